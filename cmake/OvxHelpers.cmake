@@ -1,0 +1,65 @@
+# Shared build helpers: warnings for our own targets and the test registration
+# that prefixes every CTest name with its layer.
+
+function(ovx_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Adds the sub-directories of the given layer folders that exist, so that a
+# layer joins the build as soon as its folder holds a CMakeLists.txt.
+function(ovx_add_layers)
+  foreach(layer IN LISTS ARGN)
+    if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${layer}/CMakeLists.txt")
+      add_subdirectory(${layer})
+    endif()
+  endforeach()
+endfunction()
+
+# ovx_add_test(<layer> <name> SOURCES ... LIBS ... [TZ_MATRIX])
+# One GoogleTest executable; its cases become CTest tests named
+# "<layer>.<Suite>.<Case>", run headless. With TZ_MATRIX the cases run twice,
+# under two time zones and two locales, because results must not depend on either.
+function(ovx_add_test layer name)
+  cmake_parse_arguments(T "TZ_MATRIX" "" "SOURCES;LIBS" ${ARGN})
+  set(exe "${layer}_${name}")
+  add_executable(${exe} ${T_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${T_LIBS} ovx_test_main GTest::gtest GTest::gmock)
+  ovx_warnings(${exe})
+  set(env "QT_QPA_PLATFORM=offscreen" "OVX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
+          "LOCPATH=${PROJECT_BINARY_DIR}/locale")
+  if(T_TZ_MATRIX)
+    gtest_discover_tests(${exe} TEST_PREFIX "${layer}." TEST_SUFFIX "@UTC"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env};TZ=UTC;LC_ALL=C.UTF-8")
+    gtest_discover_tests(${exe} TEST_PREFIX "${layer}." TEST_SUFFIX "@Vladivostok-ru"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env};TZ=Asia/Vladivostok;LC_ALL=ru_RU.UTF-8")
+  else()
+    gtest_discover_tests(${exe} TEST_PREFIX "${layer}."
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env};TZ=Europe/Moscow")
+  endif()
+endfunction()
+
+# ovx_add_fuzz(<layer> <name> SOURCES ... LIBS ... CORPUS <dir>)
+# The target defines LLVMFuzzerTestOneInput. Every build gets a replay program
+# that feeds each file of the seed corpus to it once, registered as the CTest
+# test "<layer>.fuzz.<name>"; with OVX_BUILD_FUZZ (clang) a real libFuzzer
+# binary "fuzz_<name>" is built as well.
+function(ovx_add_fuzz layer name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(replay_${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+  target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
+  ovx_warnings(replay_${name})
+  if(OVX_BUILD_TESTS)
+    add_test(NAME ${layer}.fuzz.${name} COMMAND replay_${name} ${F_CORPUS})
+    set_tests_properties(${layer}.fuzz.${name} PROPERTIES TIMEOUT 120
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(OVX_BUILD_FUZZ)
+    add_executable(fuzz_${name} ${F_SOURCES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(fuzz_${name} PRIVATE ${F_LIBS})
+  endif()
+endfunction()

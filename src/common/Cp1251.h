@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// Every controller and program file is Windows-1251 text. These two functions
+// are the only place where bytes of such a file become text and back.
+//
+// Decoding maps each of the 256 byte values to one character (0x98, which the
+// code page leaves undefined, becomes U+0098), so any byte string round-trips.
+// Encoding writes "?" for a character that has no Windows-1251 byte, one "?"
+// per character (a surrogate pair counts once), as the Windows conversion does.
+QString Decode1251(QByteArrayView bytes);
+QByteArray Encode1251(QStringView text);
+
+// The Windows-1251 byte of one character, or '?' when it has none.
+char Encode1251Char(QChar c);
