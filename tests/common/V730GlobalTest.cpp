@@ -1,0 +1,30 @@
+#include "TempHome.h"
+#include "V730Global.h"
+
+#include <gtest/gtest.h>
+
+TEST(V730Global, FoldersFollowTheProgramFolder)
+{
+    const QString before = ExeFolder();
+    {
+        TTempHome home;
+        EXPECT_EQ(ExeFolder(), home.Path());
+        EXPECT_EQ(ConfigFolder(), home.Path() + "V730Config/");
+        EXPECT_EQ(DeviceFolder(), home.Path() + "V730Config/Device/");
+        EXPECT_EQ(DeviceCfgFolder(), home.Path() + "V730Config/Device/CFG/");
+        EXPECT_EQ(RegistryFolder(), home.Path() + "V730Config/Registry/");
+        EXPECT_EQ(UpdateFolder(), home.Path() + "V730Config/Update/");
+        EXPECT_EQ(ControllersIniFile(), home.Path() + "VX730Controllers.ini");
+        EXPECT_FALSE(QFileInfo::exists(ConfigFolder())) << "nothing is created before it is written";
+    }
+    EXPECT_EQ(ExeFolder(), before);
+}
+
+TEST(V730Global, HomeOption)
+{
+    TScopedExeFolder keep(ExeFolder());
+    InitExeFolder({"prog", "--home", "/tmp/ovx-a"});
+    EXPECT_EQ(ExeFolder(), "/tmp/ovx-a/");
+    InitExeFolder({"prog", "--home=/tmp/ovx-b/"});
+    EXPECT_EQ(ExeFolder(), "/tmp/ovx-b/");
+}
