@@ -1,0 +1,148 @@
+#include "QvSlaveBytes.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+template <class T>
+void putLittleEndian(TQvBytes& out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i, value = T(value >> 8))
+        out.push_back(uint8_t(value & 0xFF));
+}
+
+template <class T>
+T getLittleEndian(const uint8_t* at)
+{
+    T value = 0;
+    for (size_t i = sizeof(T); i-- > 0;)
+        value = T((value << 8) | at[i]);
+    return value;
+}
+
+constexpr std::array<uint16_t, 256> makeCrc16ArcTable()
+{
+    std::array<uint16_t, 256> table {};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t crc = uint16_t(i);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+        table[i] = crc;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrc16ArcTable = makeCrc16ArcTable();
+
+} // namespace
+
+void QvPutU8(TQvBytes& out, uint8_t value) { out.push_back(value); }
+void QvPutU16(TQvBytes& out, uint16_t value) { putLittleEndian(out, value); }
+void QvPutU32(TQvBytes& out, uint32_t value) { putLittleEndian(out, value); }
+void QvPutU64(TQvBytes& out, uint64_t value) { putLittleEndian(out, value); }
+
+void QvPutBytes(TQvBytes& out, std::span<const uint8_t> bytes)
+{
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void QvPutString(TQvBytes& out, const std::string& text)
+{
+    const auto length = uint16_t(text.size() & 0xFFFF);
+    QvPutU16(out, length);
+    out.insert(out.end(), text.begin(), text.begin() + length);
+    out.push_back(0);
+}
+
+void QvSetU16(TQvBytes& out, size_t position, uint16_t value)
+{
+    out[position] = uint8_t(value & 0xFF);
+    out[position + 1] = uint8_t(value >> 8);
+}
+
+void QvSetU32(TQvBytes& out, size_t position, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i, value >>= 8)
+        out[position + i] = uint8_t(value & 0xFF);
+}
+
+uint16_t QvGetU16(const uint8_t* at) { return getLittleEndian<uint16_t>(at); }
+uint32_t QvGetU32(const uint8_t* at) { return getLittleEndian<uint32_t>(at); }
+
+bool TQvReader::U8(uint8_t& value)
+{
+    if (Remaining() < 1)
+        return false;
+    value = m_bytes[m_position++];
+    return true;
+}
+
+bool TQvReader::U16(uint16_t& value)
+{
+    if (Remaining() < 2)
+        return false;
+    value = getLittleEndian<uint16_t>(m_bytes.data() + m_position);
+    m_position += 2;
+    return true;
+}
+
+bool TQvReader::U32(uint32_t& value)
+{
+    if (Remaining() < 4)
+        return false;
+    value = getLittleEndian<uint32_t>(m_bytes.data() + m_position);
+    m_position += 4;
+    return true;
+}
+
+bool TQvReader::U64(uint64_t& value)
+{
+    if (Remaining() < 8)
+        return false;
+    value = getLittleEndian<uint64_t>(m_bytes.data() + m_position);
+    m_position += 8;
+    return true;
+}
+
+bool TQvReader::Bytes(size_t count, std::span<const uint8_t>& bytes)
+{
+    if (Remaining() < count)
+        return false;
+    bytes = m_bytes.subspan(m_position, count);
+    m_position += count;
+    return true;
+}
+
+bool TQvReader::String(std::string& text)
+{
+    const size_t start = m_position;
+    uint16_t length = 0;
+    std::span<const uint8_t> body;
+    uint8_t terminator = 1;
+    if (!U16(length) || !Bytes(length, body) || !U8(terminator) || terminator != 0
+        || (!body.empty() && std::memchr(body.data(), 0, body.size()) != nullptr)) {
+        m_position = start;
+        return false;
+    }
+    text.assign(body.begin(), body.end());
+    return true;
+}
+
+uint16_t QvCrc16Arc(std::span<const uint8_t> bytes, uint16_t crc)
+{
+    for (uint8_t b : bytes)
+        crc = uint16_t(kCrc16ArcTable[(crc ^ b) & 0xFF] ^ (crc >> 8));
+    return crc;
+}
+
+uint32_t QvCrc32(std::span<const uint8_t> bytes, uint32_t crc)
+{
+    // zlib answers 0 for a null buffer whatever the running value, and an
+    // empty span may have one.
+    if (bytes.empty())
+        return crc;
+    return uint32_t(crc32_z(uLong(crc), bytes.data(), bytes.size()));
+}
