@@ -1,0 +1,652 @@
+#include "V730IniFile.h"
+
+#include "Cp1251.h"
+#include "FloatSpec.h"
+#include "OtherUtils.h"
+#include "V730Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <bit>
+#include <limits>
+
+namespace {
+
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return static_cast<unsigned char>(c); }
+
+// Trims characters of code 32 or less at both ends.
+template <class View>
+View trimmed(View text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && unit(text[b]) <= 32)
+        ++b;
+    while (e > b && unit(text[e - 1]) <= 32)
+        --e;
+    return text.sliced(b, e - b);
+}
+
+// Calls fn for every line of the text; a line ends at CR, LF or CR LF, and a
+// last line without an ending counts too.
+template <class View, class Fn>
+void forEachLine(View text, const Fn& fn)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && unit(text[i]) != u'\r' && unit(text[i]) != u'\n')
+            ++i;
+        fn(text.sliced(start, i - start));
+        if (i < n && unit(text[i]) == u'\r')
+            ++i;
+        if (i < n && unit(text[i]) == u'\n')
+            ++i;
+    }
+}
+
+bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+// name, blanks, "=", blanks, value becomes name, "=", value. The "=" is looked
+// for from the second character on.
+void removeBlanksAroundEquals(QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=', 1);
+    if (eq < 0)
+        return;
+    qsizetype after = eq + 1;
+    while (after < line.size() && isBlankOrTab(line[after]))
+        ++after;
+    qsizetype before = eq;
+    while (before > 0 && isBlankOrTab(line[before - 1]))
+        --before;
+    line.remove(eq + 1, after - eq - 1);
+    line.remove(before, eq - before);
+}
+
+// The value of a key line as the readers see it: trimmed, cut at the first ";"
+// outside double quotes, then freed of one pair of enclosing quotes.
+QString cleanValue(QStringView value, const QString& defaultValue)
+{
+    QStringView v = trimmed(value);
+    if (v == defaultValue)
+        return defaultValue;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == u'"') {
+            inQuotes = !inQuotes;
+        } else if (v[i] == u';' && !inQuotes) {
+            v = trimmed(v.first(i));
+            break;
+        }
+    }
+    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"')
+        v = trimmed(v.sliced(1, v.size() - 2));
+    return v.toString();
+}
+
+int digitValue(char16_t u, int base)
+{
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    const char16_t lower = u | 0x20;
+    return base == 16 && lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
+}
+
+// Decimal with an optional sign, or up to 32 bits of hexadecimal after "$",
+// "0x" or "0X".
+bool parseInteger(QStringView text, int& value)
+{
+    int base = 10;
+    bool negative = false;
+    if (text.startsWith(u'$')) {
+        base = 16;
+        text = text.sliced(1);
+    } else if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.sliced(2);
+    } else if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return false;
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    quint64 v = 0;
+    for (QChar c : text) {
+        const int digit = digitValue(c.unicode(), base);
+        if (digit < 0)
+            return false;
+        v = v * quint64(base) + quint64(digit);
+        if (v > limit)
+            return false;
+    }
+    value = base == 16 ? std::bit_cast<int>(quint32(v)) : int(negative ? -qint64(v) : qint64(v));
+    return true;
+}
+
+int digitsValue(QStringView text, qsizetype from, qsizetype count)
+{
+    int v = 0;
+    for (qsizetype i = from; i < from + count; ++i)
+        v = v * 10 + (text[i].unicode() - u'0');
+    return v;
+}
+
+bool allDigits(QStringView text)
+{
+    for (QChar c : text)
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return false;
+    return true;
+}
+
+// "yyyymmdd" from the first eight characters.
+TDateTime parseDate(QStringView text)
+{
+    if (text.size() < 8)
+        throw EConvertError(QStringLiteral("Недостаточная длина строкового представления даты"));
+    if (!allDigits(text.first(8)))
+        throw EConvertError(QStringLiteral("Неверный формат даты"));
+    const auto date = TDateTime::FromDate(digitsValue(text, 0, 4), digitsValue(text, 4, 2), digitsValue(text, 6, 2));
+    if (!date)
+        throw EConvertError(QStringLiteral("Неверный формат даты"));
+    return *date;
+}
+
+// "hhnnss" from the first six characters.
+TDateTime parseTime(QStringView text)
+{
+    if (text.size() < 6)
+        throw EConvertError(QStringLiteral("Недостаточная длина представления времени!"));
+    if (!allDigits(text.first(6)))
+        throw EConvertError(QStringLiteral("Неверный формат времени"));
+    const auto time = TDateTime::FromTime(digitsValue(text, 0, 2), digitsValue(text, 2, 2), digitsValue(text, 4, 2));
+    if (!time)
+        throw EConvertError(QStringLiteral("Неверный формат времени"));
+    return *time;
+}
+
+template <class Parse>
+TDateTime readDateValue(const QString& text, TDateTime defaultValue, const Parse& parse)
+{
+    try {
+        return parse(trimmed(QStringView(text)));
+    } catch (const EConvertError&) {
+        return defaultValue;
+    }
+}
+
+QString zeroPadded(int value, int width)
+{
+    return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+QString dateText(TDateTime value)
+{
+    const QDate d = value.Date();
+    return zeroPadded(d.year(), 4) + zeroPadded(d.month(), 2) + zeroPadded(d.day(), 2);
+}
+
+QString timeText(TDateTime value)
+{
+    const QTime t = value.Time();
+    return zeroPadded(t.hour(), 2) + zeroPadded(t.minute(), 2) + zeroPadded(t.second(), 2);
+}
+
+} // namespace
+
+namespace Internal {
+
+std::uint32_t TIniNameIndex::Hash(QStringView name)
+{
+    // FNV-1a over the case-folded code units. Surrogates are left out: the
+    // case-insensitive comparison folds them as pairs, and leaving them out
+    // keeps equal names at equal hashes.
+    std::uint32_t h = 2166136261u;
+    for (QChar c : name) {
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z')
+                u += 32;
+        } else if (c.isSurrogate()) {
+            continue;
+        } else {
+            u = char16_t(QChar::toCaseFolded(char32_t(u)));
+        }
+        h = (h ^ u) * 16777619u;
+    }
+    return h;
+}
+
+template <class NameAt>
+int TIniNameIndex::Find(QStringView name, std::uint32_t hash, const NameAt& nameAt) const
+{
+    if (m_slots.empty())
+        return -1;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot& s = m_slots[i];
+        if (s.position < 0)
+            return -1;
+        if (s.hash == hash && nameAt(s.position).compare(name, Qt::CaseInsensitive) == 0)
+            return s.position;
+    }
+}
+
+template <class NameAt>
+void TIniNameIndex::Insert(int position, std::uint32_t hash, const NameAt& nameAt)
+{
+    if ((m_count + 1) * 4 > int(m_slots.size()) * 3)
+        grow();
+    const std::size_t mask = m_slots.size() - 1;
+    const QStringView name = nameAt(position);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        TSlot& s = m_slots[i];
+        if (s.position < 0) {
+            s = {hash, position};
+            ++m_count;
+            return;
+        }
+        if (s.hash == hash && nameAt(s.position).compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    }
+}
+
+void TIniNameIndex::Clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+void TIniNameIndex::grow()
+{
+    std::vector<TSlot> old(m_slots.empty() ? 8 : m_slots.size() * 2);
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const TSlot& s : old) {
+        if (s.position < 0)
+            continue;
+        std::size_t i = s.hash & mask;
+        while (m_slots[i].position >= 0)
+            i = (i + 1) & mask;
+        m_slots[i] = s;
+    }
+}
+
+} // namespace Internal
+
+using Internal::TIniNameIndex;
+
+TV730IniFile::TV730IniFile(const QString& fileName, bool slashSections)
+    : m_fileName(fileName), m_slashSections(slashSections)
+{
+    loadFile();
+}
+
+void TV730IniFile::loadFile()
+{
+    if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile())
+        return;
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
+
+    // Each line is looked at trimmed; comment and empty lines stay as they
+    // were, section lines change only when a "/" is put in, any other line is
+    // stored trimmed and without the blanks around its first "=". Working on
+    // the bytes is exact because every byte below 0x80 is the same character
+    // in Windows-1251.
+    int open = -1;
+    forEachLine(QByteArrayView(bytes), [&](QByteArrayView raw) {
+        const QByteArrayView t = trimmed(raw);
+        if (t.isEmpty() || t.front() == ';') {
+            addContentLine(Decode1251(raw), open);
+        } else if (t.front() == '[') {
+            if (m_slashSections && !(t.size() >= 2 && t[1] == '/'))
+                addContentLine(QStringLiteral("[/") + Decode1251(t.sliced(1)), open);
+            else
+                addContentLine(Decode1251(raw), open);
+        } else {
+            QString line = Decode1251(t);
+            removeBlanksAroundEquals(line);
+            addContentLine(std::move(line), open);
+        }
+    });
+}
+
+void TV730IniFile::addContentLine(QString line, int& openSection)
+{
+    if (line.isEmpty() || line.front() == u';')
+        return;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+        addSection(line.sliced(1, line.size() - 2));
+        openSection = int(m_sections.size()) - 1;
+    } else if (openSection >= 0) {
+        addLine(m_sections[std::size_t(openSection)], std::move(line));
+    }
+}
+
+TV730IniFile::TSection& TV730IniFile::addSection(QString name)
+{
+    const std::uint32_t hash = TIniNameIndex::Hash(name);
+    m_sections.push_back(TSection {std::move(name), {}, {}});
+    m_sectionIndex.Insert(int(m_sections.size()) - 1, hash,
+                          [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
+    return m_sections.back();
+}
+
+namespace {
+
+template <class Lines>
+auto lineNames(const Lines& lines)
+{
+    return [&lines](int i) {
+        const auto& line = lines[std::size_t(i)];
+        return QStringView(line.text).first(line.nameLength);
+    };
+}
+
+} // namespace
+
+void TV730IniFile::addLine(TSection& section, QString text)
+{
+    const qsizetype nameLength = text.indexOf(u'=');
+    section.lines.push_back(TLine {std::move(text), nameLength});
+    if (nameLength >= 0) {
+        const TLine& line = section.lines.back();
+        section.keys.Insert(int(section.lines.size()) - 1, TIniNameIndex::Hash(QStringView(line.text).first(nameLength)),
+                            lineNames(section.lines));
+    }
+}
+
+void TV730IniFile::reindexSections()
+{
+    m_sectionIndex.Clear();
+    const auto names = [this](int i) { return QStringView(m_sections[std::size_t(i)].name); };
+    for (std::size_t i = 0; i < m_sections.size(); ++i)
+        m_sectionIndex.Insert(int(i), TIniNameIndex::Hash(m_sections[i].name), names);
+}
+
+void TV730IniFile::reindexKeys(TSection& section)
+{
+    section.keys.Clear();
+    const auto names = lineNames(section.lines);
+    for (std::size_t i = 0; i < section.lines.size(); ++i)
+        if (section.lines[i].nameLength >= 0)
+            section.keys.Insert(int(i), TIniNameIndex::Hash(names(int(i))), names);
+}
+
+int TV730IniFile::findSection(QStringView name) const
+{
+    return m_sectionIndex.Find(name, TIniNameIndex::Hash(name),
+                               [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
+}
+
+int TV730IniFile::findKey(const TSection& section, QStringView key)
+{
+    return section.keys.Find(key, TIniNameIndex::Hash(key), lineNames(section.lines));
+}
+
+const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const QString& key) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return nullptr;
+    const TSection& sec = m_sections[std::size_t(s)];
+    const int k = findKey(sec, key);
+    return k < 0 ? nullptr : &sec.lines[std::size_t(k)];
+}
+
+void TV730IniFile::SetText(const QString& text)
+{
+    Clear();
+    int open = -1;
+    forEachLine(QStringView(text), [&](QStringView line) { addContentLine(line.toString(), open); });
+}
+
+QString TV730IniFile::GetText() const
+{
+    qsizetype size = 0;
+    for (const TSection& s : m_sections) {
+        size += s.name.size() + 6;
+        for (const TLine& line : s.lines)
+            size += line.text.size() + 2;
+    }
+    QString text;
+    text.reserve(size);
+    for (const TSection& s : m_sections) {
+        text += u'[';
+        text += s.name;
+        text += u"]\r\n";
+        for (const TLine& line : s.lines) {
+            text += line.text;
+            text += u"\r\n";
+        }
+        text += u"\r\n";
+    }
+    return text;
+}
+
+void TV730IniFile::UpdateFile() const
+{
+    const QByteArray bytes = Encode1251(GetText());
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_fileName + u'.');
+}
+
+void TV730IniFile::Clear()
+{
+    m_sections.clear();
+    m_sectionIndex.Clear();
+}
+
+QString TV730IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const TLine* line = findLine(section, key);
+    if (line == nullptr)
+        return defaultValue;
+    return cleanValue(QStringView(line->text).sliced(line->nameLength + 1), defaultValue);
+}
+
+void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    // A ";" is quoted too: written bare, "a;b" would read back as "a".
+    const bool quote = value.contains(u' ') || value.contains(u'\t') || value.contains(u';');
+    QString text = key + u'=' + (quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString());
+    int s = findSection(section);
+    if (s < 0) {
+        addSection(section);
+        s = int(m_sections.size()) - 1;
+    }
+    TSection& sec = m_sections[std::size_t(s)];
+    const int k = findKey(sec, key);
+    if (k < 0) {
+        addLine(sec, std::move(text));
+        return;
+    }
+    // The key has no "=" (it was found), so the line's name stays the key.
+    sec.lines[std::size_t(k)] = TLine {std::move(text), key.size()};
+}
+
+int TV730IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    int v;
+    return parseInteger(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+void TV730IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+bool TV730IniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+void TV730IniFile::WriteBool(const QString& section, const QString& key, bool value)
+{
+    WriteString(section, key, BoolToDigitText(value));
+}
+
+double TV730IniFile::ReadFloat(const QString& section, const QString& key, double defaultValue) const
+{
+    return StrToFloatDefAnySeparator(ReadString(section, key, QString()), defaultValue);
+}
+
+void TV730IniFile::WriteFloat(const QString& section, const QString& key, double value)
+{
+    WriteString(section, key, FloatToStrGeneral(value, u'.'));
+}
+
+TDateTime TV730IniFile::ReadDate(const QString& section, const QString& key, TDateTime defaultValue) const
+{
+    return readDateValue(ReadString(section, key, QString()), defaultValue, parseDate);
+}
+
+void TV730IniFile::WriteDate(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, dateText(value));
+}
+
+TDateTime TV730IniFile::ReadTime(const QString& section, const QString& key, TDateTime defaultValue) const
+{
+    return readDateValue(ReadString(section, key, QString()), defaultValue, parseTime);
+}
+
+void TV730IniFile::WriteTime(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, timeText(value));
+}
+
+TDateTime TV730IniFile::ReadDateTime(const QString& section, const QString& key, TDateTime defaultValue) const
+{
+    return readDateValue(ReadString(section, key, QString()), defaultValue, [defaultValue](QStringView text) {
+        if (text.size() == 8)
+            return parseDate(text);
+        if (text.size() < 14)
+            return defaultValue;
+        const TDateTime date = parseDate(text);
+        const TDateTime time = parseTime(text.sliced(8));
+        const auto both = TDateTime::FromDateTime(date.Date(), time.Time());
+        return both ? *both : defaultValue;
+    });
+}
+
+void TV730IniFile::WriteDateTime(const QString& section, const QString& key, TDateTime value)
+{
+    WriteString(section, key, dateText(value) + timeText(value));
+}
+
+QStringList TV730IniFile::ReadSections() const
+{
+    QStringList names;
+    names.reserve(qsizetype(m_sections.size()));
+    for (const TSection& s : m_sections)
+        names.append(s.name);
+    return names;
+}
+
+QStringList TV730IniFile::ReadSection(const QString& section) const
+{
+    QStringList names;
+    const int s = findSection(section);
+    if (s < 0)
+        return names;
+    for (const TLine& line : m_sections[std::size_t(s)].lines)
+        if (line.nameLength >= 0)
+            names.append(line.text.first(line.nameLength));
+    return names;
+}
+
+QStringList TV730IniFile::ReadSectionValues(const QString& section) const
+{
+    QStringList values;
+    const int s = findSection(section);
+    if (s < 0)
+        return values;
+    for (const TLine& line : m_sections[std::size_t(s)].lines) {
+        if (line.nameLength < 0)
+            values.append(line.text);
+        else
+            values.append(line.text.first(line.nameLength + 1)
+                          + cleanValue(QStringView(line.text).sliced(line.nameLength + 1), QString()));
+    }
+    return values;
+}
+
+bool TV730IniFile::SectionExists(const QString& section) const
+{
+    return findSection(section) >= 0;
+}
+
+bool TV730IniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return findLine(section, key) != nullptr;
+}
+
+void TV730IniFile::EraseSection(const QString& section)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    m_sections.erase(m_sections.begin() + s);
+    reindexSections();
+}
+
+void TV730IniFile::DeleteKey(const QString& section, const QString& key)
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return;
+    TSection& sec = m_sections[std::size_t(s)];
+    const int k = findKey(sec, key);
+    if (k < 0)
+        return;
+    sec.lines.erase(sec.lines.begin() + k);
+    reindexKeys(sec);
+}
+
+bool IsNanDouble(double value)
+{
+    const auto bits = std::bit_cast<quint64>(value);
+    constexpr quint64 kExponent = 0x7FF0000000000000ull;
+    constexpr quint64 kMantissa = 0x000FFFFFFFFFFFFFull;
+    return (bits & kExponent) == kExponent && (bits & kMantissa) != 0;
+}
+
+double IniReadFloatAnySeparator(const TV730IniFile& ini, const QString& section, const QString& key,
+                                double defaultValue)
+{
+    // The first "." and the first "," both become one separator before a
+    // strict conversion; which one makes no difference, so it is "." here and
+    // the process locale never takes part.
+    QString text = ini.ReadString(section, key, QString());
+    if (text.isEmpty())
+        return defaultValue;
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        text[comma] = u'.';
+    double value;
+    return TryParseFloat(text, u'.', value) ? value : defaultValue;
+}
+
+void IniWriteFloatSeparator(TV730IniFile& ini, const QString& section, const QString& key, double value,
+                            QChar separator)
+{
+    ini.WriteString(section, key, FloatToStrGeneral(value, separator));
+}
+
+void IniWriteFloatDot(TV730IniFile& ini, const QString& section, const QString& key, double value)
+{
+    IniWriteFloatSeparator(ini, section, key, value, u'.');
+}

@@ -1,0 +1,344 @@
+#include "V730IniFile.h"
+
+#include "Cp1251.h"
+#include "QtTestPrinters.h"
+#include "V730Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <limits>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + QStringLiteral("/data/ini/") + QString::fromUtf8(name);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return *TDateTime::FromDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+const TDateTime kDefault(-1);
+
+} // namespace
+
+TEST(V730IniFile, SlashFlagNormalisesSectionsAndLines)
+{
+    const TV730IniFile ini(fixture("dialect.ini"), true);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"/devices", "/already", "/indented", "/DEVICES"}));
+    EXPECT_EQ(ini.ReadString("/devices", "Port", ""), "5");
+    EXPECT_EQ(ini.ReadString("/DeViCeS", "PORT", ""), "5") << "names compare without case";
+    EXPECT_EQ(ini.ReadString("devices", "Port", "none"), "none");
+    EXPECT_EQ(ini.ReadString("/devices", "Speed", ""), "9600") << "tabs around = go";
+    EXPECT_EQ(ini.ReadString("/already", "Key", ""), "1");
+    EXPECT_EQ(ini.ReadString("/indented", "Inner", ""), "2") << "an indented section line rewritten with a slash";
+    // The second section of a name stays in the content but is never found.
+    EXPECT_EQ(ini.ReadString("/devices", "Extra", "none"), "none");
+    QByteArray expected = fileBytes(fixture("dialect-slash.expected.ini"));
+    EXPECT_EQ(Encode1251(ini.GetText()), expected);
+}
+
+TEST(V730IniFile, WithoutSlashFlagSectionsKeepTheirNames)
+{
+    const TV730IniFile ini(fixture("dialect.ini"), false);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"devices", "/already", "DEVICES"}));
+    EXPECT_EQ(ini.ReadString("devices", "Port", ""), "5");
+    EXPECT_EQ(ini.ReadString("/devices", "Port", "none"), "none");
+    EXPECT_FALSE(ini.SectionExists("/indented"));
+    // The indented section line is an ordinary line of the section before it.
+    EXPECT_EQ(ini.ReadSectionValues("/already"), QStringList({"Key=1", " [indented]", "Inner=2"}));
+}
+
+TEST(V730IniFile, CommentsAndQuotes)
+{
+    const TV730IniFile ini(fixture("dialect.ini"), true);
+    const struct
+    {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Name", "Счётчик  №1"}, {"Plain", "abc"},  {"Quoted", "a;b"},
+        {"Padded", "x y"},       {"Raw", "a b"},    {"Unclosed", "\"abc"},
+        {"Empty", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadString("/devices", c.key, "default"), QString::fromUtf8(c.value)) << c.key;
+    // A value equal to the default text comes back as it stands.
+    EXPECT_EQ(ini.ReadString("/devices", "Raw", "\"a b\" ; c"), "\"a b\" ; c");
+    // A missing key gives the default untouched, blanks and ";" included.
+    EXPECT_EQ(ini.ReadString("/devices", "Missing", "  d ; x "), "  d ; x ");
+    EXPECT_EQ(ini.ReadString("/nowhere", "Port", " d "), " d ");
+
+    EXPECT_EQ(ini.ReadSection("/devices"), QStringList({"Port", "Speed", "Name", "Plain", "Quoted", "Padded", "Raw",
+                                                        "Unclosed", "Empty"}));
+    EXPECT_EQ(ini.ReadSectionValues("/devices"),
+              QStringList({"Port=5", "Speed=9600", QString::fromUtf8("Name=Счётчик  №1"), "Plain=abc", "Quoted=a;b",
+                           "Padded=x y", "Raw=a b", "Unclosed=\"abc", "  ; indented comment stays", "Empty=",
+                           "NoEquals line"}));
+}
+
+TEST(V730IniFile, LineEndings)
+{
+    const TV730IniFile ini(fixture("endings.ini"));
+    EXPECT_EQ(ini.ReadSectionValues("a"), QStringList({"k1=1", "k2=2", "k3=3", "k4=4", "   ", "k5=5"}));
+    EXPECT_EQ(ini.GetText(), "[a]\r\nk1=1\r\nk2=2\r\nk3=3\r\nk4=4\r\n   \r\nk5=5\r\n\r\n");
+}
+
+TEST(V730IniFile, SetTextTakesLinesAsTheyStand)
+{
+    TV730IniFile ini(fixture("dialect.ini"), true);
+    ini.SetText("before=dropped\r\n[devices]\r\nPort = 5\r\n;dropped\r\n ;kept\r\n\r\n[]\r\nk=v\r\n[x");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"devices", ""}));
+    EXPECT_EQ(ini.ReadString("devices", "Port", "none"), "none");
+    EXPECT_EQ(ini.ReadString("devices", "Port ", "none"), "5");
+    EXPECT_EQ(ini.ReadSectionValues("devices"), QStringList({"Port =5", " ;kept"}));
+    EXPECT_EQ(ini.ReadSectionValues(""), QStringList({"k=v", "[x"}));
+    EXPECT_FALSE(ini.SectionExists("/devices"));
+    ini.SetText("");
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+}
+
+TEST(V730IniFile, DatesAndTimes)
+{
+    const TV730IniFile ini(fixture("dates.ini"), true);
+    const auto date = [&](const char* key) { return ini.ReadDate("/dates", key, kDefault); };
+    const auto time = [&](const char* key) { return ini.ReadTime("/dates", key, kDefault); };
+    const auto dateTime = [&](const char* key) { return ini.ReadDateTime("/dates", key, kDefault); };
+
+    EXPECT_EQ(date("Date"), dt(2023, 10, 31));
+    EXPECT_EQ(date("DateLong"), dt(2023, 10, 31));
+    EXPECT_EQ(date("DT14"), dt(2023, 10, 31));
+    for (const char* bad : {"Date7", "DateHyphen", "Month13", "Feb30", "Year0", "Missing"})
+        EXPECT_EQ(date(bad), kDefault) << bad;
+
+    const TDateTime at140305 = *TDateTime::FromTime(14, 3, 5);
+    EXPECT_EQ(time("Time"), at140305);
+    EXPECT_EQ(time("TimeLong"), at140305);
+    for (const char* bad : {"Time5", "Hour24", "Minute60", "Second60", "TimeLetters", "Missing"})
+        EXPECT_EQ(time(bad), kDefault) << bad;
+
+    EXPECT_EQ(dateTime("DT14"), dt(2023, 10, 31, 14, 3, 5));
+    EXPECT_EQ(dateTime("DT16"), dt(2023, 10, 31, 14, 3, 5));
+    EXPECT_EQ(dateTime("DTQuoted"), dt(2023, 10, 31, 14, 3, 5));
+    EXPECT_EQ(dateTime("DT8"), dt(2023, 10, 31));
+    for (const char* bad : {"DT12", "DT13", "DT9", "DT7", "DTBadTime", "DTBadDate", "DateHyphen", "Missing"})
+        EXPECT_EQ(dateTime(bad), kDefault) << bad;
+}
+
+TEST(V730IniFile, DatesAndTimesRoundTrip)
+{
+    TV730IniFile ini;
+    const TDateTime when = dt(2024, 2, 9, 7, 8, 9);
+    ini.WriteDate("s", "d", when);
+    ini.WriteTime("s", "t", when);
+    ini.WriteDateTime("s", "dt", when);
+    ini.WriteDateTime("s", "early", dt(812, 3, 4, 5, 6, 7));
+    EXPECT_EQ(ini.ReadSectionValues("s"),
+              QStringList({"d=20240209", "t=070809", "dt=20240209070809", "early=08120304050607"}));
+    EXPECT_EQ(ini.ReadDateTime("s", "dt", kDefault), when);
+    EXPECT_EQ(ini.ReadDateTime("s", "early", kDefault), dt(812, 3, 4, 5, 6, 7));
+    EXPECT_EQ(ini.ReadTime("s", "t", kDefault), *TDateTime::FromTime(7, 8, 9));
+}
+
+TEST(V730IniFile, IntegersAndBooleans)
+{
+    const TV730IniFile ini(fixture("numbers.ini"), true);
+    const struct
+    {
+        const char* key;
+        int value;
+    } cases[] = {
+        {"Hex", 31},      {"HexUpper", 31},      {"Dollar", 255},       {"HexAll", -1},       {"HexLeadingZeros", 10},
+        {"HexTooBig", 99}, {"HexEmpty", 99},     {"HexBad", 99},        {"HexSigned", 99},    {"Dec", -12},
+        {"Plus", 7},      {"Max", 2147483647},   {"Min", std::numeric_limits<int>::min()},    {"Over", 99},
+        {"Under", 99},    {"Trailing", 99},      {"Quoted", 42},        {"Dot", 99},          {"Missing", 99},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadInteger("/numbers", c.key, 99), c.value) << c.key;
+
+    EXPECT_TRUE(ini.ReadBool("/numbers", "BoolOn", false));
+    EXPECT_FALSE(ini.ReadBool("/numbers", "BoolOff", true));
+    EXPECT_TRUE(ini.ReadBool("/numbers", "BoolOther", false));
+    EXPECT_TRUE(ini.ReadBool("/numbers", "BoolText", true));
+    EXPECT_FALSE(ini.ReadBool("/numbers", "BoolText", false));
+    EXPECT_TRUE(ini.ReadBool("/numbers", "Missing", true));
+
+    TV730IniFile out;
+    out.WriteInteger("s", "i", -42);
+    out.WriteBool("s", "on", true);
+    out.WriteBool("s", "off", false);
+    EXPECT_EQ(out.ReadSectionValues("s"), QStringList({"i=-42", "on=1", "off=0"}));
+}
+
+TEST(V730IniFile, FloatsWithEitherSeparator)
+{
+    TV730IniFile ini(fixture("numbers.ini"), true);
+    const struct
+    {
+        const char* key;
+        double value;
+    } cases[] = {{"Dot", 1.5},       {"Comma", 1.5},        {"Exponent", 1.5e-5}, {"Dec", -12},
+                 {"BothSeparators", -1}, {"SpacedFloat", -1}, {"Trailing", -1},   {"Missing", -1}};
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(ini.ReadFloat("/numbers", c.key, -1), c.value) << c.key;
+        EXPECT_DOUBLE_EQ(IniReadFloatAnySeparator(ini, "/numbers", c.key, -1), c.value) << c.key;
+    }
+    // The process locale (Russian in one of the runs) never changes the ".".
+    ini.WriteFloat("/out", "half", 1.5);
+    ini.WriteFloat("/out", "big", 1e20);
+    ini.WriteFloat("/out", "third", 1.0 / 3);
+    IniWriteFloatDot(ini, "/out", "dot", -2.25);
+    IniWriteFloatSeparator(ini, "/out", "comma", 2.5, u',');
+    IniWriteFloatSeparator(ini, "/out", "whole", 3, u',');
+    EXPECT_EQ(ini.ReadSectionValues("/out"), QStringList({"half=1.5", "big=1E20", "third=0.333333333333333", "dot=-2.25",
+                                                          "comma=2,5", "whole=3"}));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("/out", "comma", 0), 2.5);
+}
+
+TEST(V730IniFile, WriteStringRoundTrips)
+{
+    const struct
+    {
+        const char* value;
+        const char* stored;
+        const char* readBack;
+    } cases[] = {
+        {"plain", "plain", "plain"},
+        {"a b", "\"a b\"", "a b"},
+        {"tab\there", "\"tab\there\"", "tab\there"},
+        {" padded ", "\" padded \"", "padded"},
+        {"a;b", "\"a;b\"", "a;b"},
+        {"Счётчик №1", "\"Счётчик №1\"", "Счётчик №1"},
+        {"x\r", "x", "x"},
+        {"", "", ""},
+        // No escape exists: a double quote before ";" ends the quoted part
+        // early, the ";" starts a comment and the value reads back cut.
+        {"x\"y;z", "\"x\"y;z\"", "\"x\"y"},
+        // Enclosing quotes are taken for the dialect's own.
+        {"\"q\"", "\"q\"", "q"},
+    };
+    for (const auto& c : cases) {
+        TV730IniFile ini;
+        ini.WriteString("/s", "k", QString::fromUtf8(c.value));
+        EXPECT_EQ(ini.GetText(), QString::fromUtf8("[/s]\r\nk=") + QString::fromUtf8(c.stored) + "\r\n\r\n") << c.value;
+        EXPECT_EQ(ini.ReadString("/s", "k", "default"), QString::fromUtf8(c.readBack)) << c.value;
+    }
+}
+
+TEST(V730IniFile, EditsKeepLookupsInStep)
+{
+    TV730IniFile ini;
+    ini.SetText("[a]\r\nk=1\r\nK=2\r\nnote\r\nm=3\r\n[b]\r\nk=b1\r\n[A]\r\nk=A1\r\n");
+    ini.WriteString("a", "K", "9");
+    EXPECT_EQ(ini.ReadSectionValues("a"), QStringList({"K=9", "K=2", "note", "m=3"})) << "the first line is replaced";
+    ini.DeleteKey("a", "k");
+    EXPECT_EQ(ini.ReadString("a", "k", ""), "2") << "the later line of the name is found now";
+    ini.DeleteKey("a", "k");
+    EXPECT_FALSE(ini.ValueExists("a", "k"));
+    EXPECT_EQ(ini.ReadString("a", "m", ""), "3");
+    ini.DeleteKey("a", "missing");
+    ini.DeleteKey("missing", "k");
+
+    ini.WriteString("new", "x", "1");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"a", "b", "A", "new"}));
+    ini.EraseSection("a");
+    EXPECT_EQ(ini.ReadSections(), QStringList({"b", "A", "new"}));
+    EXPECT_EQ(ini.ReadString("a", "k", ""), "A1") << "the later section of the name is found now";
+    EXPECT_EQ(ini.ReadString("b", "k", ""), "b1");
+    EXPECT_EQ(ini.ReadString("new", "x", ""), "1");
+    ini.EraseSection("missing");
+
+    // Enough names to make the index grow several times, Cyrillic and mixed case.
+    for (int i = 0; i < 2000; ++i)
+        ini.WriteInteger(QStringLiteral("/big/%1").arg(i % 7), QString::fromUtf8("Ключ%1").arg(i), i);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(ini.ReadInteger(QStringLiteral("/BIG/%1").arg(i % 7), QString::fromUtf8("кЛЮЧ%1").arg(i), -1), i);
+    EXPECT_EQ(ini.ReadSection("/big/3").size(), 286);
+
+    ini.Clear();
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_FALSE(ini.SectionExists("b"));
+    ini.WriteString("b", "k", "after clear");
+    EXPECT_EQ(ini.GetText(), "[b]\r\nk=\"after clear\"\r\n\r\n");
+}
+
+TEST(V730IniFile, KeyWithEqualsSignIsNeverFound)
+{
+    TV730IniFile ini;
+    ini.WriteString("s", "a=b", "1");
+    ini.WriteString("s", "a=b", "2");
+    EXPECT_EQ(ini.ReadSectionValues("s"), QStringList({"a=b=1", "a=b=2"}));
+    EXPECT_EQ(ini.ReadString("s", "a", ""), "b=1");
+    EXPECT_FALSE(ini.ValueExists("s", "a=b"));
+}
+
+TEST(V730IniFile, UpdateFileWritesWindows1251WithCrLf)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("dialect.ini");
+    ASSERT_TRUE(QFile::copy(fixture("dialect.ini"), name));
+    {
+        TV730IniFile ini(name, true);
+        EXPECT_EQ(fileBytes(name), fileBytes(fixture("dialect.ini"))) << "nothing is written before UpdateFile";
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(fileBytes(name), fileBytes(fixture("dialect-slash.expected.ini")));
+
+    TV730IniFile again(name, true);
+    again.WriteString("/devices", "Name", QString::fromUtf8("Ввод 2"));
+    again.UpdateFile();
+    EXPECT_TRUE(fileBytes(name).contains(Encode1251(QString::fromUtf8("Name=\"Ввод 2\"\r\n"))));
+    EXPECT_EQ(TV730IniFile(name, true).ReadString("/devices", "Name", ""), QString::fromUtf8("Ввод 2"));
+}
+
+TEST(V730IniFile, FileFailures)
+{
+    QTemporaryDir tmp;
+    const TV730IniFile missing(tmp.filePath("missing.ini"), true);
+    EXPECT_TRUE(missing.ReadSections().isEmpty());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("missing.ini")));
+
+    TV730IniFile nowhere(tmp.filePath("no/such/folder/x.ini"));
+    nowhere.WriteString("s", "k", "v");
+    try {
+        nowhere.UpdateFile();
+        ADD_FAILURE() << "UpdateFile into a missing folder succeeded";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Не удалось записать файл: ") + tmp.filePath("no/such/folder/x.ini") + ".");
+    }
+
+    // A folder of the file's name is no file: the content starts empty, and
+    // writing over it fails without touching it.
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("dir.ini"));
+    TV730IniFile folder(tmp.filePath("dir.ini"));
+    EXPECT_TRUE(folder.ReadSections().isEmpty());
+    folder.WriteString("s", "k", "v");
+    EXPECT_THROW(folder.UpdateFile(), EVX730Excetion);
+    EXPECT_TRUE(QFileInfo(tmp.filePath("dir.ini")).isDir());
+}
+
+TEST(V730IniFile, IsNanDouble)
+{
+    EXPECT_TRUE(IsNanDouble(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(IsNanDouble(std::numeric_limits<double>::signaling_NaN()));
+    EXPECT_TRUE(IsNanDouble(-std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(IsNanDouble(std::bit_cast<double>(0x7FF0000000000001ull)));
+    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, -0.0,
+                     std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()})
+        EXPECT_FALSE(IsNanDouble(v)) << v;
+}
