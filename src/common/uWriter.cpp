@@ -1,0 +1,26 @@
+#include "uWriter.h"
+
+#include "Cp1251.h"
+#include "FileUtils.h"
+#include "V730Global.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+Writer::Writer(const QString& fileName, const Formatter& formatter)
+    : m_fullName(ExeFolder() + QStringLiteral("logger/") + QFileInfo(fileName).fileName()), m_formatter(formatter)
+{
+    CreateFolderPath(QFileInfo(m_fullName).absolutePath());
+    QFile::remove(m_fullName);
+    QFile file(m_fullName);
+    file.open(QIODevice::WriteOnly);
+}
+
+void Writer::WriteEvent(LoggingEvent& event) const
+{
+    m_formatter.FormatEvent(event);
+    QFile file(m_fullName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    file.write(Encode1251(event.Line));
+}
