@@ -1,0 +1,30 @@
+#pragma once
+
+#include <log4cplus/logger.h>
+
+namespace qv {
+
+// The library's log: log4cplus's console output on standard output plus the
+// rolling file logger/qvmaster.log below the process's current folder (the
+// host makes that folder; without it only the console gets the lines). Every
+// class logs through the root logger at TRACE and above.
+//
+// The set-up runs once per process, however many objects are made: one file
+// appender per library object would write every line once per object and
+// keep a file handle per object.
+class LogConfiguration
+{
+public:
+    LogConfiguration();
+
+    static constexpr const char* kFileName = "logger/qvmaster.log";
+    static constexpr long kMaxFileSize = 52428800;
+    static constexpr int kMaxBackupIndex = 10;
+    static constexpr const char* kAppenderName = "qvmasterAppender";
+    static constexpr const char* kPattern = "%D{%d.%m.%Y %H:%M:%S.%q} [%c][%p] - %m%n";
+};
+
+// The logger all classes of the library write to.
+log4cplus::Logger LibraryLogger();
+
+} // namespace qv

@@ -1,0 +1,40 @@
+# cmake -DLIBRARY=<shared object> -DEXPECTED=<name,name,...> -P CheckExports.cmake
+# Fails unless the library's dynamic table defines exactly the EXPECTED names,
+# all of them C names of the QV interface: no C++ (mangled) symbol, nothing else.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE table RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+
+string(REPLACE "\n" ";" lines "${table}")
+set(exported)
+set(wrong)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] (.+)$")
+    set(name "${CMAKE_MATCH_1}")
+    # Version nodes of the table itself are not symbols of the code.
+    if(line MATCHES " A ")
+      continue()
+    endif()
+    if(name MATCHES "^_Z" OR NOT name MATCHES "^(qv_master_v2_|qvmaster_v2_)")
+      list(APPEND wrong "${name}")
+    else()
+      list(APPEND exported "${name}")
+    endif()
+  endif()
+endforeach()
+
+if(wrong)
+  list(LENGTH wrong count)
+  list(SUBLIST wrong 0 20 shown)
+  message(FATAL_ERROR "${LIBRARY} exports ${count} symbols outside its C interface, among them: ${shown}")
+endif()
+string(REPLACE "," ";" expected "${EXPECTED}")
+list(SORT expected)
+list(SORT exported)
+if(NOT exported STREQUAL expected)
+  message(FATAL_ERROR "${LIBRARY} exports [${exported}], expected [${expected}]")
+endif()
+message(STATUS "${LIBRARY}: exports ${exported}")
