@@ -72,40 +72,20 @@ void QvSetU32(TQvBytes& out, size_t position, uint32_t value)
 uint16_t QvGetU16(const uint8_t* at) { return getLittleEndian<uint16_t>(at); }
 uint32_t QvGetU32(const uint8_t* at) { return getLittleEndian<uint32_t>(at); }
 
-bool TQvReader::U8(uint8_t& value)
+template <class T>
+bool TQvReader::takeInteger(T& value)
 {
-    if (Remaining() < 1)
+    if (Remaining() < sizeof(T))
         return false;
-    value = m_bytes[m_position++];
+    value = getLittleEndian<T>(m_bytes.data() + m_position);
+    m_position += sizeof(T);
     return true;
 }
 
-bool TQvReader::U16(uint16_t& value)
-{
-    if (Remaining() < 2)
-        return false;
-    value = getLittleEndian<uint16_t>(m_bytes.data() + m_position);
-    m_position += 2;
-    return true;
-}
-
-bool TQvReader::U32(uint32_t& value)
-{
-    if (Remaining() < 4)
-        return false;
-    value = getLittleEndian<uint32_t>(m_bytes.data() + m_position);
-    m_position += 4;
-    return true;
-}
-
-bool TQvReader::U64(uint64_t& value)
-{
-    if (Remaining() < 8)
-        return false;
-    value = getLittleEndian<uint64_t>(m_bytes.data() + m_position);
-    m_position += 8;
-    return true;
-}
+bool TQvReader::U8(uint8_t& value) { return takeInteger(value); }
+bool TQvReader::U16(uint16_t& value) { return takeInteger(value); }
+bool TQvReader::U32(uint32_t& value) { return takeInteger(value); }
+bool TQvReader::U64(uint64_t& value) { return takeInteger(value); }
 
 bool TQvReader::Bytes(size_t count, std::span<const uint8_t>& bytes)
 {

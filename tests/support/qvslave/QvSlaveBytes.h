@@ -48,6 +48,9 @@ public:
     bool AtEnd() const { return Remaining() == 0; }
 
 private:
+    template <class T>
+    bool takeInteger(T& value);
+
     std::span<const uint8_t> m_bytes;
     size_t m_position = 0;
 };

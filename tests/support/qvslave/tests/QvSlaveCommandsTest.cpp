@@ -1,8 +1,6 @@
 #include "QvSlaveCommands.h"
 
-#include "QvTestFrames.h"
-
-#include <QTemporaryDir>
+#include "QvSlaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +13,9 @@ using TChunks = std::vector<TQvBytes>;
 
 namespace {
 
-class QvSlaveCommandsFixture : public ::testing::Test
+class QvSlaveCommandsFixture : public TQvTreeFixture
 {
 protected:
-    QvSlaveCommandsFixture() : m_root(m_temp.path().toStdString())
-    {
-        fs::create_directories(m_root / "dir" / "sub");
-        std::ofstream(m_root / "dir" / "a.txt", std::ios::binary) << "hello\n";
-        std::ofstream(m_root / "dir" / "b.bin", std::ios::binary) << std::string(3000, 'b');
-    }
-
     TAnswer run(const TQvBytes& stream, size_t chunkSize = QvMaxChunkSize)
     {
         TQvQueryFrame query;
@@ -36,21 +27,8 @@ protected:
         return answer;
     }
 
-    std::string fileText(const char* relative) const
-    {
-        std::ifstream in(m_root / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    QTemporaryDir m_temp;
-    fs::path m_root;
     TQvSlaveCommands m_commands {m_root};
 };
-
-TQvBytes bytesOf(const std::string& text)
-{
-    return TQvBytes(text.begin(), text.end());
-}
 
 TQvBytes pluginOptions(uint32_t id, uint32_t stage)
 {
@@ -145,15 +123,15 @@ TEST_F(QvSlaveCommandsFixture, DownloadsPlainCompressedAndRanges)
     const TAnswer plain = run(QueryFrame(7, TransferOptions(0, UINT64_MAX, "/dir/b.bin")), 1000);
     EXPECT_EQ(plain.type, 0x87);
     ASSERT_EQ(plain.chunks.size(), 3u);
-    EXPECT_EQ(plain.Data(), bytesOf(std::string(3000, 'b')));
+    EXPECT_EQ(plain.Data(), BytesOf(std::string(3000, 'b')));
     EXPECT_EQ(plain.dataLength, 3000u);
 
     const TAnswer packed = run(QueryFrame(7, TransferOptions(0, UINT64_MAX, "/dir/b.bin"), std::nullopt, 1));
     EXPECT_EQ(packed.compression, 1);
-    EXPECT_EQ(packed.Data(), bytesOf(std::string(3000, 'b')));
+    EXPECT_EQ(packed.Data(), BytesOf(std::string(3000, 'b')));
     EXPECT_EQ(packed.dataLength, 3000u);
 
-    EXPECT_EQ(run(QueryFrame(7, TransferOptions(1, 3, "/dir/a.txt"))).Data(), bytesOf("ell"));
+    EXPECT_EQ(run(QueryFrame(7, TransferOptions(1, 3, "/dir/a.txt"))).Data(), BytesOf("ell"));
 
     std::ofstream(m_root / "empty", std::ios::binary).flush();
     const TAnswer empty = run(QueryFrame(7, TransferOptions(0, UINT64_MAX, "/empty")));
@@ -163,23 +141,23 @@ TEST_F(QvSlaveCommandsFixture, DownloadsPlainCompressedAndRanges)
 
 TEST_F(QvSlaveCommandsFixture, UploadsAndChecksAnnouncedSize)
 {
-    const TQvBytes data = bytesOf(std::string(70000, 'u'));
+    const TQvBytes data = BytesOf(std::string(70000, 'u'));
     const TChunks chunks {TQvBytes(data.begin(), data.begin() + 65535), TQvBytes(data.begin() + 65535, data.end())};
     const TAnswer answer = run(QueryFrame(8, TransferOptions(0, data.size(), "/dir/up.bin"), chunks));
     EXPECT_EQ(answer.type, 0x88);
     EXPECT_EQ(answer.status, 0u);
-    EXPECT_EQ(fileText("dir/up.bin"), std::string(70000, 'u'));
+    EXPECT_EQ(FileText("dir/up.bin"), std::string(70000, 'u'));
 
     const TAnswer packed =
-        run(QueryFrame(8, TransferOptions(0, 6, "/dir/z.txt"), TChunks {Compress(bytesOf("zipped"))}, 1, 0));
+        run(QueryFrame(8, TransferOptions(0, 6, "/dir/z.txt"), TChunks {Compress(BytesOf("zipped"))}, 1, 0));
     EXPECT_EQ(packed.status, 0u);
-    EXPECT_EQ(fileText("dir/z.txt"), "zipped");
+    EXPECT_EQ(FileText("dir/z.txt"), "zipped");
 
     const TAnswer empty = run(QueryFrame(8, TransferOptions(0, 0, "/dir/e.txt"), TChunks {}));
     EXPECT_EQ(empty.status, 0u);
     EXPECT_TRUE(fs::exists(m_root / "dir" / "e.txt"));
 
-    const TAnswer shortData = run(QueryFrame(8, TransferOptions(0, 7, "/dir/s.txt"), TChunks {bytesOf("six!!!")}));
+    const TAnswer shortData = run(QueryFrame(8, TransferOptions(0, 7, "/dir/s.txt"), TChunks {BytesOf("six!!!")}));
     EXPECT_EQ(shortData.status, uint32_t(EIO));
     EXPECT_EQ(shortData.message, "Input/output error");
     EXPECT_FALSE(fs::exists(m_root / "dir" / "s.txt"));
@@ -208,8 +186,8 @@ TEST_F(QvSlaveCommandsFixture, IoSizeLimit)
 TEST_F(QvSlaveCommandsFixture, PluginAnswersCarryIdStageAndData)
 {
     m_commands.Plugins().SetScript(
-        5, {{1, {}, 0, "ok"}, {1, bytesOf("part1"), 0, ""}, {0, bytesOf("end"), 0, ""}, {7, {}, 0, ""}});
-    m_commands.Plugins().SetScript(6, {{0, bytesOf("ignored"), 3, "plugin broke"}});
+        5, {{1, {}, 0, "ok"}, {1, BytesOf("part1"), 0, ""}, {0, BytesOf("end"), 0, ""}, {7, {}, 0, ""}});
+    m_commands.Plugins().SetScript(6, {{0, BytesOf("ignored"), 3, "plugin broke"}});
 
     auto expectOptions = [](const TAnswer& answer, uint32_t status, const std::string& message, uint32_t id,
                             uint32_t stage) {
@@ -220,18 +198,18 @@ TEST_F(QvSlaveCommandsFixture, PluginAnswersCarryIdStageAndData)
         QvPutU32(options, stage);
         EXPECT_EQ(answer.options, options);
     };
-    const TAnswer first = run(QueryFrame(13, pluginOptions(5, 3), TChunks {bytesOf("request")}));
+    const TAnswer first = run(QueryFrame(13, pluginOptions(5, 3), TChunks {BytesOf("request")}));
     EXPECT_EQ(first.type, 0x8D);
     expectOptions(first, 0, "ok", 5, 1);
     EXPECT_TRUE(first.chunks.empty());
-    EXPECT_EQ(m_commands.Plugins().LastRequest(5), bytesOf("request"));
+    EXPECT_EQ(m_commands.Plugins().LastRequest(5), BytesOf("request"));
 
     const TAnswer interim = run(QueryFrame(13, pluginOptions(5, 1), TChunks {}));
     expectOptions(interim, 0, "", 5, 1);
-    EXPECT_EQ(interim.Data(), bytesOf("part1"));
+    EXPECT_EQ(interim.Data(), BytesOf("part1"));
     const TAnswer last = run(QueryFrame(13, pluginOptions(5, 1), TChunks {}, 1));
     expectOptions(last, 0, "", 5, 0);
-    EXPECT_EQ(last.Data(), bytesOf("end"));
+    EXPECT_EQ(last.Data(), BytesOf("end"));
     expectOptions(run(QueryFrame(13, pluginOptions(5, 1), TChunks {})), 0, "", 5, 7);
 
     const TAnswer failed = run(QueryFrame(13, pluginOptions(6, 3), TChunks {}));

@@ -1,6 +1,6 @@
 #include "QvSlaveFileSystem.h"
 
-#include <QTemporaryDir>
+#include "QvSlaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,44 +11,22 @@
 
 namespace fs = std::filesystem;
 
+using namespace QvTest;
+
 namespace {
 
-// A controller tree: /dir/a.txt, /dir/b.bin, /dir/sub/, and a folder beside
-// the tree that must stay out of reach.
-class QvSlaveFileSystemFixture : public ::testing::Test
+// The shared tree, and a folder beside it that must stay out of reach.
+class QvSlaveFileSystemFixture : public TQvTreeFixture
 {
 protected:
-    QvSlaveFileSystemFixture()
-        : m_base(m_temp.path().toStdString()), m_root(m_base / "root"), m_outside(m_base / "outside")
+    QvSlaveFileSystemFixture() : m_outside(m_base / "outside")
     {
-        fs::create_directories(m_root / "dir" / "sub");
         fs::create_directories(m_outside);
-        writeFile(m_root / "dir" / "a.txt", "hello\n");
-        writeFile(m_root / "dir" / "b.bin", std::string(300, 'b'));
-        writeFile(m_outside / "secret", "s");
+        std::ofstream(m_outside / "secret", std::ios::binary) << "s";
     }
 
-    static void writeFile(const fs::path& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static std::string readFile(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    QTemporaryDir m_temp;
-    fs::path m_base;
-    fs::path m_root;
     fs::path m_outside;
 };
-
-TQvBytes bytesOf(const std::string& text)
-{
-    return TQvBytes(text.begin(), text.end());
-}
 
 } // namespace
 
@@ -87,7 +65,7 @@ TEST_F(QvSlaveFileSystemFixture, PathsStayInsideTheTree)
     }
     TQvBytes bytes;
     EXPECT_EQ(files.Read("/out/secret", 0, 100, bytes), EACCES);
-    EXPECT_EQ(files.Write("/out/fresh", 0, bytesOf("x")), EACCES);
+    EXPECT_EQ(files.Write("/out/fresh", 0, BytesOf("x")), EACCES);
     EXPECT_FALSE(fs::exists(m_outside / "fresh"));
     EXPECT_EQ(files.Remove("/../outside/secret"), EACCES);
     EXPECT_TRUE(fs::exists(m_outside / "secret"));
@@ -107,7 +85,7 @@ TEST_F(QvSlaveFileSystemFixture, ListsSortedWithoutDotEntries)
     EXPECT_EQ(entries[0].mode & 0xF000, 0x8000u);
     EXPECT_EQ(entries[2].mode & 0xF000, 0x4000u);
     EXPECT_EQ(entries[0].size, 6u);
-    EXPECT_EQ(entries[1].size, 300u);
+    EXPECT_EQ(entries[1].size, 3000u);
     EXPECT_EQ(entries[0].time, 1700000000u);
     EXPECT_EQ(entries[0].uid, uint32_t(getuid()));
 
@@ -122,9 +100,9 @@ TEST_F(QvSlaveFileSystemFixture, ReadsWholeFilesAndRanges)
     const TQvSlaveFileSystem files(m_root);
     TQvBytes bytes;
     ASSERT_EQ(files.Read("/dir/a.txt", 0, UINT64_MAX, bytes), 0);
-    EXPECT_EQ(bytes, bytesOf("hello\n"));
+    EXPECT_EQ(bytes, BytesOf("hello\n"));
     ASSERT_EQ(files.Read("/dir/a.txt", 1, 3, bytes), 0);
-    EXPECT_EQ(bytes, bytesOf("ell"));
+    EXPECT_EQ(bytes, BytesOf("ell"));
     ASSERT_EQ(files.Read("/dir/a.txt", 6, 3, bytes), 0);
     EXPECT_TRUE(bytes.empty());
     ASSERT_EQ(files.Read("/dir/a.txt", UINT64_MAX, UINT64_MAX, bytes), 0);
@@ -137,16 +115,16 @@ TEST_F(QvSlaveFileSystemFixture, ReadsWholeFilesAndRanges)
 TEST_F(QvSlaveFileSystemFixture, WritesAndRemovesAsLinuxDoes)
 {
     const TQvSlaveFileSystem files(m_root);
-    ASSERT_EQ(files.Write("/dir/new.txt", 0, bytesOf("abcdef")), 0);
-    EXPECT_EQ(readFile(m_root / "dir" / "new.txt"), "abcdef");
-    ASSERT_EQ(files.Write("/dir/new.txt", 0, bytesOf("xy")), 0);
-    EXPECT_EQ(readFile(m_root / "dir" / "new.txt"), "xy");
-    ASSERT_EQ(files.Write("/dir/new.txt", 1, bytesOf("ZZ")), 0);
-    EXPECT_EQ(readFile(m_root / "dir" / "new.txt"), "xZZ");
+    ASSERT_EQ(files.Write("/dir/new.txt", 0, BytesOf("abcdef")), 0);
+    EXPECT_EQ(FileText("dir/new.txt"), "abcdef");
+    ASSERT_EQ(files.Write("/dir/new.txt", 0, BytesOf("xy")), 0);
+    EXPECT_EQ(FileText("dir/new.txt"), "xy");
+    ASSERT_EQ(files.Write("/dir/new.txt", 1, BytesOf("ZZ")), 0);
+    EXPECT_EQ(FileText("dir/new.txt"), "xZZ");
     ASSERT_EQ(files.Write("/dir/empty.txt", 0, {}), 0);
     EXPECT_TRUE(fs::exists(m_root / "dir" / "empty.txt"));
-    EXPECT_EQ(files.Write("/nofolder/x.txt", 0, bytesOf("x")), ENOENT);
-    EXPECT_EQ(files.Write("/dir/sub", 0, bytesOf("x")), EISDIR);
+    EXPECT_EQ(files.Write("/nofolder/x.txt", 0, BytesOf("x")), ENOENT);
+    EXPECT_EQ(files.Write("/dir/sub", 0, BytesOf("x")), EISDIR);
 
     EXPECT_EQ(files.Remove("/dir/new.txt"), 0);
     EXPECT_FALSE(fs::exists(m_root / "dir" / "new.txt"));

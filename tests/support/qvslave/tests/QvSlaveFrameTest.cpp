@@ -1,6 +1,6 @@
 #include "QvSlaveFrame.h"
 
-#include "QvTestFrames.h"
+#include "QvSlaveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,17 @@ TQvBytes join(const std::vector<TQvBytes>& pieces)
     for (const TQvBytes& piece : pieces)
         QvPutBytes(joined, piece);
     return joined;
+}
+
+// A successful answer with a data section, still empty.
+TQvAnswerFrame dataAnswer(uint8_t type)
+{
+    TQvAnswerFrame answer;
+    answer.type = type;
+    QvPutU32(answer.options, 0);
+    QvPutString(answer.options, "");
+    answer.hasData = true;
+    return answer;
 }
 
 } // namespace
@@ -152,11 +163,7 @@ TEST(QvSlaveFrame, BuildsPingAnswer)
 
 TEST(QvSlaveFrame, ChunksJoinedDataBySize)
 {
-    TQvAnswerFrame answer;
-    answer.type = 0x87;
-    QvPutU32(answer.options, 0);
-    QvPutString(answer.options, "");
-    answer.hasData = true;
+    TQvAnswerFrame answer = dataAnswer(0x87);
     answer.pieces = {pattern(10), pattern(15)};
     const TAnswer parsed = ParseAnswer(BuildQvAnswerFrame(answer, 7));
     ASSERT_TRUE(parsed.complete);
@@ -178,12 +185,8 @@ TEST(QvSlaveFrame, ChunksJoinedDataBySize)
 
 TEST(QvSlaveFrame, CompressedAnswersInflateAndCountPlainBytes)
 {
-    TQvAnswerFrame answer;
-    answer.type = 0x87;
+    TQvAnswerFrame answer = dataAnswer(0x87);
     answer.compression = 1;
-    QvPutU32(answer.options, 0);
-    QvPutString(answer.options, "");
-    answer.hasData = true;
     answer.pieces = {pattern(200000)};
     const TAnswer parsed = ParseAnswer(BuildQvAnswerFrame(answer, 1000));
     ASSERT_TRUE(parsed.complete);
@@ -199,11 +202,7 @@ TEST(QvSlaveFrame, EachPieceInflatesFromItsOwnChunk)
 {
     // What a reader that takes one directory entry per inflate step relies
     // on: every chunk but the last inflates to exactly one piece.
-    TQvAnswerFrame answer;
-    answer.type = 0x83;
-    QvPutU32(answer.options, 0);
-    QvPutString(answer.options, "");
-    answer.hasData = true;
+    TQvAnswerFrame answer = dataAnswer(0x83);
     answer.chunkPerPiece = true;
     answer.pieces = {pattern(40), pattern(31), pattern(70000)};
 

@@ -1,6 +1,6 @@
 #include "QvSlave.h"
 
-#include "QvTestFrames.h"
+#include "QvSlaveTestSupport.h"
 
 #include <QFile>
 #include <QProcess>
@@ -125,19 +125,7 @@ private:
     std::vector<TQvBytes> m_answerDatagrams;
 };
 
-class QvSlaveFixture : public ::testing::Test
-{
-protected:
-    QvSlaveFixture() : m_root(m_temp.path().toStdString())
-    {
-        fs::create_directories(m_root / "dir" / "sub");
-        std::ofstream(m_root / "dir" / "a.txt", std::ios::binary) << "hello\n";
-        std::ofstream(m_root / "dir" / "b.bin", std::ios::binary) << std::string(3000, 'b');
-    }
-
-    QTemporaryDir m_temp;
-    fs::path m_root;
-};
+using QvSlaveFixture = TQvTreeFixture;
 
 TQvBytes deleteQuery(const std::string& path)
 {
@@ -221,8 +209,7 @@ TEST_F(QvSlaveFixture, UploadIsAcknowledgedDatagramByDatagram)
     const TQvBytes bytes(data.begin(), data.end());
     const TAnswer answer = master.Run(QueryFrame(8, TransferOptions(0, bytes.size(), "/dir/up.txt"), TChunks {bytes}));
     EXPECT_EQ(answer.status, 0u);
-    std::ifstream in(m_root / "dir" / "up.txt", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), data);
+    EXPECT_EQ(FileText("dir/up.txt"), data);
 }
 
 TEST_F(QvSlaveFixture, RepeatedQueryIsAnsweredIdenticallyAndRunOnce)

@@ -1,20 +1,56 @@
 #pragma once
 
-// The master's half of the stream frame, as small as the slave's tests need:
-// building query frames and taking answer frames apart. Written here from the
-// frame layout so that the slave's own parser is not used to check itself.
+// What the slave's tests share: a small controller tree, and the master's
+// half of the stream frame (building query frames and taking answer frames
+// apart), written here from the frame layout so that the slave's own parser
+// is not used to check itself.
 
 #include "QvSlaveBytes.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace QvTest {
+
+// /dir/a.txt ("hello\n"), /dir/b.bin (3,000 bytes "b") and the empty folder
+// /dir/sub/ in the folder root, which lies in a temporary folder (base) with
+// room for things beside the tree.
+class TQvTreeFixture : public ::testing::Test
+{
+protected:
+    TQvTreeFixture() : m_base(m_temp.path().toStdString()), m_root(m_base / "root")
+    {
+        std::filesystem::create_directories(m_root / "dir" / "sub");
+        std::ofstream(m_root / "dir" / "a.txt", std::ios::binary) << "hello\n";
+        std::ofstream(m_root / "dir" / "b.bin", std::ios::binary) << std::string(3000, 'b');
+    }
+
+    std::string FileText(const std::filesystem::path& relative) const
+    {
+        std::ifstream in(m_root / relative, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    QTemporaryDir m_temp;
+    std::filesystem::path m_base;
+    std::filesystem::path m_root;
+};
+
+inline TQvBytes BytesOf(const std::string& text)
+{
+    return TQvBytes(text.begin(), text.end());
+}
 
 inline TQvBytes Compress(const TQvBytes& data)
 {
