@@ -14,59 +14,38 @@
 
 namespace {
 
-char16_t unit(QChar c) { return c.unicode(); }
-char16_t unit(char c) { return static_cast<unsigned char>(c); }
-
 // Trims characters of code 32 or less at both ends.
-template <class View>
-View trimmed(View text)
+QStringView trimmed(QStringView text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
-    while (b < e && unit(text[b]) <= 32)
+    while (b < e && text[b].unicode() <= 32)
         ++b;
-    while (e > b && unit(text[e - 1]) <= 32)
+    while (e > b && text[e - 1].unicode() <= 32)
         --e;
     return text.sliced(b, e - b);
 }
 
 // Calls fn for every line of the text; a line ends at CR, LF or CR LF, and a
 // last line without an ending counts too.
-template <class View, class Fn>
-void forEachLine(View text, const Fn& fn)
+template <class Fn>
+void forEachLine(QStringView text, const Fn& fn)
 {
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
         const qsizetype start = i;
-        while (i < n && unit(text[i]) != u'\r' && unit(text[i]) != u'\n')
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
             ++i;
         fn(text.sliced(start, i - start));
-        if (i < n && unit(text[i]) == u'\r')
+        if (i < n && text[i] == u'\r')
             ++i;
-        if (i < n && unit(text[i]) == u'\n')
+        if (i < n && text[i] == u'\n')
             ++i;
     }
 }
 
 bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-// name, blanks, "=", blanks, value becomes name, "=", value. The "=" is looked
-// for from the second character on.
-void removeBlanksAroundEquals(QString& line)
-{
-    const qsizetype eq = line.indexOf(u'=', 1);
-    if (eq < 0)
-        return;
-    qsizetype after = eq + 1;
-    while (after < line.size() && isBlankOrTab(line[after]))
-        ++after;
-    qsizetype before = eq;
-    while (before > 0 && isBlankOrTab(line[before - 1]))
-        --before;
-    line.remove(eq + 1, after - eq - 1);
-    line.remove(before, eq - before);
-}
 
 // The value of a key line as the readers see it: trimmed, cut at the first ";"
 // outside double quotes, then freed of one pair of enclosing quotes.
@@ -75,15 +54,24 @@ QString cleanValue(QStringView value, const QString& defaultValue)
     QStringView v = trimmed(value);
     if (v == defaultValue)
         return defaultValue;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < v.size(); ++i) {
-        if (v[i] == u'"') {
-            inQuotes = !inQuotes;
-        } else if (v[i] == u';' && !inQuotes) {
-            v = trimmed(v.first(i));
-            break;
+    // Most values hold no double quote before their first ";": the ";" is then
+    // the comment's start without a walk through the quotes.
+    qsizetype cut = v.indexOf(u';');
+    const qsizetype quote = v.indexOf(u'"');
+    if (cut >= 0 && quote >= 0 && quote < cut) {
+        bool inQuotes = false;
+        cut = -1;
+        for (qsizetype i = quote; i < v.size(); ++i) {
+            if (v[i] == u'"') {
+                inQuotes = !inQuotes;
+            } else if (v[i] == u';' && !inQuotes) {
+                cut = i;
+                break;
+            }
         }
     }
+    if (cut >= 0)
+        v = trimmed(v.first(cut));
     if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"')
         v = trimmed(v.sliced(1, v.size() - 2));
     return v.toString();
@@ -288,6 +276,41 @@ TV730IniFile::TV730IniFile(const QString& fileName, bool slashSections)
     loadFile();
 }
 
+TV730IniFile::TLine TV730IniFile::splitLine(qsizetype offset, QStringView text)
+{
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq < 0)
+        return TLine {offset, text.size(), -1, 0, {}};
+    return TLine {offset, eq, offset + eq + 1, text.size() - eq - 1, {}};
+}
+
+TV730IniFile::TLine TV730IniFile::ownLine(QString text)
+{
+    TLine line = splitLine(0, text);
+    line.own = std::move(text);
+    return line;
+}
+
+QStringView TV730IniFile::textOf(const TLine& line) const
+{
+    return line.own.isNull() ? QStringView(m_buffer) : QStringView(line.own);
+}
+
+QStringView TV730IniFile::nameOf(const TLine& line) const
+{
+    return textOf(line).sliced(line.nameOffset, line.nameLength);
+}
+
+QStringView TV730IniFile::valueOf(const TLine& line) const
+{
+    return textOf(line).sliced(line.valueOffset, line.valueLength);
+}
+
+auto TV730IniFile::lineNames(const TSection& section) const
+{
+    return [this, &section](int i) { return nameOf(section.lines[std::size_t(i)]); };
+}
+
 void TV730IniFile::loadFile()
 {
     if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile())
@@ -298,73 +321,94 @@ void TV730IniFile::loadFile()
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
-
-    // Each line is looked at trimmed; comment and empty lines stay as they
-    // were, section lines change only when a "/" is put in, any other line is
-    // stored trimmed and without the blanks around its first "=". Working on
-    // the bytes is exact because every byte below 0x80 is the same character
-    // in Windows-1251.
+    m_buffer = Decode1251(bytes);
     int open = -1;
-    forEachLine(QByteArrayView(bytes), [&](QByteArrayView raw) {
-        const QByteArrayView t = trimmed(raw);
-        if (t.isEmpty() || t.front() == ';') {
-            addContentLine(Decode1251(raw), open);
-        } else if (t.front() == '[') {
-            if (m_slashSections && !(t.size() >= 2 && t[1] == '/'))
-                addContentLine(QStringLiteral("[/") + Decode1251(t.sliced(1)), open);
-            else
-                addContentLine(Decode1251(raw), open);
-        } else {
-            QString line = Decode1251(t);
-            removeBlanksAroundEquals(line);
-            addContentLine(std::move(line), open);
-        }
-    });
+    forEachLine(QStringView(m_buffer), [&](QStringView raw) { addLoadedLine(raw, open); });
 }
 
-void TV730IniFile::addContentLine(QString line, int& openSection)
+// Each loaded line is looked at trimmed: an empty or comment line stays as it
+// was, a section line changes only when a "/" is put in, any other line is
+// taken trimmed and without the blanks around its first "=".
+void TV730IniFile::addLoadedLine(QStringView raw, int& openSection)
 {
-    if (line.isEmpty() || line.front() == u';')
+    const QStringView t = trimmed(raw);
+    if (t.isEmpty() || t.front() == u';') {
+        addBufferLine(raw, openSection);
         return;
-    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-        addSection(line.sliced(1, line.size() - 2));
-        openSection = int(m_sections.size()) - 1;
-    } else if (openSection >= 0) {
-        addLine(m_sections[std::size_t(openSection)], std::move(line));
+    }
+    if (t.front() == u'[') {
+        if (m_slashSections && !(t.size() >= 2 && t[1] == u'/')) {
+            const QString line = QStringLiteral("[/") + t.sliced(1).toString();
+            if (opensOrJoinsSection(line, openSection))
+                addLine(m_sections[std::size_t(openSection)], ownLine(line));
+        } else {
+            addBufferLine(raw, openSection);
+        }
+        return;
+    }
+    const qsizetype eq = t.indexOf(u'=', 1);
+    if (eq < 0) {
+        addBufferLine(t, openSection);
+        return;
+    }
+    qsizetype before = eq;
+    while (isBlankOrTab(t[before - 1]))
+        --before;
+    qsizetype after = eq + 1;
+    while (after < t.size() && isBlankOrTab(t[after]))
+        ++after;
+    if (openSection < 0)
+        return;
+    TSection& section = m_sections[std::size_t(openSection)];
+    const qsizetype base = t.data() - m_buffer.constData();
+    if (t.front() != u'=') {
+        addLine(section, TLine {base, before, base + after, t.size() - after, {}});
+    } else if (before == eq && after == eq + 1) {
+        // The line's first "=" is its first character: its name is empty and
+        // its value the rest, untouched.
+        addBufferLine(t, openSection);
+    } else {
+        QString line = t.toString();
+        line.remove(eq + 1, after - eq - 1);
+        line.remove(before, eq - before);
+        addLine(section, ownLine(std::move(line)));
     }
 }
 
-TV730IniFile::TSection& TV730IniFile::addSection(QString name)
+// Empty and comment lines are dropped, "[name]" opens a section; true when
+// the line belongs to the open section (there is one).
+bool TV730IniFile::opensOrJoinsSection(QStringView line, int& openSection)
+{
+    if (line.isEmpty() || line.front() == u';')
+        return false;
+    if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+        addSection(line.sliced(1, line.size() - 2).toString());
+        openSection = int(m_sections.size()) - 1;
+        return false;
+    }
+    return openSection >= 0;
+}
+
+void TV730IniFile::addBufferLine(QStringView line, int& openSection)
+{
+    if (opensOrJoinsSection(line, openSection))
+        addLine(m_sections[std::size_t(openSection)], splitLine(line.data() - m_buffer.constData(), line));
+}
+
+void TV730IniFile::addSection(QString name)
 {
     const std::uint32_t hash = TIniNameIndex::Hash(name);
     m_sections.push_back(TSection {std::move(name), {}, {}});
     m_sectionIndex.Insert(int(m_sections.size()) - 1, hash,
                           [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
-    return m_sections.back();
 }
 
-namespace {
-
-template <class Lines>
-auto lineNames(const Lines& lines)
+void TV730IniFile::addLine(TSection& section, TLine line)
 {
-    return [&lines](int i) {
-        const auto& line = lines[std::size_t(i)];
-        return QStringView(line.text).first(line.nameLength);
-    };
-}
-
-} // namespace
-
-void TV730IniFile::addLine(TSection& section, QString text)
-{
-    const qsizetype nameLength = text.indexOf(u'=');
-    section.lines.push_back(TLine {std::move(text), nameLength});
-    if (nameLength >= 0) {
-        const TLine& line = section.lines.back();
-        section.keys.Insert(int(section.lines.size()) - 1, TIniNameIndex::Hash(QStringView(line.text).first(nameLength)),
-                            lineNames(section.lines));
-    }
+    section.lines.push_back(std::move(line));
+    const TLine& added = section.lines.back();
+    if (added.HasValue())
+        section.keys.Insert(int(section.lines.size()) - 1, TIniNameIndex::Hash(nameOf(added)), lineNames(section));
 }
 
 void TV730IniFile::reindexSections()
@@ -378,9 +422,9 @@ void TV730IniFile::reindexSections()
 void TV730IniFile::reindexKeys(TSection& section)
 {
     section.keys.Clear();
-    const auto names = lineNames(section.lines);
+    const auto names = lineNames(section);
     for (std::size_t i = 0; i < section.lines.size(); ++i)
-        if (section.lines[i].nameLength >= 0)
+        if (section.lines[i].HasValue())
             section.keys.Insert(int(i), TIniNameIndex::Hash(names(int(i))), names);
 }
 
@@ -390,9 +434,9 @@ int TV730IniFile::findSection(QStringView name) const
                                [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
 }
 
-int TV730IniFile::findKey(const TSection& section, QStringView key)
+int TV730IniFile::findKey(const TSection& section, QStringView key) const
 {
-    return section.keys.Find(key, TIniNameIndex::Hash(key), lineNames(section.lines));
+    return section.keys.Find(key, TIniNameIndex::Hash(key), lineNames(section));
 }
 
 const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const QString& key) const
@@ -408,8 +452,9 @@ const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const 
 void TV730IniFile::SetText(const QString& text)
 {
     Clear();
+    m_buffer = text;
     int open = -1;
-    forEachLine(QStringView(text), [&](QStringView line) { addContentLine(line.toString(), open); });
+    forEachLine(QStringView(m_buffer), [&](QStringView line) { addBufferLine(line, open); });
 }
 
 QString TV730IniFile::GetText() const
@@ -418,7 +463,7 @@ QString TV730IniFile::GetText() const
     for (const TSection& s : m_sections) {
         size += s.name.size() + 6;
         for (const TLine& line : s.lines)
-            size += line.text.size() + 2;
+            size += line.nameLength + line.valueLength + 3;
     }
     QString text;
     text.reserve(size);
@@ -427,7 +472,11 @@ QString TV730IniFile::GetText() const
         text += s.name;
         text += u"]\r\n";
         for (const TLine& line : s.lines) {
-            text += line.text;
+            text += nameOf(line);
+            if (line.HasValue()) {
+                text += u'=';
+                text += valueOf(line);
+            }
             text += u"\r\n";
         }
         text += u"\r\n";
@@ -445,6 +494,7 @@ void TV730IniFile::UpdateFile() const
 
 void TV730IniFile::Clear()
 {
+    m_buffer.clear();
     m_sections.clear();
     m_sectionIndex.Clear();
 }
@@ -452,16 +502,14 @@ void TV730IniFile::Clear()
 QString TV730IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
 {
     const TLine* line = findLine(section, key);
-    if (line == nullptr)
-        return defaultValue;
-    return cleanValue(QStringView(line->text).sliced(line->nameLength + 1), defaultValue);
+    return line == nullptr ? defaultValue : cleanValue(valueOf(*line), defaultValue);
 }
 
 void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
     // A ";" is quoted too: written bare, "a;b" would read back as "a".
     const bool quote = value.contains(u' ') || value.contains(u'\t') || value.contains(u';');
-    QString text = key + u'=' + (quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString());
+    TLine line = ownLine(key + u'=' + (quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString()));
     int s = findSection(section);
     if (s < 0) {
         addSection(section);
@@ -469,12 +517,12 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
     }
     TSection& sec = m_sections[std::size_t(s)];
     const int k = findKey(sec, key);
-    if (k < 0) {
-        addLine(sec, std::move(text));
-        return;
-    }
-    // The key has no "=" (it was found), so the line's name stays the key.
-    sec.lines[std::size_t(k)] = TLine {std::move(text), key.size()};
+    // A key that was found holds no "=", so the replaced line keeps its name
+    // and its place in the index.
+    if (k >= 0)
+        sec.lines[std::size_t(k)] = std::move(line);
+    else
+        addLine(sec, std::move(line));
 }
 
 int TV730IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -563,8 +611,8 @@ QStringList TV730IniFile::ReadSection(const QString& section) const
     if (s < 0)
         return names;
     for (const TLine& line : m_sections[std::size_t(s)].lines)
-        if (line.nameLength >= 0)
-            names.append(line.text.first(line.nameLength));
+        if (line.HasValue())
+            names.append(nameOf(line).toString());
     return names;
 }
 
@@ -575,11 +623,10 @@ QStringList TV730IniFile::ReadSectionValues(const QString& section) const
     if (s < 0)
         return values;
     for (const TLine& line : m_sections[std::size_t(s)].lines) {
-        if (line.nameLength < 0)
-            values.append(line.text);
+        if (line.HasValue())
+            values.append(nameOf(line).toString() + u'=' + cleanValue(valueOf(line), QString()));
         else
-            values.append(line.text.first(line.nameLength + 1)
-                          + cleanValue(QStringView(line.text).sliced(line.nameLength + 1), QString()));
+            values.append(nameOf(line).toString());
     }
     return values;
 }

@@ -124,10 +124,18 @@ public:
     void DeleteKey(const QString& section, const QString& key);
 
 private:
+    // A line is its name, and "=" and its value when it holds one. Both are
+    // pieces of the loaded text, so loading copies no line; a line written
+    // later keeps its own text and its pieces point into that.
     struct TLine
     {
-        QString text;
-        qsizetype nameLength; // position of the first "=", -1 without one
+        qsizetype nameOffset = 0;
+        qsizetype nameLength = 0;
+        qsizetype valueOffset = -1; // -1: the line holds no "="
+        qsizetype valueLength = 0;
+        QString own;
+
+        bool HasValue() const { return valueOffset >= 0; }
     };
     struct TSection
     {
@@ -136,18 +144,29 @@ private:
         Internal::TIniNameIndex keys;
     };
 
+    static TLine splitLine(qsizetype offset, QStringView text);
+    static TLine ownLine(QString text);
+    QStringView textOf(const TLine& line) const;
+    QStringView nameOf(const TLine& line) const;
+    QStringView valueOf(const TLine& line) const;
+    auto lineNames(const TSection& section) const;
+
     void loadFile();
-    void addContentLine(QString line, int& openSection);
-    TSection& addSection(QString name);
-    void addLine(TSection& section, QString text);
+    void addLoadedLine(QStringView raw, int& openSection);
+    bool opensOrJoinsSection(QStringView line, int& openSection);
+    void addBufferLine(QStringView line, int& openSection);
+    void addSection(QString name);
+    void addLine(TSection& section, TLine line);
     void reindexSections();
-    static void reindexKeys(TSection& section);
+    void reindexKeys(TSection& section);
     int findSection(QStringView name) const;
-    static int findKey(const TSection& section, QStringView key);
+    int findKey(const TSection& section, QStringView key) const;
     const TLine* findLine(const QString& section, const QString& key) const;
 
     QString m_fileName;
     bool m_slashSections;
+    // The text the content was built from; never changed, only replaced.
+    QString m_buffer;
     std::vector<TSection> m_sections;
     Internal::TIniNameIndex m_sectionIndex;
 };

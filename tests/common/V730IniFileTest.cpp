@@ -99,6 +99,42 @@ TEST(V730IniFile, LineEndings)
     EXPECT_EQ(ini.GetText(), "[a]\r\nk1=1\r\nk2=2\r\nk3=3\r\nk4=4\r\n   \r\nk5=5\r\n\r\n");
 }
 
+TEST(V730IniFile, LinesBeginningWithEqualsOrAnOpenBracket)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("edge.ini");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[/s]\r\n=abc = d\r\n=x\r\n [t\r\n[/u\r\n\tk \t= \tv w\t\r\n");
+    }
+    const TV730IniFile ini(name, true);
+    // The blanks go around the "=" found from the second character on; the
+    // name is still the text before the first "=".
+    EXPECT_EQ(ini.GetText(), "[/s]\r\n=abc=d\r\n=x\r\n[/t\r\n[/u\r\nk=v w\r\n\r\n");
+    EXPECT_EQ(ini.ReadString("/s", "", "none"), "abc=d");
+    EXPECT_EQ(ini.ReadString("/s", "k", "none"), "v w");
+    EXPECT_EQ(ini.ReadSection("/s"), QStringList({"", "", "k"}));
+}
+
+TEST(V730IniFile, CopiesAndSourceTextsStayApart)
+{
+    QString text = "[s]\r\nk=1\r\n";
+    TV730IniFile ini;
+    ini.SetText(text);
+    text.replace("1", "2");
+    EXPECT_EQ(ini.ReadString("s", "k", ""), "1") << "the caller's text changed after SetText";
+
+    TV730IniFile copy = ini;
+    copy.WriteString("s", "k", "copy");
+    copy.WriteString("s", "n", "new");
+    EXPECT_EQ(ini.GetText(), "[s]\r\nk=1\r\n\r\n");
+    EXPECT_EQ(copy.GetText(), "[s]\r\nk=copy\r\nn=new\r\n\r\n");
+    ini = copy;
+    copy.Clear();
+    EXPECT_EQ(ini.ReadString("s", "n", ""), "new");
+}
+
 TEST(V730IniFile, SetTextTakesLinesAsTheyStand)
 {
     TV730IniFile ini(fixture("dialect.ini"), true);

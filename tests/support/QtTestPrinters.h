@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 
@@ -10,6 +11,16 @@
 inline void PrintTo(const QString& text, std::ostream* os)
 {
     *os << '"' << text.toUtf8().toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        *os << (i > 0 ? ", " : " ");
+        PrintTo(list[i], os);
+    }
+    *os << " }";
 }
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* os)

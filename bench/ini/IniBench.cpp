@@ -1,0 +1,209 @@
+// INI benchmark: how fast TV730IniFile loads a controller-style file of about
+// 10 MB and reads every key, against two references measured in the same run:
+// QSettings in INI format (the ceiling to beat) and a loop that only splits the
+// file into lines and keys (the floor). Each figure is the best of several runs.
+//
+// Usage: bench_ini [megabytes] [runs]
+
+#include "Cp1251.h"
+#include "V730IniFile.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char16_t* const kWords[] = {
+    u"счётчик", u"электроэнергии", u"ввод", u"фидер", u"трансформатор", u"опрос", u"канал",  u"архив",
+    u"суточный", u"профиль", u"мощности", u"напряжение", u"ток", u"частота", u"резерв", u"основной",
+    u"Подстанция", u"ячейка", u"Секция", u"шина", u"линия", u"Модем", u"порт", u"адрес",
+};
+
+class Generator
+{
+public:
+    QString words(int count)
+    {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text += u' ';
+            text += QString::fromUtf16(kWords[m_random.bounded(int(std::size(kWords)))]);
+        }
+        return text;
+    }
+    int number(int limit) { return int(m_random.bounded(limit)); }
+
+private:
+    QRandomGenerator m_random {730};
+};
+
+// Sections of 60 to 120 keys until the text reaches the size: quoted Cyrillic
+// texts, blanks around "=", comments after values, indented comment lines,
+// hexadecimal integers, floats, date-times and quoted values holding ";".
+QString controllerText(qsizetype targetSize)
+{
+    Generator g;
+    QString text = QStringLiteral("; Конфигурация контроллера VX730\r\n; создано автоматически\r\n\r\n");
+    for (int s = 0; text.size() < targetSize; ++s) {
+        text += QStringLiteral("[/cfg/devices/dev%1]\r\n").arg(s, 4, 10, QLatin1Char('0'));
+        const int keys = 60 + g.number(61);
+        for (int k = 0; k < keys; ++k) {
+            if (k % 10 == 9)
+                text += QStringLiteral("  ; ") + g.words(4) + QStringLiteral("\r\n");
+            switch (k % 8) {
+            case 0: text += QStringLiteral("Description%1=\"%2\"").arg(k).arg(g.words(30 + g.number(31))); break;
+            case 1: text += QStringLiteral("Port%1 = %2 ; %3").arg(k).arg(g.number(65536)).arg(g.words(5 + g.number(11))); break;
+            case 2: text += QStringLiteral("Mask%1=0x%2").arg(k).arg(g.number(1 << 30), 0, 16); break;
+            case 3: text += QStringLiteral("Scale%1=%2.%3").arg(k).arg(g.number(1000)).arg(g.number(1000)); break;
+            case 4: text += QStringLiteral("Stamp%1=2024%2%3120000").arg(k).arg(1 + g.number(9), 2, 10, QLatin1Char('0')).arg(10 + g.number(18)); break;
+            case 5: text += QStringLiteral("Name%1=%2%3").arg(k).arg(g.words(1)).arg(g.number(100)); break;
+            case 6: text += QStringLiteral("Path%1=\"/mnt/data/архив %2;резерв\"").arg(k).arg(g.number(1000)); break;
+            default: text += QStringLiteral("Text%1=%2 ; %3").arg(k).arg(g.words(15 + g.number(26))).arg(g.words(3)); break;
+            }
+            text += QStringLiteral("\r\n");
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+struct Result
+{
+    qint64 sections = 0;
+    double ms = 0;
+    qint64 keys = 0;
+    qint64 chars = 0; // summed value lengths, so no reader's work can be optimised away
+};
+
+Result best(int runs, const std::function<Result()>& run)
+{
+    Result r;
+    r.ms = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        Result one = run();
+        one.ms = double(timer.nsecsElapsed()) / 1e6;
+        if (one.ms < r.ms)
+            r = one;
+    }
+    return r;
+}
+
+Result readWithIniFile(const QString& fileName)
+{
+    Result r;
+    const TV730IniFile ini(fileName, true);
+    const QStringList sections = ini.ReadSections();
+    r.sections = sections.size();
+    for (const QString& section : sections)
+        for (const QString& key : ini.ReadSection(section)) {
+            r.chars += ini.ReadString(section, key, QString()).size();
+            ++r.keys;
+        }
+    return r;
+}
+
+Result readWithQSettings(const QString& fileName)
+{
+    Result r;
+    QSettings settings(fileName, QSettings::IniFormat);
+    for (const QString& key : settings.allKeys()) {
+        r.chars += settings.value(key).toString().size();
+        ++r.keys;
+    }
+    return r;
+}
+
+// The floor: the bytes decoded and split into lines, and key lines into name
+// and value, with nothing looked up.
+Result splitLines(const QString& fileName)
+{
+    Result r;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return r;
+    const QString text = Decode1251(file.readAll());
+    const QStringView all(text);
+    qsizetype i = 0;
+    while (i < all.size()) {
+        const qsizetype start = i;
+        while (i < all.size() && all[i] != u'\r' && all[i] != u'\n')
+            ++i;
+        const QStringView line = all.sliced(start, i - start);
+        if (!line.isEmpty() && line.front() != u';' && line.front() != u'[') {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0) {
+                r.chars += line.size() - eq - 1;
+                ++r.keys;
+            }
+        }
+        if (i < all.size() && all[i] == u'\r')
+            ++i;
+        if (i < all.size() && all[i] == u'\n')
+            ++i;
+    }
+    return r;
+}
+
+bool writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double megabytes = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 10.0;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    QTemporaryDir tmp;
+    const QString text = controllerText(qsizetype(megabytes * 1024 * 1024));
+    const QString iniName = tmp.filePath("controller.ini");
+    const QString utf8Name = tmp.filePath("controller-utf8.ini");
+    const QByteArray bytes = Encode1251(text);
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n[/"), QStringLiteral("\r\n["));
+    if (!writeFile(iniName, bytes) || !writeFile(utf8Name, plain.toUtf8())) {
+        std::fprintf(stderr, "cannot write the files into %s\n", qPrintable(tmp.path()));
+        return 1;
+    }
+
+    const Result floor = best(runs, [&] { return splitLines(iniName); });
+    const Result ini = best(runs, [&] { return readWithIniFile(iniName); });
+    const Result qs = best(runs, [&] { return readWithQSettings(utf8Name); });
+
+    const double mb = double(bytes.size()) / (1024 * 1024);
+    const auto line = [&](const char* what, const Result& r) {
+        std::printf("%-34s %9.1f ms %8.1f MB/s %8lld keys\n", what, r.ms, mb / (r.ms / 1000), qint64(r.keys));
+    };
+    std::printf("INI file: %.2f MB Windows-1251, CR LF, %lld sections, %lld key lines; best of %d runs\n", mb,
+                qint64(ini.sections), qint64(floor.keys), runs);
+    line("TV730IniFile load + read every key", ini);
+    line("QSettings (INI) load + read all", qs);
+    line("plain split into lines and keys", floor);
+    std::printf("QSettings reads a UTF-8 copy whose section names lost their leading \"/\": it cannot read\n"
+                "the dialect as it is (it drops that \"/\" and reads INI files as UTF-8 only).\n");
+    const double fasterThanQSettings = qs.ms / ini.ms;
+    const double timesFloor = ini.ms / floor.ms;
+    std::printf("TV730IniFile is %.1fx faster than QSettings (target: at least 3x) %s\n", fasterThanQSettings,
+                fasterThanQSettings >= 3 ? "met" : "MISSED");
+    std::printf("TV730IniFile takes %.1fx the plain loop's time (target: within 4x) %s\n", timesFloor,
+                timesFloor <= 4 ? "met" : "MISSED");
+    if (ini.keys != floor.keys)
+        std::printf("note: TV730IniFile read %lld keys, the plain loop counted %lld key lines\n", qint64(ini.keys),
+                    qint64(floor.keys));
+    return 0;
+}
