@@ -1,0 +1,107 @@
+// Feeds arbitrary bytes to TV730IniFile, as a text and as a file loaded with
+// and without the slash flag, reads every key back in every typed form, edits
+// the content and checks that the index and the text form stay consistent.
+
+#include "Cp1251.h"
+#include "V730IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void readEverything(const TV730IniFile& ini)
+{
+    const TDateTime none(-1);
+    for (const QString& section : ini.ReadSections()) {
+        check(ini.SectionExists(section));
+        ini.ReadSectionValues(section);
+        for (const QString& key : ini.ReadSection(section)) {
+            check(ini.ValueExists(section, key));
+            ini.ReadString(section, key, QStringLiteral("default"));
+            ini.ReadInteger(section, key, 0);
+            ini.ReadBool(section, key, false);
+            ini.ReadFloat(section, key, 0);
+            IniReadFloatAnySeparator(ini, section, key, 0);
+            ini.ReadDate(section, key, none);
+            ini.ReadTime(section, key, none);
+            ini.ReadDateTime(section, key, none);
+        }
+    }
+}
+
+// The text form read back gives the same content.
+void checkTextRoundTrip(const TV730IniFile& ini)
+{
+    const QString text = ini.GetText();
+    TV730IniFile again;
+    again.SetText(text);
+    check(again.GetText() == text);
+}
+
+void editAndCheck(TV730IniFile ini)
+{
+    const QStringList sections = ini.ReadSections();
+    for (const QString& section : sections) {
+        const QStringList keys = ini.ReadSection(section);
+        if (!keys.isEmpty()) {
+            const QString value = ini.ReadString(section, keys.first(), QString());
+            ini.WriteString(section, keys.last(), value);
+            ini.DeleteKey(section, keys.first());
+        }
+    }
+    if (!sections.isEmpty()) {
+        ini.EraseSection(sections.first());
+        ini.WriteString(sections.first(), QStringLiteral("k"), QStringLiteral("a;b c"));
+        check(ini.ReadString(sections.first(), QStringLiteral("k"), QString()) == QStringLiteral("a;b c"));
+    }
+    readEverything(ini);
+    checkTextRoundTrip(ini);
+}
+
+const QString& scratchFile()
+{
+    static QTemporaryDir dir;
+    static const QString name = dir.filePath(QStringLiteral("fuzz.ini"));
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    TV730IniFile fromText;
+    fromText.SetText(Decode1251(bytes));
+    readEverything(fromText);
+    checkTextRoundTrip(fromText);
+    editAndCheck(fromText);
+
+    {
+        QFile f(scratchFile());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size())
+            return 0;
+    }
+    for (bool slashSections : {false, true}) {
+        const TV730IniFile fromFile(scratchFile(), slashSections);
+        readEverything(fromFile);
+        checkTextRoundTrip(fromFile);
+        // Loading the written form again changes nothing more.
+        TV730IniFile written;
+        written.SetText(fromFile.GetText());
+        check(Encode1251(written.GetText()) == Encode1251(fromFile.GetText()));
+        editAndCheck(fromFile);
+    }
+    return 0;
+}
