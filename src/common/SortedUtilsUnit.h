@@ -268,6 +268,7 @@ public:
     int GetCount() const { return m_list.GetCount(); }
 
 protected:
+    ~THashTableBase() = default;
     THashTableBase(TValueDisposer valueDisposer, typename TSortedList<TPair>::TCompare compare)
         : m_valueDisposer(std::move(valueDisposer)), m_searchPair(new TPair{}),
           m_list([this](TPair* pair) { disposePair(pair); }, std::move(compare))
@@ -278,7 +279,8 @@ protected:
     // The first pair equal to the key written into the search pair, or null.
     TPair* findSearchKey() { return m_list.Find(nullptr); }
     bool isSearchPair(const TPair* pair) const { return pair == m_searchPair; }
-    // Sets the new value of an existing pair of the search key, or adds a pair.
+    // With replace, an existing pair of the search key gets the new value;
+    // otherwise, or when there is none, a pair with the search key is added.
     void putSearchKey(V* value, bool replace)
     {
         if (TPair* pair = replace ? findSearchKey() : nullptr) {

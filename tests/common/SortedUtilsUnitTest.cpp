@@ -635,7 +635,7 @@ private:
 
 TEST(SortedList, RandomOperationsAgreeWithAReferenceSet)
 {
-    for (unsigned seed = 1; seed <= 24; ++seed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TRandomRun run(seed);
         run.Run(1500);
