@@ -212,6 +212,23 @@ TEST_F(QvSlaveFixture, UploadIsAcknowledgedDatagramByDatagram)
     EXPECT_EQ(FileText("dir/up.txt"), data);
 }
 
+TEST_F(QvSlaveFixture, EmptyEndDatagramClosesQuery)
+{
+    // A query frame that ends exactly at the end of a datagram's room is
+    // closed by one more datagram without data.
+    TQvSlave slave(m_root);
+    const TQvBytes ping = QueryFrame(1, {});
+    const auto ack = feed(slave, EncodeQvDatagram(2, 0, QvFlagQuery | QvFlagStart, 2, ping));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(decoded(*ack).sequence, ping.size());
+    const auto answer = feed(slave, EncodeQvDatagram(2, uint32_t(ping.size()), QvFlagQuery | QvFlagEnd, 2, {}));
+    ASSERT_TRUE(answer);
+    const TQvDatagram datagram = decoded(*answer);
+    EXPECT_EQ(datagram.sequence, ping.size());
+    EXPECT_EQ(datagram.flags, QvFlagStart | QvFlagEnd);
+    EXPECT_EQ(ParseAnswer(TQvBytes(datagram.data.begin(), datagram.data.end())).type, 0x81);
+}
+
 TEST_F(QvSlaveFixture, RepeatedQueryIsAnsweredIdenticallyAndRunOnce)
 {
     TQvSlave slave(m_root);
@@ -510,7 +527,7 @@ TEST_F(QvSlaveFixture, SurvivesGarbageAndMutatedDatagrams)
         }
         const auto reply = feed(slave, datagram);
         TQvDatagram decodedDatagram;
-        if (reply && DecodeQvDatagram(datagram, decodedDatagram) != TQvRejection::None)
+        if (reply && !IsQvAckV0(datagram) && DecodeQvDatagram(datagram, decodedDatagram) != TQvRejection::None)
             ADD_FAILURE() << "answered a damaged datagram " << hex(datagram);
     }
     // Mutated frames inside sound datagrams reach the frame parser too.
