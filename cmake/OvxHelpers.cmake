@@ -15,6 +15,19 @@ function(ovx_add_layers)
   endforeach()
 endfunction()
 
+# The environment of a test travels as one "--ovx-env=NAME=value|NAME=value"
+# argument that the test main applies before anything else: CTest's
+# ENVIRONMENT property cannot pass a list through gtest_discover_tests.
+function(_ovx_discover exe prefix suffix)
+  string(REPLACE ";" "|" env "${ARGN}")
+  set(args EXTRA_ARGS "--ovx-env=${env}" DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(suffix STREQUAL "")
+    gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" ${args})
+  else()
+    gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" TEST_SUFFIX "${suffix}" ${args})
+  endif()
+endfunction()
+
 # ovx_add_test(<layer> <name> SOURCES ... LIBS ... [TZ_MATRIX])
 # One GoogleTest executable; its cases become CTest tests named
 # "<layer>.<Suite>.<Case>", run headless. With TZ_MATRIX the cases run twice,
@@ -26,18 +39,12 @@ function(ovx_add_test layer name)
   target_link_libraries(${exe} PRIVATE ${T_LIBS} ovx_test_main GTest::gtest GTest::gmock)
   ovx_warnings(${exe})
   set(env "QT_QPA_PLATFORM=offscreen" "OVX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
-          "LOCPATH=${PROJECT_BINARY_DIR}/locale")
+          "LOCPATH=${PROJECT_SOURCE_DIR}/build/locale")
   if(T_TZ_MATRIX)
-    gtest_discover_tests(${exe} TEST_PREFIX "${layer}." TEST_SUFFIX "@UTC"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env};TZ=UTC;LC_ALL=C.UTF-8")
-    gtest_discover_tests(${exe} TEST_PREFIX "${layer}." TEST_SUFFIX "@Vladivostok-ru"
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env};TZ=Asia/Vladivostok;LC_ALL=ru_RU.UTF-8")
+    _ovx_discover(${exe} "${layer}." "@UTC" ${env} "TZ=UTC" "LC_ALL=C.UTF-8")
+    _ovx_discover(${exe} "${layer}." "@Vladivostok-ru" ${env} "TZ=Asia/Vladivostok" "LC_ALL=ru_RU.UTF-8")
   else()
-    gtest_discover_tests(${exe} TEST_PREFIX "${layer}."
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${env};TZ=Europe/Moscow")
+    _ovx_discover(${exe} "${layer}." "" ${env} "TZ=Europe/Moscow")
   endif()
 endfunction()
 

@@ -28,3 +28,12 @@ TEST(V730Global, HomeOption)
     InitExeFolder({"prog", "--home=/tmp/ovx-b/"});
     EXPECT_EQ(ExeFolder(), "/tmp/ovx-b/");
 }
+
+TEST(V730Global, TestEnvironmentReachesTheProcess)
+{
+    // Every test is registered with its time zone and fixture folder; a test
+    // run that lost them would silently test something else.
+    EXPECT_FALSE(qgetenv("TZ").isEmpty());
+    EXPECT_FALSE(qgetenv("OVX_TEST_SOURCE_DIR").isEmpty());
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+}

@@ -1,3 +1,5 @@
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    ApplyTestEnvironment(argc, argv);
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
