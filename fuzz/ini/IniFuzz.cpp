@@ -20,7 +20,10 @@ void check(bool condition)
         std::abort();
 }
 
-void readEverything(const TV730IniFile& ini)
+// Every key is found by name; with typed, every key is also read as each
+// kind of value (the date and time readers fail by exception, which makes them
+// the slow part, so the edited copies skip them).
+void readEverything(const TV730IniFile& ini, bool typed)
 {
     const TDateTime none(-1);
     for (const QString& section : ini.ReadSections()) {
@@ -29,6 +32,8 @@ void readEverything(const TV730IniFile& ini)
         for (const QString& key : ini.ReadSection(section)) {
             check(ini.ValueExists(section, key));
             ini.ReadString(section, key, QStringLiteral("default"));
+            if (!typed)
+                continue;
             ini.ReadInteger(section, key, 0);
             ini.ReadBool(section, key, false);
             ini.ReadFloat(section, key, 0);
@@ -49,12 +54,21 @@ void checkTextRoundTrip(const TV730IniFile& ini)
     check(again.GetText() == text);
 }
 
+// A key line read from a file may begin with "[" or ";" when something (a
+// trailing control character, an indent) kept it from being a section or a
+// comment; written again with another value it could turn into one, so the
+// edits leave such keys alone. The program's own keys never begin so.
+bool writableKey(const QString& key)
+{
+    return !key.startsWith(u'[') && !key.startsWith(u';');
+}
+
 void editAndCheck(TV730IniFile ini)
 {
     const QStringList sections = ini.ReadSections();
     for (const QString& section : sections) {
         const QStringList keys = ini.ReadSection(section);
-        if (!keys.isEmpty()) {
+        if (!keys.isEmpty() && writableKey(keys.last())) {
             const QString value = ini.ReadString(section, keys.first(), QString());
             ini.WriteString(section, keys.last(), value);
             ini.DeleteKey(section, keys.first());
@@ -65,7 +79,7 @@ void editAndCheck(TV730IniFile ini)
         ini.WriteString(sections.first(), QStringLiteral("k"), QStringLiteral("a;b c"));
         check(ini.ReadString(sections.first(), QStringLiteral("k"), QString()) == QStringLiteral("a;b c"));
     }
-    readEverything(ini);
+    readEverything(ini, false);
     checkTextRoundTrip(ini);
 }
 
@@ -84,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TV730IniFile fromText;
     fromText.SetText(Decode1251(bytes));
-    readEverything(fromText);
+    readEverything(fromText, true);
     checkTextRoundTrip(fromText);
     editAndCheck(fromText);
 
@@ -95,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (bool slashSections : {false, true}) {
         const TV730IniFile fromFile(scratchFile(), slashSections);
-        readEverything(fromFile);
+        readEverything(fromFile, slashSections);
         checkTextRoundTrip(fromFile);
         // Loading the written form again changes nothing more.
         TV730IniFile written;
