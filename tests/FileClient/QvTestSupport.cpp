@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <log4cplus/spi/loggingevent.h>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <unistd.h>
@@ -119,6 +124,142 @@ Bytes Datagram::Encode() const
     std::copy(data.begin(), data.end(), out.begin() + 12);
     put(8, ReferenceCrc16Arc(out), 2);
     return out;
+}
+
+namespace {
+
+void PutLe(Bytes& out, uint64_t value, int width)
+{
+    for (int i = 0; i < width; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint64_t GetLe(const Bytes& in, std::size_t at, int width)
+{
+    if (at + width > in.size())
+        throw std::runtime_error("frame ends inside a field");
+    uint64_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value |= static_cast<uint64_t>(in[at + i]) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+Bytes Frame::Encode() const
+{
+    Bytes out{type, compression};
+    PutLe(out, options.size(), 4);
+    out.insert(out.end(), options.begin(), options.end());
+    if (data_section) {
+        for (const Bytes& chunk : chunks) {
+            PutLe(out, chunk.size(), 2);
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+        PutLe(out, 0, 2);
+    }
+    const uint32_t frame_crc = crc ? *crc : ReferenceCrc32(out);
+    PutLe(out, data_length, 8);
+    PutLe(out, frame_crc, 4);
+    return out;
+}
+
+Frame Frame::Decode(const Bytes& bytes, bool data_section, bool* crc_ok)
+{
+    Frame frame;
+    frame.type = static_cast<uint8_t>(GetLe(bytes, 0, 1));
+    frame.compression = static_cast<uint8_t>(GetLe(bytes, 1, 1));
+    const std::size_t options_length = GetLe(bytes, 2, 4);
+    std::size_t at = 6;
+    if (at + options_length > bytes.size())
+        throw std::runtime_error("frame ends inside its options");
+    frame.options.assign(bytes.begin() + at, bytes.begin() + at + options_length);
+    at += options_length;
+    frame.data_section = data_section;
+    if (data_section) {
+        for (;;) {
+            const std::size_t length = GetLe(bytes, at, 2);
+            at += 2;
+            if (length == 0)
+                break;
+            if (at + length > bytes.size())
+                throw std::runtime_error("frame ends inside a chunk");
+            frame.chunks.emplace_back(bytes.begin() + at, bytes.begin() + at + length);
+            at += length;
+        }
+    }
+    frame.data_length = GetLe(bytes, at, 8);
+    frame.crc = static_cast<uint32_t>(GetLe(bytes, at + 8, 4));
+    if (at + 12 != bytes.size())
+        throw std::runtime_error("bytes after the suffix");
+    if (crc_ok)
+        *crc_ok = *frame.crc == ReferenceCrc32(Bytes(bytes.begin(), bytes.begin() + at));
+    return frame;
+}
+
+Bytes Frame::JoinedChunks() const
+{
+    Bytes joined;
+    for (const Bytes& chunk : chunks)
+        joined.insert(joined.end(), chunk.begin(), chunk.end());
+    return joined;
+}
+
+Bytes StatusOptions(uint32_t status, const std::string& message)
+{
+    Bytes out;
+    PutLe(out, status, 4);
+    PutLe(out, message.size(), 2);
+    out.insert(out.end(), message.begin(), message.end());
+    out.push_back(0);
+    return out;
+}
+
+Bytes ZlibCompress(const Bytes& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+std::vector<Bytes> Cut(const Bytes& bytes, std::size_t size)
+{
+    std::vector<Bytes> pieces;
+    for (std::size_t at = 0; at < bytes.size(); at += size)
+        pieces.emplace_back(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + size));
+    return pieces;
+}
+
+Bytes PythonInflate(const Bytes& packed)
+{
+    const std::filesystem::path in = WorkFolder() / "python-inflate.in";
+    const std::filesystem::path out = WorkFolder() / "python-inflate.out";
+    WriteFile(in, packed);
+    const std::string command = "/usr/bin/python3 -c 'import sys, zlib; "
+                                "open(sys.argv[2], \"wb\").write(zlib.decompress(open(sys.argv[1], \"rb\").read()))' "
+                                + in.string() + " " + out.string();
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("python could not inflate the stream");
+    return ReadFile(out);
+}
+
+Bytes ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 LogCapture::LogCapture() : appender_(new CaptureAppender)

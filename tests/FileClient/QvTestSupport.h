@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,37 @@ struct Datagram
 
     Bytes Encode() const;
 };
+
+// A stream frame from its elements, built here from the wire format: the
+// suffix's CRC-32 is computed unless crc is given.
+struct Frame
+{
+    uint8_t type = 0;
+    uint8_t compression = 0;
+    Bytes options;
+    bool data_section = false;
+    std::vector<Bytes> chunks;
+    uint64_t data_length = 0;
+    std::optional<uint32_t> crc;
+
+    Bytes Encode() const;
+    // Splits frame bytes by the layout; the CRC check is left to the caller
+    // through crc_ok. Raises std::runtime_error on bytes that do not parse.
+    static Frame Decode(const Bytes& bytes, bool data_section, bool* crc_ok = nullptr);
+    Bytes JoinedChunks() const;
+};
+
+// Answer options: the u32 status and the message as an options string.
+Bytes StatusOptions(uint32_t status, const std::string& message = {});
+// One zlib stream (RFC 1950) of the bytes, by zlib itself.
+Bytes ZlibCompress(const Bytes& bytes);
+// The bytes cut into pieces of at most size.
+std::vector<Bytes> Cut(const Bytes& bytes, std::size_t size);
+// Inflates with the system's Python (an implementation apart from ours).
+Bytes PythonInflate(const Bytes& packed);
+
+Bytes ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 
 // Collects the library's log events while it lives.
 class LogCapture
