@@ -10,10 +10,9 @@
 Writer::Writer(const QString& fileName, const Formatter& formatter)
     : m_fullName(ExeFolder() + QStringLiteral("logger/") + QFileInfo(fileName).fileName()), m_formatter(formatter)
 {
-    CreateFolderPath(QFileInfo(m_fullName).absolutePath());
-    QFile::remove(m_fullName);
-    QFile file(m_fullName);
-    file.open(QIODevice::WriteOnly);
+    // Made with its folder and replacing the last run's file; a failure shows
+    // only in that nothing is written later.
+    SaveTextToFile(m_fullName, QString(), false, false);
 }
 
 void Writer::WriteEvent(LoggingEvent& event) const
