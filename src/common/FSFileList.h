@@ -36,6 +36,12 @@ struct TFileInfo
 // H hidden, S system, A archive, C compressed, T temporary, L reparse point.
 QString FileAttributesToText(quint32 attributes);
 
+// The Windows drive types that drive entries carry.
+constexpr quint32 kDriveTypeRemovable = 2;
+constexpr quint32 kDriveTypeFixed = 3;
+constexpr quint32 kDriveTypeRemote = 4;
+constexpr quint32 kDriveTypeCdRom = 5;
+
 constexpr quint32 DriveEntryAttributes(quint32 driveType)
 {
     return (driveType + 1) << 28;
@@ -82,4 +88,19 @@ private:
     bool m_ownsRecords;
     TFileInfo m_search;
     TSortedList<TFileInfo> m_list;
+};
+
+// What a file panel lists through, without knowing whether the folder lies on
+// the local disk or on the controller. Shared through std::shared_ptr.
+class IFSAdapter
+{
+public:
+    virtual ~IFSAdapter() = default;
+
+    // Adds a record for every entry of the folder to the list (which must own
+    // its records); true on success. A caching adapter reads the folder again
+    // when refresh is set.
+    virtual bool ListDirectory(const QString& path, TFileList& list, bool refresh) = 0;
+    // Forgets the cached listing of the folder, or of every folder for "*".
+    virtual void ResetCache(const QString& path) = 0;
 };
