@@ -2,6 +2,7 @@
 
 #include "DateUtils.h"
 #include "FakeController.h"
+#include "FileListNames.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "QtTestPrinters.h"
@@ -9,19 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using Op = FakeController::Op;
-
-namespace {
-
-QStringList namesOf(const TFileList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names.append(list.GetItem(i)->Name);
-    return names;
-}
-
-} // namespace
 
 // A small controller tree behind MainFormProtocol and a tick clock that only
 // the test moves.
@@ -42,7 +33,33 @@ protected:
     {
         TFileList list(true);
         EXPECT_TRUE(adapter.ListDirectory(path, list, refresh)) << path.toStdString();
-        return namesOf(list);
+        return FileListNames(list);
+    }
+
+    struct TLookupCase
+    {
+        const char* path;
+        bool found;
+        const char* listedFolder;  // empty: nothing listed
+    };
+    using TLookup = bool (TQVFSAdapter::*)(const QString& path, bool tolerateMissing);
+
+    // Each lookup on a fresh cache gives its result and lists the expected
+    // folder (which is then cached) or nothing.
+    void checkLookups(std::initializer_list<TLookupCase> cases, TLookup lookup)
+    {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path);
+            TQVFSAdapter fresh;
+            const int before = listings();
+            EXPECT_EQ((fresh.*lookup)(c.path, false), c.found);
+            const bool listedAny = *c.listedFolder != 0;
+            EXPECT_EQ(listings() - before, listedAny ? 1 : 0);
+            if (listedAny) {
+                fresh.GetDirList(c.listedFolder, false);
+                EXPECT_EQ(listings() - before, 1) << "that folder's listing was cached";
+            }
+        }
     }
 
     FakeController controller;
@@ -96,8 +113,8 @@ TEST_F(QVFSAdapter, AListingIsKeptTenMinutesUnlessRefreshed)
         TFileList second(true);
         ASSERT_TRUE(fresh.ListDirectory("/usr/moravel/", second, c.refresh));
         EXPECT_EQ(listings() - before, c.listings);
-        EXPECT_EQ(namesOf(first), QStringList({"primary.ini", "tags.ini"}));
-        EXPECT_EQ(namesOf(second), namesOf(first));
+        EXPECT_EQ(FileListNames(first), QStringList({"primary.ini", "tags.ini"}));
+        EXPECT_EQ(FileListNames(second), FileListNames(first));
     }
     EXPECT_EQ(controller.ProgressTexts().first(), "Чтение списка файлов") << "the listing is not quiet";
 }
@@ -180,7 +197,7 @@ TEST_F(QVFSAdapter, AFailedListingIsNotKept)
 
     controller.RefuseNext(Op::GetFileList);
     EXPECT_FALSE(adapter.ListDirectory("/usr/moravel/", list, false));
-    EXPECT_EQ(namesOf(list), QStringList({"mine"}));
+    EXPECT_EQ(FileListNames(list), QStringList({"mine"}));
     EXPECT_EQ(adapter.GetDirList("/usr/moravel/", false)->GetCount(), 2) << "asked again";
 
     controller.FailNext(Op::GetFileList, EVX730Excetion("Нет ответа от контроллера"));
@@ -190,41 +207,26 @@ TEST_F(QVFSAdapter, AFailedListingIsNotKept)
     } catch (const EVX730Excetion& e) {
         EXPECT_EQ(e.Message(), "Нет ответа от контроллера");
     }
-    EXPECT_EQ(namesOf(list), QStringList({"mine"}));
+    EXPECT_EQ(FileListNames(list), QStringList({"mine"}));
     EXPECT_EQ(listed("/a/x/"), QStringList({"lower.txt"})) << "asked again";
     EXPECT_EQ(listings(), 4);
 }
 
 TEST_F(QVFSAdapter, FileExistsListsTheFolderOfTheName)
 {
-    const struct
-    {
-        const char* path;
-        bool exists;
-        const char* listedFolder;  // empty: nothing listed
-    } cases[] = {
-        {"/usr/moravel/primary.ini", true, "/usr/moravel/"},
-        {"\\usr\\moravel\\tags.ini", true, "/usr/moravel/"},
-        {"/usr/moravel/PRIMARY.INI", false, "/usr/moravel/"},
-        {"/usr/moravel/absent.ini", false, "/usr/moravel/"},
-        {"/usr/moravel", true, "/usr/"},
-        {"usr", true, "/"},
-        {"/usr/x/", false, ""},
-        {"/usr/moravel/", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        TQVFSAdapter fresh;
-        const int before = listings();
-        EXPECT_EQ(fresh.FileExists(c.path, false), c.exists);
-        const bool listedAny = *c.listedFolder != 0;
-        EXPECT_EQ(listings() - before, listedAny ? 1 : 0);
-        if (listedAny) {
-            fresh.GetDirList(c.listedFolder, false);
-            EXPECT_EQ(listings() - before, 1) << "that folder's listing was cached";
-        }
-    }
+    checkLookups(
+        {
+            {"/usr/moravel/primary.ini", true, "/usr/moravel/"},
+            {"\\usr\\moravel\\tags.ini", true, "/usr/moravel/"},
+            {"/usr/moravel/PRIMARY.INI", false, "/usr/moravel/"},
+            {"/usr/moravel/absent.ini", false, "/usr/moravel/"},
+            {"/usr/moravel", true, "/usr/"},
+            {"usr", true, "/"},
+            {"/usr/x/", false, ""},
+            {"/usr/moravel/", false, ""},
+            {"", false, ""},
+        },
+        &TQVFSAdapter::FileExists);
 }
 
 TEST_F(QVFSAdapter, GetFileInfoCopiesTheEntry)
@@ -247,33 +249,18 @@ TEST_F(QVFSAdapter, GetFileInfoCopiesTheEntry)
 TEST_F(QVFSAdapter, DirectoryExistsLooksForAFolderEntryInTheParent)
 {
     controller.MakeFolder("/usr/empty/");
-    const struct
-    {
-        const char* path;
-        bool exists;
-        const char* listedFolder;  // empty: nothing listed
-    } cases[] = {
-        {"/usr/moravel/", true, "/usr/"},
-        {"/usr/moravel", true, "/usr/"},
-        {"\\usr\\empty", true, "/usr/"},
-        {"/usr/Moravel/", false, "/usr/"},
-        {"/usr/absent/", false, "/usr/"},
-        {"/usr/moravel/primary.ini", false, "/usr/moravel/"},
-        {"/usr/moravel//", false, ""},
-        {"/", false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        TQVFSAdapter fresh;
-        const int before = listings();
-        EXPECT_EQ(fresh.DirectoryExists(c.path, false), c.exists);
-        const bool listedAny = *c.listedFolder != 0;
-        EXPECT_EQ(listings() - before, listedAny ? 1 : 0);
-        if (listedAny) {
-            fresh.GetDirList(c.listedFolder, false);
-            EXPECT_EQ(listings() - before, 1) << "that folder's listing was cached";
-        }
-    }
+    checkLookups(
+        {
+            {"/usr/moravel/", true, "/usr/"},
+            {"/usr/moravel", true, "/usr/"},
+            {"\\usr\\empty", true, "/usr/"},
+            {"/usr/Moravel/", false, "/usr/"},
+            {"/usr/absent/", false, "/usr/"},
+            {"/usr/moravel/primary.ini", false, "/usr/moravel/"},
+            {"/usr/moravel//", false, ""},
+            {"/", false, ""},
+        },
+        &TQVFSAdapter::DirectoryExists);
 }
 
 TEST_F(QVFSAdapter, OnlyAMissingFolderIsTolerated)

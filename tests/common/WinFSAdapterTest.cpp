@@ -1,6 +1,7 @@
 #include "WinFSAdapter.h"
 
 #include "DateUtils.h"
+#include "FileListNames.h"
 #include "QtTestPrinters.h"
 
 #include <QDateTime>
@@ -11,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList namesOf(const TFileList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names.append(list.GetItem(i)->Name);
-    return names;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -54,7 +47,7 @@ TEST(WinFSAdapter, AFolderIsListedWithNamesAttributesAndSizes)
     TWinFSAdapter adapter;
     TFileList list(true);
     ASSERT_TRUE(adapter.ListDirectory(dir.path(), list, false));
-    EXPECT_EQ(namesOf(list), QStringList({".hidden", "A.txt", "Sub", "a.txt", "dangling", "folder link", "link",
+    EXPECT_EQ(FileListNames(list), QStringList({".hidden", "A.txt", "Sub", "a.txt", "dangling", "folder link", "link",
                                           "locked.ini"}));
 
     const struct
@@ -86,7 +79,7 @@ TEST(WinFSAdapter, AFolderIsListedWithNamesAttributesAndSizes)
 
     TFileList again(true);
     ASSERT_TRUE(adapter.ListDirectory(root, again, true));
-    EXPECT_EQ(namesOf(again), namesOf(list)) << "a trailing separator lists the same folder";
+    EXPECT_EQ(FileListNames(again), FileListNames(list)) << "a trailing separator lists the same folder";
 }
 
 TEST(WinFSAdapter, SizesAboveFourGibibytesKeepAllTheirBits)
@@ -144,7 +137,7 @@ TEST(WinFSAdapter, AFolderThatCannotBeListedGivesFalse)
         TFileList list(true);
         list.Add(new TFileInfo{"mine", {}, {}, {}, {}, 0, 0, {}});
         EXPECT_FALSE(adapter.ListDirectory(path, list, false)) << path.toStdString();
-        EXPECT_EQ(namesOf(list), QStringList({"mine"}));
+        EXPECT_EQ(FileListNames(list), QStringList({"mine"}));
     }
 }
 
@@ -164,7 +157,7 @@ TEST(WinFSAdapter, TheDriveListHoldsTheRootAndTheMountedFileSystems)
             EXPECT_TRUE(FileInfoIsFolder(*drive));
             EXPECT_TRUE(drive->Name.startsWith(u'/'));
             EXPECT_TRUE(drive->AttrText.isEmpty());
-            EXPECT_EQ(namesOf(list).count(drive->Name), 1);
+            EXPECT_EQ(FileListNames(list).count(drive->Name), 1);
             const quint32 driveType = (drive->Attributes >> 28) - 1;
             EXPECT_TRUE(driveType >= kDriveTypeRemovable && driveType <= kDriveTypeCdRom) << driveType;
         }
