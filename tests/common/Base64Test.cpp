@@ -1,23 +1,16 @@
 #include "Base64.h"
 
 #include "QtTestPrinters.h"
+#include "TestFiles.h"
 #include "ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray pattern(int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = 0; i < count; ++i)
-        bytes[i] = char(i * 11 + 5);
-    return bytes;
-}
-
 QList<QByteArray> inputs()
 {
-    return {QByteArray(), "a", "ab", "abc", pattern(59), pattern(60), pattern(61), pattern(120), pattern(1000),
+    return {QByteArray(), "a", "ab", "abc", PatternBytes(59), PatternBytes(60), PatternBytes(61), PatternBytes(120), PatternBytes(1000),
             "\xCF\xE0\xF0\xEE\xEB\xFC"};
 }
 
@@ -41,7 +34,7 @@ TEST(Base64, BrokenIntoLinesOf60InputBytes)
         expected.replace("\n", "\r\n");
         EXPECT_EQ(Base64EncodeBytes(input, true).toLatin1(), expected) << input.size();
     }
-    const QString text = Base64EncodeBytes(pattern(61), true);
+    const QString text = Base64EncodeBytes(PatternBytes(61), true);
     const QStringList lines = text.split("\r\n");
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].size(), 80);

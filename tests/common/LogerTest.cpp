@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "QtTestPrinters.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,15 +11,9 @@
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 QStringList fileLines(const QString& path)
 {
-    QStringList lines = Decode1251(fileBytes(path)).split("\r\n");
+    QStringList lines = Decode1251(ReadFileBytes(path)).split("\r\n");
     lines.removeLast();
     return lines;
 }
@@ -63,18 +58,14 @@ TEST(Loger, FileOnlyLoger)
     loger.AddLine(QString::fromUtf8("Связь установлена"), true);
     loger.AddLine("screen only", false);
     EXPECT_TRUE(loger.ScreenLines().isEmpty());
-    EXPECT_EQ(fileBytes(name), Encode1251(QString::fromUtf8("Связь установлена\r\n")));
+    EXPECT_EQ(ReadFileBytes(name), Encode1251(QString::fromUtf8("Связь установлена\r\n")));
 }
 
 TEST(Loger, FileIsCutBy50LinesPast250)
 {
     QTemporaryDir tmp;
     const QString name = tmp.filePath("pane.log");
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Encode1251(numbered(1, 240).join("\r\n") + "\r\n"));
-    }
+    WriteFileBytes(name, Encode1251(numbered(1, 240).join("\r\n") + "\r\n"));
     TLoger loger(name, true);
     ASSERT_TRUE(loger.FileEnabled());
     for (int i = 241; i <= 250; ++i)
@@ -90,11 +81,7 @@ TEST(Loger, ExistingFileWithOtherLineEndings)
 {
     QTemporaryDir tmp;
     const QString name = tmp.filePath("pane.log");
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("a\nb\rc");
-    }
+    WriteFileBytes(name, "a\nb\rc");
     TLoger loger(name, false);
     for (int i = 0; i < 248; ++i)
         loger.AddLine("x", true);
@@ -105,10 +92,7 @@ TEST(Loger, ExistingFileWithOtherLineEndings)
 TEST(Loger, UnusableFileStaysDisabled)
 {
     QTemporaryDir tmp;
-    {
-        QFile blocker(tmp.filePath("file"));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    }
+    WriteFileBytes(tmp.filePath("file"), "a file where a folder should be");
     TLoger loger(tmp.filePath("file/pane.log"), true);
     EXPECT_FALSE(loger.FileEnabled());
     loger.AddLine("only on screen", true);

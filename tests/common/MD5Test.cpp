@@ -1,10 +1,10 @@
 #include "MD5.h"
 
 #include "QtTestPrinters.h"
+#include "TestFiles.h"
 #include "ToolProcess.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,18 +14,10 @@ namespace {
 // "Пароль №1" in Windows-1251.
 const QByteArray kCyrillic1251("\xCF\xE0\xF0\xEE\xEB\xFC \xB9\x31");
 
-QByteArray allBytes(int count)
-{
-    QByteArray bytes(count, '\0');
-    for (int i = 0; i < count; ++i)
-        bytes[i] = char(i * 7 + 3);
-    return bytes;
-}
-
 QList<QByteArray> inputs()
 {
     return {QByteArray(), "a", "abc", "The quick brown fox jumps over the lazy dog", "0123456789ABCDEF",
-            allBytes(61), kCyrillic1251, allBytes(256), allBytes(10000)};
+            PatternBytes(61), kCyrillic1251, PatternBytes(256), PatternBytes(10000)};
 }
 
 QByteArray md5sumHex(const QByteArray& bytes)
@@ -59,7 +51,7 @@ TEST(MD5, DigestToHex)
 
 TEST(MD5, StreamFromItsStartWithPositionKept)
 {
-    QByteArray data = allBytes(10000);
+    QByteArray data = PatternBytes(10000);
     QBuffer buffer(&data);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
     ASSERT_TRUE(buffer.seek(5000));
@@ -74,12 +66,8 @@ TEST(MD5, FileOrZeroDigest)
 {
     QTemporaryDir tmp;
     const QString name = tmp.filePath("data.bin");
-    const QByteArray data = allBytes(9000);
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
+    const QByteArray data = PatternBytes(9000);
+    WriteFileBytes(name, data);
     EXPECT_EQ(Md5DigestToHex(Md5OfFile(name), "").toLatin1(), md5sumHex(data));
     EXPECT_EQ(Md5OfFile(tmp.filePath("missing.bin")), TMD5Digest {});
     EXPECT_EQ(Md5OfFile(tmp.path()), TMD5Digest {}) << "a folder cannot be read as a file";

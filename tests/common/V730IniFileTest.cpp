@@ -2,6 +2,7 @@
 
 #include "Cp1251.h"
 #include "QtTestPrinters.h"
+#include "TestFiles.h"
 #include "V730Exception.h"
 
 #include <QDir>
@@ -19,13 +20,6 @@ namespace {
 QString fixture(const char* name)
 {
     return QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + QStringLiteral("/data/ini/") + QString::fromUtf8(name);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
 }
 
 TDateTime dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
@@ -49,7 +43,7 @@ TEST(V730IniFile, SlashFlagNormalisesSectionsAndLines)
     EXPECT_EQ(ini.ReadString("/indented", "Inner", ""), "2") << "an indented section line rewritten with a slash";
     // The second section of a name stays in the content but is never found.
     EXPECT_EQ(ini.ReadString("/devices", "Extra", "none"), "none");
-    QByteArray expected = fileBytes(fixture("dialect-slash.expected.ini"));
+    QByteArray expected = ReadFileBytes(fixture("dialect-slash.expected.ini"));
     EXPECT_EQ(Encode1251(ini.GetText()), expected);
 }
 
@@ -103,11 +97,7 @@ TEST(V730IniFile, LinesBeginningWithEqualsOrAnOpenBracket)
 {
     QTemporaryDir tmp;
     const QString name = tmp.filePath("edge.ini");
-    {
-        QFile f(name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[/s]\r\n=abc = d\r\n=x\r\n [t\r\n[/u\r\n\tk \t= \tv w\t\r\n");
-    }
+    WriteFileBytes(name, "[/s]\r\n=abc = d\r\n=x\r\n [t\r\n[/u\r\n\tk \t= \tv w\t\r\n");
     const TV730IniFile ini(name, true);
     // The blanks go around the "=" found from the second character on; the
     // name is still the text before the first "=".
@@ -330,15 +320,15 @@ TEST(V730IniFile, UpdateFileWritesWindows1251WithCrLf)
     ASSERT_TRUE(QFile::copy(fixture("dialect.ini"), name));
     {
         TV730IniFile ini(name, true);
-        EXPECT_EQ(fileBytes(name), fileBytes(fixture("dialect.ini"))) << "nothing is written before UpdateFile";
+        EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(fixture("dialect.ini"))) << "nothing is written before UpdateFile";
         ini.UpdateFile();
     }
-    EXPECT_EQ(fileBytes(name), fileBytes(fixture("dialect-slash.expected.ini")));
+    EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(fixture("dialect-slash.expected.ini")));
 
     TV730IniFile again(name, true);
     again.WriteString("/devices", "Name", QString::fromUtf8("Ввод 2"));
     again.UpdateFile();
-    EXPECT_TRUE(fileBytes(name).contains(Encode1251(QString::fromUtf8("Name=\"Ввод 2\"\r\n"))));
+    EXPECT_TRUE(ReadFileBytes(name).contains(Encode1251(QString::fromUtf8("Name=\"Ввод 2\"\r\n"))));
     EXPECT_EQ(TV730IniFile(name, true).ReadString("/devices", "Name", ""), QString::fromUtf8("Ввод 2"));
 }
 

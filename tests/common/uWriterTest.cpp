@@ -3,20 +3,14 @@
 #include "Cp1251.h"
 #include "QtTestPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 LoggingEvent event(const QString& message)
 {
@@ -30,16 +24,12 @@ TEST(uWriter, RecreatesItsFileInTheLoggerFolder)
     TTempHome home;
     const QString name = home.FilePath("logger/main.log");
     QDir().mkpath(home.FilePath("logger"));
-    {
-        QFile old(name);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("last run\r\n");
-    }
+    WriteFileBytes(name, "last run\r\n");
     const Formatter formatter;
     const Writer writer("main.log", formatter);
     EXPECT_EQ(writer.FullName(), home.Path() + "logger/main.log");
     EXPECT_TRUE(QFileInfo(name).isFile());
-    EXPECT_EQ(fileBytes(name), QByteArray());
+    EXPECT_EQ(ReadFileBytes(name), QByteArray());
 }
 
 TEST(uWriter, AppendsEveryEventAsWindows1251)
@@ -53,7 +43,7 @@ TEST(uWriter, AppendsEveryEventAsWindows1251)
     EXPECT_EQ(first.Line, " [INFO]   [03:04:05:006 Main] Start\r\n") << "the writer formats the event";
     LoggingEvent second = event(QString::fromUtf8("Связь"));
     writer.WriteEvent(second);
-    EXPECT_EQ(fileBytes(writer.FullName()), Encode1251(first.Line + second.Line));
+    EXPECT_EQ(ReadFileBytes(writer.FullName()), Encode1251(first.Line + second.Line));
 }
 
 TEST(uWriter, StaysInsideTheLoggerFolder)
@@ -70,10 +60,7 @@ TEST(uWriter, StaysInsideTheLoggerFolder)
 TEST(uWriter, UnwritableFileIsPassedOver)
 {
     TTempHome home;
-    {
-        QFile blocker(home.FilePath("logger"));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << "a file where the folder should be";
-    }
+    WriteFileBytes(home.FilePath("logger"), "a file where the folder should be");
     const Formatter formatter;
     const Writer writer("main.log", formatter);
     LoggingEvent e = event("lost");

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small file and byte helpers of the tests. The file helpers record a test
+// failure when the file cannot be opened.
+
+// The file's bytes; "<unreadable>" when it cannot be read.
+QByteArray ReadFileBytes(const QString& path);
+// Creates or replaces the file with exactly these bytes.
+void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// count bytes of a fixed pattern that runs through all 256 values.
+QByteArray PatternBytes(int count);
