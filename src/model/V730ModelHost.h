@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <map>
+
+class QObject;
+class TV730CustomProperty;
+
+// What the model asks of the window layers, which it never reaches itself:
+// the editor windows that property kinds open (named by their window class:
+// "TfrmMemoProperty", "TfrmIECConfig", ...), the information and question
+// boxes the model shows, and the program's log. The window layers register
+// their parts at start; tests register fakes inside a TScopedModelHost.
+class TV730ModelHost
+{
+public:
+    // Shows the editor for the property (modally unless the window is a child
+    // window of its own) and writes an accepted result back into it.
+    using TEditor = std::function<void(TV730CustomProperty& property, QObject* owner)>;
+    using TInformationBox = std::function<void(const QString& caption, const QString& text)>;
+    using TQuestionBox = std::function<bool(const QString& caption, const QString& text)>;
+    using TLogHandler = std::function<void(const QString& line)>;
+
+    // An empty editor removes the registration.
+    void RegisterEditor(const QString& editorName, TEditor editor);
+    bool HasEditor(const QString& editorName) const;
+    void SetInformationBox(TInformationBox box) { m_informationBox = std::move(box); }
+    void SetQuestionBox(TQuestionBox box) { m_questionBox = std::move(box); }
+    void SetLogHandler(TLogHandler handler) { m_logHandler = std::move(handler); }
+
+    // Opens the registered editor; an editor nobody registered raises
+    // EVX730Excetion "Редактор <name> не подключен к программе".
+    void Edit(const QString& editorName, TV730CustomProperty& property, QObject* owner) const;
+    // Without a registered box the text goes to the log.
+    void ShowInformation(const QString& caption, const QString& text) const;
+    // Without a registered box the question goes to the log and is answered
+    // "no": nothing is done that nobody agreed to.
+    bool AskQuestion(const QString& caption, const QString& text) const;
+    // Without a handler the line goes to the main window's log pane, when
+    // there is one.
+    void Log(const QString& line) const;
+
+private:
+    std::map<QString, TEditor> m_editors;
+    TInformationBox m_informationBox;
+    TQuestionBox m_questionBox;
+    TLogHandler m_logHandler;
+};
+
+// The one host of the program.
+TV730ModelHost& ModelHost();
+
+// Keeps what the host holds when it is made and puts it back when destroyed,
+// so that a test's fakes do not outlive the test.
+class TScopedModelHost
+{
+public:
+    TScopedModelHost() : m_saved(ModelHost()) {}
+    ~TScopedModelHost() { ModelHost() = m_saved; }
+    TScopedModelHost(const TScopedModelHost&) = delete;
+    TScopedModelHost& operator=(const TScopedModelHost&) = delete;
+
+private:
+    TV730ModelHost m_saved;
+};

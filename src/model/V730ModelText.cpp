@@ -1,0 +1,105 @@
+#include "V730ModelText.h"
+
+#include <algorithm>
+#include <limits>
+
+QString EnsureSlashes(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    QString result = text;
+    if (!result.startsWith(u'/'))
+        result.prepend(u'/');
+    if (!result.endsWith(u'/'))
+        result.append(u'/');
+    return result;
+}
+
+bool StartsWithRest(const QString& text, const QString& prefix, QString& rest)
+{
+    if (!text.startsWith(prefix))
+        return false;
+    rest = text.mid(prefix.size());
+    return true;
+}
+
+QString DeviceToLocalPath(const QString& text)
+{
+    for (const QString& device : {QStringLiteral("Device\\"), QStringLiteral("Device/")}) {
+        QString rest;
+        if (StartsWithRest(text, device, rest))
+            return QStringLiteral("Local") + device.back() + rest;
+    }
+    return text;
+}
+
+QString NoControllerFolder(const QString& /*text*/)
+{
+    return {};
+}
+
+QString GetTextAfterBar(const QString& text)
+{
+    const qsizetype bar = text.indexOf(u'|');
+    return bar < 0 ? text : text.mid(bar + 1);
+}
+
+QString FileNameOfPath(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return separator < 0 ? QString() : path.mid(separator + 1);
+}
+
+QString BranchOfCommandLine(const QString& commandLine)
+{
+    for (const QString& option : {QStringLiteral("--branch "), QStringLiteral("-b ")}) {
+        const qsizetype at = commandLine.indexOf(option);
+        if (at < 0)
+            continue;
+        qsizetype start = at + option.size();
+        while (start < commandLine.size() && commandLine[start] == u' ')
+            ++start;
+        qsizetype end = commandLine.indexOf(u' ', start);
+        if (end < 0)
+            end = commandLine.size();
+        return commandLine.mid(start, end - start);
+    }
+    return {};
+}
+
+QString StripLeadingZeros(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    while (i < trimmed.size() && trimmed[i] == u'0')
+        ++i;
+    return trimmed.mid(i);
+}
+
+bool TryTextToInt(const QString& text, int& value)
+{
+    qsizetype i = 0;
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        i = 1;
+    if (i == text.size())
+        return false;
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return false;
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        if (magnitude > limit)
+            return false;
+    }
+    value = int(negative ? -magnitude : magnitude);
+    return true;
+}
+
+int TextToIntDef(const QString& text, int defaultValue)
+{
+    int value = 0;
+    return TryTextToInt(text, value) ? value : defaultValue;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// Small text and path routines that the object base, the sources table and
+// the property kinds share. None of them fails.
+
+// A non-empty text gets a leading and a trailing "/" where they are missing;
+// an empty text stays empty. Controller folders are always kept in this form.
+QString EnsureSlashes(const QString& text);
+
+// True when the text begins with the prefix (case-sensitive); rest receives
+// the text after the prefix.
+bool StartsWithRest(const QString& text, const QString& prefix, QString& rest);
+
+// "Device\..." (or "Device/...") becomes "Local\..." ("Local/..."): type
+// descriptions are read from the program's own installation, never from the
+// controller mirror. Any other text comes back unchanged.
+QString DeviceToLocalPath(const QString& text);
+
+// Always empty: a row that must never be fetched from the controller gets no
+// controller folder.
+QString NoControllerFolder(const QString& text);
+
+// The text after the first "|", or the whole text without one. Captions and
+// groups carry a sort prefix ("20|Скорость") that the user never sees.
+QString GetTextAfterBar(const QString& text);
+
+// The text after the last "/" or "\"; empty when the path holds neither or
+// ends with one.
+QString FileNameOfPath(const QString& path);
+
+// The word after "--branch " (else after "-b "), leading blanks skipped, up to
+// the next blank; empty when neither switch occurs. Agent start entries name
+// the configuration branch they serve this way.
+QString BranchOfCommandLine(const QString& commandLine);
+
+// The trimmed text without its leading "0" characters ("000" gives "").
+QString StripLeadingZeros(const QString& text);
+
+// A decimal integer with an optional sign and nothing else (no blanks, no
+// hexadecimal), within 32 bits. Ids, version parts and list positions are
+// read with it.
+bool TryTextToInt(const QString& text, int& value);
+int TextToIntDef(const QString& text, int defaultValue);
