@@ -28,15 +28,20 @@ function(_ovx_discover exe prefix suffix)
   endif()
 endfunction()
 
-# ovx_add_test(<layer> <name> SOURCES ... LIBS ... [TZ_MATRIX])
+# ovx_add_test(<layer> <name> SOURCES ... LIBS ... [TZ_MATRIX] [MAIN <lib>])
 # One GoogleTest executable; its cases become CTest tests named
 # "<layer>.<Suite>.<Case>", run headless. With TZ_MATRIX the cases run twice,
 # under two time zones and two locales, because results must not depend on either.
+# MAIN names the library with main() (default ovx_test_main; widget suites
+# take ovx_test_main_gui).
 function(ovx_add_test layer name)
-  cmake_parse_arguments(T "TZ_MATRIX" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TZ_MATRIX" "MAIN" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_MAIN)
+    set(T_MAIN ovx_test_main)
+  endif()
   set(exe "${layer}_${name}")
   add_executable(${exe} ${T_SOURCES})
-  target_link_libraries(${exe} PRIVATE ${T_LIBS} ovx_test_main GTest::gtest GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${T_LIBS} ${T_MAIN} GTest::gtest GTest::gmock)
   ovx_warnings(${exe})
   set(env "QT_QPA_PLATFORM=offscreen" "OVX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
           "LOCPATH=${PROJECT_SOURCE_DIR}/build/locale")

@@ -1,0 +1,146 @@
+#include "DialogService.h"
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <map>
+
+QWidget* MainFormWindow = nullptr;
+
+namespace {
+
+IDialogPresenter* InstalledPresenter = nullptr;
+
+QMessageBox::Icon BoxIcon(int icon)
+{
+    switch (icon) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::ButtonRole ButtonRole(int answer)
+{
+    switch (answer) {
+    case IDOK:
+    case IDYES:
+        return QMessageBox::AcceptRole;
+    case IDNO:
+        return QMessageBox::NoRole;
+    case IDCANCEL:
+    case IDABORT:
+        return QMessageBox::RejectRole;
+    default:
+        return QMessageBox::ActionRole;
+    }
+}
+
+} // namespace
+
+QList<int> ButtonSetAnswers(int flags)
+{
+    switch (flags & MB_BUTTONSETMASK) {
+    case MB_OKCANCEL:
+        return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+        return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+        return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+        return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+        return {IDRETRY, IDCANCEL};
+    default:
+        return {IDOK};
+    }
+}
+
+int CancelAnswer(int flags)
+{
+    switch (flags & MB_BUTTONSETMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDNO;
+    }
+}
+
+QString StandardButtonCaption(int answer)
+{
+    switch (answer) {
+    case IDOK:
+        return QStringLiteral("ОК");
+    case IDCANCEL:
+        return QStringLiteral("Отмена");
+    case IDABORT:
+        return QStringLiteral("Прервать");
+    case IDRETRY:
+        return QStringLiteral("Повторить");
+    case IDIGNORE:
+        return QStringLiteral("Пропустить");
+    case IDYES:
+        return QStringLiteral("Да");
+    case IDNO:
+        return QStringLiteral("Нет");
+    default:
+        return {};
+    }
+}
+
+int TQtDialogPresenter::MessageBox(const TMessageBoxRequest& request)
+{
+    QMessageBox box(request.Owner);
+    box.setWindowTitle(request.Caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QString(request.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setIcon(BoxIcon(request.Icon()));
+
+    const QList<int> answers = ButtonSetAnswers(request.Flags);
+    std::map<const QAbstractButton*, int> answerOf;
+    QList<QPushButton*> buttons;
+    for (int answer : answers) {
+        QPushButton* button = box.addButton(StandardButtonCaption(answer), ButtonRole(answer));
+        answerOf[button] = answer;
+        buttons.append(button);
+    }
+    const qsizetype defaultIndex = (request.Flags & MB_DEFMASK) >> 8;
+    box.setDefaultButton(buttons.value(defaultIndex, buttons.first()));
+    const int cancel = CancelAnswer(request.Flags);
+    if (answers.contains(cancel))
+        box.setEscapeButton(buttons.at(answers.indexOf(cancel)));
+
+    box.exec();
+    const auto pressed = answerOf.find(box.clickedButton());
+    return pressed != answerOf.end() ? pressed->second : cancel;
+}
+
+int TQtDialogPresenter::ExecDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+IDialogPresenter& CurrentDialogPresenter()
+{
+    static TQtDialogPresenter qtPresenter;
+    return InstalledPresenter ? *InstalledPresenter : qtPresenter;
+}
+
+TScopedDialogPresenter::TScopedDialogPresenter(IDialogPresenter& presenter)
+    : m_guard(InstalledPresenter, &presenter)
+{
+}

@@ -1,0 +1,26 @@
+#include "MessageBoxes.h"
+
+#include "DialogService.h"
+
+#include <QApplication>
+
+int MessageBoxText(QWidget* owner, const QString& caption, const QString& text, int flags)
+{
+    return CurrentDialogPresenter().MessageBox({owner, caption, text, flags});
+}
+
+void ShowErrorMessage(const QString& text)
+{
+    MessageBoxText(nullptr, QGuiApplication::applicationDisplayName(), text, MB_OK | MB_ICONERROR);
+}
+
+bool AskYesNo(const QString& text)
+{
+    return MessageBoxText(nullptr, QGuiApplication::applicationDisplayName(), text, MB_YESNO | MB_ICONQUESTION)
+           == IDYES;
+}
+
+void ShowInfoMessage(const QString& text)
+{
+    MessageBoxText(QApplication::activeWindow(), QStringLiteral("Информация"), text, MB_OK | MB_ICONINFORMATION);
+}
