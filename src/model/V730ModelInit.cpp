@@ -1,6 +1,8 @@
 #include "V730ModelInit.h"
 
 #include "V730ChoiceLists.h"
+#include "V730ClassRegistry.h"
+#include "V730ConfigSources.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ void InitV730Model()
     if (initialised)
         return;
     InitGlobalChoiceLists();
+    InitClassRegistries();
+    InitConfigSources();
     initialised = true;
 }
 
@@ -20,6 +24,8 @@ void DoneV730Model()
 {
     if (!initialised)
         return;
+    DoneConfigSources();
+    DoneClassRegistries();
     DoneGlobalChoiceLists();
     initialised = false;
 }

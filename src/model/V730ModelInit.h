@@ -1,8 +1,11 @@
 #pragma once
 
-// The model's one start-up step: it builds the global choice lists. The
-// program calls it before the main window creates the configuration root and
-// DoneV730Model at its end; a second call of either does nothing.
+// The model's one start-up step: it builds, in this order, the global choice
+// lists, the nine node type registries, the table from top-level list class
+// to type-description list class, and the sources table. The program calls it
+// before the main window creates the configuration root, and DoneV730Model at
+// its end, after every configuration object is gone; a second call of either
+// does nothing.
 void InitV730Model();
 void DoneV730Model();
 

@@ -27,10 +27,11 @@ TV730CustomProperty* TV730PropertyList::Add(std::unique_ptr<TV730CustomProperty>
         added->m_onLayoutChange = m_onLayoutChange;
     if (m_readOnly)
         added->SetReadOnly(true);
-    const auto at = std::upper_bound(m_display.begin(), m_display.end(), added,
-                                     [](const TV730CustomProperty* p, const std::unique_ptr<TV730CustomProperty>& item) {
-                                         return displaysBefore(*p, *item);
-                                     });
+    const auto at = std::upper_bound(
+        m_display.begin(), m_display.end(), added,
+        [](const TV730CustomProperty* p, const std::unique_ptr<TV730CustomProperty>& item) {
+            return displaysBefore(*p, *item);
+        });
     m_display.insert(at, std::move(property));
     m_byName.emplace(key, added);
     return added;

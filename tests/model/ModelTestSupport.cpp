@@ -1,0 +1,94 @@
+#include "ModelTestSupport.h"
+
+#include "Cp1251.h"
+#include "V730IniFile.h"
+#include "V730ScalarProperties.h"
+
+#include <deque>
+
+TV730Info* TTestRoot::GetInfo()
+{
+    if (!m_info) {
+        TV730CreateParams params;
+        params.Root = this;
+        m_info = TV730CustomObject::Create<TV730Info>(params);
+    }
+    return m_info.get();
+}
+
+void TTestRoot::AddPropertyChange(TV730CustomProperty& property, const QString& kind, const QString& path)
+{
+    Changes << kind + u' ' + path + u' ' + property.Name();
+}
+
+ModelObjectTest::ModelObjectTest()
+{
+    ModelHost().SetLogHandler([this](const QString& line) { log << line; });
+    PutPrimary(QStringLiteral("SoftwareType=VX730\r\n"));
+}
+
+void ModelObjectTest::PutPrimary(const QString& lines)
+{
+    PutControllerText(QStringLiteral("/usr/moravel/primary.ini"),
+                      QStringLiteral("[Main]\r\n") + lines + QStringLiteral("[Path]\r\nConfiguration=/usr/moravel/cfg\r\n")
+                          + QStringLiteral("[Version]\r\nVersion=2.0.2.4\r\n"));
+}
+
+TV730CreateParams ModelObjectTest::Params(const QString& id, bool isNew, const TV730ClassInfo* nodeClass)
+{
+    TV730CreateParams params;
+    params.Root = &root;
+    params.Id = id;
+    params.IsNew = isNew;
+    params.NodeClass = nodeClass;
+    return params;
+}
+
+QString ModelObjectTest::ControllerText(const QString& path) const
+{
+    return Decode1251(controller.FileBytes(path));
+}
+
+void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
+{
+    controller.PutFile(path, Encode1251(text));
+}
+
+TTestComLink::TTestComLink(const TV730Construction& construction) : TV730DynListNode(construction)
+{
+    Properties().AddNew<TV730StringProperty>(QStringLiteral("speed"), QStringLiteral("Порт"),
+                                             QStringLiteral("10|Скорость"), nullptr, QStringLiteral("9600"));
+    Properties().AddNew<TV730StringProperty>(QStringLiteral("Description"), QStringLiteral("Общие"),
+                                             QStringLiteral("Описание"), nullptr, QString());
+}
+
+const TV730ClassInfo& TTestComLink::StaticClass()
+{
+    static const TV730ClassInfo info(QStringLiteral("TTestComLink"),
+                                     &StandInClass("TV730CustomLink", TV730DynListNode::StaticClass()),
+                                     V730ClassFactory<TTestComLink>());
+    return info;
+}
+
+bool TTestComLink::LoadFromIniFile(TV730IniFile& ini)
+{
+    Properties().LoadFromIni(ini, GetBranch(), this);
+    return true;
+}
+
+bool TTestComLink::StoreToIniFile(TV730IniFile& ini)
+{
+    Properties().StoreToIni(ini, GetBranch());
+    return true;
+}
+
+const TV730ClassInfo& StandInClass(const char* name, const TV730ClassInfo& parent)
+{
+    // Class references live as long as the program, like the real ones.
+    static std::deque<TV730ClassInfo> standIns;
+    for (const TV730ClassInfo& info : standIns) {
+        if (info.Name() == QString::fromUtf8(name) && info.Parent() == &parent)
+            return info;
+    }
+    return standIns.emplace_back(QString::fromUtf8(name), &parent, nullptr);
+}

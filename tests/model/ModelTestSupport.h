@@ -1,0 +1,114 @@
+#pragma once
+
+#include "FakeController.h"
+#include "GlobalGuard.h"
+#include "Globalv.h"
+#include "TempHome.h"
+#include "V730Info.h"
+#include "V730ModelHost.h"
+#include "V730ModelInit.h"
+#include "V730Nodes.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// A configuration root for the model's tests: it makes the descriptor on
+// first use and records progress texts and journalled changes.
+class TTestRoot final : public IV730ConfigRoot
+{
+public:
+    TV730Info* GetInfo() override;
+    void ShowProgress(const QString& text) override { Progress << text; }
+    // Records "<kind> <path> <property name>".
+    void AddPropertyChange(TV730CustomProperty& property, const QString& kind, const QString& path) override;
+
+    // Forgets the descriptor, so that the next use reads primary.ini again.
+    void ResetInfo() { m_info.reset(); }
+
+    QStringList Progress;
+    QStringList Changes;
+
+private:
+    std::unique_ptr<TV730Info> m_info;
+};
+
+// Everything a test of configuration objects runs in: the started model, a
+// temporary program folder, a fake controller behind the protocol facade
+// (holding primary.ini with the configuration folder /usr/moravel/cfg/), the
+// extended mode off and a model host whose log lines are kept.
+class ModelObjectTest : public ::testing::Test
+{
+protected:
+    ModelObjectTest();
+
+    // primary.ini of the fake controller with these lines after [Main].
+    void PutPrimary(const QString& lines);
+    // The params of an object of the test root.
+    TV730CreateParams Params(const QString& id = {}, bool isNew = false,
+                             const TV730ClassInfo* nodeClass = nullptr);
+    // A controller file as text (Windows-1251).
+    QString ControllerText(const QString& path) const;
+    // Writes a controller file from text (Windows-1251, lines as given).
+    void PutControllerText(const QString& path, const QString& text);
+
+    TScopedV730Model model;
+    TScopedModelHost host;
+    TTempHome home;
+    FakeController controller;
+    TScopedGlobal<IMainFormProtocol*> protocol{MainFormProtocol, &controller};
+    TScopedGlobal<bool> mode{ExclusiveMode, false};
+    QStringList log;
+    TTestRoot root;
+};
+
+// A link node of the test: it stands below the family class TV730CustomLink
+// (a class reference without C++ class), whose row of the sources table it
+// uses; it keeps "speed" and "Description" in its own section.
+class TTestComLink : public TV730DynListNode
+{
+public:
+    explicit TTestComLink(const TV730Construction& construction);
+
+    static const TV730ClassInfo& StaticClass();
+    const TV730ClassInfo& ClassType() const override { return StaticClass(); }
+
+    bool LoadFromIniFile(TV730IniFile& ini) override;
+    bool StoreToIniFile(TV730IniFile& ini) override;
+};
+
+// A class reference named like a class of a family that is not built here,
+// for the sources rows of that class.
+const TV730ClassInfo& StandInClass(const char* name, const TV730ClassInfo& parent);
+
+// A test class named Name of the C++ class TBase that stands below the
+// stand-in of the family class Family, and so uses its sources row.
+template <class TBase, const char* Family, const char* Name>
+class TStandIn : public TBase
+{
+public:
+    using TBase::TBase;
+
+    static const TV730ClassInfo& StaticClass()
+    {
+        static const TV730ClassInfo info(QString::fromUtf8(Name), &StandInClass(Family, TBase::StaticClass()),
+                                         V730ClassFactory<TStandIn>());
+        return info;
+    }
+    const TV730ClassInfo& ClassType() const override { return StaticClass(); }
+};
+
+inline constexpr char kLinkListFamily[] = "TV730LinkList";
+inline constexpr char kTestLinkListName[] = "TTestLinkList";
+inline constexpr char kUserListFamily[] = "TV730UserList";
+inline constexpr char kTestUserListName[] = "TTestUserList";
+inline constexpr char kSysProcessListFamily[] = "TV730SysProcessList";
+inline constexpr char kTestSysProcessListName[] = "TTestSysProcessList";
+
+// The list of the test's link nodes; a user list and a system process list
+// that belong to a subsystem node.
+using TTestLinkList = TStandIn<TV730DynList, kLinkListFamily, kTestLinkListName>;
+using TTestUserList = TStandIn<TV730NodeDynList, kUserListFamily, kTestUserListName>;
+using TTestSysProcessList = TStandIn<TV730NodeDynList, kSysProcessListFamily, kTestSysProcessListName>;
