@@ -124,23 +124,25 @@ TEST_F(ShortCutHooker, AFrameCreatedAtRunTimeInsideAFrameHasItsOwnShortcuts)
     TPanel inner(outer.Frame, CtrlT);
     inner.Frame->show();
 
-    Focus(inner.Edit);
-    Press(CtrlT);
-    Press(CtrlR);  // the focus is inside the outer frame too
-    EXPECT_EQ(inner.Triggered, 1);
-    EXPECT_EQ(outer.Triggered, 1);
-
-    Focus(outer.Edit);
-    Press(CtrlT);
-    Press(CtrlR);
-    EXPECT_EQ(inner.Triggered, 1);
-    EXPECT_EQ(outer.Triggered, 2);
-
-    Focus(Outside);
-    Press(CtrlT);
-    Press(CtrlR);
-    EXPECT_EQ(inner.Triggered, 1);
-    EXPECT_EQ(outer.Triggered, 2);
+    const struct
+    {
+        const char* where;
+        QWidget* focus;
+        int innerTriggered;  // counts so far
+        int outerTriggered;
+    } steps[] = {
+        {"in the inner frame, and so in the outer one", inner.Edit, 1, 1},
+        {"in the outer frame only", outer.Edit, 1, 2},
+        {"outside both", Outside, 1, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.where);
+        Focus(step.focus);
+        Press(CtrlT);
+        Press(CtrlR);
+        EXPECT_EQ(inner.Triggered, step.innerTriggered);
+        EXPECT_EQ(outer.Triggered, step.outerTriggered);
+    }
 }
 
 TEST_F(ShortCutHooker, APopupOfTheFrameLeavesItEntered)

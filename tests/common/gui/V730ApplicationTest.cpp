@@ -17,14 +17,20 @@
 
 namespace {
 
-// A widget whose mouse press handler runs the test's action.
-class TPressHandler final : public QWidget
+// An object whose event handler runs the test's action.
+class TEventHandler final : public QObject
 {
 public:
-    std::function<void()> OnPress;
+    std::function<void()> OnEvent;
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { OnPress(); }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        OnEvent();
+        return true;
+    }
 };
 
 TV730Application& App()
@@ -43,13 +49,17 @@ public:
     ~TScopedOnException() { App().ExceptionHooker().SetOnException({}); }
 };
 
-// Presses the mouse on a widget whose handler raises; the exception reaches
-// the application's notify as every uncaught exception of the program does.
-void PressRaising(const std::function<void()>& raise)
+// Sends an event whose handler raises; the exception reaches the
+// application's notify as every uncaught exception of the program does. (An
+// exception that crosses the widget library's own frames, such as a mouse
+// handler's, also reaches it, but leaks what those frames hold: Qt's widget
+// library is built without exception support.)
+void RaiseInEventHandler(const std::function<void()>& raise)
 {
-    TPressHandler widget;
-    widget.OnPress = raise;
-    QTest::mousePress(&widget, Qt::LeftButton);
+    TEventHandler handler;
+    handler.OnEvent = raise;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&handler, &event);
 }
 
 } // namespace
@@ -76,7 +86,7 @@ TEST(TV730Application, UncaughtExceptionsOfEventHandlersAreShownUnlessSilent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TScriptedDialogPresenter boxes;
-        PressRaising(c.raise);
+        RaiseInEventHandler(c.raise);
         if (c.shown.isEmpty()) {
             EXPECT_TRUE(boxes.Boxes().isEmpty());
             continue;
@@ -94,8 +104,8 @@ TEST(TV730Application, TheExceptionEventTakesOrdinaryExceptionsInsteadOfTheBox)
     QStringList handled;
     TScopedOnException event([&](const std::exception& e) { handled.append(QString::fromUtf8(e.what())); });
     TScriptedDialogPresenter boxes;
-    PressRaising([] { throw EVX730Excetion(QStringLiteral("Нет связи")); });
-    PressRaising([] { throw EAbort(); });
+    RaiseInEventHandler([] { throw EVX730Excetion(QStringLiteral("Нет связи")); });
+    RaiseInEventHandler([] { throw EAbort(); });
     EXPECT_EQ(handled, QStringList{"Нет связи"});
     EXPECT_TRUE(boxes.Boxes().isEmpty());
 }
@@ -103,7 +113,7 @@ TEST(TV730Application, TheExceptionEventTakesOrdinaryExceptionsInsteadOfTheBox)
 TEST(TV730Application, AnythingButAnExceptionIsAFatalError)
 {
     TScriptedDialogPresenter boxes;
-    PressRaising([] { throw 42; });
+    RaiseInEventHandler([] { throw 42; });
     ASSERT_EQ(boxes.Boxes().size(), 1);
     EXPECT_EQ(boxes.Boxes()[0].Caption, "Application Error");
     EXPECT_EQ(boxes.Boxes()[0].Text, "Exception of type int was not handled.");
@@ -116,7 +126,7 @@ TEST(TV730Application, AnExceptionClassOfAPluginLibraryIsAnOrdinaryException)
     const auto raise = reinterpret_cast<void (*)()>(plugin.resolve("ovx_throw_module_error"));
     ASSERT_NE(raise, nullptr);
     TScriptedDialogPresenter boxes;
-    PressRaising(raise);
+    RaiseInEventHandler(raise);
     ASSERT_EQ(boxes.Boxes().size(), 1);
     EXPECT_EQ(boxes.Boxes()[0].Text, "Ошибка модуля");
 }
@@ -124,13 +134,13 @@ TEST(TV730Application, AnExceptionClassOfAPluginLibraryIsAnOrdinaryException)
 TEST(TV730Application, AWidgetHoldingTheMouseLetsGo)
 {
     TScriptedDialogPresenter boxes;
-    TPressHandler widget;
+    QWidget widget;
     widget.show();
-    widget.OnPress = [&] {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    RaiseInEventHandler([&] {
         widget.grabMouse();
         throw EAbort();
-    };
-    QTest::mousePress(&widget, Qt::LeftButton);
+    });
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxes.Boxes().isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -71,21 +72,20 @@ TEST_F(Wait, NestedRequestsCloseItOnceAfterTheDelay)
     QTest::qWait(TWaitForm::kCloseDelayMs * 2);
     EXPECT_EQ(WaitForm(), form);
 
+    const QPointer<TWaitForm> watched(form);
     QElapsedTimer sinceLastHide;
     sinceLastHide.start();
     HideWaitForm();
-    QTest::qWait(TWaitForm::kCloseDelayMs / 2);
-    EXPECT_EQ(WaitForm(), form);
     EXPECT_GE(MsUntilClosed(sinceLastHide), TWaitForm::kCloseDelayMs);
     EXPECT_EQ(MainForm.EnableUICalls, (QList<bool>{false, true}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000)) << "the closed window is freed";
 }
 
 TEST_F(Wait, AShowRequestWithinTheDelayKeepsTheWindow)
 {
     ShowWaitForm(QStringLiteral("Чтение данных."), true);
     TWaitForm* form = WaitForm();
-    HideWaitForm();
-    QTest::qWait(TWaitForm::kCloseDelayMs / 2);
+    HideWaitForm();  // the close timer runs
     ShowWaitForm(QStringLiteral("Запись данных."), true);
     QTest::qWait(TWaitForm::kCloseDelayMs * 2);
     EXPECT_EQ(WaitForm(), form);
