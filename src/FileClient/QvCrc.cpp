@@ -8,29 +8,43 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<uint16_t, 256> MakeCrc16ArcTable()
+// Slicing by eight: table k holds the effect of a byte followed by k zero
+// bytes, so eight bytes cost eight independent look-ups instead of a chain of
+// eight. Table 0 is the classic byte-wise table; the values are the same.
+using Crc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr Crc16Tables MakeCrc16ArcTables()
 {
-    std::array<uint16_t, 256> table{};
+    Crc16Tables tables{};
     for (unsigned n = 0; n < 256; ++n) {
         uint16_t crc = static_cast<uint16_t>(n);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
-        table[n] = crc;
+        tables[0][n] = crc;
     }
-    return table;
+    for (std::size_t k = 1; k < tables.size(); ++k)
+        for (unsigned n = 0; n < 256; ++n)
+            tables[k][n] = static_cast<uint16_t>((tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF]);
+    return tables;
 }
 
 // Built by the compiler, so several library objects on several threads share
 // it without any start-up race.
-constexpr std::array<uint16_t, 256> kCrc16ArcTable = MakeCrc16ArcTable();
+constexpr Crc16Tables kCrc16ArcTables = MakeCrc16ArcTables();
 
 } // namespace
 
 uint16_t Crc16Arc(const void* data, std::size_t size, uint16_t crc) noexcept
 {
+    const auto& t = kCrc16ArcTables;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        crc = static_cast<uint16_t>(kCrc16ArcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8));
+    for (; size >= 8; bytes += 8, size -= 8) {
+        const unsigned first = crc ^ (bytes[0] | bytes[1] << 8);
+        crc = static_cast<uint16_t>(t[7][first & 0xFF] ^ t[6][first >> 8] ^ t[5][bytes[2]] ^ t[4][bytes[3]]
+                                    ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+    }
+    for (; size > 0; ++bytes, --size)
+        crc = static_cast<uint16_t>(t[0][(crc ^ *bytes) & 0xFF] ^ (crc >> 8));
     return crc;
 }
 

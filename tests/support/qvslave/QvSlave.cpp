@@ -139,7 +139,8 @@ std::optional<TQvBytes> TQvSlave::send(TQvBytes datagram)
     }
     if (drop)
         return std::nullopt;
-    if (datagram.size() >= QvHeaderSize) {
+    // Only a datagram whose header a fault changes needs sealing again.
+    if (datagram.size() >= QvHeaderSize && (wrongSession || wrongSequence || badCrc)) {
         if (wrongSession)
             QvSetU16(datagram, 0, uint16_t(QvGetU16(datagram.data()) + 1));
         if (wrongSequence)

@@ -23,19 +23,27 @@ T getLittleEndian(const uint8_t* at)
     return value;
 }
 
-constexpr std::array<uint16_t, 256> makeCrc16ArcTable()
+// Slicing by eight: table k is the effect of a byte followed by k zero bytes,
+// so eight bytes take eight independent look-ups, not a chain of eight. The
+// values are those of the byte-wise table (table 0).
+using TCrc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr TCrc16Tables makeCrc16ArcTables()
 {
-    std::array<uint16_t, 256> table {};
+    TCrc16Tables tables {};
     for (unsigned i = 0; i < 256; ++i) {
         uint16_t crc = uint16_t(i);
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (unsigned i = 0; i < 256; ++i)
+            tables[k][i] = uint16_t((tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF]);
+    return tables;
 }
 
-constexpr std::array<uint16_t, 256> kCrc16ArcTable = makeCrc16ArcTable();
+constexpr TCrc16Tables kCrc16ArcTables = makeCrc16ArcTables();
 
 } // namespace
 
@@ -113,8 +121,16 @@ bool TQvReader::String(std::string& text)
 
 uint16_t QvCrc16Arc(std::span<const uint8_t> bytes, uint16_t crc)
 {
-    for (uint8_t b : bytes)
-        crc = uint16_t(kCrc16ArcTable[(crc ^ b) & 0xFF] ^ (crc >> 8));
+    const auto& t = kCrc16ArcTables;
+    const uint8_t* p = bytes.data();
+    size_t size = bytes.size();
+    for (; size >= 8; p += 8, size -= 8) {
+        const unsigned first = crc ^ (p[0] | p[1] << 8);
+        crc = uint16_t(t[7][first & 0xFF] ^ t[6][first >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
+                       ^ t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; size > 0; ++p, --size)
+        crc = uint16_t(t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8));
     return crc;
 }
 

@@ -30,6 +30,7 @@ public:
     TQvBytes Run(std::span<const uint8_t> input, int flush)
     {
         TQvBytes out;
+        out.reserve(deflateBound(&m_stream, uLong(input.size())));
         std::array<uint8_t, kZlibBlock> block;
         m_stream.next_in = const_cast<Bytef*>(input.data());
         m_stream.avail_in = uInt(input.size());
@@ -89,34 +90,49 @@ private:
     bool m_ok;
 };
 
-void cutIntoChunks(std::span<const uint8_t> bytes, size_t chunkSize, std::vector<TQvBytes>& chunks)
+void putChunks(TQvBytes& out, std::span<const uint8_t> bytes, size_t chunkSize)
 {
     for (size_t at = 0; at < bytes.size(); at += chunkSize) {
         const auto piece = bytes.subspan(at, std::min(chunkSize, bytes.size() - at));
-        chunks.emplace_back(piece.begin(), piece.end());
+        QvPutU16(out, uint16_t(piece.size()));
+        QvPutBytes(out, piece);
     }
 }
 
-std::vector<TQvBytes> answerChunks(const TQvAnswerFrame& answer, size_t chunkSize)
+// The data section's chunks, without the zero length that ends them. The
+// data is copied once, into the frame: a whole file travels in one piece.
+void putAnswerChunks(TQvBytes& out, const TQvAnswerFrame& answer, size_t chunkSize)
 {
-    std::vector<TQvBytes> chunks;
     if (answer.chunkPerPiece) {
         std::optional<TDeflater> deflater;
         if (answer.compression == 1)
             deflater.emplace();
-        for (const TQvBytes& piece : answer.pieces)
-            cutIntoChunks(deflater ? deflater->Run(piece, Z_SYNC_FLUSH) : piece, QvMaxChunkSize, chunks);
+        for (const TQvBytes& piece : answer.pieces) {
+            if (deflater)
+                putChunks(out, deflater->Run(piece, Z_SYNC_FLUSH), QvMaxChunkSize);
+            else
+                putChunks(out, piece, QvMaxChunkSize);
+        }
         if (deflater)
-            cutIntoChunks(deflater->Run({}, Z_FINISH), QvMaxChunkSize, chunks);
-        return chunks;
+            putChunks(out, deflater->Run({}, Z_FINISH), QvMaxChunkSize);
+        return;
     }
     TQvBytes joined;
-    for (const TQvBytes& piece : answer.pieces)
-        QvPutBytes(joined, piece);
-    if (answer.compression == 1)
-        joined = TDeflater().Run(joined, Z_FINISH);
-    cutIntoChunks(joined, chunkSize, chunks);
-    return chunks;
+    std::span<const uint8_t> data;
+    if (answer.pieces.size() == 1) {
+        data = answer.pieces.front();
+    } else {
+        for (const TQvBytes& piece : answer.pieces)
+            QvPutBytes(joined, piece);
+        data = joined;
+    }
+    TQvBytes packed;
+    if (answer.compression == 1) {
+        packed = TDeflater().Run(data, Z_FINISH);
+        data = packed;
+    }
+    out.reserve(out.size() + data.size() + (data.size() / chunkSize + 2) * 2 + QvSuffixSize);
+    putChunks(out, data, chunkSize);
 }
 
 } // namespace
@@ -137,6 +153,7 @@ TQvFrameError ParseQvQueryFrame(std::span<const uint8_t> stream, TQvQueryFrame& 
     frame.options.assign(options.begin(), options.end());
 
     TQvBytes raw;
+    raw.reserve(reader.Remaining());
     if (QvQueryCarriesData(frame.type)) {
         for (;;) {
             uint16_t length = 0;
@@ -182,10 +199,7 @@ TQvBytes BuildQvAnswerFrame(const TQvAnswerFrame& answer, size_t chunkSize)
     QvPutBytes(out, answer.options);
     uint64_t dataLength = 0;
     if (answer.hasData) {
-        for (const TQvBytes& chunk : answerChunks(answer, std::clamp<size_t>(chunkSize, 1, QvMaxChunkSize))) {
-            QvPutU16(out, uint16_t(chunk.size()));
-            QvPutBytes(out, chunk);
-        }
+        putAnswerChunks(out, answer, std::clamp<size_t>(chunkSize, 1, QvMaxChunkSize));
         QvPutU16(out, 0);
         for (const TQvBytes& piece : answer.pieces)
             dataLength += piece.size();

@@ -23,6 +23,22 @@ TEST(QvSlaveBytes, CrcCheckValuesAndContinuation)
     EXPECT_EQ(QvCrc32({}, 0xCBF43926u), 0xCBF43926u);
 }
 
+TEST(QvSlaveBytes, Crc16OfEveryLengthMatchesTheBitwiseDefinition)
+{
+    TQvBytes bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 151 + 17);
+    for (size_t length = 0; length <= bytes.size(); ++length) {
+        uint16_t bitwise = 0;
+        for (size_t i = 0; i < length; ++i) {
+            bitwise ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                bitwise = (bitwise & 1) ? uint16_t((bitwise >> 1) ^ 0xA001) : uint16_t(bitwise >> 1);
+        }
+        ASSERT_EQ(QvCrc16Arc(std::span(bytes).first(length)), bitwise) << length;
+    }
+}
+
 TEST(QvSlaveBytes, LittleEndianFields)
 {
     TQvBytes out;
