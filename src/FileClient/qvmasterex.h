@@ -96,11 +96,12 @@ QVMASTEREX_API int qv_master_v2_version(void);
 /* The next datagram to send: 0 with *data and *length set, valid until the
    next call on the handle; -1 when there is none (*data NULL, *length 0):
    without a command, after stop, or once the answer's last datagram has
-   arrived, which the error callbacks report as 3105. -1 for a NULL handle. */
+   arrived, which the error callbacks report as 3105; or when the library
+   failed (error -1). -1 for a NULL handle. */
 QVMASTEREX_API int qv_master_v2_get_frame_to_send(QvMaster* master, const uint8_t** data, uint32_t* length);
 
-/* One datagram received from the controller (data may be NULL only with
-   length 0). true when it was accepted; a refused datagram is reported
+/* One datagram received from the controller (NULL data is taken as an empty
+   datagram, whatever the length). true when it was accepted; a refused datagram is reported
    through the error callbacks (3101 to 3107) and the datagram awaiting its
    answer stays the one handed out. false for a NULL handle. */
 QVMASTEREX_API bool qv_master_v2_process_input_frame(QvMaster* master, const uint8_t* data, uint32_t length);
@@ -173,10 +174,9 @@ QVMASTEREX_API void qv_master_v2_rewind_dir_list(QvMaster* master);
 QVMASTEREX_API bool qv_master_v2_get_dir_list_item(QvMaster* master, const char** name, uint32_t* mode, uint32_t* uid,
                                                    uint32_t* gid, uint64_t* time, uint64_t* size);
 
-/* Not implemented: always false. */
-QVMASTEREX_API bool qv_master_v2_cmd_mk_dir(QvMaster* master, const char* remote_path);
 QVMASTEREX_API bool qv_master_v2_cmd_delete_file(QvMaster* master, const char* remote_path);
-/* Not implemented: always false. */
+/* Making folders, copying and moving are not implemented: always false. */
+QVMASTEREX_API bool qv_master_v2_cmd_mk_dir(QvMaster* master, const char* remote_path);
 QVMASTEREX_API bool qv_master_v2_cmd_copy_file(QvMaster* master, const char* from, const char* to);
 QVMASTEREX_API bool qv_master_v2_cmd_move_file(QvMaster* master, const char* from, const char* to);
 /* Proposes a datagram size to the controller; once it agrees, the size in
