@@ -5,16 +5,14 @@
 #include <iostream>
 #include <utility>
 
-FileClienrDllWrapper::FileClienrDllWrapper(uint32_t io_size_limit, QvCommandCallback on_start,
-                                           QvCommandCallback on_send_end, QvCommandCallback on_finished,
+FileClienrDllWrapper::FileClienrDllWrapper(uint32_t io_size_limit, QvCommandCallback on_finished,
                                            QvTextCallback on_error, QvTextCallback on_message, void* user)
     : qv::Master(
           io_size_limit, [this](int command_code) { OnCommandSuccess(command_code); },
           [this](int command_code, int error_number, const std::string& text) {
               OnCommandError(command_code, error_number, text);
           }),
-      on_start_(on_start), on_send_end_(on_send_end), on_finished_(on_finished), on_error_(on_error),
-      on_message_(on_message), user_(user)
+      on_finished_(on_finished), on_error_(on_error), on_message_(on_message), user_(user)
 {
 }
 

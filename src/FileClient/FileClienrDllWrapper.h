@@ -26,10 +26,11 @@ public:
     static constexpr int kPluginErrorNumber = 51;
     static constexpr const char* kPluginErrorText = "Plugin internal error";
 
-    // Raises what qv::Master raises; any callback may be null.
-    FileClienrDllWrapper(uint32_t io_size_limit, QvCommandCallback on_start, QvCommandCallback on_send_end,
-                         QvCommandCallback on_finished, QvTextCallback on_error, QvTextCallback on_message,
-                         void* user);
+    // Raises what qv::Master raises; any callback may be null. (The host's
+    // command start and send end callbacks are not taken: no event of the
+    // library calls them.)
+    FileClienrDllWrapper(uint32_t io_size_limit, QvCommandCallback on_finished, QvTextCallback on_error,
+                         QvTextCallback on_message, void* user);
     ~FileClienrDllWrapper() override;
 
     // Starts a waiting follow-up of the plug-in query first.
@@ -58,8 +59,6 @@ private:
                        void* plugin_user);
     void EndPluginState();
 
-    QvCommandCallback on_start_;
-    QvCommandCallback on_send_end_;
     QvCommandCallback on_finished_;
     QvTextCallback on_error_;
     QvTextCallback on_message_;

@@ -63,14 +63,13 @@ void Put(T* out, T value)
 
 extern "C" {
 
-QvMaster* qv_master_v2_init(QvCommandCallback on_command_start, QvCommandCallback on_command_send_end,
+QvMaster* qv_master_v2_init(QvCommandCallback /*on_command_start*/, QvCommandCallback /*on_command_send_end*/,
                             QvCommandCallback on_command_finished, QvTextCallback on_command_error,
                             QvTextCallback on_module_message, void* user, uint32_t size)
 {
     try {
-        return reinterpret_cast<QvMaster*>(new FileClienrDllWrapper(size, on_command_start, on_command_send_end,
-                                                                    on_command_finished, on_command_error,
-                                                                    on_module_message, user));
+        return reinterpret_cast<QvMaster*>(
+            new FileClienrDllWrapper(size, on_command_finished, on_command_error, on_module_message, user));
     } catch (...) {
         return nullptr;
     }
