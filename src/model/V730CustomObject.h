@@ -10,12 +10,28 @@
 #include <memory>
 #include <type_traits>
 
+class TQVFSAdapter;
 class TV730Info;
+
+// A change of a typed node's list entry for the change journal: its key
+// ("Description", "Enabled", "Add", "Delete"), the kind ("M", "A", "D"), the
+// value kind of the property kinds (2 text, 3 Boolean, 5 none), the values,
+// the deleted node's description and the node's list-entry path.
+struct TV730NodeChange
+{
+    QString Key;
+    QString Description;
+    QString Kind;
+    int ValueKind = 5;
+    QVariant NewValue;
+    QVariant OldValue;
+    QString Path;
+};
 
 // What an object of the model needs of its configuration root: the controller
 // descriptor (for the "<%cfg%>" and "<%preset%>" folders), the progress text
-// of the main window's status bar, and the change journal. The root
-// implements it; tests give a small root of their own.
+// of the main window's status bar, the change journal and the controller's
+// listings. The root implements it; tests give a small root of their own.
 class IV730ConfigRoot
 {
 public:
@@ -26,6 +42,10 @@ public:
     // Journals a change of the property of the object at the path ("M": the
     // property was modified).
     virtual void AddPropertyChange(TV730CustomProperty& property, const QString& kind, const QString& path) = 0;
+    // Journals a change of a typed node's list entry.
+    virtual void AddNodeChange(const TV730NodeChange& change) = 0;
+    // The controller's file system with its cached listings.
+    virtual TQVFSAdapter& GetFSAdapter() = 0;
 
 protected:
     ~IV730ConfigRoot() = default;

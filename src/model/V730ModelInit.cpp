@@ -3,6 +3,7 @@
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
+#include "V730FamilyModels.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ void InitV730Model()
         return;
     InitGlobalChoiceLists();
     InitClassRegistries();
+    RegisterTypeModelClasses();
     InitConfigSources();
     initialised = true;
 }

@@ -21,6 +21,11 @@ void TTestRoot::AddPropertyChange(TV730CustomProperty& property, const QString& 
     Changes << kind + u' ' + path + u' ' + property.Name();
 }
 
+void TTestRoot::AddNodeChange(const TV730NodeChange& change)
+{
+    Changes << change.Kind + u' ' + change.Path + u' ' + change.Key;
+}
+
 ModelObjectTest::ModelObjectTest()
 {
     ModelHost().SetLogHandler([this](const QString& line) { log << line; });

@@ -3,6 +3,7 @@
 #include "FakeController.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
+#include "QVFSAdapter.h"
 #include "TempHome.h"
 #include "V730Info.h"
 #include "V730ModelHost.h"
@@ -24,6 +25,9 @@ public:
     void ShowProgress(const QString& text) override { Progress << text; }
     // Records "<kind> <path> <property name>".
     void AddPropertyChange(TV730CustomProperty& property, const QString& kind, const QString& path) override;
+    // Records "<kind> <path> <key>".
+    void AddNodeChange(const TV730NodeChange& change) override;
+    TQVFSAdapter& GetFSAdapter() override { return m_fsAdapter; }
 
     // Forgets the descriptor, so that the next use reads primary.ini again.
     void ResetInfo() { m_info.reset(); }
@@ -33,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<TV730Info> m_info;
+    TQVFSAdapter m_fsAdapter;
 };
 
 // Everything a test of configuration objects runs in: the started model, a

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 #include "QtTestPrinters.h"
 #include "V730ClassRegistry.h"
+#include "V730FamilyModels.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(V730ClassRegistry, ModelListClassesByExactListClassName)
     }
 
     const TV730ClassInfo& links = StandInClass("TV730LinkList", TV730DynList::StaticClass());
-    EXPECT_EQ(ModelListClasses->FindModelListClass(links), nullptr);  // not registered yet
+    EXPECT_EQ(ModelListClasses->FindModelListClass(links), &TV730LinkModelList::StaticClass());
     const TV730ClassInfo& linkModels = StandInClass("TV730LinkModelList", TV730List::StaticClass());
     RegisterV730Class(linkModels);
     EXPECT_EQ(FindV730Class("TV730LinkModelList"), &linkModels);

@@ -1,0 +1,501 @@
+#include "V730TypedNodes.h"
+
+#include "Globalv.h"
+#include "QVFSAdapter.h"
+#include "V730ChoiceLists.h"
+#include "V730ClassRegistry.h"
+#include "V730IniFile.h"
+#include "V730Info.h"
+#include "V730ModelText.h"
+#include "V730ScalarProperties.h"
+#include "V730TypeModels.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isName(const QString& name, const char16_t* published)
+{
+    return name.compare(QStringView(published), Qt::CaseInsensitive) == 0;
+}
+
+EVX730Excetion readOnlyError(const QString& description)
+{
+    return EVX730Excetion(QStringLiteral("Объект \"%1\" доступен только для чтения!").arg(description));
+}
+
+bool isDigits(const QString& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The name without its extension.
+QString baseName(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot < 0 ? fileName : fileName.left(dot);
+}
+
+bool isClassNamed(const TV730ClassInfo& info, const QString& name)
+{
+    for (const TV730ClassInfo* at = &info; at; at = at->Parent()) {
+        if (at->Name() == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- TV730TypedDynListNode ---------------------------------------------------
+
+TV730TypedDynListNode::TV730TypedDynListNode(const TV730Construction& construction)
+    : TV730DynListNode(construction), m_model(construction.Params().Model)
+{
+}
+
+void TV730TypedDynListNode::AfterConstruction()
+{
+    TV730DynListNode::AfterConstruction();
+    OnCreate();
+}
+
+void TV730TypedDynListNode::CheckWritable() const
+{
+    if (!ExclusiveMode && m_readOnly)
+        throw readOnlyError(m_description);
+}
+
+void TV730TypedDynListNode::ApplyReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    if (!readOnly)
+        return;
+    TV730PropertyList& properties = Properties();
+    for (int i = 0; i < properties.GetCount(); ++i)
+        properties.GetItem(i)->SetReadOnly(true);
+}
+
+void TV730TypedDynListNode::ownerModified()
+{
+    if (OwnerList())
+        OwnerList()->Modified(nullptr);
+}
+
+void TV730TypedDynListNode::journal(const QString& key, int valueKind, const QVariant& newValue,
+                                    const QVariant& oldValue)
+{
+    if (Root())
+        Root()->AddNodeChange({key, QString(), QStringLiteral("M"), valueKind, newValue, oldValue, ListEntryPath()});
+}
+
+void TV730TypedDynListNode::SetReadOnly(bool readOnly)
+{
+    if (readOnly == m_readOnly)
+        return;
+    CheckWritable();
+    ApplyReadOnly(readOnly);
+    ownerModified();
+}
+
+void TV730TypedDynListNode::SetDescription(const QString& description)
+{
+    if (description == m_description)
+        return;
+    journal(QStringLiteral("Description"), TV730CustomProperty::kStringValue, description, m_description);
+    m_description = description;
+    ownerModified();
+}
+
+void TV730TypedDynListNode::SetEnabled(bool enabled)
+{
+    if (IsNew() || enabled != m_enabled)
+        journal(QStringLiteral("Enabled"), TV730CustomProperty::kBooleanValue, enabled, m_enabled);
+    if (enabled == m_enabled)
+        return;
+    CheckWritable();
+    m_enabled = enabled;
+    ownerModified();
+}
+
+TV730TypedDynListNode* TV730TypedDynListNode::SetModel(TV730CustomModel* model)
+{
+    if (model == m_model)
+        return this;
+    auto* owner = static_cast<TV730TypedDynList*>(OwnerList());
+    Q_ASSERT(owner && model);
+    if (!owner || !model)
+        return this;
+    std::unique_ptr<TV730TypedDynListNode> replacement = model->CreateNode(Id(), false);
+    if (!replacement)
+        return this;
+    replacement->SetDescription(m_description);
+    replacement->SetOrder(Order());
+    replacement->SetEnabled(m_enabled);
+    replacement->SetReadOnly(m_readOnly);
+    replacement->SetIsNew(IsNew());
+    // The values go over by name; the replacement loads first, from the same
+    // controller file since the Id is the same.
+    replacement->AssignProperties(GetProperties());
+    // A new node is freed by its removal and deletes nothing on the
+    // controller: the file now belongs to the replacement.
+    SetIsNew(true);
+    const QString id = Id();
+    owner->Delete(id);  // frees this node
+    TV730TypedDynListNode* inserted = replacement.get();
+    owner->Insert(std::move(replacement));
+    owner->Modified(nullptr);
+    inserted->Modified(nullptr);
+    return inserted;
+}
+
+QString TV730TypedDynListNode::ListEntryPath(const QString& section, const QString& id)
+{
+    QString path = section.contains(QStringLiteral("cfg")) || section.contains(QStringLiteral("list"))
+                       ? section + id
+                       : section + QStringLiteral("list/") + id;
+    return path.replace(QStringLiteral("/cfg/"), QStringLiteral("/list/"));
+}
+
+std::unique_ptr<TV730IniFile> TV730TypedDynListNode::CreateTemplateIni()
+{
+    auto ini = std::make_unique<TV730IniFile>();
+    TV730CfgModel* cfgModel = m_model ? m_model->CfgModel() : nullptr;
+    const TV730IniFile* source = cfgModel ? cfgModel->GetIni() : nullptr;
+    if (!source)
+        return ini;
+    QStringList lines = source->GetText().split(QStringLiteral("\r\n"));
+    for (QString& line : lines) {
+        if (!line.startsWith(u'[') || line.size() < 2 || !FormatWithId(line, Id(), line))
+            continue;
+        if (line[1] != u'/')
+            line.insert(1, u'/');
+    }
+    ini->SetText(lines.join(QStringLiteral("\r\n")));
+    return ini;
+}
+
+bool TV730TypedDynListNode::LoadFromFile()
+{
+    if (!LocalFile().isEmpty())
+        return TV730DynListNode::LoadFromFile();
+    LoadFromIniFile(*CreateTemplateIni());
+    return true;
+}
+
+bool TV730TypedDynListNode::LoadFromIniFile(TV730IniFile& ini)
+{
+    Properties().LoadFromIni(ini, Section() + Id(), this);
+    return true;
+}
+
+bool TV730TypedDynListNode::StoreToIniFile(TV730IniFile& ini)
+{
+    Properties().StoreToIni(ini, Section() + Id());
+    return true;
+}
+
+bool TV730TypedDynListNode::ReadListEntry(const TV730IniFile& ini, const QString& section)
+{
+    m_description = ini.ReadString(section, QStringLiteral("description"), QString());
+    m_enabled = ini.ReadBool(section, QStringLiteral("enabled"), true);
+    ApplyReadOnly(ini.ReadBool(section, QStringLiteral("readonly"), false));
+    return true;
+}
+
+bool TV730TypedDynListNode::WriteListEntry(TV730IniFile& ini, const QString& section)
+{
+    if (m_model) {
+        ini.WriteString(section, QStringLiteral("type"), m_model->Id());
+        ini.WriteInteger(section, QStringLiteral("roottype"), m_model->RootType());
+        ini.WriteInteger(section, QStringLiteral("deftype"), m_model->DefType());
+    }
+    TV730Node::WriteListEntry(ini, section);
+    ini.WriteString(section, QStringLiteral("description"), m_description);
+    ini.WriteBool(section, QStringLiteral("enabled"), m_enabled);
+    if (m_readOnly)
+        ini.WriteBool(section, QStringLiteral("readonly"), true);
+    else
+        ini.DeleteKey(section, QStringLiteral("readonly"));
+    return true;
+}
+
+bool TV730TypedDynListNode::GetPublished(const QString& name, QVariant& value)
+{
+    if (isName(name, u"Description"))
+        value = m_description;
+    else if (isName(name, u"Enabled"))
+        value = m_enabled;
+    else if (isName(name, u"ReadOnly"))
+        value = m_readOnly;
+    else if (isName(name, u"ModelCode"))
+        value = m_modelCode;
+    else
+        return TV730DynListNode::GetPublished(name, value);
+    return true;
+}
+
+bool TV730TypedDynListNode::SetPublished(const QString& name, const QVariant& value)
+{
+    if (isName(name, u"Description"))
+        SetDescription(VarToStr(value));
+    else if (isName(name, u"Enabled"))
+        SetEnabled(VarToBool(value));
+    else if (isName(name, u"ReadOnly"))
+        SetReadOnly(VarToBool(value));
+    else
+        return TV730DynListNode::SetPublished(name, value);
+    return true;
+}
+
+void TV730TypedDynListNode::AddIPProperties()
+{
+    const QString group = QStringLiteral("яIP123|IP");
+    for (const auto& [name, caption] : {std::pair{u"ip", u"IP адрес"}, std::pair{u"port", u"IP порт"}}) {
+        auto* property = Properties().AddNew<TV730StringProperty>(QString::fromUtf16(name), group,
+                                                                  QString::fromUtf16(caption), nullptr, QString());
+        property->SetSubSection(QStringLiteral("links"));
+    }
+}
+
+void TV730TypedDynListNode::AddComPortProperties()
+{
+    AddSerialProperties(QStringLiteral("links"), QStringLiteral("яяComProps123|Порт"));
+}
+
+void TV730TypedDynListNode::AddSerialProperties(const QString& subSection, const QString& group)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char16_t* caption;
+        TV730ValueList* choices;
+    } rows[] = {
+        {u"speed", u"10|Скорость", OptionalBaudRateValues},
+        {u"databits", u"20|Биты данных", OptionalDataBitsValues},
+        {u"parity", u"30|Четность", OptionalParityValues},
+        {u"stopbits", u"40|Стоп биты", OptionalStopBitsValues},
+    };
+    for (const auto& row : rows) {
+        auto* property = Properties().AddNew<TV730StringProperty>(
+            QString::fromUtf16(row.name), group, QString::fromUtf16(row.caption), row.choices, QString());
+        property->SetSubSection(subSection);
+    }
+}
+
+void TV730TypedDynListNode::AddSealResetPermission()
+{
+    auto* permission = Properties().AddNew<TV730IntegerProperty>(
+        QStringLiteral("permission"), QStringLiteral("Общие"), QStringLiteral("Разрешить сброс электронных пломб"), 0,
+        0, 2, SealResetValues);
+    permission->SetSubSection(QStringLiteral("sealreset"));
+    permission->SetHidden(true);
+}
+
+void TV730TypedDynListNode::AddSealResetProperties()
+{
+    const QString group = QStringLiteral("Общие параметры сброса электронных пломб");
+    TV730CustomProperty* permission = Properties().AddNew<TV730BoolProperty>(
+        QStringLiteral("permission"), group, QStringLiteral("01|Разрешить сброс"), false);
+    TV730CustomProperty* interval = Properties().AddNew<TV730IntegerProperty>(
+        QStringLiteral("interval"), group, QStringLiteral("02|Интервал сброса, c"), 86400, 60, kNoBound, nullptr);
+    for (TV730CustomProperty* property : {permission, interval}) {
+        property->SetSubSection(QStringLiteral("sealreset"));
+        property->SetHidden(true);
+    }
+}
+
+// ---- TV730TypedDynList -------------------------------------------------------
+
+TV730TypedDynList::TV730TypedDynList(const TV730Construction& construction) : TV730DynList(construction)
+{
+}
+
+TV730TypedDynList::~TV730TypedDynList() = default;
+
+TV730CustomModelList* TV730TypedDynList::GetModels()
+{
+    if (!m_models && ModelListClasses) {
+        if (const TV730ClassInfo* modelListClass = ModelListClasses->FindModelListClass(ClassType())) {
+            TV730CreateParams params;
+            params.Root = Root();
+            m_models = CreateObjectAs<TV730CustomModelList>(*modelListClass, params);
+        }
+    }
+    return m_models.get();
+}
+
+TV730TypedDynListNode* TV730TypedDynList::GetItem(int index)
+{
+    // The list holds typed nodes only: it makes them all through descriptions.
+    return static_cast<TV730TypedDynListNode*>(TV730DynList::GetItem(index));
+}
+
+TV730TypedDynListNode* TV730TypedDynList::FindByName(const QString& reference)
+{
+    QString id;
+    const qsizetype dollar = reference.indexOf(u'$');
+    if (dollar >= 0) {
+        id = reference.mid(dollar + 1);
+    } else {
+        QString path = reference;
+        if (path.endsWith(u'/'))
+            path.chop(1);
+        id = path.mid(path.lastIndexOf(u'/') + 1);
+    }
+    return static_cast<TV730TypedDynListNode*>(FindById(id));
+}
+
+TV730TypedDynListNode* TV730TypedDynList::AddNode(TV730CustomModel* model)
+{
+    const QString id = NextId();
+    std::unique_ptr<TV730TypedDynListNode> node = model->CreateNode(id, true);
+    if (!node)
+        return nullptr;
+    const std::vector<TV730Node*>& ordered = NodesInOrder();
+    node->SetOrder(ordered.empty() ? 1 : ordered.back()->Order() + 1);
+    auto* added = static_cast<TV730TypedDynListNode*>(Add(std::move(node)));
+    Modified(nullptr);
+    m_tagsRefreshed = false;
+    if (Root())
+        Root()->AddNodeChange({QStringLiteral("Add"), QString(), QStringLiteral("A"),
+                               TV730CustomProperty::kBlobValue, QVariant(), QVariant(), added->ListEntryPath()});
+    return added;
+}
+
+bool TV730TypedDynList::Remove(TV730DynListNode* node)
+{
+    if (auto* typed = static_cast<TV730TypedDynListNode*>(node); typed && typed->ReadOnly())
+        throw readOnlyError(typed->Description());
+    const bool removed = TV730DynList::Remove(node);
+    m_tagsRefreshed = false;
+    return removed;
+}
+
+bool TV730TypedDynList::Delete(const QString& reference)
+{
+    TV730TypedDynListNode* node = FindByName(reference);
+    if (!node)
+        return false;
+    if (node->ReadOnly())
+        throw readOnlyError(node->Description());
+    // Taken first: a new node is freed by its removal.
+    const QString id = node->Id();
+    const QString description = node->Description();
+    const QString path = node->ListEntryPath();
+    const bool removed = Remove(node);
+    m_tagsRefreshed = false;
+    if (!id.isEmpty() && Root())
+        Root()->AddNodeChange({QStringLiteral("Delete"), description, QStringLiteral("D"),
+                               TV730CustomProperty::kBlobValue, QVariant(), QVariant(), path});
+    return removed;
+}
+
+bool TV730TypedDynList::IsOwnTag(const QString& /*name*/) const
+{
+    return false;
+}
+
+bool TV730TypedDynList::LoadFromIniFile(TV730IniFile& ini)
+{
+    // Reads "nextid"; a typed list has no node class, so the base makes no
+    // node.
+    TV730DynList::LoadFromIniFile(ini);
+    const QString prefix = Section();
+    TV730CustomModelList* models = GetModels();
+    int highest = 0;
+    int inserted = 0;
+    for (const QString& section : ini.ReadSections()) {
+        QString id;
+        if (!StartsWithRest(section, prefix, id))
+            continue;
+        highest = std::max(highest, TextToIntDef(id, -1));
+        if (!models)
+            continue;
+        const QString type = ini.ReadString(section, QStringLiteral("type"), QString());
+        TV730CustomModel* model = type.isEmpty() ? nullptr : models->FindModel(type);
+        std::unique_ptr<TV730TypedDynListNode> node =
+            model ? model->CreateNode(id, false) : models->CreateUntypedNode(id);
+        if (!node)
+            continue;
+        node->SetModelCode(type);
+        node->ReadListEntry(ini, section);
+        node->SetOrder(ini.ReadInteger(section, QStringLiteral("order"), inserted + 2));
+        Insert(std::move(node));
+        ++inserted;
+    }
+    m_highestId = highest;
+    m_correctNextId = highest >= NextIdValue();
+    return true;
+}
+
+void TV730TypedDynList::AfterLoad()
+{
+    TV730DynList::AfterLoad();
+    // The counter is raised once the list counts as loaded, so that the list
+    // reports itself changed and the next save writes the corrected counter.
+    if (m_correctNextId)
+        SetNextId(m_highestId + 1);
+    m_correctNextId = false;
+}
+
+QStringList TV730TypedDynList::orphanFiles(const QString& folder, const QString& prefix)
+{
+    QStringList orphans;
+    TQVFSAdapter& fs = Root()->GetFSAdapter();
+    if (folder.isEmpty() || !fs.DirectoryExists(folder, true))
+        return orphans;
+    const TFileList* listing = fs.GetDirList(folder, true);
+    for (int i = 0; listing && i < listing->GetCount(); ++i) {
+        const TFileInfo* entry = listing->GetItem(i);
+        QString rest;
+        if (FileInfoIsFolder(*entry) || !StartsWithRest(entry->Name, prefix, rest))
+            continue;
+        const QString id = baseName(rest);
+        if (isDigits(id) && !FindByName(id))
+            orphans << EnsureSlashes(folder) + entry->Name;
+    }
+    return orphans;
+}
+
+void TV730TypedDynList::DeleteOrphanFiles()
+{
+    if (RemoteFolder().isEmpty() || !Root())
+        return;
+    QStringList orphans = orphanFiles(RemoteFolder(), QString());
+    // The polling program keeps one data file per device in the storage
+    // folder.
+    if (isClassNamed(ClassType(), QStringLiteral("TV730DeviceList")) && Root()->GetInfo())
+        orphans << orphanFiles(Root()->GetInfo()->GetStorage(), QStringLiteral("_devices_cfg_"));
+    Q_ASSERT(MainFormProtocol);
+    for (const QString& path : orphans) {
+        try {
+            MainFormProtocol->DeleteFile(path, false);
+        } catch (const EVX730AbortUserExcetion&) {
+            throw;
+        } catch (const EVX730Excetion&) {
+            // One file that cannot be deleted does not keep the others.
+        }
+    }
+}
+
+// ---- TV730TypedDynListInfo ---------------------------------------------------
+
+TV730TypedDynListInfo::TV730TypedDynListInfo(IV730ConfigRoot* root, const TV730ClassInfo* listClass)
+    : m_root(root), m_listClass(listClass)
+{
+}
+
+TV730TypedDynListInfo::~TV730TypedDynListInfo() = default;
+
+TV730TypedDynList* TV730TypedDynListInfo::GetList()
+{
+    if (!m_list && m_listClass) {
+        TV730CreateParams params;
+        params.Root = m_root;
+        m_list = CreateObjectAs<TV730TypedDynList>(*m_listClass, params);
+    }
+    if (m_list)
+        m_list->EnsureLoaded();
+    return m_list.get();
+}

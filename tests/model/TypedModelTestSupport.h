@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ModelTestSupport.h"
+#include "V730ClassRegistry.h"
+#include "V730ScalarProperties.h"
+#include "V730TypedNodes.h"
+
+// Typed node classes of the tests. A node class named Name stands below the
+// stand-in of the family class Family (such as "TV730CustomExport"), so it
+// keeps its file where that family's nodes do. It declares "address"
+// (integer 0..255, default 1) and "mode" (text, default "auto"); WithIp adds
+// "ip" (text), so that two codes of a family make nodes of different classes.
+template <const char* Family, const char* Name, bool WithIp = false>
+class TTestTypedNode final : public TV730TypedDynListNode
+{
+public:
+    using TV730TypedDynListNode::TV730TypedDynListNode;
+
+    static const TV730ClassInfo& StaticClass()
+    {
+        static const TV730ClassInfo info(QString::fromUtf8(Name),
+                                         &StandInClass(Family, TV730TypedDynListNode::StaticClass()),
+                                         V730ClassFactory<TTestTypedNode>());
+        return info;
+    }
+    const TV730ClassInfo& ClassType() const override { return StaticClass(); }
+
+protected:
+    void OnCreate() override
+    {
+        Properties().AddNew<TV730IntegerProperty>(QStringLiteral("address"), QStringLiteral("Общие"),
+                                                  QStringLiteral("10|Адрес"), 1, 0, 255, nullptr);
+        Properties().AddNew<TV730StringProperty>(QStringLiteral("mode"), QStringLiteral("Общие"),
+                                                 QStringLiteral("20|Режим"), nullptr, QStringLiteral("auto"));
+        if constexpr (WithIp) {
+            Properties().AddNew<TV730StringProperty>(QStringLiteral("ip"), QStringLiteral("Общие"),
+                                                     QStringLiteral("30|Адрес IP"), nullptr, QString());
+        }
+    }
+};
+
+inline constexpr char kCustomExport[] = "TV730CustomExport";
+inline constexpr char kCustomDevice[] = "TV730CustomDevice";
+inline constexpr char kCustomLink[] = "TV730CustomLink";
+inline constexpr char kTestExport[] = "TTestExport";
+inline constexpr char kTestNetExport[] = "TTestNetExport";
+inline constexpr char kTestDevice[] = "TTestDevice";
+inline constexpr char kTestLink[] = "TTestLink";
+inline constexpr char kTypedListFamily[] = "TTestTypedListFamily";
+inline constexpr char kExportList[] = "TV730ExportList";
+inline constexpr char kDeviceList[] = "TV730DeviceList";
+inline constexpr char kLinkList[] = "TV730LinkList";
+
+using TTestExport = TTestTypedNode<kCustomExport, kTestExport>;
+using TTestNetExport = TTestTypedNode<kCustomExport, kTestNetExport, true>;
+using TTestDevice = TTestTypedNode<kCustomDevice, kTestDevice>;
+using TTestLink = TTestTypedNode<kCustomLink, kTestLink>;
+// Top-level lists of the tests named like the family's list class, so that
+// their sources row and their row of the model-list table are the family's.
+// Registered by name, the root makes them.
+using TTestExportList = TStandIn<TV730TypedDynList, kTypedListFamily, kExportList>;
+using TTestDeviceList = TStandIn<TV730TypedDynList, kTypedListFamily, kDeviceList>;
+using TTestLinkTypedList = TStandIn<TV730TypedDynList, kTypedListFamily, kLinkList>;
+
+// The model's tests of typed nodes: the export family registers TTestExport
+// for code 0 and TTestNetExport for code 5, the device and link families
+// their test class for code 0, and the three list classes are registered by
+// name. Type files of the installation are written below the temporary
+// program folder.
+class TypedModelTest : public ModelObjectTest
+{
+protected:
+    TypedModelTest();
+
+    // A file of the program's installation below V730Config/Local/cfg/.
+    void PutLocal(const QString& relativePath, const QString& text);
+    // A typed list of the test root, not yet loaded.
+    template <class TList>
+    std::unique_ptr<TList> NewList()
+    {
+        return TV730CustomObject::Create<TList>(Params());
+    }
+};
