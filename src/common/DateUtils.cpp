@@ -142,6 +142,12 @@ std::function<qint64()>& tickSource()
 // Starts the counter when the program starts, not at its first use.
 const bool kTickCounterStarted = (tickSource(), true);
 
+std::function<TDateTime()>& nowSource()
+{
+    static std::function<TDateTime()> source = [] { return TDateTime::FromQDateTime(QDateTime::currentDateTime()); };
+    return source;
+}
+
 } // namespace
 
 std::optional<TDateTime> TDateTime::FromDate(int year, int month, int day)
@@ -194,7 +200,7 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& dt)
 
 TDateTime TDateTime::Now()
 {
-    return FromQDateTime(QDateTime::currentDateTime());
+    return nowSource()();
 }
 
 QString DateTimeToShortText(TDateTime dt)
@@ -418,4 +424,14 @@ TScopedTickSource::TScopedTickSource(std::function<qint64()> source)
 TScopedTickSource::~TScopedTickSource()
 {
     tickSource() = std::move(m_saved);
+}
+
+TScopedNowSource::TScopedNowSource(std::function<TDateTime()> source)
+    : m_saved(std::exchange(nowSource(), std::move(source)))
+{
+}
+
+TScopedNowSource::~TScopedNowSource()
+{
+    nowSource() = std::move(m_saved);
 }

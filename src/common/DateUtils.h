@@ -30,6 +30,8 @@ public:
     // A naive QDateTime (UTC spec, so no daylight-saving gap changes it).
     QDateTime ToQDateTime() const;
     static TDateTime FromQDateTime(const QDateTime& dt);
+    // The local wall-clock time; tests replace its source with
+    // TScopedNowSource.
     static TDateTime Now();
 
     friend constexpr bool operator==(TDateTime a, TDateTime b) { return a.m_days == b.m_days; }
@@ -87,4 +89,17 @@ public:
 
 private:
     std::function<qint64()> m_saved;
+};
+
+// Replaces the source of TDateTime::Now for its lifetime (tests).
+class TScopedNowSource
+{
+public:
+    explicit TScopedNowSource(std::function<TDateTime()> source);
+    ~TScopedNowSource();
+    TScopedNowSource(const TScopedNowSource&) = delete;
+    TScopedNowSource& operator=(const TScopedNowSource&) = delete;
+
+private:
+    std::function<TDateTime()> m_saved;
 };

@@ -82,6 +82,8 @@ public:
     virtual void GetValue(int index, QVariant& value);
     virtual void GetCaption(int index, QString& caption) const;
     virtual int GetCount();
+    // Without running OnFill: whether a filler still has to run.
+    bool IsEmpty() const { return m_items.empty(); }
 
 private:
     void fill();
@@ -183,6 +185,9 @@ public:
     // range and value, added to the list (which owns it).
     virtual TV730CustomProperty* Clone(TV730PropertyList& list) const = 0;
     virtual int ValueKind() const = 0;
+    // A secret (the password kinds): the change journal never records its
+    // values.
+    virtual bool IsPassword() const { return false; }
     // The user's change: refused for a read-only property; on a new value sets
     // HasValue and Modified and fires OnChange.
     virtual void SetValue(const QVariant& value) = 0;

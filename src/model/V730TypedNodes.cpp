@@ -4,6 +4,7 @@
 #include "QVFSAdapter.h"
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
+#include "V730Config.h"
 #include "V730IniFile.h"
 #include "V730Info.h"
 #include "V730ModelText.h"
@@ -246,6 +247,16 @@ bool TV730TypedDynListNode::SetPublished(const QString& name, const QVariant& va
     else
         return TV730DynListNode::SetPublished(name, value);
     return true;
+}
+
+void TV730TypedDynListNode::AddTimePlanProperty(const QString& subSection, const QString& caption,
+                                                const QString& group)
+{
+    TV730Config* config = ConfigOf(Root());
+    auto* property = Properties().AddNew<TV730StringProperty>(
+        QStringLiteral("timeplan_active"), group, caption, config ? &config->GetTimePlanValues() : nullptr, QString());
+    property->SetKey(QStringLiteral("active"));
+    property->SetSubSection(subSection);
 }
 
 void TV730TypedDynListNode::AddIPProperties()

@@ -55,7 +55,8 @@ public:
     // beginning with "/"; empty without a template.
     std::unique_ptr<TV730IniFile> CreateTemplateIni();
 
-    // Property groups that several families declare in OnCreate.
+    // Property groups that several families declare in OnCreate. The
+    // schedule offers the root's schedules (none under another root).
     void AddTimePlanProperty(const QString& subSection, const QString& caption, const QString& group);
     void AddIPProperties();
     void AddComPortProperties();
