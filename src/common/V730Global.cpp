@@ -60,6 +60,14 @@ QString RegistryFolder() { return ConfigFolder() + QStringLiteral("Registry/"); 
 QString UpdateFolder() { return ConfigFolder() + QStringLiteral("Update/"); }
 QString ControllersIniFile() { return ExeFolder() + QStringLiteral("VX730Controllers.ini"); }
 
+QString InstallConfigFolder()
+{
+    const QString own = ConfigFolder();
+    if (QFileInfo(own + QStringLiteral("Local")).isDir() || !QCoreApplication::instance())
+        return own;
+    return withSlash(QCoreApplication::applicationDirPath()) + QStringLiteral("V730Config/");
+}
+
 TScopedExeFolder::TScopedExeFolder(const QString& folder) : m_saved(exeFolder())
 {
     exeFolder() = withSlash(folder);

@@ -21,6 +21,13 @@ QString RegistryFolder();    // ConfigFolder + "Registry/"
 QString UpdateFolder();      // ConfigFolder + "Update/"
 QString ControllersIniFile();// ExeFolder + "VX730Controllers.ini"
 
+// The V730Config folder whose Local/ holds the installation data (type
+// descriptions, templates, tag models): ConfigFolder when it has Local/, else
+// the one beside the executable. The program folder is the per-user data
+// folder when the executable's folder is not writable, and the installation
+// data stays beside the executable.
+QString InstallConfigFolder();
+
 // Points ExeFolder at another folder for its lifetime (tests).
 class TScopedExeFolder
 {

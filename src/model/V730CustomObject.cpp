@@ -97,7 +97,8 @@ void TV730CustomObject::ResolveSources()
         return;
     }
     m_remoteFolder = EnsureSlashes(remoteFolder);
-    m_localFile = localFile.isEmpty() ? QString() : SafeJoinPath(ConfigFolder(), localFile);
+    const QString base = localFile.startsWith(QStringLiteral("Local/")) ? InstallConfigFolder() : ConfigFolder();
+    m_localFile = localFile.isEmpty() ? QString() : SafeJoinPath(base, localFile);
     m_section = section;
 }
 

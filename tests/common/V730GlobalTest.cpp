@@ -1,6 +1,9 @@
 #include "TempHome.h"
 #include "V730Global.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 TEST(V730Global, FoldersFollowTheProgramFolder)
@@ -36,4 +39,14 @@ TEST(V730Global, TestEnvironmentReachesTheProcess)
     EXPECT_FALSE(qgetenv("TZ").isEmpty());
     EXPECT_FALSE(qgetenv("OVX_TEST_SOURCE_DIR").isEmpty());
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "offscreen");
+}
+
+TEST(V730Global, InstallationDataStaysBesideTheExecutable)
+{
+    TTempHome home;
+    // A per-user program folder without installation data reads it from the
+    // folder of the executable.
+    EXPECT_EQ(InstallConfigFolder(), QCoreApplication::applicationDirPath() + "/V730Config/");
+    ASSERT_TRUE(QDir().mkpath(ConfigFolder() + "Local/cfg"));
+    EXPECT_EQ(InstallConfigFolder(), ConfigFolder());
 }
