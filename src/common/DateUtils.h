@@ -27,7 +27,7 @@ public:
     // The wall-clock fields of the value, rounded to the millisecond.
     QDate Date() const;
     QTime Time() const;
-    // A naive QDateTime (UTC spec, so no daylight-saving gap changes it).
+    // A naive QDateTime (marked as UTC, so no daylight-saving gap changes it).
     QDateTime ToQDateTime() const;
     static TDateTime FromQDateTime(const QDateTime& dt);
     // The local wall-clock time; tests replace its source with
