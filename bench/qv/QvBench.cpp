@@ -16,6 +16,7 @@
 #include "qvmasterex.h"
 
 #include "QvSlave.h"
+#include "QvTestFiles.h"
 
 #include <malloc.h>
 #include <zlib.h>
@@ -25,10 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -36,7 +35,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using qvfiles::Bytes;
+using qvfiles::ReadFile;
+using qvfiles::WriteFile;
 
 namespace {
 
@@ -60,20 +61,6 @@ Bytes ControllerData(std::size_t size)
     }
     bytes.resize(size);
     return bytes;
-}
-
-Bytes ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
 }
 
 double Seconds(const std::function<void()>& work)

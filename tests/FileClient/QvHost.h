@@ -3,6 +3,7 @@
 #include "qvmasterex.h"
 
 #include "QvSlave.h"
+#include "QvTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,9 @@ namespace qvhost {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-// Bytes of a fixed pattern that deflate cannot shrink.
-Bytes IncompressibleBytes(std::size_t size, uint32_t seed);
+using qvfiles::IncompressibleBytes;
+using qvfiles::ReadFile;
+using qvfiles::WriteFile;
 // Every file below the folder, relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
 

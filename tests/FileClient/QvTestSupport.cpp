@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -71,15 +68,6 @@ protected:
 Bytes ToBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
-}
-
-Bytes IncompressibleBytes(std::size_t size, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<uint8_t>(generator());
-    return bytes;
 }
 
 std::filesystem::path WorkFolder()
@@ -244,22 +232,6 @@ Bytes PythonInflate(const Bytes& packed)
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("python could not inflate the stream");
     return ReadFile(out);
-}
-
-Bytes ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
 }
 
 LogCapture::LogCapture() : appender_(new CaptureAppender)

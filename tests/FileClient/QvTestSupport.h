@@ -1,5 +1,7 @@
 #pragma once
 
+#include "QvTestFiles.h"
+
 #include <log4cplus/appender.h>
 #include <log4cplus/logger.h>
 
@@ -15,8 +17,7 @@ namespace qvtest {
 using Bytes = std::vector<uint8_t>;
 
 Bytes ToBytes(const std::string& text);
-// Bytes of a fixed pattern that deflate cannot shrink.
-Bytes IncompressibleBytes(std::size_t size, uint32_t seed = 1);
+using qvfiles::IncompressibleBytes;
 
 // The library's working folder of this test process: every test runs in a
 // fresh temporary folder holding logger/, where the library's log goes.
@@ -67,8 +68,8 @@ std::vector<Bytes> Cut(const Bytes& bytes, std::size_t size);
 // Inflates with the system's Python (an implementation apart from ours).
 Bytes PythonInflate(const Bytes& packed);
 
-Bytes ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+using qvfiles::ReadFile;
+using qvfiles::WriteFile;
 
 // Collects the library's log events while it lives.
 class LogCapture
