@@ -54,6 +54,13 @@ QString ModelObjectTest::ControllerText(const QString& path) const
     return Decode1251(controller.FileBytes(path));
 }
 
+TV730IniFile ModelObjectTest::ControllerIni(const QString& path) const
+{
+    TV730IniFile ini;
+    ini.SetText(ControllerText(path));
+    return ini;
+}
+
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
 {
     controller.PutFile(path, Encode1251(text));

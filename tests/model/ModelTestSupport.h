@@ -56,6 +56,8 @@ protected:
                              const TV730ClassInfo* nodeClass = nullptr);
     // A controller file as text (Windows-1251).
     QString ControllerText(const QString& path) const;
+    // A controller file read as INI.
+    TV730IniFile ControllerIni(const QString& path) const;
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
 

@@ -521,8 +521,7 @@ TEST_F(V730Config, AScheduleIsChosenFromTheRootsSchedules)
     EXPECT_EQ(schedule->Key(), "active");
     schedule->SetValue("/timeplan/cfg/1");
     EXPECT_TRUE(config.SaveAll());
-    TV730IniFile stored;
-    stored.SetText(ControllerText("/usr/moravel/cfg/devices/3.ini"));
+    const TV730IniFile stored = ControllerIni("/usr/moravel/cfg/devices/3.ini");
     EXPECT_EQ(stored.ReadString("/devices/cfg/3/timeplan", "active", ""), "/timeplan/cfg/1");
 
     // Under another root the property offers no choices.

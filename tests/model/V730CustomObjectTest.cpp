@@ -99,8 +99,7 @@ TEST_F(V730CustomObject, AMissingFileGivesAnEmptyObjectThatTheNextSaveCreates)
     EXPECT_TRUE(node->Save());
     EXPECT_FALSE(node->GetChanged());
     EXPECT_EQ(root.Progress, QStringList({"Запись конфигурации контроллера", ""}));
-    TV730IniFile stored;
-    stored.SetText(ControllerText(kLinkFile));
+    const TV730IniFile stored = ControllerIni(kLinkFile);
     EXPECT_EQ(stored.ReadString("/links/cfg/3", "speed", ""), "115200");
     EXPECT_EQ(stored.ReadString("/links/cfg/3", "Description", "none"), "none");
 }

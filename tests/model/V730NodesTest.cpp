@@ -15,13 +15,6 @@ protected:
     {
         return TV730CustomObject::Create<TTestLinkList>(Params(QString(), false, &TTestComLink::StaticClass()));
     }
-    // The list file of the links on the controller, as an INI.
-    std::unique_ptr<TV730IniFile> storedList() const
-    {
-        auto ini = std::make_unique<TV730IniFile>();
-        ini->SetText(ControllerText(kListFile));
-        return ini;
-    }
     static QStringList idsInOrder(TV730List& list)
     {
         QStringList ids;
@@ -70,10 +63,10 @@ TEST_F(V730Nodes, AListFileLoadsOnlyItsPositiveNumberedSectionsInOrder)
     EXPECT_EQ(idsInOrder(*list), QStringList({"5", "2", "1"}));
     EXPECT_TRUE(list->GetChanged());
     EXPECT_TRUE(list->Save());
-    const auto stored = storedList();
-    EXPECT_EQ(stored->ReadInteger("/links/list/5", "order", -1), 0);
-    EXPECT_TRUE(stored->SectionExists("/links/list/abc"));
-    EXPECT_TRUE(stored->SectionExists("/other/list/3"));
+    const TV730IniFile stored = ControllerIni(kListFile);
+    EXPECT_EQ(stored.ReadInteger("/links/list/5", "order", -1), 0);
+    EXPECT_TRUE(stored.SectionExists("/links/list/abc"));
+    EXPECT_TRUE(stored.SectionExists("/other/list/3"));
 }
 
 TEST_F(V730Nodes, NextIdNeverGoesBelowTheCounterNorTheHighestId)
@@ -94,7 +87,7 @@ TEST_F(V730Nodes, NextIdNeverGoesBelowTheCounterNorTheHighestId)
         EXPECT_EQ(list->NextId(), c.handedOut);
         EXPECT_EQ(list->NextIdValue(), c.stored);
         EXPECT_TRUE(list->Save());
-        EXPECT_EQ(storedList()->ReadInteger("/links/list", "nextid", -1), c.stored);
+        EXPECT_EQ(ControllerIni(kListFile).ReadInteger("/links/list", "nextid", -1), c.stored);
     }
 }
 
@@ -115,10 +108,10 @@ TEST_F(V730Nodes, AddItemOnAnEmptyListStartsTheOrderAtOne)
     first->SetValue("Description", "Первый");
     EXPECT_TRUE(list->Save());
     EXPECT_FALSE(first->IsNew());
-    const auto stored = storedList();
-    EXPECT_EQ(stored->ReadInteger("/links/list", "nextid", -1), 4);
-    EXPECT_EQ(stored->ReadInteger("/links/list/2", "order", -1), 1);
-    EXPECT_EQ(stored->ReadString("/links/list/2", "Description", ""), "Первый");
+    const TV730IniFile stored = ControllerIni(kListFile);
+    EXPECT_EQ(stored.ReadInteger("/links/list", "nextid", -1), 4);
+    EXPECT_EQ(stored.ReadInteger("/links/list/2", "order", -1), 1);
+    EXPECT_EQ(stored.ReadString("/links/list/2", "Description", ""), "Первый");
     EXPECT_TRUE(controller.Exists("/usr/moravel/cfg/links/2.ini"));
     EXPECT_TRUE(controller.Exists("/usr/moravel/cfg/links/3.ini"));
 }
@@ -134,7 +127,7 @@ TEST_F(V730Nodes, RemovingANewNodeLeavesNoTrace)
     EXPECT_EQ(list->FindById(id), nullptr);
     EXPECT_FALSE(list->Remove(nullptr));
     EXPECT_TRUE(list->Save());
-    EXPECT_FALSE(storedList()->SectionExists("/links/list/" + id));
+    EXPECT_FALSE(ControllerIni(kListFile).SectionExists("/links/list/" + id));
     EXPECT_EQ(controller.CallCount(FakeController::Op::DeleteFile), 0);
     EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/links/" + id + ".ini"));
 }
@@ -153,8 +146,8 @@ TEST_F(V730Nodes, RemovingAStoredNodeErasesItsSectionAndDeletesItsFileAtTheNextS
 
     root.Progress.clear();
     EXPECT_TRUE(list->Save());
-    EXPECT_FALSE(storedList()->SectionExists("/links/list/1"));
-    EXPECT_TRUE(storedList()->SectionExists("/links/list/2"));
+    EXPECT_FALSE(ControllerIni(kListFile).SectionExists("/links/list/1"));
+    EXPECT_TRUE(ControllerIni(kListFile).SectionExists("/links/list/2"));
     EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/links/1.ini"));
     EXPECT_EQ(controller.CallCount(FakeController::Op::DeleteFile), 1);
     EXPECT_TRUE(root.Progress.contains("Удаление: Порт А"));

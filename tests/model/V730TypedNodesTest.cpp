@@ -29,12 +29,6 @@ protected:
     V730TypedNodes() { PutLocal("exports/types.ini", kExportTypes); }
 
     std::unique_ptr<TTestExportList> exports() { return NewList<TTestExportList>(); }
-    std::unique_ptr<TV730IniFile> storedList() const
-    {
-        auto ini = std::make_unique<TV730IniFile>();
-        ini->SetText(ControllerText(kListFile));
-        return ini;
-    }
     static QStringList idsInOrder(TV730TypedDynList& list)
     {
         QStringList ids;
@@ -91,18 +85,18 @@ TEST_F(V730TypedNodes, AListFileWithALaggingCounterLoadsEveryEntryAndCorrectsThe
     // The corrected counter and the entries go back; an undescribed entry
     // keeps its old "type".
     EXPECT_TRUE(list->Save());
-    const auto stored = storedList();
-    EXPECT_EQ(stored->ReadInteger("/exports/list", "nextid", -1), 8);
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "type", ""), "2");
-    EXPECT_EQ(stored->ReadInteger("/exports/list/2", "roottype", 0), -1);
-    EXPECT_EQ(stored->ReadInteger("/exports/list/2", "deftype", -1), 0);
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "description", ""), "Верхний уровень");
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "enabled", ""), "0");
-    EXPECT_FALSE(stored->ValueExists("/exports/list/2", "readonly"));
-    EXPECT_EQ(stored->ReadString("/exports/list/7", "readonly", ""), "1");
-    EXPECT_EQ(stored->ReadInteger("/exports/list/7", "roottype", 0), 1);
-    EXPECT_EQ(stored->ReadString("/exports/list/4", "type", ""), "99");
-    EXPECT_FALSE(stored->ValueExists("/exports/list/4", "roottype"));
+    const TV730IniFile stored = ControllerIni(kListFile);
+    EXPECT_EQ(stored.ReadInteger("/exports/list", "nextid", -1), 8);
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "type", ""), "2");
+    EXPECT_EQ(stored.ReadInteger("/exports/list/2", "roottype", 0), -1);
+    EXPECT_EQ(stored.ReadInteger("/exports/list/2", "deftype", -1), 0);
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "description", ""), "Верхний уровень");
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "enabled", ""), "0");
+    EXPECT_FALSE(stored.ValueExists("/exports/list/2", "readonly"));
+    EXPECT_EQ(stored.ReadString("/exports/list/7", "readonly", ""), "1");
+    EXPECT_EQ(stored.ReadInteger("/exports/list/7", "roottype", 0), 1);
+    EXPECT_EQ(stored.ReadString("/exports/list/4", "type", ""), "99");
+    EXPECT_FALSE(stored.ValueExists("/exports/list/4", "roottype"));
     EXPECT_FALSE(list->NeedsStore());
     EXPECT_FALSE(list->NeedsUpload());
 }
@@ -156,12 +150,12 @@ TEST_F(V730TypedNodes, AddNodeOrdersLastJournalsTheAdditionAndSavesTheTypeKeys)
     first->SetDescription("Новый экспорт");
     first->SetValue("ip", "10.0.0.1");
     EXPECT_TRUE(list->Save());
-    const auto stored = storedList();
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "type", ""), "2");
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "description", ""), "Новый экспорт");
-    EXPECT_EQ(stored->ReadString("/exports/list/2", "enabled", ""), "1");
-    EXPECT_EQ(stored->ReadInteger("/exports/list/2", "order", -1), 1);
-    EXPECT_EQ(stored->ReadInteger("/exports/list", "nextid", -1), 4);
+    const TV730IniFile stored = ControllerIni(kListFile);
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "type", ""), "2");
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "description", ""), "Новый экспорт");
+    EXPECT_EQ(stored.ReadString("/exports/list/2", "enabled", ""), "1");
+    EXPECT_EQ(stored.ReadInteger("/exports/list/2", "order", -1), 1);
+    EXPECT_EQ(stored.ReadInteger("/exports/list", "nextid", -1), 4);
     EXPECT_TRUE(ControllerText("/usr/moravel/cfg/exports/2.ini").contains("ip=10.0.0.1"));
     EXPECT_FALSE(first->IsNew());
 }
@@ -226,8 +220,8 @@ TEST_F(V730TypedNodes, DeletingJournalsTheNodeAndTheNextSaveDeletesItsFile)
 
     EXPECT_TRUE(list->Save());
     EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/exports/4.ini"));
-    EXPECT_FALSE(storedList()->SectionExists("/exports/list/4"));
-    EXPECT_FALSE(storedList()->SectionExists("/exports/list/" + id));
+    EXPECT_FALSE(ControllerIni(kListFile).SectionExists("/exports/list/4"));
+    EXPECT_FALSE(ControllerIni(kListFile).SectionExists("/exports/list/" + id));
     EXPECT_EQ(controller.CallCount(FakeController::Op::DeleteFile), 1);
 }
 
@@ -258,7 +252,7 @@ TEST_F(V730TypedNodes, RetypingReplacesTheNodeKeepingItsEntryAndValues)
 
     EXPECT_TRUE(list->Save());
     EXPECT_EQ(controller.CallCount(FakeController::Op::DeleteFile), 0);
-    EXPECT_EQ(storedList()->ReadString("/exports/list/2", "type", ""), "1");
+    EXPECT_EQ(ControllerIni(kListFile).ReadString("/exports/list/2", "type", ""), "1");
     const QString file = ControllerText("/usr/moravel/cfg/exports/2.ini");
     EXPECT_TRUE(file.contains("address=44"));
     EXPECT_FALSE(file.contains("ip="));
