@@ -128,25 +128,6 @@ std::optional<TDateTime> scanTime(Scanner& s)
     return TDateTime::FromTime(hour, minute, second, msec);
 }
 
-std::function<qint64()>& tickSource()
-{
-    static QElapsedTimer sinceStart = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    static std::function<qint64()> source = [] { return sinceStart.elapsed(); };
-    return source;
-}
-
-// Starts the counter when the program starts, not at its first use.
-const bool kTickCounterStarted = (tickSource(), true);
-
-std::function<TDateTime()>& nowSource()
-{
-    static std::function<TDateTime()> source = [] { return TDateTime::FromQDateTime(QDateTime::currentDateTime()); };
-    return source;
-}
 
 } // namespace
 
@@ -200,7 +181,7 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& dt)
 
 TDateTime TDateTime::Now()
 {
-    return nowSource()();
+    return Internal::NowSource()();
 }
 
 QString DateTimeToShortText(TDateTime dt)
@@ -393,7 +374,7 @@ QString UnixMicroToText(qint64 micro)
 
 qint64 SystemTickCount()
 {
-    return tickSource()();
+    return Internal::TickSource()();
 }
 
 double GetTickCountContinuous()
@@ -416,22 +397,24 @@ qint64 TicksSince(qint64 startTick)
     return SystemTickCount() - startTick;
 }
 
-TScopedTickSource::TScopedTickSource(std::function<qint64()> source)
-    : m_saved(std::exchange(tickSource(), std::move(source)))
+std::function<qint64()>& Internal::TickSource()
 {
+    static QElapsedTimer sinceStart = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    static std::function<qint64()> source = [] { return sinceStart.elapsed(); };
+    return source;
 }
 
-TScopedTickSource::~TScopedTickSource()
-{
-    tickSource() = std::move(m_saved);
-}
+namespace {
+// Starts the counter when the program starts, not at its first use.
+const bool kTickCounterStarted = (Internal::TickSource(), true);
+} // namespace
 
-TScopedNowSource::TScopedNowSource(std::function<TDateTime()> source)
-    : m_saved(std::exchange(nowSource(), std::move(source)))
+std::function<TDateTime()>& Internal::NowSource()
 {
-}
-
-TScopedNowSource::~TScopedNowSource()
-{
-    nowSource() = std::move(m_saved);
+    static std::function<TDateTime()> source = [] { return TDateTime::FromQDateTime(QDateTime::currentDateTime()); };
+    return source;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GlobalGuard.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -79,27 +81,27 @@ double MakeTickDeadline(double ms);
 bool IsTickDeadlinePassed(double deadline);
 qint64 TicksSince(qint64 startTick);
 
-class TScopedTickSource
+namespace Internal {
+// The replaceable sources of the two clocks; use the guards below.
+std::function<qint64()>& TickSource();
+std::function<TDateTime()>& NowSource();
+} // namespace Internal
+
+class TScopedTickSource : public TScopedGlobal<std::function<qint64()>>
 {
 public:
-    explicit TScopedTickSource(std::function<qint64()> source);
-    ~TScopedTickSource();
-    TScopedTickSource(const TScopedTickSource&) = delete;
-    TScopedTickSource& operator=(const TScopedTickSource&) = delete;
-
-private:
-    std::function<qint64()> m_saved;
+    explicit TScopedTickSource(std::function<qint64()> source)
+        : TScopedGlobal(Internal::TickSource(), std::move(source))
+    {
+    }
 };
 
 // Replaces the source of TDateTime::Now for its lifetime (tests).
-class TScopedNowSource
+class TScopedNowSource : public TScopedGlobal<std::function<TDateTime()>>
 {
 public:
-    explicit TScopedNowSource(std::function<TDateTime()> source);
-    ~TScopedNowSource();
-    TScopedNowSource(const TScopedNowSource&) = delete;
-    TScopedNowSource& operator=(const TScopedNowSource&) = delete;
-
-private:
-    std::function<TDateTime()> m_saved;
+    explicit TScopedNowSource(std::function<TDateTime()> source)
+        : TScopedGlobal(Internal::NowSource(), std::move(source))
+    {
+    }
 };
