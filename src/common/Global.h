@@ -106,6 +106,17 @@ struct TNetConnectData
     qint32 Port = 502;                              // port
 };
 
+// The QV file-transfer settings, section [QVMaster]; the QV binding reads them
+// for every command.
+struct TQVMasterSettings
+{
+    qint32 MaxPackLength = 1000;  // block size offered in the size negotiation
+    double TimeOut = 1000;        // ms, TimeOut
+    qint32 CmdRetry = 2;
+    qint32 FrameRetry = 2;
+    bool Compression = true;      // ZipeFile
+};
+
 // Three paths that the main window hands out by copy and nobody fills.
 struct TPathCollection
 {

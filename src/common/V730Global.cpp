@@ -59,6 +59,7 @@ QString DeviceCfgFolder() { return DeviceFolder() + QStringLiteral("CFG/"); }
 QString RegistryFolder() { return ConfigFolder() + QStringLiteral("Registry/"); }
 QString UpdateFolder() { return ConfigFolder() + QStringLiteral("Update/"); }
 QString ControllersIniFile() { return ExeFolder() + QStringLiteral("VX730Controllers.ini"); }
+QString SettingsFileName() { return ExeFolder() + QStringLiteral("V730Config.ini"); }
 
 QString InstallConfigFolder()
 {

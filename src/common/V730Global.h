@@ -20,6 +20,7 @@ QString DeviceCfgFolder();   // DeviceFolder + "CFG/"
 QString RegistryFolder();    // ConfigFolder + "Registry/"
 QString UpdateFolder();      // ConfigFolder + "Update/"
 QString ControllersIniFile();// ExeFolder + "VX730Controllers.ini"
+QString SettingsFileName();  // ExeFolder + "V730Config.ini", the program's settings
 
 // The V730Config folder whose Local/ holds the installation data (type
 // descriptions, templates, tag models): ConfigFolder when it has Local/, else

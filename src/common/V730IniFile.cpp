@@ -1,49 +1,18 @@
 #include "V730IniFile.h"
 
-#include "Cp1251.h"
 #include "FloatSpec.h"
+#include "IniText_p.h"
 #include "OtherUtils.h"
 #include "V730Exception.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <bit>
-#include <limits>
 
 namespace {
 
-// Trims characters of code 32 or less at both ends.
-QStringView trimmed(QStringView text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.sliced(b, e - b);
-}
+using Internal::ForEachIniLine;
+using Internal::ParseIniInteger;
 
-// Calls fn for every line of the text; a line ends at CR, LF or CR LF, and a
-// last line without an ending counts too.
-template <class Fn>
-void forEachLine(QStringView text, const Fn& fn)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        fn(text.sliced(start, i - start));
-        if (i < n && text[i] == u'\r')
-            ++i;
-        if (i < n && text[i] == u'\n')
-            ++i;
-    }
-}
+QStringView trimmed(QStringView text) { return Internal::TrimIniText(text); }
 
 bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
@@ -75,46 +44,6 @@ QString cleanValue(QStringView value, const QString& defaultValue)
     if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"')
         v = trimmed(v.sliced(1, v.size() - 2));
     return v.toString();
-}
-
-int digitValue(char16_t u, int base)
-{
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    const char16_t lower = u | 0x20;
-    return base == 16 && lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
-}
-
-// Decimal with an optional sign, or up to 32 bits of hexadecimal after "$",
-// "0x" or "0X".
-bool parseInteger(QStringView text, int& value)
-{
-    int base = 10;
-    bool negative = false;
-    if (text.startsWith(u'$')) {
-        base = 16;
-        text = text.sliced(1);
-    } else if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
-        base = 16;
-        text = text.sliced(2);
-    } else if (text.startsWith(u'+') || text.startsWith(u'-')) {
-        negative = text.front() == u'-';
-        text = text.sliced(1);
-    }
-    if (text.isEmpty())
-        return false;
-    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
-    quint64 v = 0;
-    for (QChar c : text) {
-        const int digit = digitValue(c.unicode(), base);
-        if (digit < 0)
-            return false;
-        v = v * quint64(base) + quint64(digit);
-        if (v > limit)
-            return false;
-    }
-    value = base == 16 ? std::bit_cast<int>(quint32(v)) : int(negative ? -qint64(v) : qint64(v));
-    return true;
 }
 
 int digitsValue(QStringView text, qsizetype from, qsizetype count)
@@ -313,17 +242,9 @@ auto TV730IniFile::lineNames(const TSection& section) const
 
 void TV730IniFile::loadFile()
 {
-    if (m_fileName.isEmpty() || !QFileInfo(m_fileName).isFile())
-        return;
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
-    m_buffer = Decode1251(bytes);
+    m_buffer = Internal::LoadIniFileText(m_fileName);
     int open = -1;
-    forEachLine(QStringView(m_buffer), [&](QStringView raw) { addLoadedLine(raw, open); });
+    ForEachIniLine(QStringView(m_buffer), [&](QStringView raw) { addLoadedLine(raw, open); });
 }
 
 // Each loaded line is looked at trimmed: an empty or comment line stays as it
@@ -454,7 +375,7 @@ void TV730IniFile::SetText(const QString& text)
     Clear();
     m_buffer = text;
     int open = -1;
-    forEachLine(QStringView(m_buffer), [&](QStringView line) { addBufferLine(line, open); });
+    ForEachIniLine(QStringView(m_buffer), [&](QStringView line) { addBufferLine(line, open); });
 }
 
 QString TV730IniFile::GetText() const
@@ -486,10 +407,7 @@ QString TV730IniFile::GetText() const
 
 void TV730IniFile::UpdateFile() const
 {
-    const QByteArray bytes = Encode1251(GetText());
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_fileName + u'.');
+    Internal::SaveIniFileText(m_fileName, GetText());
 }
 
 void TV730IniFile::Clear()
@@ -528,7 +446,7 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
 int TV730IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
 {
     int v;
-    return parseInteger(ReadString(section, key, QString()), v) ? v : defaultValue;
+    return ParseIniInteger(ReadString(section, key, QString()), v) ? v : defaultValue;
 }
 
 void TV730IniFile::WriteInteger(const QString& section, const QString& key, int value)

@@ -1,0 +1,152 @@
+// Feeds arbitrary bytes to TProfileIniFile from a file, reads every key in
+// every typed form, makes each kind of edit and checks the promises of the
+// class: lines that were not edited stay as they were, what was written reads
+// back, a refused write changes nothing, and the written file loads again to
+// the same content.
+
+#include "Cp1251.h"
+#include "ProfileIniFile.h"
+#include "V730Exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+void readEverything(const TProfileIniFile& ini)
+{
+    for (const QString& section : ini.ReadSections()) {
+        check(ini.SectionExists(section));
+        const QStringList values = ini.ReadSectionValues(section);
+        const QStringList keys = ini.ReadSection(section);
+        check(values.size() == keys.size());
+        for (const QString& key : keys) {
+            check(ini.ValueExists(section, key));
+            ini.ReadString(section, key, QStringLiteral("default"));
+            ini.ReadInteger(section, key, 0);
+            ini.ReadBool(section, key, false);
+            ini.ReadFloat(section, key, 0);
+        }
+    }
+}
+
+QStringList linesOf(const TProfileIniFile& ini)
+{
+    QStringList lines = ini.GetText().split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+}
+
+// Every line of part stands in whole, in the same order.
+bool isSubsequence(const QStringList& part, const QStringList& whole)
+{
+    qsizetype j = 0;
+    for (const QString& line : part) {
+        while (j < whole.size() && whole[j] != line)
+            ++j;
+        if (j == whole.size())
+            return false;
+        ++j;
+    }
+    return true;
+}
+
+qsizetype differingLines(const QStringList& a, const QStringList& b)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+// Writes a value; either it is refused and nothing changed, or it reads back
+// and the other lines stayed: one line changed in place, or lines were added.
+void writeAndCheck(TProfileIniFile& ini, const QString& section, const QString& key, const QString& value)
+{
+    const QStringList before = linesOf(ini);
+    const bool existed = ini.ValueExists(section, key);
+    try {
+        ini.WriteString(section, key, value);
+    } catch (const EVX730Excetion&) {
+        check(linesOf(ini) == before);
+        return;
+    }
+    const QStringList after = linesOf(ini);
+    check(ini.ValueExists(section, key));
+    // The reader trims and drops one pair of quotes, so what it reads lies
+    // inside what was written.
+    check(value.contains(ini.ReadString(section, key, QString())));
+    if (existed)
+        check(after.size() == before.size() && differingLines(before, after) <= 1);
+    else
+        check(after.size() > before.size() && isSubsequence(before, after));
+}
+
+void editAndCheck(TProfileIniFile ini, const QString& seed)
+{
+    const QStringList sections = ini.ReadSections();
+    if (!sections.isEmpty()) {
+        const QString& section = sections.first();
+        const QStringList keys = ini.ReadSection(section);
+        if (!keys.isEmpty()) {
+            TProfileIniFile deleted = ini;
+            deleted.DeleteKey(section, keys.first());
+            check(linesOf(deleted).size() == linesOf(ini).size() - 1);
+            check(isSubsequence(linesOf(deleted), linesOf(ini)));
+            writeAndCheck(ini, section, keys.last(), seed);
+        }
+        writeAndCheck(ini, section, QStringLiteral("NewKey"), seed);
+        TProfileIniFile erased = ini;
+        erased.EraseSection(section);
+        check(linesOf(erased).size() < linesOf(ini).size());
+        check(isSubsequence(linesOf(erased), linesOf(ini)));
+    }
+    writeAndCheck(ini, seed.left(8), seed.mid(8, 8), seed.mid(16));
+    writeAndCheck(ini, QStringLiteral("Others"), QStringLiteral("RxTimeOut"), seed.left(12));
+    readEverything(ini);
+
+    // Written and loaded again, the content is the same.
+    TProfileIniFile again;
+    again.SetText(ini.GetText());
+    check(again.GetText() == ini.GetText());
+}
+
+const QString& scratchFile()
+{
+    static QTemporaryDir dir;
+    static const QString name = dir.filePath(QStringLiteral("V730Config.ini"));
+    return name;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    {
+        QFile f(scratchFile());
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size())
+            return 0;
+    }
+    const TProfileIniFile ini(scratchFile());
+    readEverything(ini);
+
+    // Untouched, the file goes back as it came, up to its line ends.
+    ini.UpdateFile();
+    const TProfileIniFile reloaded(scratchFile());
+    check(reloaded.GetText() == ini.GetText());
+    check(reloaded.ReadSections() == ini.ReadSections());
+
+    editAndCheck(ini, Decode1251(bytes.first(std::min<qsizetype>(bytes.size(), 40))));
+    return 0;
+}

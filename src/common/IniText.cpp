@@ -1,0 +1,89 @@
+#include "IniText_p.h"
+
+#include "Cp1251.h"
+#include "V730Exception.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <bit>
+#include <limits>
+
+namespace Internal {
+
+namespace {
+
+int digitValue(char16_t u, int base)
+{
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    const char16_t lower = u | 0x20;
+    return base == 16 && lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
+}
+
+} // namespace
+
+QStringView TrimIniText(QStringView text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    return text.sliced(b, e - b);
+}
+
+bool ParseIniInteger(QStringView text, int& value)
+{
+    int base = 10;
+    bool negative = false;
+    if (text.startsWith(u'$')) {
+        base = 16;
+        text = text.sliced(1);
+    } else if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        text = text.sliced(2);
+    } else if (text.startsWith(u'+') || text.startsWith(u'-')) {
+        negative = text.front() == u'-';
+        text = text.sliced(1);
+    }
+    if (text.isEmpty())
+        return false;
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    quint64 v = 0;
+    for (QChar c : text) {
+        const int digit = digitValue(c.unicode(), base);
+        if (digit < 0)
+            return false;
+        v = v * quint64(base) + quint64(digit);
+        if (v > limit)
+            return false;
+    }
+    value = base == 16 ? std::bit_cast<int>(quint32(v)) : int(negative ? -qint64(v) : qint64(v));
+    return true;
+}
+
+QString LoadIniFileText(const QString& fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return {};
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + fileName + u'.');
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + fileName + u'.');
+    return Decode1251(bytes);
+}
+
+void SaveIniFileText(const QString& fileName, const QString& text)
+{
+    const QByteArray bytes = Encode1251(text);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + fileName + u'.');
+}
+
+} // namespace Internal

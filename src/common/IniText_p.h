@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// What the two INI classes (TV730IniFile for the controller's files,
+// TProfileIniFile for the program's settings) read and write alike: the file
+// as Windows-1251 text, its lines, trimming and integers. Not for other units.
+namespace Internal {
+
+// Trims characters of code 32 or less at both ends.
+QStringView TrimIniText(QStringView text);
+
+// Calls fn for every line of the text; a line ends at CR, LF or CR LF, and a
+// last line without an ending counts too.
+template <class Fn>
+void ForEachIniLine(QStringView text, const Fn& fn)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        fn(text.sliced(start, i - start));
+        if (i < n && text[i] == u'\r')
+            ++i;
+        if (i < n && text[i] == u'\n')
+            ++i;
+    }
+}
+
+// Decimal with an optional sign, or up to 32 bits of hexadecimal after "$",
+// "0x" or "0X" (taken as the bit pattern: 0xFFFFFFFF is -1). Nothing else may
+// follow the digits.
+bool ParseIniInteger(QStringView text, int& value);
+
+// The whole file decoded from Windows-1251; an empty text for an empty name or
+// a missing file. Raises EVX730Excetion ("Не удалось загрузить файл: <name>.")
+// when the file exists but cannot be read.
+QString LoadIniFileText(const QString& fileName);
+// Writes the text as Windows-1251, atomically: a failed write leaves the old
+// file. Raises EVX730Excetion ("Не удалось записать файл: <name>.").
+void SaveIniFileText(const QString& fileName, const QString& text);
+
+} // namespace Internal
