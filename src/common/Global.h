@@ -17,6 +17,7 @@
 // window and the plug-ins implement these elsewhere.
 
 class QCoreApplication;
+class QWidget;
 class TFileList;
 class TV730IniFile;
 
@@ -115,6 +116,16 @@ struct TQVMasterSettings
     qint32 CmdRetry = 2;
     qint32 FrameRetry = 2;
     bool Compression = true;      // ZipeFile
+};
+
+// The FTP server of the current controller as the FTP link connects to it; the
+// main window keeps one and hands out copies.
+struct TFTPConnection
+{
+    QString Host;
+    qint32 Port = 21;
+    QString User;
+    QString Password;
 };
 
 // Three paths that the main window hands out by copy and nobody fills.
@@ -219,34 +230,53 @@ class IMainFormUI
 public:
     virtual ~IMainFormUI() = default;
 
+    // The program-wide state of the selected controller.
+    virtual TSelectedState& GetSharedState() = 0;
+    // Set while a controller operation runs; other windows refuse to close
+    // meanwhile.
+    virtual bool IsOperationRunning() const = 0;
+    virtual void SetOperationRunning(bool running) = 0;
     // Shows the text in the message pane of the status bar; an empty text
     // clears the pane. Never fails.
     virtual void ShowStatus(const QString& text) = 0;
     // Appends the line to the log pane (which keeps the last 200 lines) and
     // scrolls it into view.
     virtual void AddLogLine(const QString& text) = 0;
-    // False disables every menu and toolbar item and every child window, true
-    // enables them again; "Стоп" stays usable while an operation that can be
-    // stopped runs. Never fails.
-    virtual void EnableUI(bool enabled) = 0;
-    // True records an abort request for the running operation; false leaves
-    // an earlier request standing.
-    virtual void RequestAbort(bool flag) = 0;
+    // UnknownErrorCodeText of the code.
+    virtual QString GetControllerErrorText(quint16 code) const = 0;
+    // The link-activity glyph: 0 or less idle, above 0 a step of activity.
+    virtual void SetLinkActivity(int state) = 0;
     // The abort check of every waiting loop: when an abort is requested,
     // clears the request and raises EVX730AbortUserExcetion ("Операция
     // прервана пользователем"); otherwise false.
     virtual bool CheckAbort() = 0;
+    // True records an abort request for the running operation; false leaves
+    // an earlier request standing.
+    virtual void RequestAbort(bool flag) = 0;
+    // True once the main window has begun closing: arriving bytes then reach
+    // nobody.
+    virtual bool IsClosing() const = 0;
     // A copy of the current protocol settings.
     virtual TProtocolSettings GetProtocolSettings() const = 0;
     // Shows the login dialog when no login is accepted yet or force is set and
-    // hands an accepted login to the links; true when a login is accepted.
+    // hands the login to the links; true when a login is accepted.
     virtual bool LoginPrompt(bool force) = 0;
-    // Sends the bytes over the channel of the current connection, opening it
-    // first when needed; true when every byte went out within 10 seconds.
-    virtual bool SendRaw(const TChannelPacket& packet) = 0;
+    virtual TPathCollection GetPathCollection() const = 0;
+    // False disables every menu and toolbar item and every child window, true
+    // enables them again; "Стоп" stays usable while an operation runs, and
+    // after enabling while auto-query runs. Never fails.
+    virtual void EnableUI(bool enabled) = 0;
+    // The modem record, which the modem channel keeps and changes.
+    virtual TModemSettings& GetModemSettings() = 0;
     // Stores the receiver of the bytes that arrive on the channel; an empty
     // handler removes it.
     virtual void SetLinkActivityHandler(TLinkActivityHandler handler) = 0;
+    // Sends the bytes over the channel of the current connection, opening it
+    // first when needed; true when every byte went out within 10 seconds (at
+    // once for no bytes).
+    virtual bool SendRaw(const TChannelPacket& packet) = 0;
+    // The owner of windows that other parts open; null without a window.
+    virtual QWidget* GetMainForm() = 0;
 };
 
 // The main window's facade over the link of the current connection (the
@@ -263,6 +293,17 @@ class IMainFormProtocol
 public:
     virtual ~IMainFormProtocol() = default;
 
+    // 0 serial port, 1 modem, 2 TCP/IP.
+    virtual quint8 GetAccessInterface() const = 0;
+    // 0 Modbus RTU, 1 Modbus TCP, 2 FTP, 3 Modbus TCP with CRC.
+    virtual quint8 GetAccessProtocol() const = 0;
+    // Changes the controller's login; result code.
+    virtual int ChangeAuthParams(const QString& name, const QString& password, const QString& newName,
+                                 const QString& newPassword) = 0;
+    // The controller's TCP address.
+    virtual TNetConnectData GetIPAddress() const = 0;
+    virtual TQVMasterSettings GetQVMasterSettings() const = 0;
+    virtual TFTPConnection GetFTPConnection() const = 0;
     // Fetches remoteFolder + fileName into localFolder + fileName, making the
     // local folder first. Progress "Чтение данных.". True on success.
     virtual bool GetFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
@@ -271,6 +312,8 @@ public:
     // "Запись данных.". True on success.
     virtual bool SendFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
                           bool quiet) = 0;
+    // Creates the controller folder. True on success.
+    virtual bool CreateDir(const QString& remoteFolder, bool quiet) = 0;
     // Deletes the controller file (folder and name in one path). Progress
     // "Удаление файла данных.". True on success.
     virtual bool DeleteFile(const QString& remotePath, bool quiet) = 0;
@@ -282,6 +325,16 @@ public:
     // into answer. Never quiet; progress "Выборка данных" for number 0,
     // "Запись сигналов управления" for 1, "Получение данных" for any other.
     virtual bool CallPlugin(const QString& request, QString& answer, int pluginNumber) = 0;
+    // Fetches the controller descriptor (primary.ini); true on success.
+    virtual bool ReadControllerSettings() = 0;
+    // Fetches one archive file into the local data folder; true on success.
+    virtual bool GetArchive(const QString& archiveFileName) = 0;
+    // The folder of the local mirror; "" means the default one.
+    virtual QString GetLocalMirrorDir() const = 0;
+    virtual void SetLocalMirrorDir(const QString& folder) = 0;
+    // Replaces the current protocol settings (a link stores the established
+    // login here).
+    virtual void SetProtocolSettings(const TProtocolSettings& settings) = 0;
     // Mirrors the controller's configuration locally; true on success.
     virtual bool ReadConfiguration() = 0;
     // Sends the mirrored configuration back and reports success to the user.
@@ -294,6 +347,18 @@ public:
     // The smooth clock correction in microseconds; result code.
     virtual int GetTimeCorrection(qint32& delta) = 0;
     virtual int SetTimeCorrection(qint32 delta) = 0;
+    // The controller's six discrete inputs; result code.
+    virtual int GetTSState(TV730TSState& state) = 0;
+    // Two counters that long operations share: second false is the first.
+    virtual void SetCounter(int value, bool second) = 0;
+    virtual void AddCounter(int delta, bool second) = 0;
+    virtual int GetCounter(bool second) const = 0;
+    // Opens the interface converter window of the export numbered from 1.
+    virtual void ShowConverterForm(int exportNumber) = 0;
+    // True while a local configuration file is edited.
+    virtual bool IsLocalMode() const = 0;
+    // The local configuration file being edited, "" when none.
+    virtual QString GetLocalConfigFile() const = 0;
     // Sends a tunnel request and reports the controller's answer itself;
     // result code.
     virtual int Tunnel(TV730IniFile& attributes) = 0;

@@ -7,3 +7,4 @@ bool ExclusiveMode = false;
 bool LocalConfigMode = false;
 QString CurrentControllerName;
 TSelectedState SelectedState;
+int ModemWaitDepth = 0;

@@ -31,3 +31,6 @@ extern bool LocalConfigMode;
 extern QString CurrentControllerName;
 // The main window's shared state of the selected controller.
 extern TSelectedState SelectedState;
+// How many message-pumping waits of the modem channel are running; the main
+// window refuses to close while it is above 0.
+extern int ModemWaitDepth;

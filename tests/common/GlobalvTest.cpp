@@ -1,26 +1,8 @@
+#include "FakeMainFormUI.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Stands for the main window in this test only; nothing is called on it.
-class TNoMainForm final : public IMainFormUI
-{
-public:
-    void ShowStatus(const QString&) override {}
-    void AddLogLine(const QString&) override {}
-    void EnableUI(bool) override {}
-    void RequestAbort(bool) override {}
-    bool CheckAbort() override { return false; }
-    TProtocolSettings GetProtocolSettings() const override { return {}; }
-    bool LoginPrompt(bool) override { return false; }
-    bool SendRaw(const TChannelPacket&) override { return false; }
-    void SetLinkActivityHandler(TLinkActivityHandler) override {}
-};
-
-} // namespace
 
 TEST(Globalv, StartClearedAndGuardsPutTheOldValueBack)
 {
@@ -32,8 +14,9 @@ TEST(Globalv, StartClearedAndGuardsPutTheOldValueBack)
     EXPECT_TRUE(CurrentControllerName.isEmpty());
     EXPECT_EQ(SelectedState.Station.StationType, 1);
     EXPECT_EQ(SelectedState.Station.Identifier, -1);
+    EXPECT_EQ(ModemWaitDepth, 0);
 
-    TNoMainForm mainForm;
+    FakeMainFormUI mainForm;
     {
         TScopedGlobal<IMainFormUI*> ui(MainFormUI, &mainForm);
         TScopedGlobal<bool> exclusive(ExclusiveMode, true);

@@ -1,5 +1,6 @@
 #include "Cp1251.h"
 #include "FSFileList.h"
+#include "ForwardingProtocol.h"
 #include "QtTestPrinters.h"
 #include "TestFiles.h"
 #include "TypedModelTestSupport.h"
@@ -17,10 +18,10 @@ namespace {
 
 // The protocol facade of the tests: the fake controller behind it, with the
 // transfers and commits recorded in the order they happen.
-class TRecordingProtocol final : public IMainFormProtocol
+class TRecordingProtocol final : public TForwardingProtocol
 {
 public:
-    explicit TRecordingProtocol(FakeController& controller) : m_controller(controller) {}
+    explicit TRecordingProtocol(FakeController& controller) : TForwardingProtocol(controller) {}
 
     QStringList Calls;
     // The local folders that transfers used.
@@ -33,7 +34,7 @@ public:
     {
         Calls << "GetFile " + remoteFolder + fileName;
         LocalFolders << localFolder;
-        return m_controller.GetFile(localFolder, remoteFolder, fileName, quiet);
+        return TForwardingProtocol::GetFile(localFolder, remoteFolder, fileName, quiet);
     }
     bool SendFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
                   bool quiet) override
@@ -42,40 +43,30 @@ public:
         LocalFolders << localFolder;
         if (!RefusedPrefix.isEmpty() && (remoteFolder + fileName).startsWith(RefusedPrefix))
             return false;
-        return m_controller.SendFile(localFolder, remoteFolder, fileName, quiet);
+        return TForwardingProtocol::SendFile(localFolder, remoteFolder, fileName, quiet);
     }
     bool DeleteFile(const QString& remotePath, bool quiet) override
     {
         Calls << "DeleteFile " + remotePath;
-        return m_controller.DeleteFile(remotePath, quiet);
+        return TForwardingProtocol::DeleteFile(remotePath, quiet);
     }
     bool GetFileList(const QString& remoteFolder, TFileList& list, bool quiet) override
     {
         Calls << "GetFileList " + remoteFolder;
-        return m_controller.GetFileList(remoteFolder, list, quiet);
+        return TForwardingProtocol::GetFileList(remoteFolder, list, quiet);
     }
     bool CallPlugin(const QString& request, QString& answer, int pluginNumber) override
     {
         Calls << "CallPlugin " + QString::number(pluginNumber);
-        return m_controller.CallPlugin(request, answer, pluginNumber);
+        return TForwardingProtocol::CallPlugin(request, answer, pluginNumber);
     }
-    bool ReadConfiguration() override { return m_controller.ReadConfiguration(); }
-    bool WriteConfiguration() override { return m_controller.WriteConfiguration(); }
-    int GetDateTime(TDateTime& dateTime) override { return m_controller.GetDateTime(dateTime); }
-    int SetDateTime(bool checked, TDateTime dateTime) override { return m_controller.SetDateTime(checked, dateTime); }
-    int GetTimeCorrection(qint32& delta) override { return m_controller.GetTimeCorrection(delta); }
-    int SetTimeCorrection(qint32 delta) override { return m_controller.SetTimeCorrection(delta); }
-    int Tunnel(TV730IniFile& attributes) override { return m_controller.Tunnel(attributes); }
     int Commit() override
     {
         Calls << QStringLiteral("Commit");
-        return m_controller.Commit();
+        return TForwardingProtocol::Commit();
     }
 
     QStringList Transfers() const { return Calls.filter(QRegularExpression("^(SendFile|DeleteFile|Commit)")); }
-
-private:
-    FakeController& m_controller;
 };
 
 // A list whose save reports failure without raising.

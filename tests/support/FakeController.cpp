@@ -142,6 +142,14 @@ bool FakeController::SendFile(const QString& localFolder, const QString& remoteF
     return true;
 }
 
+bool FakeController::CreateDir(const QString& remoteFolder, bool quiet)
+{
+    if (!begin(Op::CreateDir, QStringLiteral("Создание директории"), quiet))
+        return false;
+    MakeFolder(remoteFolder);
+    return true;
+}
+
 bool FakeController::DeleteFile(const QString& remotePath, bool quiet)
 {
     if (!begin(Op::DeleteFile, QStringLiteral("Удаление файла данных."), quiet))
@@ -178,6 +186,31 @@ bool FakeController::CallPlugin(const QString& request, QString& answer, int plu
     if (!begin(Op::CallPlugin, progress))
         return false;
     answer = m_pluginHandler ? m_pluginHandler(request, pluginNumber) : QString();
+    return true;
+}
+
+int FakeController::ChangeAuthParams(const QString& name, const QString& password, const QString& newName,
+                                     const QString& newPassword)
+{
+    if (!begin(Op::ChangeAuthParams, QStringLiteral("Смена параметров авторизации.")))
+        return kRefusedCode;
+    if (m_login != QStringList {name, password})
+        throw EVX730AuthExcetion(
+            QStringLiteral("Ошибка авторизации.\r\nНе верно заданы имя оператора и (или) пароль."));
+    m_login = {newName, newPassword};
+    return ProtocolResult::Ok;
+}
+
+bool FakeController::ReadControllerSettings()
+{
+    return begin(Op::ReadControllerSettings, QStringLiteral("Чтение настроек контроллера."));
+}
+
+bool FakeController::GetArchive(const QString& archiveFileName)
+{
+    if (!begin(Op::GetArchive, QStringLiteral("Чтение данных.")))
+        return false;
+    m_archives.append(archiveFileName);
     return true;
 }
 
@@ -221,6 +254,14 @@ int FakeController::SetTimeCorrection(qint32 delta)
     if (!begin(Op::SetTimeCorrection, QStringLiteral("Запись дельты коррекции времени.")))
         return kRefusedCode;
     m_timeCorrection = delta;
+    return ProtocolResult::Ok;
+}
+
+int FakeController::GetTSState(TV730TSState& state)
+{
+    if (!begin(Op::GetTSState, QStringLiteral("Чтение текущего состояния ТС.")))
+        return kRefusedCode;
+    state = m_tsState;
     return ProtocolResult::Ok;
 }
 

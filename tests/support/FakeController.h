@@ -45,6 +45,11 @@ public:
         SetTimeCorrection,
         Tunnel,
         Commit,
+        ChangeAuthParams,
+        CreateDir,
+        ReadControllerSettings,
+        GetArchive,
+        GetTSState,
     };
     // What an operation that returns a code gives when refused: a failure
     // that the facade's result table passes on without raising.
@@ -94,21 +99,61 @@ public:
     qint32 TimeCorrection() const { return m_timeCorrection; }
     // The attribute sets that Tunnel received, as INI text.
     QStringList TunnelRequests() const { return m_tunnelRequests; }
+    // The login that ChangeAuthParams set last: name, password.
+    QStringList Login() const { return m_login; }
+    void SetTSState(const TV730TSState& state) { m_tsState = state; }
+    // The archive files that GetArchive was asked for.
+    QStringList Archives() const { return m_archives; }
+    QStringList ConverterForms() const { return m_converterForms; }
 
+    // The connection the fake reports; tests change it freely.
+    quint8 AccessInterface = 2;
+    quint8 AccessProtocol = 1;
+    TNetConnectData Address;
+    TQVMasterSettings QVMaster;
+    TFTPConnection FTP;
+    TProtocolSettings ProtocolSettings;
+    QString LocalMirrorDir;
+    QString LocalConfigFile;
+    bool LocalMode = false;
+
+    quint8 GetAccessInterface() const override { return AccessInterface; }
+    quint8 GetAccessProtocol() const override { return AccessProtocol; }
+    // Takes the new login when name and password match the current one,
+    // else answers the authorisation error.
+    int ChangeAuthParams(const QString& name, const QString& password, const QString& newName,
+                         const QString& newPassword) override;
+    TNetConnectData GetIPAddress() const override { return Address; }
+    TQVMasterSettings GetQVMasterSettings() const override { return QVMaster; }
+    TFTPConnection GetFTPConnection() const override { return FTP; }
     bool GetFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
                  bool quiet) override;
     bool SendFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
                   bool quiet) override;
+    bool CreateDir(const QString& remoteFolder, bool quiet) override;
     bool DeleteFile(const QString& remotePath, bool quiet) override;
     bool GetFileList(const QString& remoteFolder, TFileList& list, bool quiet) override;
     bool CallPlugin(const QString& request, QString& answer, int pluginNumber) override;
-    // The fake keeps no configuration mirror: these two only report success.
+    // The fake keeps no local mirror: these report success and record.
+    bool ReadControllerSettings() override;
+    bool GetArchive(const QString& archiveFileName) override;
+    QString GetLocalMirrorDir() const override { return LocalMirrorDir; }
+    void SetLocalMirrorDir(const QString& folder) override { LocalMirrorDir = folder; }
+    void SetProtocolSettings(const TProtocolSettings& settings) override { ProtocolSettings = settings; }
     bool ReadConfiguration() override;
     bool WriteConfiguration() override;
     int GetDateTime(TDateTime& dateTime) override;
     int SetDateTime(bool checked, TDateTime dateTime) override;
     int GetTimeCorrection(qint32& delta) override;
     int SetTimeCorrection(qint32 delta) override;
+    int GetTSState(TV730TSState& state) override;
+    void SetCounter(int value, bool second) override { m_counters[second ? 1 : 0] = value; }
+    void AddCounter(int delta, bool second) override { m_counters[second ? 1 : 0] += delta; }
+    int GetCounter(bool second) const override { return m_counters[second ? 1 : 0]; }
+    // Records the export number.
+    void ShowConverterForm(int exportNumber) override { m_converterForms.append(QString::number(exportNumber)); }
+    bool IsLocalMode() const override { return LocalMode; }
+    QString GetLocalConfigFile() const override { return LocalConfigFile; }
     // Records the request and answers 0 without a progress text: the caption
     // of a tunnel request is the facade's own affair.
     int Tunnel(TV730IniFile& attributes) override;
@@ -131,4 +176,9 @@ private:
     bool m_lastClockWriteChecked = false;
     qint32 m_timeCorrection = 0;
     QStringList m_tunnelRequests;
+    QStringList m_login {QStringLiteral("root"), QStringLiteral("80637")};
+    TV730TSState m_tsState;
+    QStringList m_archives;
+    QStringList m_converterForms;
+    int m_counters[2] = {0, 0};
 };
