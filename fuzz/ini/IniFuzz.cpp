@@ -2,11 +2,9 @@
 // and without the slash flag, reads every key back in every typed form, edits
 // the content and checks that the index and the text form stay consistent.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730IniFile.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -83,13 +81,6 @@ void editAndCheck(TV730IniFile ini)
     checkTextRoundTrip(ini);
 }
 
-const QString& scratchFile()
-{
-    static QTemporaryDir dir;
-    static const QString name = dir.filePath(QStringLiteral("fuzz.ini"));
-    return name;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -102,13 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkTextRoundTrip(fromText);
     editAndCheck(fromText);
 
-    {
-        QFile f(scratchFile());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size())
-            return 0;
-    }
+    const QString file = WriteFuzzFile(bytes, QStringLiteral("fuzz.ini"));
+    if (file.isEmpty())
+        return 0;
     for (bool slashSections : {false, true}) {
-        const TV730IniFile fromFile(scratchFile(), slashSections);
+        const TV730IniFile fromFile(file, slashSections);
         readEverything(fromFile, slashSections);
         checkTextRoundTrip(fromFile);
         // Loading the written form again changes nothing more.

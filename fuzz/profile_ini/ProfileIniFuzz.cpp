@@ -4,12 +4,10 @@
 // back, a refused write changes nothing, and the written file loads again to
 // the same content.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "ProfileIniFile.h"
 #include "V730Exception.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -121,29 +119,20 @@ void editAndCheck(TProfileIniFile ini, const QString& seed)
     check(again.GetText() == ini.GetText());
 }
 
-const QString& scratchFile()
-{
-    static QTemporaryDir dir;
-    static const QString name = dir.filePath(QStringLiteral("V730Config.ini"));
-    return name;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    {
-        QFile f(scratchFile());
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size())
-            return 0;
-    }
-    const TProfileIniFile ini(scratchFile());
+    const QString file = WriteFuzzFile(bytes, QStringLiteral("V730Config.ini"));
+    if (file.isEmpty())
+        return 0;
+    const TProfileIniFile ini(file);
     readEverything(ini);
 
     // Untouched, the file goes back as it came, up to its line ends.
     ini.UpdateFile();
-    const TProfileIniFile reloaded(scratchFile());
+    const TProfileIniFile reloaded(file);
     check(reloaded.GetText() == ini.GetText());
     check(reloaded.ReadSections() == ini.ReadSections());
 

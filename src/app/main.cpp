@@ -1,18 +1,30 @@
-// OperVX730: the units start in dependency order before any window exists.
-// The main window with its menus, channels and registry belongs to the shell
-// layer; until it lands the program opens the empty MDI frame that it will fill.
+// OperVX730: the units start in dependency order before any window exists,
+// then the main window runs the program.
 
+#include "Mainform.h"
 #include "V730Application.h"
 #include "V730Global.h"
 #include "V730ModelInit.h"
 
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QStatusBar>
+#include <QProxyStyle>
 
 namespace {
 
 const QString kApplicationTitle = QStringLiteral("Конфигуратор VX, Q5T5");
+
+// Hints appear 100 ms after the mouse stops; Qt already keeps a short hint
+// 10 s on screen.
+class THintPauseStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 100;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -22,15 +34,14 @@ int main(int argc, char** argv)
     InitExeFolder(app.arguments());
     InitV730Model();
     app.setApplicationDisplayName(kApplicationTitle);
+    app.setStyle(new THintPauseStyle);
 
-    QMainWindow mainWindow;
-    mainWindow.setWindowTitle(kApplicationTitle);
-    mainWindow.setCentralWidget(new QMdiArea(&mainWindow));
-    mainWindow.statusBar();
-    mainWindow.resize(1024, 720);
-    mainWindow.show();
-
-    const int result = app.exec();
+    int result = 0;
+    {
+        TOperMainForm mainWindow;
+        mainWindow.show();
+        result = app.exec();
+    }
     DoneV730Model();
     return result;
 }

@@ -1,0 +1,446 @@
+#include "Mainform.h"
+
+#include "AccessPrm.h"
+#include "FloatSpec.h"
+#include "Globalv.h"
+#include "Loger.h"
+#include "DialogService.h"
+#include "MessageBoxes.h"
+#include "ProfileIniFile.h"
+#include "ProgramSettings.h"
+#include "V730Config.h"
+#include "V730Exception.h"
+#include "V730Global.h"
+#include "V730ModelHost.h"
+#include "uFormatter.h"
+#include "uSource.h"
+#include "uWriter.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTime>
+#include <QToolBar>
+#include <QUrl>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Конфигуратор VX, Q5T5");
+
+enum TPane
+{
+    spTime,
+    spChannelState,
+    spChannelParam,
+    spMessage,
+    spLink,
+    spZ,
+};
+constexpr int kPaneWidths[] = {55, 80, 160, 0, 100, 18};
+
+constexpr int kGlyphSize = 16;
+constexpr int kLogLevel = 8;
+constexpr int kLogPaneMinimumHeight = 60;
+
+// The link glyph's two images: idle and activity.
+QPixmap linkImage(int image)
+{
+    QPixmap pixmap(kGlyphSize, kGlyphSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::darkGray);
+    painter.setBrush(image == 0 ? QColor(Qt::lightGray) : QColor(Qt::green));
+    painter.drawEllipse(2, 2, kGlyphSize - 5, kGlyphSize - 5);
+    return pixmap;
+}
+
+bool acceptedStationType(quint8 type)
+{
+    return type == 0 || type == 1;
+}
+
+} // namespace
+
+TOperMainForm::TOperMainForm(QWidget* parent)
+    : QMainWindow(parent)
+{
+    // 1-2: caption, then the services go public before anything else can ask.
+    m_busy = false;
+    createComponents();
+    m_services = std::make_unique<TMainFormServices>(static_cast<IMainFormView&>(*this));
+    UpdateCaption();
+    MainFormUI = m_services.get();
+    MainFormProtocol = m_services.get();
+
+    // 3-4
+    DisplayDecimalSeparator = u',';
+    m_services->SetLocalMirrorDir(QString());
+    SelectedState.AutoQueryRunning = false;
+    SelectedState.Station.Identifier = -1;
+    ModemWaitDepth = 0;
+
+    // 5: the settings, the program settings of [Others] and the window.
+    m_logLines = std::make_unique<TLoger>(QString(), true);
+    m_logLines->SetScreenHandler([this](const QString& line, int dropped) {
+        if (dropped > 0) {
+            QTextCursor cursor(m_logPane->document());
+            cursor.movePosition(QTextCursor::Start);
+            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, dropped);
+            cursor.removeSelectedText();
+        }
+        m_logPane->appendPlainText(line);
+        m_logPane->verticalScrollBar()->setValue(m_logPane->verticalScrollBar()->maximum());
+    });
+    readSettings();
+
+    // 7-8
+    m_services->ControllerLogin = TLinSecurity {ProgramSettings.DefaultLogin, ProgramSettings.DefaultPassword};
+    m_services->ForgetEstablishedLogin();
+    SelectedState = TSelectedState();
+
+    // 10-11
+    m_stop->setEnabled(false);
+    m_logFormatter = std::make_unique<Formatter>();
+    m_logWriter = std::make_unique<Writer>(QStringLiteral("V730.log"), *m_logFormatter);
+    m_logSource = std::make_unique<Source>(QStringLiteral("V730"), m_logWriter.get());
+    m_logSource->SetLevel(kLogLevel);
+
+    // 12: the FTP server is the controller's address on the FTP port.
+    TFTPConnection ftp;
+    ftp.Host = m_services->Settings.Net.Host;
+    ftp.User = m_services->ControllerLogin.Login;
+    ftp.Password = m_services->ControllerLogin.Password;
+    m_services->SetFTPConnection(ftp);
+
+    // 13
+    m_configRoot = std::make_unique<TV730Config>();
+    m_configRoot->SetOnProgress([this](const QString& text) { m_services->ShowStatus(text); });
+    CurrentConfig = m_configRoot.get();
+    LocalConfigMode = false;
+    m_services->SetLocalConfigFile(QString());
+    installModelHooks();
+
+    // 14-17
+    m_logSource->Info(QStringLiteral("Старт работы логгера основного приложения."));
+    m_services->SetCounter(0, false);
+    m_services->SetCounter(0, true);
+    m_services->ChannelOpen = false;
+    m_startTimer.start();
+}
+
+TOperMainForm::~TOperMainForm()
+{
+    if (!m_closed)
+        finishClose();
+    SetConfigUserNameHook = {};
+    ModelHost().SetInformationBox({});
+    ModelHost().SetQuestionBox({});
+}
+
+QString TOperMainForm::MainTitle(const QString& controllerName)
+{
+    return controllerName.isEmpty() ? kTitle : kTitle + QStringLiteral(" - ") + controllerName;
+}
+
+QString TOperMainForm::HelpFolder()
+{
+    const QString own = ExeFolder() + QStringLiteral("Doc/VX");
+    if (QFileInfo(own).isDir())
+        return own;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Doc/VX");
+}
+
+void TOperMainForm::UpdateCaption()
+{
+    setWindowTitle(MainTitle(CurrentControllerName));
+}
+
+void TOperMainForm::AddPlugin(std::unique_ptr<IProjectLib> plugin)
+{
+    m_plugins.push_back(std::move(plugin));
+}
+
+void TOperMainForm::createComponents()
+{
+    m_mdiArea = new QMdiArea;
+    m_logPane = new QPlainTextEdit;
+    m_logPane->setReadOnly(true);
+    m_logPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logPane->setMinimumHeight(kLogPaneMinimumHeight);
+    m_splitter = new QSplitter(Qt::Vertical);
+    m_splitter->addWidget(m_mdiArea);
+    m_splitter->addWidget(m_logPane);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setStretchFactor(0, 1);
+    setCentralWidget(m_splitter);
+
+    for (std::size_t i = 0; i < m_panes.size(); ++i) {
+        m_panes[i] = new QLabel;
+        if (kPaneWidths[i] > 0)
+            m_panes[i]->setFixedWidth(kPaneWidths[i]);
+        statusBar()->addWidget(m_panes[i], kPaneWidths[i] > 0 ? 0 : 1);
+    }
+    SetLinkGlyph(0, 0);
+
+    QToolBar* toolbar = addToolBar(QStringLiteral("Панель запросов"));
+    m_stop = toolbar->addAction(QStringLiteral("Стоп"));
+    connect(m_stop, &QAction::triggered, this, [this] { m_services->RequestAbort(true); });
+    m_helpMenu = menuBar()->addMenu(QStringLiteral("П&омощь"));
+
+    m_startTimer.setInterval(kStartTimerMs);
+    m_startTimer.setSingleShot(true);
+    m_startTimer.callOnTimeout(this, [this] { onStartTimer(); });
+    m_workTimer.setInterval(kWorkTimerMs);
+    m_workTimer.callOnTimeout(this, [this] { onWorkTimer(); });
+    m_workTimer.start();
+}
+
+void TOperMainForm::readSettings()
+{
+    TMainFormSettings& settings = m_services->Settings;
+    try {
+        const TProfileIniFile ini(SettingsFileName());
+        settings.Read(ini);
+        for (const QString& warning : ApplyProgramSettingsFrom(ini))
+            AddLogLine(warning);
+    } catch (const EVX730Excetion& e) {
+        // The defaults stand; the file is written anew when the window closes.
+        AddLogLine(e.Message());
+    }
+    ExclusiveMode = !settings.DisableExclusive;
+    setGeometry(settings.View.Left, settings.View.Top, settings.View.Width, settings.View.Height);
+    setWindowState(settings.View.Maximize ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+void TOperMainForm::installModelHooks()
+{
+    SetConfigUserNameHook = [](const QString& login) {
+        if (CurrentConfig != nullptr)
+            CurrentConfig->SetUserName(login);
+    };
+    ModelHost().SetInformationBox([this](const QString& caption, const QString& text) {
+        MessageBoxText(this, caption, text, MB_OK | MB_ICONINFORMATION);
+    });
+    ModelHost().SetQuestionBox([this](const QString& caption, const QString& text) {
+        return MessageBoxText(this, caption, text, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    });
+}
+
+// ---- IMainFormView ------------------------------------------------------------
+
+void TOperMainForm::SetStatusText(const QString& text)
+{
+    m_panes[spMessage]->setText(text);
+}
+
+void TOperMainForm::AddLogLine(const QString& text)
+{
+    m_logLines->AddLine(text, false);
+}
+
+void TOperMainForm::SetCommandsEnabled(bool enabled)
+{
+    for (QAction* action : findChildren<QAction*>())
+        action->setEnabled(enabled);
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList())
+        child->setEnabled(enabled);
+}
+
+void TOperMainForm::SetStopEnabled(bool enabled)
+{
+    m_stop->setEnabled(enabled);
+}
+
+void TOperMainForm::SetLinkGlyph(int image, int offset)
+{
+    QLabel* pane = m_panes[spLink];
+    pane->setPixmap(linkImage(image));
+    pane->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pane->setContentsMargins(offset, 0, 0, 0);
+}
+
+int TOperMainForm::LinkGlyphRoom() const
+{
+    const QLabel* pane = m_panes[spLink];
+    return pane->contentsRect().width() + pane->contentsMargins().left() - 4 * pane->frameWidth();
+}
+
+int TOperMainForm::LinkGlyphWidth() const
+{
+    return kGlyphSize;
+}
+
+// ---- Start ------------------------------------------------------------------
+
+void TOperMainForm::onStartTimer()
+{
+    m_startTimer.stop();
+    if (!acceptedStationType(SelectedState.Station.StationType)) {
+        const int answer = MessageBoxText(
+            this, QStringLiteral("Предупреждение"),
+            QStringLiteral("Выбранный контроллер не поддерживается конфигуратором! Обратитесь к разработчику."),
+            MB_YESNO | MB_ICONWARNING);
+        if (answer != IDNO) {
+            if (m_services->CloseChannel)
+                m_services->CloseChannel();
+            close();
+        }
+        return;
+    }
+    if (m_services->IsClosing()) {
+        close();
+        return;
+    }
+    m_services->LoginPrompt(false);
+    buildHelpMenu(m_helpMenu, HelpFolder());
+}
+
+void TOperMainForm::onWorkTimer()
+{
+    m_panes[spTime]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+}
+
+// Files become entries that open them, appended; sub-folders become sub-menus
+// put in front of them, after the entries the menu held already ("О
+// программе" under the help menu), from which a separator then sets them off.
+void TOperMainForm::buildHelpMenu(QMenu* menu, const QString& folder)
+{
+    const qsizetype fixed = menu->actions().size();
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            auto* sub = new QMenu(entry.fileName(), menu);
+            buildHelpMenu(sub, entry.filePath());
+            const QList<QAction*> actions = menu->actions();
+            menu->insertMenu(fixed < actions.size() ? actions[fixed] : nullptr, sub);
+        } else {
+            QAction* action = menu->addAction(entry.fileName());
+            action->setData(entry.filePath());
+            action->setStatusTip(entry.filePath());
+            connect(action, &QAction::triggered, this,
+                    [path = entry.filePath()] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        }
+    }
+    if (fixed > 0 && !entries.isEmpty())
+        menu->insertSeparator(menu->actions().at(fixed));
+}
+
+// ---- Closing ----------------------------------------------------------------
+
+void TOperMainForm::closeEvent(QCloseEvent* event)
+{
+    if (m_busy || !mayClose()) {
+        event->ignore();
+        return;
+    }
+    finishClose();
+    event->accept();
+}
+
+void TOperMainForm::refuseClose()
+{
+    m_startTimer.start();
+}
+
+bool TOperMainForm::mayClose()
+{
+    if (!m_services->IsClosing()) {
+        SelectedState.AutoQueryRunning = false;
+        if (m_services->IsOperationRunning())
+            m_services->RequestAbort(true);
+    }
+    m_services->SetClosing(true);
+    if (ModemWaitDepth > 0) {
+        refuseClose();
+        return false;
+    }
+    // Each plug-in that agrees is let go at once; one that raises ends the
+    // asking and does not hold the program.
+    try {
+        while (!m_plugins.empty()) {
+            if (m_plugins.front()->CanClose() != 0) {
+                refuseClose();
+                return false;
+            }
+            m_plugins.erase(m_plugins.begin());
+        }
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
+void TOperMainForm::finishClose()
+{
+    m_closed = true;
+    m_startTimer.stop();
+    m_plugins.clear();
+    if (m_services->CloseChannel)
+        m_services->CloseChannel();
+    if (m_services->DisconnectFtp)
+        m_services->DisconnectFtp(m_services->GetFTPConnection());
+    MainFormUI = nullptr;
+    MainFormProtocol = nullptr;
+    m_services->SetFacade(nullptr);
+    CurrentConfig = nullptr;
+    writeSettings();
+    m_logSource.reset();
+    m_logWriter.reset();
+    m_logFormatter.reset();
+}
+
+// Plug-ins and windows may have written their own sections while the program
+// ran, so the file is read again and only the program's keys change. A file
+// that cannot be read is not written over; a failure is logged and the rest of
+// the closing goes on.
+void TOperMainForm::writeSettings()
+{
+    TMainFormSettings& settings = m_services->Settings;
+    settings.View.Maximize = isMaximized();
+    if (!settings.View.Maximize) {
+        settings.View.Left = geometry().x();
+        settings.View.Top = geometry().y();
+        settings.View.Width = geometry().width();
+        settings.View.Height = geometry().height();
+    }
+    std::unique_ptr<TProfileIniFile> ini;
+    const auto attempt = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EVX730Excetion& e) {
+            m_logSource->Error(e.Message());
+            ini.reset();
+        }
+    };
+    attempt([&] {
+        ini = std::make_unique<TProfileIniFile>(SettingsFileName());
+        settings.Write(*ini);
+    });
+    if (SaveRegistry)
+        SaveRegistry();
+    if (ini)
+        attempt([&] { settings.WriteCurrentEntry(*ini); });
+    const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->close();
+    m_logSource->Info(QStringLiteral("Завершение работы логгера основного приложения."));
+    if (ini) {
+        attempt([&] {
+            settings.WriteRegistryView(*ini);
+            ini->UpdateFile();
+        });
+    }
+}

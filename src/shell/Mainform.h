@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Global.h"
+#include "MainFormServices.h"
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Formatter;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class Source;
+class TLoger;
+class TV730Config;
+class Writer;
+
+// The program's one MDI main window. It owns for the whole run the settings,
+// the services it gives to the rest of the program (published in MainFormUI
+// and MainFormProtocol), the configuration root (CurrentConfig), the main log
+// and the plug-ins; it finishes start-up from a one-shot timer (station-type
+// check, login, help menu) and refuses to close while a window command runs,
+// a modem wait pumps messages or a plug-in objects, trying again every 100 ms.
+class TOperMainForm final : public QMainWindow, private IMainFormView
+{
+public:
+    static constexpr int kStartTimerMs = 100;
+    static constexpr int kWorkTimerMs = 1000;
+
+    explicit TOperMainForm(QWidget* parent = nullptr);
+    ~TOperMainForm() override;
+
+    // "Конфигуратор VX, Q5T5", followed by " - " and the controller's name
+    // when one is set.
+    static QString MainTitle(const QString& controllerName);
+    // The help files: the program folder's Doc/VX, else the one beside the
+    // executable.
+    static QString HelpFolder();
+
+    TMainFormServices& Services() { return *m_services; }
+    // Set while a menu command that opens a window runs; closing is refused
+    // meanwhile.
+    bool Busy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
+    // The plug-ins asked in this order whether the window may close.
+    void AddPlugin(std::unique_ptr<IProjectLib> plugin);
+    qsizetype PluginCount() const { return qsizetype(m_plugins.size()); }
+    // Saves the controller registry when the window closes.
+    std::function<void()> SaveRegistry;
+
+    // Shows the current controller's name in the caption.
+    void UpdateCaption();
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMenu* HelpMenu() const { return m_helpMenu; }
+    QAction* StopAction() const { return m_stop; }
+    QPlainTextEdit* LogPane() const { return m_logPane; }
+    QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // IMainFormView
+    void SetStatusText(const QString& text) override;
+    void AddLogLine(const QString& text) override;
+    void SetCommandsEnabled(bool enabled) override;
+    void SetStopEnabled(bool enabled) override;
+    void SetLinkGlyph(int image, int offset) override;
+    int LinkGlyphRoom() const override;
+    int LinkGlyphWidth() const override;
+    QWidget* Widget() override { return this; }
+
+    void createComponents();
+    void readSettings();
+    void installModelHooks();
+    void onStartTimer();
+    void onWorkTimer();
+    // False refuses the close for now; the start timer asks again.
+    bool mayClose();
+    void refuseClose();
+    void finishClose();
+    void writeSettings();
+    void buildHelpMenu(QMenu* menu, const QString& folder);
+
+    std::unique_ptr<TMainFormServices> m_services;
+    std::unique_ptr<TV730Config> m_configRoot;
+    std::unique_ptr<TLoger> m_logLines;
+    std::unique_ptr<Formatter> m_logFormatter;
+    std::unique_ptr<Writer> m_logWriter;
+    std::unique_ptr<Source> m_logSource;
+    std::vector<std::unique_ptr<IProjectLib>> m_plugins;
+    QMdiArea* m_mdiArea = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QPlainTextEdit* m_logPane = nullptr;
+    std::array<QLabel*, 6> m_panes {};
+    QAction* m_stop = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QTimer m_startTimer;
+    QTimer m_workTimer;
+    bool m_busy = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,233 @@
+#include "Mainform.h"
+
+#include "AccessPrm.h"
+#include "Cp1251.h"
+#include "GlobalGuard.h"
+#include "MainFormSettings.h"
+#include "ProfileIniFile.h"
+#include "Globalv.h"
+#include "ProgramSettings.h"
+#include "QtTestPrinters.h"
+#include "ScriptedDialogPresenter.h"
+#include "TempHome.h"
+#include "TestFiles.h"
+#include "V730ModelInit.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the event loop until the condition holds or two seconds pass.
+bool waitFor(const std::function<bool()>& condition)
+{
+    const QDeadlineTimer deadline(2000);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(10);
+    return condition();
+}
+
+// A plug-in that refuses to let the program close a given number of times.
+class TStubbornPlugin final : public IProjectLib
+{
+public:
+    TStubbornPlugin(int refusals, int& asked, bool& released) : m_refusals(refusals), m_asked(asked), m_released(released)
+    {
+    }
+    ~TStubbornPlugin() override { m_released = true; }
+
+    void Notify(int, void*) override {}
+    int CanClose() override
+    {
+        ++m_asked;
+        return m_refusals-- > 0 ? 1 : 0;
+    }
+    void GetVisualDescriptions(QList<TVisualDescription>&) override {}
+    int Execute(qint32) override { return 0; }
+
+private:
+    int m_refusals;
+    int& m_asked;
+    bool& m_released;
+};
+
+// The login dialog confirmed as shown; what it showed is kept.
+TScriptedDialogPresenter::TDialogScript confirmLogin(QStringList& shown)
+{
+    return [&shown](QDialog& dialog) {
+        auto& access = dynamic_cast<TAccessParamsDialog&>(dialog);
+        shown = {access.Login(), access.Password()};
+        return int(QDialog::Accepted);
+    };
+}
+
+class MainformTest : public ::testing::Test
+{
+protected:
+    TScopedV730Model Model;
+    TTempHome Home;
+    TScopedGlobal<TProgramSettings> Secrets {ProgramSettings, TProgramSettings()};
+    TScopedGlobal<TSelectedState> State {SelectedState, TSelectedState()};
+    TScopedGlobal<bool> Exclusive {ExclusiveMode, false};
+    TScopedGlobal<QString> Name {CurrentControllerName, QString()};
+    TScopedGlobal<int> ModemWait {ModemWaitDepth, 0};
+    TScriptedDialogPresenter Dialogs;
+    QStringList Shown;
+
+    // A started window: the start timer has shown the login dialog.
+    std::unique_ptr<TOperMainForm> start()
+    {
+        Dialogs.AnswerNextDialog(confirmLogin(Shown));
+        auto window = std::make_unique<TOperMainForm>();
+        EXPECT_TRUE(waitFor([&] { return !Dialogs.DialogTitles().isEmpty(); }));
+        return window;
+    }
+};
+
+} // namespace
+
+TEST(Mainform, TitleHasNoTrailingDashWithoutAName)
+{
+    EXPECT_EQ(TOperMainForm::MainTitle(""), "Конфигуратор VX, Q5T5");
+    EXPECT_EQ(TOperMainForm::MainTitle("КП-1"), "Конфигуратор VX, Q5T5 - КП-1");
+}
+
+TEST_F(MainformTest, StartsAndClosesKeepingTheFilesOtherLines)
+{
+    const QByteArray before = "; \xed\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8 \xf1\xe0\xe9\xf2\xe0\r\n"
+                              "[View]\r\nLeft=10\r\nTop=20\r\nHeight=500\r\nWidth=700\r\nMaximize=0\r\n\r\n"
+                              "[Others]\r\nDisableExclusive=0\r\nDefaultLogin=oper\r\nDefaultPassword=pw;1\r\n"
+                              "RxTimeOut=1500,5\r\nAddMsecs=40\r\n\r\n"
+                              "[Plugin]\r\nState=\"a ; b\"\r\n";
+    WriteFileBytes(SettingsFileName(), before);
+    {
+        auto window = start();
+        EXPECT_EQ(MainFormUI, &window->Services());
+        EXPECT_EQ(MainFormProtocol, &window->Services());
+        EXPECT_NE(CurrentConfig, nullptr);
+        EXPECT_TRUE(ExclusiveMode) << "DisableExclusive=0";
+        EXPECT_EQ(window->windowTitle(), "Конфигуратор VX, Q5T5");
+        EXPECT_EQ(Dialogs.DialogTitles(), QStringList({"Параметры доступа"}));
+        EXPECT_EQ(Shown, QStringList({"oper", "pw;1"})) << "prefilled from the settings";
+        EXPECT_EQ(window->Services().GetProtocolSettings().UserName, "oper");
+        EXPECT_EQ(window->Services().GetProtocolSettings().RxTimeOut, 1500.5);
+        EXPECT_FALSE(window->StopAction()->isEnabled());
+
+        window->Services().Settings.Net.Host = "10.1.2.3";
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(MainFormUI, nullptr);
+        EXPECT_EQ(MainFormProtocol, nullptr);
+        EXPECT_EQ(CurrentConfig, nullptr);
+    }
+    const QString after = Decode1251(ReadFileBytes(SettingsFileName()));
+    EXPECT_TRUE(after.startsWith(Decode1251(before.first(before.indexOf("\r\n") + 2))))
+        << "the comment stays byte for byte";
+    EXPECT_TRUE(after.contains("DefaultLogin=oper\r\nDefaultPassword=pw;1\r\nRxTimeOut=1500,5\r\nAddMsecs=40\r\n"))
+        << after.toStdString();
+    EXPECT_TRUE(after.contains("[Plugin]\r\nState=\"a ; b\"\r\n"));
+    EXPECT_TRUE(after.contains("[TCP/IP]\r\nIP=10.1.2.3\r\nport=502\r\n"));
+    EXPECT_TRUE(after.contains("DisableExclusive=0\r\n")) << "never written, so kept";
+
+    const QStringList log = Decode1251(ReadFileBytes(ExeFolder() + "logger/V730.log")).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].endsWith("Старт работы логгера основного приложения."));
+    EXPECT_TRUE(log[1].endsWith("Завершение работы логгера основного приложения."));
+}
+
+TEST_F(MainformTest, WithoutAFileEverythingStartsAtItsDefault)
+{
+    {
+        auto window = start();
+        EXPECT_EQ(Shown, QStringList({"root", "80637"}));
+        EXPECT_FALSE(ExclusiveMode);
+        EXPECT_TRUE(window->close());
+    }
+    TProfileIniFile written(SettingsFileName());
+    TMainFormSettings defaults;
+    TMainFormSettings read;
+    read.Read(written);
+    EXPECT_EQ(read.Protocol.RxTimeOut, defaults.Protocol.RxTimeOut);
+    EXPECT_EQ(read.Net.Host, "169.254.1.53");
+    EXPECT_EQ(read.QVMaster.MaxPackLength, 1000);
+    EXPECT_EQ(written.ReadString("Test", "Interrogation", ""), "0");
+    EXPECT_EQ(written.ReadString("CfgRegistry", "FocusedIndex", ""), "-1");
+    EXPECT_FALSE(written.ValueExists("Others", "DisableExclusive"));
+}
+
+TEST_F(MainformTest, ClosingWaitsForBusyModemWaitsAndPlugins)
+{
+    auto window = start();
+    window->show();
+
+    window->SetBusy(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->Services().IsClosing()) << "a busy window does not even begin closing";
+    window->SetBusy(false);
+
+    ModemWaitDepth = 1;
+    window->Services().SetOperationRunning(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->Services().IsClosing());
+    EXPECT_TRUE(window->Services().AbortRequested()) << "the running operation is asked to stop";
+    EXPECT_EQ(MainFormUI, &window->Services());
+
+    int asked = 0;
+    bool released = false;
+    window->AddPlugin(std::make_unique<TStubbornPlugin>(2, asked, released));
+    // Refused again 100 ms later while the modem waits; once it ends, the
+    // plug-in is asked each time until it agrees.
+    QTest::qWait(150);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(window->isVisible());
+    ModemWaitDepth = 0;
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(window->PluginCount(), 0);
+    EXPECT_EQ(MainFormUI, nullptr);
+}
+
+TEST_F(MainformTest, AnUnsupportedStationEndsTheStartUnlessTheUserSaysNo)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        auto window = std::make_unique<TOperMainForm>();
+        window->show();
+        SelectedState.Station.StationType = 5;
+        Dialogs.AnswerNextBox(answer);
+        ASSERT_TRUE(waitFor([&] { return Dialogs.Boxes().size() == (answer == IDNO ? 1 : 2); }));
+        const TMessageBoxRequest& box = Dialogs.Boxes().last();
+        EXPECT_EQ(box.Caption, "Предупреждение");
+        EXPECT_EQ(box.Text, "Выбранный контроллер не поддерживается конфигуратором! Обратитесь к разработчику.");
+        QTest::qWait(150);
+        EXPECT_EQ(window->isVisible(), answer == IDNO);
+        EXPECT_EQ(Dialogs.DialogTitles().size(), 0) << "no login after the warning";
+        window.reset();
+        SelectedState = TSelectedState();
+    }
+}
+
+TEST_F(MainformTest, HelpMenuListsTheHelpFolder)
+{
+    const QString doc = Home.FilePath("Doc/VX");
+    ASSERT_TRUE(QDir().mkpath(doc + "/Sub"));
+    WriteFileBytes(doc + "/Guide.pdf", "%PDF");
+    WriteFileBytes(doc + "/Notes.txt", "n");
+    WriteFileBytes(doc + "/Sub/Deep.pdf", "%PDF");
+    Dialogs.AnswerNextDialog(confirmLogin(Shown));
+    auto window = std::make_unique<TOperMainForm>();
+    window->HelpMenu()->addAction("О программе");
+    ASSERT_TRUE(waitFor([&] { return !Dialogs.DialogTitles().isEmpty(); }));
+    QStringList entries;
+    for (QAction* action : window->HelpMenu()->actions())
+        entries << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(entries, QStringList({"О программе", "-", "Sub", "Guide.pdf", "Notes.txt"}));
+    const QMenu* sub = window->HelpMenu()->actions().at(2)->menu();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->actions().size(), 1);
+    EXPECT_EQ(sub->actions().first()->data().toString(), doc + "/Sub/Deep.pdf");
+}
