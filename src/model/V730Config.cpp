@@ -217,6 +217,16 @@ TV730TagList* TV730Config::GetTagListNoRefresh()
     return m_tagList.get();
 }
 
+TV730TagList* TV730Config::GetTagList()
+{
+    TV730TagList* tags = GetTagListNoRefresh();
+    for (const char* listName : {"devices", "exports", "plc", "sync", "zsub"}) {
+        if (TV730TypedDynList* list = GetListByName(QString::fromUtf8(listName)))
+            list->RefreshTags(false);
+    }
+    return tags;
+}
+
 TV730TypedDynList* TV730Config::FindListByTag(const QString& name)
 {
     for (const char* listName : {"devices", "links", "exports", "plc", "sync", "zsub"}) {

@@ -65,8 +65,11 @@ public:
     TV730SyncModelList* GetSyncModels();
     TV730AccountModelList* GetAccountModels();
     TV730PlcIIModelList* GetPlcIIModels();
-    // The signal list, made on first use.
-    TV730TagList* GetTagListNoRefresh();
+    // The signal list, made on first use; GetTagList reconciles it first with
+    // the devices, exports, modem pools, time synchronisation and subsystems,
+    // in this order (lists whose class is not registered are passed over).
+    TV730TagList* GetTagList() override;
+    TV730TagList* GetTagListNoRefresh() override;
     // The first list among devices, links, exports, modem pools, time
     // synchronisation and subsystems that owns the signal; null when none.
     TV730TypedDynList* FindListByTag(const QString& name);

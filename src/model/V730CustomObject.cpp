@@ -23,17 +23,6 @@ public:
     using EVX730Excetion::EVX730Excetion;
 };
 
-// An Id as the log can show it: control characters (NUL included) as "?".
-QString printable(const QString& text)
-{
-    QString shown = text;
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20)
-            c = u'?';
-    }
-    return shown;
-}
-
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).path() + u'/';
@@ -93,7 +82,7 @@ void TV730CustomObject::ResolveSources()
     const QString section = ExpandSource(row->Section, &refused);
     if (!refused.isEmpty()) {
         ModelHost().Log(QStringLiteral("Недопустимый идентификатор объекта \"%1\" (%2): объект оставлен без файла")
-                            .arg(printable(refused), ClassName()));
+                            .arg(PrintableText(refused), ClassName()));
         return;
     }
     m_remoteFolder = EnsureSlashes(remoteFolder);

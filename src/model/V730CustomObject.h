@@ -12,6 +12,7 @@
 
 class TQVFSAdapter;
 class TV730Info;
+class TV730TagList;
 
 // A change of a typed node's list entry for the change journal: its key
 // ("Description", "Enabled", "Add", "Delete"), the kind ("M", "A", "D"), the
@@ -30,8 +31,8 @@ struct TV730NodeChange
 
 // What an object of the model needs of its configuration root: the controller
 // descriptor (for the "<%cfg%>" and "<%preset%>" folders), the progress text
-// of the main window's status bar, the change journal and the controller's
-// listings. The root implements it; tests give a small root of their own.
+// of the main window's status bar, the change journal, the controller's
+// listings and the signal list. The root implements it; tests give a small root of their own.
 class IV730ConfigRoot
 {
 public:
@@ -46,6 +47,11 @@ public:
     virtual void AddNodeChange(const TV730NodeChange& change) = 0;
     // The controller's file system with its cached listings.
     virtual TQVFSAdapter& GetFSAdapter() = 0;
+    // The signal list, made on first use. GetTagList first reconciles it with
+    // the signal sets of the lists whose nodes own signals; the
+    // reconciliation itself takes it without.
+    virtual TV730TagList* GetTagList() = 0;
+    virtual TV730TagList* GetTagListNoRefresh() = 0;
 
 protected:
     ~IV730ConfigRoot() = default;

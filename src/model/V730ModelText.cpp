@@ -103,3 +103,39 @@ int TextToIntDef(const QString& text, int defaultValue)
     int value = 0;
     return TryTextToInt(text, value) ? value : defaultValue;
 }
+
+bool FormatWithArgument(const QString& pattern, char16_t directive, const QString& argument, QString& result)
+{
+    const QChar lower = QChar(directive).toLower();
+    QString formatted;
+    formatted.reserve(pattern.size() + argument.size());
+    bool argumentUsed = false;
+    for (qsizetype at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] != u'%') {
+            formatted += pattern[at];
+            continue;
+        }
+        const QChar next = at + 1 < pattern.size() ? pattern[at + 1] : QChar();
+        if (next == u'%') {
+            formatted += u'%';
+        } else if (next.toLower() == lower && !argumentUsed) {
+            formatted += argument;
+            argumentUsed = true;
+        } else {
+            return false;
+        }
+        ++at;
+    }
+    result = formatted;
+    return true;
+}
+
+QString PrintableText(const QString& text)
+{
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c.unicode() < 0x20)
+            c = u'?';
+    }
+    return shown;
+}

@@ -43,3 +43,13 @@ QString StripLeadingZeros(const QString& text);
 // read with it.
 bool TryTextToInt(const QString& text, int& value);
 int TextToIntDef(const QString& text, int defaultValue);
+
+// The pattern with "%<directive>" (either letter case) standing for the
+// argument and "%%" for a "%". Any other directive, a second argument
+// directive or a lone "%" makes it fail (false, result untouched): patterns
+// come from files and from users and never reach a printf-style routine.
+bool FormatWithArgument(const QString& pattern, char16_t directive, const QString& argument, QString& result);
+
+// The text with every control character (NUL included) shown as "?", for
+// messages and the log.
+QString PrintableText(const QString& text);

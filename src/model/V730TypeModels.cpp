@@ -21,27 +21,7 @@ bool isName(const QString& name, const char16_t* published)
 
 bool FormatWithId(const QString& pattern, const QString& id, QString& result)
 {
-    QString formatted;
-    formatted.reserve(pattern.size() + id.size());
-    bool argumentUsed = false;
-    for (qsizetype at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] != u'%') {
-            formatted += pattern[at];
-            continue;
-        }
-        const QChar directive = at + 1 < pattern.size() ? pattern[at + 1] : QChar();
-        if (directive == u'%') {
-            formatted += u'%';
-        } else if ((directive == u's' || directive == u'S') && !argumentUsed) {
-            formatted += id;
-            argumentUsed = true;
-        } else {
-            return false;
-        }
-        ++at;
-    }
-    result = formatted;
-    return true;
+    return FormatWithArgument(pattern, u's', id, result);
 }
 
 // ---- TV730CfgModel -----------------------------------------------------------

@@ -11,6 +11,9 @@
 #include "V730ScalarProperties.h"
 #include "V730TypeModels.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -45,6 +48,189 @@ bool isClassNamed(const TV730ClassInfo& info, const QString& name)
     }
     return false;
 }
+
+// The reconciliation of the signal list with the signal sets of one typed
+// list's nodes, one step a method.
+class TTagReconciliation
+{
+public:
+    TTagReconciliation(TV730TypedDynList& list, TV730TagList& tags) : m_list(list), m_tags(tags) {}
+
+    void Run()
+    {
+        readSets();
+        m_last = m_tags.GetCount() > 0 ? m_tags.GetTag(m_tags.GetCount() - 1) : nullptr;
+        markOwned();
+        takeInSets();
+        settleOwned();
+        addCompanions();
+        removeSetAside();
+    }
+
+private:
+    struct TDeclared
+    {
+        TV730TypedDynListNode* Node;
+        std::unique_ptr<TV730TagsSet> Set;
+    };
+
+    // Every node's set, read and checked before anything changes.
+    void readSets()
+    {
+        bool described = false;
+        for (int i = 0; i < m_list.GetCount(); ++i) {
+            TV730TypedDynListNode* node = m_list.GetItem(i);
+            std::unique_ptr<TV730TagsSet> set = node->GetTagSet(false);
+            for (int j = 0; j < set->GetCount(); ++j) {
+                CheckTagName(set->GetItem(j)->Name());
+                described = described || !set->GetItem(j)->Description().isEmpty();
+            }
+            m_declared.push_back({node, std::move(set)});
+        }
+        if (described)
+            m_tags.GetExtInfo()->EnsureLoaded();
+    }
+
+    void markOwned()
+    {
+        for (int i = 0; i < m_tags.GetCount(); ++i) {
+            TV730Tag* tag = m_tags.GetTag(i);
+            if (m_list.IsOwnTag(tag->Name()))
+                tag->MarkForRemoval();
+        }
+    }
+
+    void takeInSets()
+    {
+        for (const TDeclared& declared : m_declared) {
+            for (int i = 0; i < declared.Set->GetCount(); ++i)
+                takeIn(*declared.Node, *declared.Set->GetItem(i));
+        }
+    }
+
+    void takeIn(const TV730TypedDynListNode& node, const TV730SimpleTag& declared)
+    {
+        TV730Tag* tag = m_tags.FindTag(declared.Name());
+        if (tag) {
+            if (declared.State() == kTagOn || declared.State() == kTagOff)
+                tag->SetEnabled(declared.State() == kTagOn);
+        } else {
+            // What the type declares of a stored node is on only when the
+            // type or the editor switched it on; anything else is on unless
+            // switched off.
+            const bool enabled = node.IsNew() || !declared.FromModel()
+                                     ? declared.State() != kTagOff
+                                     : declared.State() == kTagOnByType || declared.State() == kTagOn;
+            auto added = std::make_unique<TV730Tag>(declared.Name(), enabled ? kTagOn : kTagOff);
+            added->SetIsNew(true);
+            added->SetFromModel(declared.FromModel());
+            tag = m_tags.AddTag(std::move(added));
+        }
+        tag->ClearRemovalMark();
+        if (!declared.Description().isEmpty())
+            m_tags.GetExtInfo()->SetName(tag->Number(), declared.Description());
+    }
+
+    void settleOwned()
+    {
+        std::vector<TV730Tag*> owned;
+        for (int i = 0; i < m_tags.GetCount(); ++i) {
+            TV730Tag* tag = m_tags.GetTagInNameOrder(i);
+            if (m_list.IsOwnTag(tag->Name()))
+                owned.push_back(tag);
+        }
+        for (TV730Tag* tag : owned) {
+            // A deleted node's signals go; its companions too, so none is
+            // asked for here.
+            if (tag->RemovalMark() && !ownerExists(tag->Name())) {
+                removeOrSwitchOff(tag);
+                continue;
+            }
+            const QString kind = TagNameKind(tag->Name());
+            if (kind == u"DO" || kind == u"DDO" || kind == u"AO") {
+                requireCompanion(TagNameWithKind(tag->Name(), QStringLiteral("CMD")), tag->GetEnabled());
+                if (kind != u"AO")
+                    requireCompanion(TagNameWithKind(tag->Name(), QStringLiteral("CNT")), tag->GetEnabled());
+            } else if ((kind == u"CMD" || kind == u"CNT") && !tag->FromModel() && !hasOutput(tag->Name())) {
+                m_setAside << tag->Name();
+            }
+        }
+    }
+
+    bool hasOutput(const QString& companion)
+    {
+        for (const char16_t* kind : {u"DO", u"DDO", u"AO"}) {
+            if (m_tags.FindTag(TagNameWithKind(companion, QString::fromUtf16(kind))))
+                return true;
+        }
+        return false;
+    }
+
+    // The owner is named by the first element of the signal name, "dev$5"
+    // or "self"; one answer serves every signal of the element.
+    bool ownerExists(const QString& name)
+    {
+        const QString element = name.left(name.indexOf(u'\\'));
+        const auto known = m_owners.constFind(element);
+        if (known != m_owners.constEnd())
+            return *known;
+        const qsizetype dollar = element.indexOf(u'$');
+        const bool exists = m_list.FindByName(dollar < 0 ? element : element.mid(dollar + 1)) != nullptr;
+        m_owners.insert(element, exists);
+        return exists;
+    }
+
+    // The highest number is the controller's key for the next new signal:
+    // its signal stays, switched off, so that the number is never handed out
+    // again.
+    void removeOrSwitchOff(TV730Tag* tag)
+    {
+        if (tag == m_last)
+            tag->SetEnabled(false);
+        else
+            m_tags.RemoveTag(tag);
+    }
+
+    void requireCompanion(const QString& name, bool enabled)
+    {
+        if (TV730Tag* companion = m_tags.FindTag(name)) {
+            companion->SetEnabled(enabled);
+            return;
+        }
+        // The "DDO" and the "DO" of one base ask for the same companions.
+        if (!m_companionNames.contains(name) && IsValidTagName(name)) {
+            m_companionNames.insert(name);
+            m_companions.push_back({name, enabled});
+        }
+    }
+
+    void addCompanions()
+    {
+        for (const auto& [name, enabled] : m_companions) {
+            auto added = std::make_unique<TV730Tag>(name, enabled ? kTagOn : kTagOff);
+            added->SetIsNew(true);
+            m_tags.AddTag(std::move(added));
+        }
+    }
+
+    void removeSetAside()
+    {
+        for (const QString& name : m_setAside) {
+            TV730Tag* tag = m_tags.FindTag(name);
+            if (tag && tag->RemovalMark())
+                removeOrSwitchOff(tag);
+        }
+    }
+
+    TV730TypedDynList& m_list;
+    TV730TagList& m_tags;
+    std::vector<TDeclared> m_declared;
+    TV730Tag* m_last = nullptr;
+    QHash<QString, bool> m_owners;
+    std::vector<std::pair<QString, bool>> m_companions;
+    QSet<QString> m_companionNames;
+    QStringList m_setAside;
+};
 
 } // namespace
 
@@ -174,6 +360,56 @@ std::unique_ptr<TV730IniFile> TV730TypedDynListNode::CreateTemplateIni()
     }
     ini->SetText(lines.join(QStringLiteral("\r\n")));
     return ini;
+}
+
+void TV730TypedDynListNode::FillTagSet(TV730TagsSet& set, TV730PropertyList* /*properties*/)
+{
+    set.Clear();
+    TV730TagModel* tagModel = m_model ? m_model->TagModel() : nullptr;
+    if (!tagModel)
+        return;
+    const bool noId = Id().isEmpty();
+    for (int i = 0; i < tagModel->GetCount(); ++i) {
+        const QString pattern = tagModel->GetPattern(i);
+        TV730SimpleTag* tag = set.Add(noId ? pattern : FormatTagName(pattern, u's', Id()));
+        tag->SetFromModel(true);
+        tag->SetState(quint8(tagModel->GetState(i, noId)));
+    }
+}
+
+std::unique_ptr<TV730TagsSet> TV730TypedDynListNode::GetTagSet(bool withListStates, TV730PropertyList* properties)
+{
+    auto set = std::make_unique<TV730TagsSet>();
+    FillTagSet(*set, properties);
+    for (int i = 0; m_tagSet && i < set->GetCount(); ++i) {
+        TV730SimpleTag* tag = set->GetItem(i);
+        const TV730SimpleTag* kept = m_tagSet->FindByName(tag->Name());
+        if (kept && kept->State() != kTagNotSet)
+            tag->SetState(kept->State());
+    }
+    TV730TagList* tagList = withListStates && Root() ? Root()->GetTagList() : nullptr;
+    for (int i = 0; tagList && i < set->GetCount(); ++i) {
+        TV730SimpleTag* tag = set->GetItem(i);
+        if (const TV730Tag* listed = tagList->FindTag(tag->Name()))
+            tag->SetState(listed->GetEnabled() ? kTagOn : kTagOff);
+    }
+    return set;
+}
+
+void TV730TypedDynListNode::SetTagSet(std::unique_ptr<TV730TagsSet>& set)
+{
+    if (!set || !IsNew()) {
+        m_tagSet = set ? set->Clone() : nullptr;
+        return;
+    }
+    // The editor of a new node works on the type's patterns.
+    auto formatted = std::make_unique<TV730TagsSet>();
+    for (int i = 0; i < set->GetCount(); ++i) {
+        const TV730SimpleTag* tag = set->GetItem(i);
+        formatted->Add(FormatTagName(tag->Name(), u's', Id()))->SetState(tag->State());
+    }
+    set = formatted->Clone();
+    m_tagSet = std::move(formatted);
 }
 
 bool TV730TypedDynListNode::LoadFromFile()
@@ -405,6 +641,32 @@ bool TV730TypedDynList::Delete(const QString& reference)
 bool TV730TypedDynList::IsOwnTag(const QString& /*name*/) const
 {
     return false;
+}
+
+void TV730TypedDynList::RefreshTags(bool force)
+{
+    if (!force && m_tagsRefreshed)
+        return;
+    TV730TagList* tags = Root() ? Root()->GetTagListNoRefresh() : nullptr;
+    if (!tags)
+        return;
+    TTagReconciliation(*this, *tags).Run();
+    ClearTagSets();
+    m_tagsRefreshed = true;
+}
+
+void TV730TypedDynList::ClearTagSets()
+{
+    for (int i = 0; i < GetCount(); ++i)
+        GetItem(i)->ClearTagSet();
+}
+
+bool TV730TypedDynList::Save()
+{
+    if (!TV730DynList::Save())
+        return false;
+    RefreshTags(true);
+    return true;
 }
 
 bool TV730TypedDynList::LoadFromIniFile(TV730IniFile& ini)

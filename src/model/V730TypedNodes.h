@@ -1,6 +1,7 @@
 #pragma once
 
 #include "V730Nodes.h"
+#include "V730TagList.h"
 
 #include <memory>
 
@@ -64,6 +65,22 @@ public:
     void AddSealResetPermission();
     void AddSealResetProperties();
 
+    // The signals the node declares. The base takes its type's tag model:
+    // each pattern formatted with the Id (as it stands for a node without
+    // one), FromModel set, in the state the model gives. Families that derive
+    // signals from their settings read them from the property list.
+    virtual void FillTagSet(TV730TagsSet& set, TV730PropertyList* properties);
+    // A new set filled by FillTagSet, each entry with the non-zero state of
+    // the kept set's entry of that name; withListStates then takes on (1) and
+    // off (3) from the root's signal list for the signals it has.
+    std::unique_ptr<TV730TagsSet> GetTagSet(bool withListStates, TV730PropertyList* properties = nullptr);
+    // Keeps a copy of the set an editor hands back until the next
+    // reconciliation. A new node keeps the names formatted with its Id and
+    // hands that formatted copy back in set.
+    void SetTagSet(std::unique_ptr<TV730TagsSet>& set);
+    void ClearTagSet() { m_tagSet.reset(); }
+    const TV730TagsSet* KeptTagSet() const { return m_tagSet.get(); }
+
     // The own file, or without one (a template node) the type's template.
     bool LoadFromFile() override;
     bool LoadFromIniFile(TV730IniFile& ini) override;
@@ -85,6 +102,7 @@ private:
     void ownerModified();
 
     TV730CustomModel* m_model;
+    std::unique_ptr<TV730TagsSet> m_tagSet;
     QString m_modelCode;
     bool m_readOnly = false;
     bool m_enabled = true;
@@ -125,6 +143,16 @@ public:
     // Cleared by every change of the node set; the signal reconciliation
     // sets it.
     bool TagsRefreshed() const { return m_tagsRefreshed; }
+    // Reconciles the root's signal list with the signal sets of the nodes
+    // (unless already done since the last change of the node set, or
+    // forced): declared signals are added and switched, the signals of
+    // deleted nodes removed, outputs get their command and counter signals.
+    // Every set is read, and its names checked, before the list changes: a
+    // node that cannot tell its signals leaves the list as it was.
+    void RefreshTags(bool force);
+    void ClearTagSets();
+    // Saved, then reconciled.
+    bool Save() override;
 
     // Every section below the list's section makes a node; a counter not
     // above the highest Id is corrected after the load.

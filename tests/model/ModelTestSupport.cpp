@@ -3,6 +3,7 @@
 #include "Cp1251.h"
 #include "V730IniFile.h"
 #include "V730ScalarProperties.h"
+#include "V730TypedNodes.h"
 
 #include <deque>
 
@@ -14,6 +15,24 @@ TV730Info* TTestRoot::GetInfo()
         m_info = TV730CustomObject::Create<TV730Info>(params);
     }
     return m_info.get();
+}
+
+TV730TagList* TTestRoot::GetTagList()
+{
+    TV730TagList* tags = GetTagListNoRefresh();
+    for (TV730TypedDynList* list : TagOwners)
+        list->RefreshTags(false);
+    return tags;
+}
+
+TV730TagList* TTestRoot::GetTagListNoRefresh()
+{
+    if (!m_tagList) {
+        TV730CreateParams params;
+        params.Root = this;
+        m_tagList = TV730CustomObject::Create<TV730TagList>(params);
+    }
+    return m_tagList.get();
 }
 
 void TTestRoot::AddPropertyChange(TV730CustomProperty& property, const QString& kind, const QString& path)

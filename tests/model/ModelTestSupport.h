@@ -9,15 +9,20 @@
 #include "V730ModelHost.h"
 #include "V730ModelInit.h"
 #include "V730Nodes.h"
+#include "V730TagList.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
-// A configuration root for the model's tests: it makes the descriptor on
-// first use and records progress texts and journalled changes.
+class TV730TypedDynList;
+
+// A configuration root for the model's tests: it makes the descriptor and its
+// own signal list on first use, records progress texts and journalled changes,
+// and reconciles the signal list with the typed lists a test names.
 class TTestRoot final : public IV730ConfigRoot
 {
 public:
@@ -28,15 +33,22 @@ public:
     // Records "<kind> <path> <key>".
     void AddNodeChange(const TV730NodeChange& change) override;
     TQVFSAdapter& GetFSAdapter() override { return m_fsAdapter; }
+    // Runs RefreshTags (False) on each of TagOwners first.
+    TV730TagList* GetTagList() override;
+    TV730TagList* GetTagListNoRefresh() override;
 
     // Forgets the descriptor, so that the next use reads primary.ini again.
     void ResetInfo() { m_info.reset(); }
+    // Forgets the signal list, so that the next use reads tags.ini again.
+    void ResetTagList() { m_tagList.reset(); }
 
     QStringList Progress;
     QStringList Changes;
+    std::vector<TV730TypedDynList*> TagOwners;
 
 private:
     std::unique_ptr<TV730Info> m_info;
+    std::unique_ptr<TV730TagList> m_tagList;
     TQVFSAdapter m_fsAdapter;
 };
 

@@ -62,6 +62,28 @@ using TTestExportList = TStandIn<TV730TypedDynList, kTypedListFamily, kExportLis
 using TTestDeviceList = TStandIn<TV730TypedDynList, kTypedListFamily, kDeviceList>;
 using TTestLinkTypedList = TStandIn<TV730TypedDynList, kTypedListFamily, kLinkList>;
 
+// A device list of the tests that claims the signals beginning "dev$" or
+// "self", as the device family does; registered by name in place of the
+// plain one where a test needs the signals reconciled.
+class TTestTagOwningDeviceList final : public TV730TypedDynList
+{
+public:
+    using TV730TypedDynList::TV730TypedDynList;
+
+    static const TV730ClassInfo& StaticClass()
+    {
+        static const TV730ClassInfo info(QString::fromUtf8(kDeviceList),
+                                         &StandInClass(kTypedListFamily, TV730TypedDynList::StaticClass()),
+                                         V730ClassFactory<TTestTagOwningDeviceList>());
+        return info;
+    }
+    const TV730ClassInfo& ClassType() const override { return StaticClass(); }
+    bool IsOwnTag(const QString& name) const override
+    {
+        return name.startsWith(QStringLiteral("dev$")) || name.startsWith(QStringLiteral("self"));
+    }
+};
+
 // The model's tests of typed nodes: the export family registers TTestExport
 // for code 0 and TTestNetExport for code 5, the device and link families
 // their test class for code 0, and the three list classes are registered by

@@ -1,0 +1,518 @@
+#include "V730TagList.h"
+
+#include "FileUtils.h"
+#include "V730Exception.h"
+#include "V730IniFile.h"
+#include "V730ModelText.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kExtInfoSection = QStringLiteral("/Tags/ExtInfo/");
+
+bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV730Tag>& b)
+{
+    return a->Number() < b->Number();
+}
+
+bool nameBefore(const TV730Tag* a, const TV730Tag* b)
+{
+    return a->Name() < b->Name();
+}
+
+// Characters of code 32 or less go at both ends.
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+// The sections of tags.ini: "tags" holds the signals that are on, "tagsoff"
+// those that are off; the lines of any other section are ignored.
+enum class TTagsSection
+{
+    kOther,
+    kOn,
+    kOff,
+};
+
+QString asciiLower(QStringView text)
+{
+    QString lower = text.toString();
+    for (QChar& c : lower) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lower;
+}
+
+// A section header is "[" with its "]" at the third character or later; the
+// name (after "[/" when there is one) compares without case, in ASCII only.
+bool readSectionHeader(QStringView line, TTagsSection& section)
+{
+    if (!line.startsWith(u'['))
+        return false;
+    const qsizetype close = line.indexOf(u']');
+    if (close < 2)
+        return false;
+    const qsizetype start = line[1] == u'/' ? 2 : 1;
+    const QString name = asciiLower(line.sliced(start, close - start));
+    if (name == u"tags")
+        section = TTagsSection::kOn;
+    else if (name == u"tagsoff")
+        section = TTagsSection::kOff;
+    else
+        section = TTagsSection::kOther;
+    return true;
+}
+
+// "number=name" with the "=" at the second character or later; false for any
+// other line and for a number that is not above 0.
+bool readEntry(QStringView line, int& number, QString& name)
+{
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 1)
+        return false;
+    if (!TryTextToInt(trimBlanks(line.first(equals)).toString(), number) || number <= 0)
+        return false;
+    name = trimBlanks(line.sliced(equals + 1)).toString();
+    return true;
+}
+
+void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+{
+    for (const std::unique_ptr<TV730Tag>& tag : tags) {
+        if (tag->GetEnabled() == enabled)
+            text += QString::number(tag->Number()) + u'=' + tag->Name() + QStringLiteral("\r\n");
+    }
+}
+
+} // namespace
+
+QString TagNameKind(const QString& name)
+{
+    return name.mid(name.lastIndexOf(u'\\') + 1);
+}
+
+QString TagNameWithKind(const QString& name, const QString& kind)
+{
+    const qsizetype separator = name.lastIndexOf(u'\\');
+    return separator < 0 ? kind : name.left(separator + 1) + kind;
+}
+
+bool IsValidTagName(const QString& name)
+{
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+void CheckTagName(const QString& name)
+{
+    if (!IsValidTagName(name))
+        throw EVX730Excetion(QStringLiteral("Недопустимые символы в имени сигнала \"%1\"").arg(PrintableText(name)));
+}
+
+QString FormatTagName(const QString& pattern, char16_t directive, const QString& argument)
+{
+    QString name;
+    if (!FormatWithArgument(pattern, directive, argument, name))
+        throw EConvertError(
+            QStringLiteral("Формат '%1' неверный или несовместим с аргументом").arg(PrintableText(pattern)));
+    return name;
+}
+
+// ---- TV730Tag ----------------------------------------------------------------
+
+void TV730Tag::SetEnabled(bool enabled)
+{
+    const quint8 wanted = enabled ? kTagOn : kTagOff;
+    if (State() == wanted)
+        return;
+    SetState(wanted);
+    if (m_ownerList)
+        m_ownerList->Modified(nullptr);
+}
+
+// ---- TV730TagsSet ------------------------------------------------------------
+
+TV730SimpleTag* TV730TagsSet::Add(const QString& name)
+{
+    return AddTag(std::make_unique<TV730SimpleTag>(name));
+}
+
+TV730SimpleTag* TV730TagsSet::AddTag(std::unique_ptr<TV730SimpleTag> tag)
+{
+    const auto at = std::upper_bound(m_tags.begin(), m_tags.end(), tag->Name(),
+                                     [](const QString& name, const std::unique_ptr<TV730SimpleTag>& item) {
+                                         return name < item->Name();
+                                     });
+    return m_tags.insert(at, std::move(tag))->get();
+}
+
+TV730SimpleTag* TV730TagsSet::FindByName(const QString& name) const
+{
+    const auto at = std::lower_bound(m_tags.begin(), m_tags.end(), name,
+                                     [](const std::unique_ptr<TV730SimpleTag>& item, const QString& key) {
+                                         return item->Name() < key;
+                                     });
+    return at != m_tags.end() && (*at)->Name() == name ? at->get() : nullptr;
+}
+
+std::unique_ptr<TV730TagsSet> TV730TagsSet::Clone() const
+{
+    auto clone = std::make_unique<TV730TagsSet>();
+    clone->m_tags.reserve(m_tags.size());
+    for (const std::unique_ptr<TV730SimpleTag>& tag : m_tags)
+        clone->m_tags.push_back(std::make_unique<TV730SimpleTag>(tag->Name(), tag->State()));
+    return clone;
+}
+
+// ---- TV730TagList ------------------------------------------------------------
+
+TV730TagList::TV730TagList(const TV730Construction& construction) : TV730CustomObject(construction)
+{
+}
+
+TV730TagList::~TV730TagList() = default;
+
+int TV730TagList::GetCount()
+{
+    EnsureLoaded();
+    return int(m_byNumber.size());
+}
+
+TV730Tag* TV730TagList::GetTag(int index)
+{
+    EnsureLoaded();
+    return m_byNumber.at(size_t(index)).get();
+}
+
+TV730Tag* TV730TagList::GetTagInNameOrder(int index)
+{
+    EnsureLoaded();
+    return m_byName.at(size_t(index));
+}
+
+TV730Tag* TV730TagList::FindTag(const QString& name)
+{
+    EnsureLoaded();
+    const auto at = std::lower_bound(m_byName.begin(), m_byName.end(), name,
+                                     [](const TV730Tag* item, const QString& key) { return item->Name() < key; });
+    return at != m_byName.end() && (*at)->Name() == name ? *at : nullptr;
+}
+
+TV730Tag* TV730TagList::FindByNumber(int number)
+{
+    EnsureLoaded();
+    const auto at = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), number,
+                                     [](const std::unique_ptr<TV730Tag>& item, int key) { return item->Number() < key; });
+    return at != m_byNumber.end() && (*at)->Number() == number ? at->get() : nullptr;
+}
+
+int TV730TagList::NextNumber()
+{
+    EnsureLoaded();
+    return m_byNumber.empty() ? 1 : m_byNumber.back()->Number() + 1;
+}
+
+TV730Tag* TV730TagList::insert(std::unique_ptr<TV730Tag> tag)
+{
+    TV730Tag* inserted = tag.get();
+    inserted->m_ownerList = this;
+    m_byName.insert(std::upper_bound(m_byName.begin(), m_byName.end(), inserted, nameBefore), inserted);
+    m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), tag, numberBefore), std::move(tag));
+    return inserted;
+}
+
+TV730Tag* TV730TagList::AddTag(std::unique_ptr<TV730Tag> tag)
+{
+    EnsureLoaded();
+    CheckTagName(tag->Name());
+    tag->m_number = NextNumber();
+    TV730Tag* added = insert(std::move(tag));
+    Modified(nullptr);
+    return added;
+}
+
+TV730Tag* TV730TagList::AddNew(const QString& nameTemplate)
+{
+    const QString name = FormatTagName(nameTemplate, u'd', QString::number(NextNumber()));
+    QStringList names = {name};
+    const QString kind = TagNameKind(name);
+    if (kind == u"DO" || kind == u"DDO")
+        names << TagNameWithKind(name, QStringLiteral("CMD")) << TagNameWithKind(name, QStringLiteral("CNT"));
+    // Every name is checked before the first is added: all or nothing.
+    for (const QString& each : names)
+        CheckTagName(each);
+    TV730Tag* first = nullptr;
+    for (const QString& each : names) {
+        auto tag = std::make_unique<TV730Tag>(each);
+        tag->MarkForRemoval();
+        TV730Tag* added = AddTag(std::move(tag));
+        if (!first)
+            first = added;
+    }
+    return first;
+}
+
+void TV730TagList::RemoveTag(TV730Tag* tag)
+{
+    EnsureLoaded();
+    const auto byName = std::equal_range(m_byName.begin(), m_byName.end(), tag, nameBefore);
+    const auto named = std::find(byName.first, byName.second, tag);
+    if (named == byName.second)
+        return;
+    m_byName.erase(named);
+    const auto numbered = std::find_if(m_byNumber.begin(), m_byNumber.end(),
+                                       [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; });
+    m_byNumber.erase(numbered);
+    Modified(nullptr);
+}
+
+bool TV730TagList::RemoveMarked(const QString& name)
+{
+    TV730Tag* tag = FindTag(name);
+    if (!tag || !tag->RemovalMark())
+        return false;
+    RemoveTag(tag);
+    return true;
+}
+
+bool TV730TagList::RemoveMarkedByNumber(int number)
+{
+    TV730Tag* tag = FindByNumber(number);
+    if (!tag || !tag->RemovalMark())
+        return false;
+    RemoveTag(tag);
+    return true;
+}
+
+TV730TagExtInfoList* TV730TagList::GetExtInfo()
+{
+    EnsureLoaded();
+    if (!m_extInfo) {
+        TV730CreateParams params;
+        params.Root = Root();
+        m_extInfo = TV730CustomObject::Create<TV730TagExtInfoList>(params);
+    }
+    return m_extInfo.get();
+}
+
+QString TV730TagList::GetText()
+{
+    EnsureLoaded();
+    QString text = QStringLiteral("[/Tags]\r\n");
+    addLines(text, m_byNumber, true);
+    text += QStringLiteral("\r\n[/TagsOff]\r\n");
+    addLines(text, m_byNumber, false);
+    return text;
+}
+
+void TV730TagList::LoadFromText(const QString& text)
+{
+    TTags tags;
+    // Only for the "off" entries: an "on" entry is taken whatever stands
+    // before it.
+    QSet<int> numbers;
+    QSet<QString> names;
+    TTagsSection section = TTagsSection::kOther;
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QStringView line = trimBlanks(QStringView(text).sliced(start, end - start));
+        start = end < text.size() && text[end] == u'\r' ? end + 1 : end;
+        if (start < text.size() && text[start] == u'\n')
+            ++start;
+        if (line.isEmpty() || line.startsWith(u';') || readSectionHeader(line, section)
+            || section == TTagsSection::kOther)
+            continue;
+        int number = 0;
+        QString name;
+        if (!readEntry(line, number, name))
+            continue;
+        if (section == TTagsSection::kOff && (numbers.contains(number) || names.contains(name)))
+            continue;
+        numbers.insert(number);
+        names.insert(name);
+        auto tag = std::make_unique<TV730Tag>(name, section == TTagsSection::kOn ? kTagOn : kTagOff);
+        tag->m_number = number;
+        tag->m_ownerList = this;
+        tags.push_back(std::move(tag));
+    }
+    replaceAll(std::move(tags));
+}
+
+void TV730TagList::replaceAll(TTags tags)
+{
+    std::stable_sort(tags.begin(), tags.end(), numberBefore);
+    std::vector<TV730Tag*> byName;
+    byName.reserve(tags.size());
+    for (const std::unique_ptr<TV730Tag>& tag : tags)
+        byName.push_back(tag.get());
+    std::stable_sort(byName.begin(), byName.end(), nameBefore);
+    m_byName = std::move(byName);
+    m_byNumber = std::move(tags);
+}
+
+bool TV730TagList::LoadFromFile()
+{
+    if (LocalFile().isEmpty())
+        return true;
+    QString text;
+    if (!LoadTextFromFile(LocalFile(), text))
+        return false;
+    LoadFromText(text);
+    return true;
+}
+
+bool TV730TagList::StoreToFile()
+{
+    if (!SaveTextToFile(LocalFile(), GetText(), false, false))
+        throw EVX730Excetion(QStringLiteral("Не удалось сохранить файл %1!").arg(LocalFile()));
+    return true;
+}
+
+bool TV730TagList::Save()
+{
+    if (!TV730CustomObject::Save())
+        return false;
+    for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
+        tag->SetIsNew(false);
+    return !m_extInfo || m_extInfo->Save();
+}
+
+// ---- TV730TagExtInfoList -----------------------------------------------------
+
+int TV730TagExtInfoList::GetCount()
+{
+    EnsureLoaded();
+    return int(m_records.size());
+}
+
+const TV730TagExtInfo& TV730TagExtInfoList::GetItem(int index)
+{
+    EnsureLoaded();
+    return m_records.at(size_t(index));
+}
+
+TV730TagExtInfo* TV730TagExtInfoList::find(int number)
+{
+    const auto at = std::lower_bound(m_records.begin(), m_records.end(), number,
+                                     [](const TV730TagExtInfo& record, int key) { return record.Number < key; });
+    return at != m_records.end() && at->Number == number ? &*at : nullptr;
+}
+
+const TV730TagExtInfo* TV730TagExtInfoList::Find(int number)
+{
+    EnsureLoaded();
+    return find(number);
+}
+
+void TV730TagExtInfoList::setText(int number, QString TV730TagExtInfo::*field, const QString& text)
+{
+    EnsureLoaded();
+    TV730TagExtInfo* record = find(number);
+    if (!record) {
+        if (text.isEmpty())
+            return;
+        const auto at = std::upper_bound(m_records.begin(), m_records.end(), number,
+                                         [](int key, const TV730TagExtInfo& item) { return key < item.Number; });
+        record = &*m_records.insert(at, TV730TagExtInfo{number, {}, {}});
+    }
+    if (record->*field == text)
+        return;
+    record->*field = text;
+    Modified(nullptr);
+}
+
+QString TV730TagExtInfoList::getText(int number, QString TV730TagExtInfo::*field)
+{
+    EnsureLoaded();
+    const TV730TagExtInfo* record = find(number);
+    return record ? record->*field : QString();
+}
+
+QString TV730TagExtInfoList::getTextByTag(const QString& tagName, QString TV730TagExtInfo::*field,
+                                          const QString& missing)
+{
+    EnsureLoaded();
+    TV730TagList* tags = Root() ? Root()->GetTagList() : nullptr;
+    const TV730Tag* tag = tags ? tags->FindTag(tagName) : nullptr;
+    return tag ? getText(tag->Number(), field) : missing;
+}
+
+void TV730TagExtInfoList::SetName(int number, const QString& text)
+{
+    setText(number, &TV730TagExtInfo::Name, text);
+}
+
+QString TV730TagExtInfoList::GetName(int number)
+{
+    return getText(number, &TV730TagExtInfo::Name);
+}
+
+QString TV730TagExtInfoList::GetNameByTag(const QString& tagName, const QString& missing)
+{
+    return getTextByTag(tagName, &TV730TagExtInfo::Name, missing);
+}
+
+void TV730TagExtInfoList::SetVal(int number, const QString& text)
+{
+    setText(number, &TV730TagExtInfo::Val, text);
+}
+
+QString TV730TagExtInfoList::GetVal(int number)
+{
+    return getText(number, &TV730TagExtInfo::Val);
+}
+
+QString TV730TagExtInfoList::GetValByTag(const QString& tagName, const QString& missing)
+{
+    return getTextByTag(tagName, &TV730TagExtInfo::Val, missing);
+}
+
+bool TV730TagExtInfoList::LoadFromIniFile(TV730IniFile& ini)
+{
+    std::vector<TV730TagExtInfo> records;
+    for (const QString& section : ini.ReadSections()) {
+        int number = 0;
+        if (!section.startsWith(kExtInfoSection, Qt::CaseInsensitive)
+            || !TryTextToInt(section.mid(kExtInfoSection.size()), number) || number < 0)
+            continue;
+        records.push_back({number, ini.ReadString(section, QStringLiteral("Name"), QString()),
+                           ini.ReadString(section, QStringLiteral("Val"), QString())});
+    }
+    // One record a number: the first, as the INI reader finds the first of
+    // two equal sections.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const TV730TagExtInfo& a, const TV730TagExtInfo& b) { return a.Number < b.Number; });
+    records.erase(std::unique(records.begin(), records.end(),
+                              [](const TV730TagExtInfo& a, const TV730TagExtInfo& b) { return a.Number == b.Number; }),
+                  records.end());
+    m_records = std::move(records);
+    return true;
+}
+
+bool TV730TagExtInfoList::StoreToIniFile(TV730IniFile& ini)
+{
+    ini.Clear();
+    TV730TagList* tags = Root() ? Root()->GetTagList() : nullptr;
+    for (const TV730TagExtInfo& record : m_records) {
+        if (!tags || !tags->FindByNumber(record.Number))
+            continue;
+        const QString section = kExtInfoSection + QString::number(record.Number);
+        if (!record.Name.isEmpty())
+            ini.WriteString(section, QStringLiteral("Name"), record.Name);
+        if (!record.Val.isEmpty())
+            ini.WriteString(section, QStringLiteral("Val"), record.Val);
+    }
+    return true;
+}
