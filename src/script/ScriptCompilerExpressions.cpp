@@ -11,6 +11,16 @@ struct TDepthGuard
     int& depth;
 };
 
+// Each operator of a chain (a + b + c ...) nests the tree one level deeper,
+// as parentheses do; the depth goes back when the chain ends.
+struct TChainDepth
+{
+    explicit TChainDepth(int& d) : depth(d), saved(d) {}
+    ~TChainDepth() { depth = saved; }
+    int& depth;
+    int saved;
+};
+
 template <class T>
 std::unique_ptr<T> node(TPos pos, TTypeSymbol* type = nullptr)
 {
@@ -63,7 +73,7 @@ PExpr TScriptCompiler::expression(TTypeSymbol* expected)
     TDepthGuard guard(m_depth);
     checkDepth();
     PExpr left = simpleExpression(expected);
-    for (;;) {
+    for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         const TPos pos = here();
         EOp op;
         switch (m_tok.kind) {
@@ -101,7 +111,7 @@ PExpr TScriptCompiler::expression(TTypeSymbol* expected)
 PExpr TScriptCompiler::simpleExpression(TTypeSymbol* expected)
 {
     PExpr left = term(expected);
-    for (;;) {
+    for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         const TPos pos = here();
         EOp op;
         switch (m_tok.kind) {
@@ -119,7 +129,7 @@ PExpr TScriptCompiler::simpleExpression(TTypeSymbol* expected)
 PExpr TScriptCompiler::term(TTypeSymbol* expected)
 {
     PExpr left = factor(expected);
-    for (;;) {
+    for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         const TPos pos = here();
         EOp op;
         switch (m_tok.kind) {

@@ -96,6 +96,9 @@ struct TRecordFieldExpr : TExpr
     TValue* Ref(TRunContext& r, std::shared_ptr<TScriptRef>& keep) override
     {
         TValue* rec = record->Ref(r, keep);
+        // The field lives in the record's storage, which an assignment to
+        // the record variable replaces: keep that storage alive.
+        keep = rec->ref;
         return &rec->Record()->fields[size_t(index)];
     }
     bool IsLValue() const override { return record->IsLValue(); }

@@ -632,6 +632,8 @@ TValue TCallExpr::Eval(TRunContext& r)
         }
     }
     TScriptBody* body = func->Body();
+    if (!body && !func->Host())
+        return {}; // a method declared in its class but given no body
     const size_t selfSlots = this->self ? 1 : 0;
     const size_t frameSize = body ? body->slotTypes.size() : selfSlots + args.size();
     TFrameGuard guard(r, frameSize, pos);

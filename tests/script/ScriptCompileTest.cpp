@@ -86,6 +86,11 @@ TEST(ScriptCompile, NestingBeyondTheLimitIsRefused)
         << o.compileMessage.toStdString();
     const QString fine = QStringLiteral("var X: Integer;\nX := ") + QString(150, u'(') + u'1' + QString(150, u')') + u';';
     EXPECT_EQ(RunScript(fine).compileMessage, QString());
+    // A chain of operators nests the tree as parentheses do.
+    QString chain = QStringLiteral("var X: Integer;\nX := X");
+    for (int i = 0; i < 300; ++i)
+        chain += QStringLiteral(" + X");
+    EXPECT_TRUE(RunScript(chain + u';').compileMessage.contains(QStringLiteral("Слишком глубокая вложенность")));
 }
 
 TEST(ScriptCompile, ProgramFormsAndClosingBlock)

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 // An engine with the test unit, a routine that stops the running program and
@@ -168,6 +172,32 @@ TEST_F(ScriptLimits, ObjectsGoWhenTheRunEndsCyclesIncluded)
     EXPECT_EQ(live, 0);
     run(QStringLiteral("var T: TTracked;\nT := TTracked.Create;\nT.Free;\nOut(1);"));
     EXPECT_EQ(live, 0);
+}
+
+TEST_F(ScriptLimits, StopFromAnotherThread)
+{
+    std::mutex mutex;
+    std::condition_variable looping;
+    bool ready = false;
+    TScriptUnit unit(QStringLiteral("Signal"));
+    unit.AddRoutine(QStringLiteral("procedure Ready"), [&](TScriptCall&) {
+        std::lock_guard lock(mutex);
+        ready = true;
+        looping.notify_one();
+    });
+    engine.AddUnit(unit);
+    program = engine.Compile(QStringLiteral("Ready;\nwhile True do ;"));
+    ASSERT_TRUE(program->Messages().empty());
+    std::thread stopper([&] {
+        std::unique_lock lock(mutex);
+        looping.wait(lock, [&] { return ready; });
+        program->Stop();
+    });
+    TScriptExecuteOptions options;
+    options.Deadline = QDeadlineTimer(10000); // a bound for the test, not the expected end
+    const TScriptRunResult r = program->Execute(options);
+    stopper.join();
+    EXPECT_EQ(r.State, EScriptRunState::Stopped);
 }
 
 } // namespace
