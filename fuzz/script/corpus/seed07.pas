@@ -1,0 +1,1 @@
+var X: Integer;X := 1 ?

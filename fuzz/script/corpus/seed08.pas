@@ -1,0 +1,2 @@
+var S: String;
+S := 'abc;

@@ -1,0 +1,3 @@
+var S: String;
+  { comment
+

@@ -1,0 +1,2 @@
+function F: Integer; begin Result := 5; Out('called'); end;
+F;

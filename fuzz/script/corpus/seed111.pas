@@ -1,0 +1,3 @@
+var V, W: Variant;
+V := 'a'; W := 'b';
+Out(V + W);

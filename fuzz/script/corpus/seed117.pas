@@ -1,0 +1,6 @@
+var L: TStringList;
+L.Free;
+L := TStringList.Create;
+Out(Assigned(L));
+L.Free;
+Out(Assigned(L));

@@ -1,0 +1,1 @@
+UpdateIsFatalErrorExit('Не создан сценарий обновления!');

@@ -1,0 +1,2 @@
+var X: Integer;
+with X do ;

@@ -1,0 +1,2 @@
+var B: Boolean;
+B := 1 in [1];

@@ -1,0 +1,1 @@
+procedure P(A: Integer = 1); begin end;

@@ -1,0 +1,3 @@
+procedure P;
+procedure Q; begin end;
+begin end;

@@ -1,0 +1,3 @@
+type T = class
+  constructor Create;
+end;

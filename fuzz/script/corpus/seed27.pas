@@ -1,0 +1,3 @@
+type T = class
+  procedure M; virtual;
+end;

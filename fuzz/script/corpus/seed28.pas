@@ -1,0 +1,3 @@
+type T = class
+  class procedure M;
+end;

@@ -1,0 +1,2 @@
+var I: Integer;
+for I in [1] do ;

@@ -1,0 +1,2 @@
+var F: Float;
+F := 1E999;

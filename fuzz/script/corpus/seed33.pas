@@ -1,0 +1,2 @@
+var S: String;
+S := 'a'#256;

@@ -1,0 +1,2 @@
+var X: Integer;
+var x: String;

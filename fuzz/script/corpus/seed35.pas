@@ -1,0 +1,2 @@
+var X: Integer;
+X := 'a';

@@ -1,0 +1,2 @@
+var S: string;
+S := 1.5;

@@ -1,0 +1,2 @@
+var S: String;
+Delete('abc', 1, 1);

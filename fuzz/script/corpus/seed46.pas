@@ -1,0 +1,2 @@
+var L: TStringList;
+L.Bogus;

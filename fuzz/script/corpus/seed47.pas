@@ -1,0 +1,3 @@
+var X: Integer;
+X := 1;
+X;

@@ -1,0 +1,5 @@
+var X: Integer;
+X := $7FFFFFFFFFFFFFFF;
+X := X + 1;
+Out(X);
+Out(X - 1);

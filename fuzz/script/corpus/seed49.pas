@@ -1,0 +1,3 @@
+var X: Integer;
+X := $100000000;
+Out(X * X);

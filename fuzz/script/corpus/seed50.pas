@@ -1,0 +1,1 @@
+Out(-7 div 2); Out(-7 mod 2); Out(7 div -2); Out(7 mod -2);

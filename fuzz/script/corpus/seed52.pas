@@ -1,0 +1,1 @@
+Out(1 shl 64); Out(1 shl 65); Out(-1 shr 60); Out(-8 shr 1);

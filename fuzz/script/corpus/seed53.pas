@@ -1,0 +1,1 @@
+Out(12 and 10); Out(12 or 10); Out(12 xor 10); Out(not 0);

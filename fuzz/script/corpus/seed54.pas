@@ -1,0 +1,1 @@
+Out($1F); Out($FFFFFFFFFFFFFFFF);

@@ -1,0 +1,1 @@
+Out(2 + 3 * 4); Out(-2 * 3); Out((2 + 3) * 4); Out(not True and False);

@@ -1,0 +1,1 @@
+Out(Round(2.5)); Out(Round(3.5)); Out(Round(-2.5)); Out(Round(2.6));

@@ -1,0 +1,1 @@
+Out(Trunc(-2.7)); Out(Trunc(2.7));

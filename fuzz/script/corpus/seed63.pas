@@ -1,0 +1,1 @@
+Out('B' < 'a'); Out('abc' = 'abc'); Out('ab' < 'abc');

@@ -1,0 +1,4 @@
+var S, T: String;
+S := 'a'; T := 'b';
+S := T + S + T;
+Out(S);

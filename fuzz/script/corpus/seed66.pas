@@ -1,0 +1,4 @@
+var S: String;
+S := 'ab';
+S := S + S + S;
+Out(S);

@@ -1,0 +1,1 @@
+Out(Ord('ß')); Out(Chr(192)); Out(Ord('ˆ')); Out(Ord('?'));

@@ -1,0 +1,1 @@
+Out(Copy('abcdef', 0, 2)); Out(Copy('abcdef', 5, 10)); Out(Copy('abc', 4, 1)); Out(Copy('abc', 2, 0));

@@ -1,0 +1,1 @@
+Out(Pos('', 'abc')); Out(Pos('c', 'abc')); Out(Pos('x', 'abc'));

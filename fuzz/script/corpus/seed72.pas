@@ -1,0 +1,1 @@
+Out('[' + Trim(#9' a '#13) + ']'); Out('[' + TrimLeft('  a ') + ']'); Out('[' + TrimRight(' a  ') + ']');

@@ -1,0 +1,1 @@
+Out(UpperCase('abcàáâ')); Out(LowerCase('ABCÀÁÂ')); Out(AnsiUpperCase('abcàáâ')); Out(AnsiLowerCase('ABCÀÁÂ'));

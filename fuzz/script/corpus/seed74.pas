@@ -1,0 +1,1 @@
+Out(IntToStr(-5)); Out(IntToHex(255, 4)); Out(IntToHex(-1, 2)); Out(StrToInt('$1F')); Out(StrToInt('-12')); Out(StrToIntDef('x', 7));

@@ -1,0 +1,1 @@
+Out(FloatToStr(1.5)); Out(StrToFloat('2,5') + StrToFloat('0.5')); Out(FloatToStr(1E20));

@@ -1,0 +1,1 @@
+Out(StringReplace('aXbXc', 'X', '--')); Out(StringReplace('aXbx', 'x', '_')); Out(StringReplace('abc', '', '_'));

@@ -1,0 +1,1 @@
+Out(QuotedStr('it''s')); Out(CompareText('abc', 'ABD')); Out(SameText('Abc', 'aBC'));

@@ -1,0 +1,5 @@
+var S: String;
+S := 'abc';
+Out(Length(S));
+SetLength(S, 1);
+Out(S);

@@ -1,0 +1,3 @@
+var I: Integer;
+while I < 3 do I := I + 1;
+Out(I);

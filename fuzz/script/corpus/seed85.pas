@@ -1,0 +1,1 @@
+case 'b' of 'a': Out(1); 'b': Out(2); end;

@@ -1,0 +1,1 @@
+Out(True or False); Out(True xor True);

@@ -1,0 +1,10 @@
+procedure P;
+begin
+  try
+    exit;
+  finally
+    Out('f');
+  end;
+  Out('never');
+end;
+P; Out('after');

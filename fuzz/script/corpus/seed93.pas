@@ -1,0 +1,6 @@
+try
+  exit;
+finally
+  Out('f');
+end;
+Out('never');

@@ -1,0 +1,5 @@
+try
+  raise Exception.Create('a');
+except
+  Out('caught');
+end;
