@@ -1,18 +1,10 @@
 #include "IEC104Apci.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-std::string HexOf(QByteArrayView bytes)
-{
-    return bytes.toByteArray().toHex(' ').toStdString();
-}
 
 using F = TIEC104FrameFormat;
 using U = TIEC104UFunction;
@@ -48,13 +40,13 @@ TEST(IEC104Apci, ParsesEachFrameFormat)
         SCOPED_TRACE(row.name);
         QByteArray bytes;
         if (row.bytes != nullptr) {
-            bytes = Hex(row.bytes);
+            bytes = HexBytes(row.bytes);
         } else {
-            bytes = Hex("68 fd 00 00 00 00");
+            bytes = HexBytes("68 fd 00 00 00 00");
             bytes.append(249, '\x55');
         }
         // A following frame's bytes are not part of this one.
-        const TApduParseResult r = ParseApdu(bytes + Hex("68 04"));
+        const TApduParseResult r = ParseApdu(bytes + HexBytes("68 04"));
         ASSERT_EQ(r.Status, TApduParseStatus::Frame);
         EXPECT_EQ(r.Size, bytes.size());
         EXPECT_EQ(r.Apci.Format, row.format);
@@ -63,7 +55,7 @@ TEST(IEC104Apci, ParsesEachFrameFormat)
         EXPECT_EQ(r.Apci.Function, row.function);
         EXPECT_EQ(r.Apci.Confirmation, row.confirmation);
         if (row.asdu != nullptr)
-            EXPECT_EQ(HexOf(r.Asdu), row.asdu);
+            EXPECT_EQ(HexText(r.Asdu), row.asdu);
         else
             EXPECT_EQ(r.Asdu.size(), 249);
 
@@ -90,22 +82,22 @@ TEST(IEC104Apci, RefusesWhatNoFrameCanBe)
         "68 04 17 00 00 00",
     };
     for (const char* bytes : invalid)
-        EXPECT_EQ(ParseApdu(Hex(bytes)).Status, TApduParseStatus::Invalid) << bytes;
+        EXPECT_EQ(ParseApdu(HexBytes(bytes)).Status, TApduParseStatus::Invalid) << bytes;
     EXPECT_EQ(ParseApdu(QByteArray()).Status, TApduParseStatus::Incomplete);
 }
 
 TEST(IEC104Apci, BuildsFramesOfTheStandard)
 {
-    EXPECT_EQ(HexOf(BuildIFrame(0, 0, Hex("64 01 06 00 01 00 00 00 00 14"))),
+    EXPECT_EQ(HexText(BuildIFrame(0, 0, HexBytes("64 01 06 00 01 00 00 00 00 14"))),
               "68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
-    EXPECT_EQ(HexOf(BuildIFrame(1, 3, Hex("aa"))), "68 05 02 00 06 00 aa");
-    EXPECT_EQ(HexOf(BuildIFrame(32767, 300, Hex("aa"))), "68 05 fe ff 58 02 aa");
-    EXPECT_EQ(HexOf(BuildSFrame(0)), "68 04 01 00 00 00");
-    EXPECT_EQ(HexOf(BuildSFrame(32767)), "68 04 01 00 fe ff");
-    EXPECT_EQ(HexOf(BuildUFrame(U::StartDataTransfer, false)), "68 04 07 00 00 00");
-    EXPECT_EQ(HexOf(BuildUFrame(U::StartDataTransfer, true)), "68 04 0b 00 00 00");
-    EXPECT_EQ(HexOf(BuildUFrame(U::StopDataTransfer, false)), "68 04 13 00 00 00");
-    EXPECT_EQ(HexOf(BuildUFrame(U::StopDataTransfer, true)), "68 04 23 00 00 00");
-    EXPECT_EQ(HexOf(BuildUFrame(U::TestFrame, false)), "68 04 43 00 00 00");
-    EXPECT_EQ(HexOf(BuildUFrame(U::TestFrame, true)), "68 04 83 00 00 00");
+    EXPECT_EQ(HexText(BuildIFrame(1, 3, HexBytes("aa"))), "68 05 02 00 06 00 aa");
+    EXPECT_EQ(HexText(BuildIFrame(32767, 300, HexBytes("aa"))), "68 05 fe ff 58 02 aa");
+    EXPECT_EQ(HexText(BuildSFrame(0)), "68 04 01 00 00 00");
+    EXPECT_EQ(HexText(BuildSFrame(32767)), "68 04 01 00 fe ff");
+    EXPECT_EQ(HexText(BuildUFrame(U::StartDataTransfer, false)), "68 04 07 00 00 00");
+    EXPECT_EQ(HexText(BuildUFrame(U::StartDataTransfer, true)), "68 04 0b 00 00 00");
+    EXPECT_EQ(HexText(BuildUFrame(U::StopDataTransfer, false)), "68 04 13 00 00 00");
+    EXPECT_EQ(HexText(BuildUFrame(U::StopDataTransfer, true)), "68 04 23 00 00 00");
+    EXPECT_EQ(HexText(BuildUFrame(U::TestFrame, false)), "68 04 43 00 00 00");
+    EXPECT_EQ(HexText(BuildUFrame(U::TestFrame, true)), "68 04 83 00 00 00");
 }

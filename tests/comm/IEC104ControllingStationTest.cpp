@@ -1,5 +1,7 @@
 #include "IEC104ControllingStation.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,16 +11,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray Hex(const std::string& text)
-{
-    return QByteArray::fromHex(QByteArray::fromStdString(text));
-}
-
-std::string HexOf(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
 
 // Frames of the controlled station, written from the standard's control
 // field: sequence numbers in bits 1..15 of two octets.
@@ -40,7 +32,7 @@ std::string Sequence(int n)
 std::string IFrame(int ns, int nr, const std::string& asdu = kAsdu)
 {
     char length[4];
-    std::snprintf(length, sizeof length, "%02x", int(4 + Hex(asdu).size()));
+    std::snprintf(length, sizeof length, "%02x", int(4 + HexBytes(asdu).size()));
     return "68 " + std::string(length) + " " + Sequence(ns) + " " + Sequence(nr) + " " + asdu;
 }
 
@@ -75,7 +67,7 @@ public:
                 ++disconnects;
                 break;
             case TIEC104ActionType::Transmit:
-                sent.push_back(HexOf(a.Bytes));
+                sent.push_back(HexText(a.Bytes));
                 break;
             case TIEC104ActionType::StartTimer:
                 deadlines[a.Timer] = now + a.Interval;
@@ -84,7 +76,7 @@ public:
                 deadlines.erase(a.Timer);
                 break;
             case TIEC104ActionType::Deliver:
-                delivered.push_back(HexOf(a.Bytes));
+                delivered.push_back(HexText(a.Bytes));
                 break;
             case TIEC104ActionType::Report:
                 reports.push_back(a.Callback);
@@ -118,13 +110,13 @@ public:
 
     void Receive(const std::string& hex)
     {
-        station.BytesReceived(Hex(hex));
+        station.BytesReceived(HexBytes(hex));
         Run();
     }
 
     bool Send(const std::string& asdu)
     {
-        const bool accepted = station.SendData(Hex(asdu));
+        const bool accepted = station.SendData(HexBytes(asdu));
         Run();
         return accepted;
     }
@@ -278,9 +270,9 @@ TEST(IEC104ControllingStation, SequenceNumbersWrapAt32768)
     TStationHarness h(Params(12, 1));
     h.BringUp();
     for (int i = 0; i <= 32768; ++i) {
-        ASSERT_TRUE(h.station.SendData(Hex(kAsdu)));
-        h.station.BytesReceived(Hex(SFrame((i + 1) % 32768)));
-        h.station.BytesReceived(Hex(IFrame(i % 32768, (i + 1) % 32768)));
+        ASSERT_TRUE(h.station.SendData(HexBytes(kAsdu)));
+        h.station.BytesReceived(HexBytes(SFrame((i + 1) % 32768)));
+        h.station.BytesReceived(HexBytes(IFrame(i % 32768, (i + 1) % 32768)));
         h.Run();
     }
     const Strings last = {h.sent[h.sent.size() - 2], h.sent.back()};
@@ -404,7 +396,7 @@ TEST(IEC104ControllingStation, ReceivedFramesAreReadAfterOneStatus)
     EXPECT_EQ(h.TakeStatuses(), Statuses{IEC104Status::DataWaiting});
     ASSERT_EQ(h.reports.size(), 9u);
     EXPECT_EQ(h.reports[0].Kind, TIEC104CallbackKind::FrameReceived);
-    EXPECT_EQ(HexOf(h.reports[0].Frame), IFrame(0, 0, "01"));
+    EXPECT_EQ(HexText(h.reports[0].Frame), IFrame(0, 0, "01"));
     EXPECT_EQ(h.reports[5].Kind, TIEC104CallbackKind::ApciReceived);
     EXPECT_EQ(h.reports[5].Apci.Format, TIEC104FrameFormat::S);
     EXPECT_EQ(h.reports[7].Apci.Format, TIEC104FrameFormat::I);
@@ -419,7 +411,7 @@ TEST(IEC104ControllingStation, ReceivedFramesAreReadAfterOneStatus)
     ASSERT_TRUE(h.Send(kAsdu));
     ASSERT_GE(h.reports.size(), 2u);
     EXPECT_EQ(h.reports[h.reports.size() - 2].Kind, TIEC104CallbackKind::FrameSent);
-    EXPECT_EQ(HexOf(h.reports[h.reports.size() - 2].Frame), IFrame(0, 4));
+    EXPECT_EQ(HexText(h.reports[h.reports.size() - 2].Frame), IFrame(0, 4));
     EXPECT_EQ(h.reports.back().Kind, TIEC104CallbackKind::ApciSent);
     EXPECT_EQ(h.reports.back().Apci.ReceiveSequence, 4);
 }

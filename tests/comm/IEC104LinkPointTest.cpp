@@ -1,5 +1,6 @@
 #include "IEC104LinkPoint.h"
 
+#include "HexBytes.h"
 #include "ScriptedTcpPeer.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ const char* const kSinglePoint = "01 01 03 00 01 00 0a 00 00 01";
 
 constexpr int kWait = 3000; // bound of every wait; the steps take milliseconds
 
-QByteArray Hex(const std::string& text)
-{
-    return QByteArray::fromHex(QByteArray::fromStdString(text));
-}
-
-std::string HexOf(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
-
 class IEC104LinkPointTest : public ::testing::Test
 {
 protected:
@@ -49,7 +40,7 @@ protected:
             EXPECT_EQ(key, 0);
         });
         link.SetReceiveHandler([this](const QByteArray& asdu, int key) {
-            received.push_back(HexOf(asdu));
+            received.push_back(HexText(asdu));
             EXPECT_EQ(key, 0);
         });
     }
@@ -62,7 +53,7 @@ protected:
 
     void Expect(const std::string& hex)
     {
-        EXPECT_EQ(HexOf(peer.Read(Hex(hex).size(), kWait)), hex);
+        EXPECT_EQ(HexText(peer.Read(HexBytes(hex).size(), kWait)), hex);
     }
 
     // Connected, STARTDT act read and confirmed, the link up.
@@ -70,7 +61,7 @@ protected:
     {
         Open();
         Expect(kStartAct);
-        peer.Send(Hex(kStartCon));
+        peer.Send(HexBytes(kStartCon));
         ASSERT_TRUE(WaitForCondition([this] { return link.IsConnected(); }, kWait));
     }
 
@@ -96,29 +87,29 @@ TEST_F(IEC104LinkPointTest, StartDtFirstThenNumberedFramesAndAcknowledgements)
     Open();
     Expect(kStartAct);
     EXPECT_FALSE(link.IsConnected());
-    EXPECT_FALSE(link.SendData(Hex(kInterrogation), 0));
+    EXPECT_FALSE(link.SendData(HexBytes(kInterrogation), 0));
     EXPECT_TRUE(peer.ReadFor(50).isEmpty());
 
-    peer.Send(Hex(kStartCon));
+    peer.Send(HexBytes(kStartCon));
     ASSERT_TRUE(WaitForStates(1));
     EXPECT_EQ(states, States{true});
     ASSERT_TRUE(link.IsConnected());
-    ASSERT_TRUE(link.SendData(Hex(kInterrogation), 0));
+    ASSERT_TRUE(link.SendData(HexBytes(kInterrogation), 0));
     Expect("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
 
     // Two I frames make w: one S frame at once.
-    peer.Send(Hex("68 0e 00 00 02 00 01 01 03 00 01 00 0a 00 00 01"
+    peer.Send(HexBytes("68 0e 00 00 02 00 01 01 03 00 01 00 0a 00 00 01"
                   "68 0e 02 00 02 00 01 01 03 00 01 00 0b 00 00 00"));
     Expect("68 04 01 00 04 00");
     EXPECT_EQ(received, (Strings{kSinglePoint, "01 01 03 00 01 00 0b 00 00 00"}));
 
     // One more: acknowledged when t2 runs out.
-    peer.Send(Hex("68 0e 04 00 02 00 01 01 03 00 01 00 0c 00 00 01"));
+    peer.Send(HexBytes("68 0e 04 00 02 00 01 01 03 00 01 00 0c 00 00 01"));
     EXPECT_TRUE(peer.ReadFor(100).isEmpty());
     Expect("68 04 01 00 06 00");
 
     // Our next I frame carries N(R) 3.
-    ASSERT_TRUE(link.SendData(Hex(kInterrogation), 0));
+    ASSERT_TRUE(link.SendData(HexBytes(kInterrogation), 0));
     Expect("68 0e 02 00 06 00 64 01 06 00 01 00 00 00 00 14");
     EXPECT_EQ(link.GetBadPacketsCount(0), 0);
 }
@@ -128,12 +119,12 @@ TEST_F(IEC104LinkPointTest, TheKWindowDrainsAsTheStationAcknowledges)
     link.Settings().K = 2;
     BringUp();
     for (const char* asdu : {"aa", "bb", "cc"})
-        ASSERT_TRUE(link.SendData(Hex(asdu), 0));
+        ASSERT_TRUE(link.SendData(HexBytes(asdu), 0));
     Expect("68 05 00 00 00 00 aa 68 05 02 00 00 00 bb");
     EXPECT_TRUE(peer.ReadFor(100).isEmpty());
-    peer.Send(Hex("68 04 01 00 02 00"));
+    peer.Send(HexBytes("68 04 01 00 02 00"));
     Expect("68 05 04 00 00 00 cc");
-    peer.Send(Hex("68 04 01 00 06 00"));
+    peer.Send(HexBytes("68 04 01 00 06 00"));
     EXPECT_TRUE(peer.ReadFor(link.Settings().T1 + 100).isEmpty());
     EXPECT_TRUE(link.IsConnected());
 }
@@ -142,11 +133,11 @@ TEST_F(IEC104LinkPointTest, TestFramesBothWaysAndAnUnconfirmedOneDropsTheLink)
 {
     link.Settings().T3 = 300;
     BringUp();
-    peer.Send(Hex(kTestAct));
+    peer.Send(HexBytes(kTestAct));
     Expect(kTestCon);
     // Idle for t3: the link asks; confirmed, it stays up.
     Expect(kTestAct);
-    peer.Send(Hex(kTestCon));
+    peer.Send(HexBytes(kTestCon));
     Expect(kTestAct);
     EXPECT_EQ(states, States{true});
 
@@ -157,7 +148,7 @@ TEST_F(IEC104LinkPointTest, TestFramesBothWaysAndAnUnconfirmedOneDropsTheLink)
     EXPECT_FALSE(link.IsConnected());
     ASSERT_TRUE(peer.WaitForConnection(kWait));
     Expect(kStartAct);
-    peer.Send(Hex(kStartCon));
+    peer.Send(HexBytes(kStartCon));
     ASSERT_TRUE(WaitForStates(3));
     EXPECT_EQ(states, (States{true, false, true}));
 }
@@ -165,14 +156,14 @@ TEST_F(IEC104LinkPointTest, TestFramesBothWaysAndAnUnconfirmedOneDropsTheLink)
 TEST_F(IEC104LinkPointTest, UnacknowledgedAsduIsSentAgainAfterReconnection)
 {
     BringUp();
-    ASSERT_TRUE(link.SendData(Hex(kInterrogation), 0));
+    ASSERT_TRUE(link.SendData(HexBytes(kInterrogation), 0));
     Expect("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
     // The station withholds its acknowledgement past t1.
     EXPECT_TRUE(peer.WaitForClosed(kWait));
     ASSERT_TRUE(peer.WaitForConnection(kWait));
     Expect(kStartAct);
-    EXPECT_FALSE(link.SendData(Hex("aa"), 0));
-    peer.Send(Hex(kStartCon));
+    EXPECT_FALSE(link.SendData(HexBytes("aa"), 0));
+    peer.Send(HexBytes(kStartCon));
     Expect("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
     EXPECT_EQ(states, (States{true, false, true}));
 }
@@ -181,12 +172,12 @@ TEST_F(IEC104LinkPointTest, WithoutRetransmissionTheUnacknowledgedAsduIsDropped)
 {
     link.Settings().NoRetransmitOnReconnect = true;
     BringUp();
-    ASSERT_TRUE(link.SendData(Hex(kInterrogation), 0));
+    ASSERT_TRUE(link.SendData(HexBytes(kInterrogation), 0));
     Expect("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
     peer.Close();
     ASSERT_TRUE(peer.WaitForConnection(kWait));
     Expect(kStartAct);
-    peer.Send(Hex(kStartCon));
+    peer.Send(HexBytes(kStartCon));
     ASSERT_TRUE(WaitForStates(3));
     EXPECT_TRUE(peer.ReadFor(100).isEmpty());
 }
@@ -194,7 +185,7 @@ TEST_F(IEC104LinkPointTest, WithoutRetransmissionTheUnacknowledgedAsduIsDropped)
 TEST_F(IEC104LinkPointTest, BadFrameClosesTheConnection)
 {
     BringUp();
-    peer.Send(Hex("68 04 4b 00 00 00"));
+    peer.Send(HexBytes("68 04 4b 00 00 00"));
     EXPECT_TRUE(peer.WaitForClosed(kWait));
     ASSERT_TRUE(WaitForStates(2));
     EXPECT_EQ(states, (States{true, false}));
@@ -203,7 +194,7 @@ TEST_F(IEC104LinkPointTest, BadFrameClosesTheConnection)
     // Reconnects: the counters belong to the open link, not to a connection.
     ASSERT_TRUE(peer.WaitForConnection(kWait));
     Expect(kStartAct);
-    peer.Send(Hex("ff"));
+    peer.Send(HexBytes("ff"));
     EXPECT_TRUE(peer.WaitForClosed(kWait));
     EXPECT_TRUE(WaitForCondition([this] { return link.GetBadPacketsCount(0) == 2; }, kWait));
 }
@@ -212,12 +203,12 @@ TEST_F(IEC104LinkPointTest, ThreeWaitingAsdusReachTheMasterInOrder)
 {
     std::vector<std::pair<std::string, int>> frames;
     std::vector<std::pair<TIEC104FrameFormat, int>> apcis;
-    link.OnFrame = [&](const QByteArray& frame, int direction) { frames.emplace_back(HexOf(frame), direction); };
+    link.OnFrame = [&](const QByteArray& frame, int direction) { frames.emplace_back(HexText(frame), direction); };
     link.OnAPCI = [&](const TIEC104APCIInfo& apci, int direction) { apcis.emplace_back(apci.Format, direction); };
     BringUp();
     frames.clear();
     apcis.clear();
-    peer.Send(Hex("68 05 00 00 00 00 a1 68 05 02 00 00 00 a2 68 05 04 00 00 00 a3"));
+    peer.Send(HexBytes("68 05 00 00 00 00 a1 68 05 02 00 00 00 a2 68 05 04 00 00 00 a3"));
     ASSERT_TRUE(WaitForCondition([this] { return received.size() >= 3; }, kWait));
     EXPECT_EQ(received, (Strings{"a1", "a2", "a3"}));
     ASSERT_EQ(frames.size(), 3u);
@@ -225,7 +216,7 @@ TEST_F(IEC104LinkPointTest, ThreeWaitingAsdusReachTheMasterInOrder)
     ASSERT_EQ(apcis.size(), 3u);
     EXPECT_EQ(apcis[0], std::make_pair(TIEC104FrameFormat::I, 0));
 
-    ASSERT_TRUE(link.SendData(Hex("b1"), 0));
+    ASSERT_TRUE(link.SendData(HexBytes("b1"), 0));
     EXPECT_EQ(frames.back(), std::make_pair(std::string("68 05 00 00 06 00 b1"), 1));
     EXPECT_EQ(apcis.back(), std::make_pair(TIEC104FrameFormat::I, 1));
 }
@@ -233,13 +224,34 @@ TEST_F(IEC104LinkPointTest, ThreeWaitingAsdusReachTheMasterInOrder)
 TEST_F(IEC104LinkPointTest, TheMasterMaySendFromInsideItsReceiveHandler)
 {
     link.SetReceiveHandler([this](const QByteArray& asdu, int) {
-        received.push_back(HexOf(asdu));
-        EXPECT_TRUE(link.SendData(Hex("c1"), 0));
+        received.push_back(HexText(asdu));
+        EXPECT_TRUE(link.SendData(HexBytes("c1"), 0));
     });
     BringUp();
-    peer.Send(Hex("68 05 00 00 00 00 a1"));
+    peer.Send(HexBytes("68 05 00 00 00 00 a1"));
     Expect("68 05 00 00 02 00 c1");
     EXPECT_EQ(received, Strings{"a1"});
+}
+
+TEST_F(IEC104LinkPointTest, TheOwnerMayReopenFromInsideAHandler)
+{
+    BringUp();
+    // Reopening replaces the link whose callback is running.
+    link.SetLinkStateHandler([this](bool active, int) {
+        states.push_back(active);
+        if (!active) {
+            link.Close();
+            EXPECT_TRUE(link.Open(0, QStringLiteral("127.0.0.1")));
+        }
+    });
+    peer.Close();
+    ASSERT_TRUE(peer.WaitForConnection(kWait));
+    Expect(kStartAct);
+    peer.Send(HexBytes(kStartCon));
+    ASSERT_TRUE(WaitForStates(3));
+    EXPECT_EQ(states, (States{true, false, true}));
+    ASSERT_TRUE(link.SendData(HexBytes(kInterrogation), 0));
+    Expect("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 14");
 }
 
 TEST_F(IEC104LinkPointTest, CloseStopsDataTransferAndDoesNotReconnect)
@@ -248,7 +260,7 @@ TEST_F(IEC104LinkPointTest, CloseStopsDataTransferAndDoesNotReconnect)
     link.Close();
     EXPECT_FALSE(link.IsConnected());
     Expect(kStopAct);
-    peer.Send(Hex(kStopCon));
+    peer.Send(HexBytes(kStopCon));
     EXPECT_TRUE(peer.WaitForClosed(kWait));
     EXPECT_FALSE(WaitForCondition([this] { return peer.Connections() > 1 || states.size() > 1; }, 300));
     EXPECT_EQ(states, States{true});

@@ -1,5 +1,6 @@
 #include "IECAsduCodec.h"
 
+#include "HexBytes.h"
 #include "QtTestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ namespace {
 // lowest byte first; addresses are three bytes unless a case says otherwise.
 constexpr int kA = 3;
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-std::string HexOf(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
-
 TDateTime At(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0)
 {
     return *TDateTime::FromDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
@@ -39,8 +30,8 @@ TIECAppLayerPackInfo Monitor(quint8 typeId, quint8 vsq, const char* objects)
     QByteArray asdu;
     asdu.append(char(typeId));
     asdu.append(char(vsq));
-    asdu.append(Hex("03 00 01 00"));
-    asdu.append(Hex(objects));
+    asdu.append(HexBytes("03 00 01 00"));
+    asdu.append(HexBytes(objects));
     return ParseDataUnitIdentifier(asdu, TIECAsduSizes{});
 }
 
@@ -69,17 +60,17 @@ using C = TIECCounterFlag;
 TEST(IECAsduCodec, DataUnitIdentifierBothWays)
 {
     const TIECAsduSizes iec104;
-    EXPECT_EQ(HexOf(BuildDataUnitIdentifier(100, 6, false, false, 0x0201, iec104)), "64 00 06 00 01 02");
-    EXPECT_EQ(HexOf(BuildDataUnitIdentifier(45, 7, true, true, 5, iec104)), "2d 00 c7 00 05 00");
+    EXPECT_EQ(HexText(BuildDataUnitIdentifier(100, 6, false, false, 0x0201, iec104)), "64 00 06 00 01 02");
+    EXPECT_EQ(HexText(BuildDataUnitIdentifier(45, 7, true, true, 5, iec104)), "2d 00 c7 00 05 00");
     TIECAsduSizes withOriginator;
     withOriginator.OriginatorAddress = 9;
-    EXPECT_EQ(HexOf(BuildDataUnitIdentifier(102, 5, false, false, 1, withOriginator)), "66 00 05 09 01 00");
+    EXPECT_EQ(HexText(BuildDataUnitIdentifier(102, 5, false, false, 1, withOriginator)), "66 00 05 09 01 00");
     TIECAsduSizes narrow;
     narrow.CauseSize = 1;
     narrow.CommonAddressSize = 1;
-    EXPECT_EQ(HexOf(BuildDataUnitIdentifier(100, 6, false, false, 0x33, narrow)), "64 00 06 33");
+    EXPECT_EQ(HexText(BuildDataUnitIdentifier(100, 6, false, false, 0x33, narrow)), "64 00 06 33");
 
-    const TIECAppLayerPackInfo info = ParseDataUnitIdentifier(Hex("0d 83 c7 2a 34 12 aa bb"), iec104);
+    const TIECAppLayerPackInfo info = ParseDataUnitIdentifier(HexBytes("0d 83 c7 2a 34 12 aa bb"), iec104);
     ASSERT_TRUE(info.Valid);
     EXPECT_EQ(info.TypeId, 13);
     EXPECT_TRUE(info.Sequence);
@@ -88,15 +79,15 @@ TEST(IECAsduCodec, DataUnitIdentifierBothWays)
     EXPECT_TRUE(info.Test);
     EXPECT_FALSE(info.Positive);
     EXPECT_EQ(info.CommonAddress, 0x1234);
-    EXPECT_EQ(HexOf(info.Objects), "aa bb");
+    EXPECT_EQ(HexText(info.Objects), "aa bb");
 
-    const TIECAppLayerPackInfo narrowInfo = ParseDataUnitIdentifier(Hex("01 01 14 07"), narrow);
+    const TIECAppLayerPackInfo narrowInfo = ParseDataUnitIdentifier(HexBytes("01 01 14 07"), narrow);
     ASSERT_TRUE(narrowInfo.Valid);
     EXPECT_EQ(narrowInfo.CommonAddress, 7);
     EXPECT_TRUE(narrowInfo.Objects.isEmpty());
     EXPECT_TRUE(narrowInfo.Positive);
 
-    EXPECT_FALSE(ParseDataUnitIdentifier(Hex("01 01 14 00 07"), iec104).Valid);
+    EXPECT_FALSE(ParseDataUnitIdentifier(HexBytes("01 01 14 00 07"), iec104).Valid);
     EXPECT_FALSE(ParseDataUnitIdentifier(QByteArray(), iec104).Valid);
 }
 
@@ -139,9 +130,9 @@ TEST(IECAsduCodec, EachRequestKindEncodesToItsBytes)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(RequestTypeId(row.request.Kind), row.typeId);
-        EXPECT_EQ(HexOf(BuildRequestObject(row.request, kA)), row.bytes);
+        EXPECT_EQ(HexText(BuildRequestObject(row.request, kA)), row.bytes);
     }
-    EXPECT_EQ(HexOf(BuildRequestObject({.Address = 0x0102, .Kind = 2}, 2)), "02 01");
+    EXPECT_EQ(HexText(BuildRequestObject({.Address = 0x0102, .Kind = 2}, 2)), "02 01");
 
     for (quint8 kind : {0, 3, 17, 28, 255}) {
         EXPECT_EQ(RequestTypeId(kind), 0) << int(kind);
@@ -193,7 +184,7 @@ TEST(IECAsduCodec, CP56Time2aDecodingRules)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const TIECTimeTag tag = DecodeCP56Time2a(Hex(row.bytes));
+        const TIECTimeTag tag = DecodeCP56Time2a(HexBytes(row.bytes));
         EXPECT_EQ(tag.Time, row.time) << DateTimeToTextMs(tag.Time).toStdString();
         EXPECT_EQ(tag.SummerTime, row.summer);
     }
@@ -216,7 +207,7 @@ TEST(IECAsduCodec, CP24Time2aCompletesAgainstNow)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const TDateTime t = CompleteCP24Time2a(Hex(row.bytes), row.now);
+        const TDateTime t = CompleteCP24Time2a(HexBytes(row.bytes), row.now);
         EXPECT_EQ(t, row.expected) << DateTimeToTextMs(t).toStdString();
     }
 }
@@ -335,25 +326,25 @@ TEST(IECAsduCodec, ObjectsThatDoNotFitTheCountDecodeToNothing)
 
 TEST(IECAsduCodec, ConfirmationElements)
 {
-    EXPECT_EQ(DecodeInterrogationGroup(Hex("00 00 00 14"), kA), 0);
-    EXPECT_EQ(DecodeInterrogationGroup(Hex("00 00 00 24"), kA), 16);
-    EXPECT_EQ(DecodeInterrogationGroup(Hex("00 00 14"), 2), 0);
-    EXPECT_FALSE(DecodeInterrogationGroup(Hex("00 00 00"), kA));
-    EXPECT_FALSE(DecodeInterrogationGroup(Hex("00 00 00 14 00"), kA));
+    EXPECT_EQ(DecodeInterrogationGroup(HexBytes("00 00 00 14"), kA), 0);
+    EXPECT_EQ(DecodeInterrogationGroup(HexBytes("00 00 00 24"), kA), 16);
+    EXPECT_EQ(DecodeInterrogationGroup(HexBytes("00 00 14"), 2), 0);
+    EXPECT_FALSE(DecodeInterrogationGroup(HexBytes("00 00 00"), kA));
+    EXPECT_FALSE(DecodeInterrogationGroup(HexBytes("00 00 00 14 00"), kA));
     EXPECT_FALSE(DecodeInterrogationGroup(QByteArray(), kA));
 
-    const auto select = DecodeCommandConfirmation(Hex("07 01 00 85 ff"), kA);
+    const auto select = DecodeCommandConfirmation(HexBytes("07 01 00 85 ff"), kA);
     ASSERT_TRUE(select);
     EXPECT_EQ(select->Address, 0x0107);
     EXPECT_TRUE(select->Select);
-    const auto execute = DecodeCommandConfirmation(Hex("07 01 00 05"), kA);
+    const auto execute = DecodeCommandConfirmation(HexBytes("07 01 00 05"), kA);
     ASSERT_TRUE(execute);
     EXPECT_FALSE(execute->Select);
-    const auto bare = DecodeCommandConfirmation(Hex("07 01 00"), kA);
+    const auto bare = DecodeCommandConfirmation(HexBytes("07 01 00"), kA);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->Address, 0x0107);
     EXPECT_FALSE(bare->Select);
-    EXPECT_FALSE(DecodeCommandConfirmation(Hex("07 01"), kA));
+    EXPECT_FALSE(DecodeCommandConfirmation(HexBytes("07 01"), kA));
 
     for (quint8 type : {45, 46, 48, 49, 50, 58, 59, 61, 62, 63})
         EXPECT_TRUE(IsCommandConfirmationType(type)) << int(type);
@@ -367,7 +358,7 @@ TEST(IECAsduCodec, PrivateTypesAreReportedWhole)
     EXPECT_TRUE(IsPrivateType(136));
     EXPECT_TRUE(IsPrivateType(255));
 
-    QByteArray asdu = Hex("c8 85 c3 00 2a 00 01 02 03");
+    QByteArray asdu = HexBytes("c8 85 c3 00 2a 00 01 02 03");
     const TIECAppLayerPackInfo info = ParseDataUnitIdentifier(asdu, TIECAsduSizes{});
     const TIECDataItem item = DecodePrivateAsdu(info);
     asdu.fill('\0');
@@ -378,5 +369,5 @@ TEST(IECAsduCodec, PrivateTypesAreReportedWhole)
     EXPECT_TRUE(item.Negative);
     EXPECT_TRUE(item.Test);
     EXPECT_EQ(item.VSQ, 0x85);
-    EXPECT_EQ(HexOf(item.Objects), "01 02 03");
+    EXPECT_EQ(HexText(item.Objects), "01 02 03");
 }

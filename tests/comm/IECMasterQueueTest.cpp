@@ -1,5 +1,6 @@
 #include "IECMasterQueue.h"
 
+#include "HexBytes.h"
 #include "QtTestPrinters.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,6 @@ constexpr quint8 kInterrogation = 100;
 constexpr quint8 kRequest = 5;
 constexpr quint8 kActivation = 6;
 
-QByteArray Hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
 // A link that takes or refuses ASDUs as the test says and keeps what it took.
 struct TFakeLink
 {
@@ -30,7 +26,7 @@ struct TFakeLink
         return [this](const QByteArray& asdu, int) {
             ++offered;
             if (accept)
-                sent.push_back(asdu.toHex(' ').toStdString());
+                sent.push_back(HexText(asdu));
             return accept;
         };
     }
@@ -40,7 +36,7 @@ std::vector<std::string> Contents(const TIECMasterQueue& queue)
 {
     std::vector<std::string> out;
     for (const TIECMasterPacket& p : queue.Packets())
-        out.push_back(p.Bytes.toHex(' ').toStdString());
+        out.push_back(HexText(p.Bytes));
     return out;
 }
 
@@ -49,13 +45,13 @@ std::vector<std::string> Contents(const TIECMasterQueue& queue)
 TEST(IECMasterQueue, ObjectsShareAnAsduByTypeCauseAndStation)
 {
     TIECMasterQueue queue{TIECAsduSizes{}};
-    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("01 00 00")));
-    EXPECT_TRUE(queue.Enqueue(kInterrogation, kActivation, false, false, 1, 0, Hex("00 00 00 14")));
-    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("02 00 00")));
-    EXPECT_TRUE(queue.Enqueue(kRead, kActivation, false, false, 1, 0, Hex("03 00 00")));
-    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 7, Hex("04 00 00")));
-    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 2, 0, Hex("05 00 00")));
-    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("06 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("01 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kInterrogation, kActivation, false, false, 1, 0, HexBytes("00 00 00 14")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("02 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kActivation, false, false, 1, 0, HexBytes("03 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 7, HexBytes("04 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 2, 0, HexBytes("05 00 00")));
+    EXPECT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("06 00 00")));
     const std::vector<std::string> expected{
         "66 03 05 00 01 00 01 00 00 02 00 00 06 00 00",
         "64 01 06 00 01 00 00 00 00 14",
@@ -76,7 +72,7 @@ TEST(IECMasterQueue, NoAsduOutgrowsTheLimitOrTheCount)
     TIECMasterQueue queue{sizes};
     // 6 bytes of identifier and 81 objects of 3 bytes make 249.
     for (int i = 0; i < 82; ++i)
-        ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("01 00 00")));
+        ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("01 00 00")));
     ASSERT_EQ(queue.Packets().size(), 2u);
     EXPECT_EQ(queue.Packets()[0].Bytes.size(), 249);
     EXPECT_EQ(quint8(queue.Packets()[0].Bytes[1]), 81);
@@ -92,7 +88,7 @@ TEST(IECMasterQueue, NoAsduOutgrowsTheLimitOrTheCount)
     narrow.ObjectAddressSize = 1;
     TIECMasterQueue counted{narrow};
     for (int i = 0; i < 128; ++i)
-        ASSERT_TRUE(counted.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("01")));
+        ASSERT_TRUE(counted.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("01")));
     ASSERT_EQ(counted.Packets().size(), 2u);
     EXPECT_EQ(quint8(counted.Packets()[0].Bytes[1]), 127);
     EXPECT_EQ(quint8(counted.Packets()[1].Bytes[1]), 1);
@@ -103,14 +99,14 @@ TEST(IECMasterQueue, RefusedAsduStaysAloneAtTheHead)
     TIECMasterQueue queue{TIECAsduSizes{}};
     TFakeLink link;
     link.accept = false;
-    ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("01 00 00")));
+    ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("01 00 00")));
     queue.Flush(link.Sender());
     EXPECT_EQ(link.offered, 1);
     ASSERT_EQ(queue.Packets().size(), 1u);
     EXPECT_TRUE(queue.Packets()[0].Sealed);
 
     for (const char* object : {"02 00 00", "03 00 00", "04 00 00"}) {
-        ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex(object)));
+        ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes(object)));
         queue.Flush(link.Sender());
     }
     const std::vector<std::string> waiting{
@@ -132,15 +128,15 @@ TEST(IECMasterQueue, FlushFromInsideTheLinkReturnsAndTheRunningOneSendsWhatWasQu
     TIECMasterQueue queue{TIECAsduSizes{}};
     std::vector<std::string> sent;
     TIECMasterQueue::TSender send = [&](const QByteArray& asdu, int) {
-        sent.push_back(asdu.toHex(' ').toStdString());
+        sent.push_back(HexText(asdu));
         if (sent.size() == 1) {
-            queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("02 00 00"));
+            queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("02 00 00"));
             queue.Flush(send);
             EXPECT_EQ(sent.size(), 1u);
         }
         return true;
     };
-    ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, Hex("01 00 00")));
+    ASSERT_TRUE(queue.Enqueue(kRead, kRequest, false, false, 1, 0, HexBytes("01 00 00")));
     queue.Flush(send);
     const std::vector<std::string> expected{"66 01 05 00 01 00 01 00 00", "66 01 05 00 01 00 02 00 00"};
     EXPECT_EQ(sent, expected);
