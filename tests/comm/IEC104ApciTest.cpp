@@ -46,7 +46,8 @@ TEST(IEC104Apci, ParsesEachFrameFormat)
             bytes.append(249, '\x55');
         }
         // A following frame's bytes are not part of this one.
-        const TApduParseResult r = ParseApdu(bytes + HexBytes("68 04"));
+        const QByteArray stream = bytes + HexBytes("68 04");
+        const TApduParseResult r = ParseApdu(stream);
         ASSERT_EQ(r.Status, TApduParseStatus::Frame);
         EXPECT_EQ(r.Size, bytes.size());
         EXPECT_EQ(r.Apci.Format, row.format);

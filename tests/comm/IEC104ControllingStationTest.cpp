@@ -274,6 +274,10 @@ TEST(IEC104ControllingStation, SequenceNumbersWrapAt32768)
         h.station.BytesReceived(HexBytes(SFrame((i + 1) % 32768)));
         h.station.BytesReceived(HexBytes(IFrame(i % 32768, (i + 1) % 32768)));
         h.Run();
+        // Only the last frames matter; the rest would only slow the loop.
+        if (h.sent.size() > 4)
+            h.sent.erase(h.sent.begin(), h.sent.end() - 4);
+        h.reports.clear();
     }
     const Strings last = {h.sent[h.sent.size() - 2], h.sent.back()};
     EXPECT_EQ(last, (Strings{IFrame(0, 0), SFrame(1)}));
