@@ -2,8 +2,12 @@
 // 10 MB and reads every key, against two references measured in the same run:
 // QSettings in INI format (the ceiling to beat) and a loop that only splits the
 // file into lines and keys (the floor). Each figure is the best of several runs.
+// Then bulk edits beside loading the same file, and the peak memory of a load
+// against the file's size, each load measured in a fresh process of this
+// program.
 //
 // Usage: bench_ini [megabytes] [runs]
+//        bench_ini --peak <file>   (the child run: prints the load's peak in bytes)
 
 #include "Cp1251.h"
 #include "V730IniFile.h"
@@ -11,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -161,11 +167,131 @@ bool writeFile(const QString& name, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+double msOf(const std::function<void()>& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// One section of keys, or sections of a few keys each.
+QByteArray oneSection(int keys)
+{
+    QByteArray text = "[/cfg/big]\r\n";
+    for (int k = 0; k < keys; ++k)
+        text += "Key" + QByteArray::number(k) + "=value " + QByteArray::number(k * 7) + "\r\n";
+    return text;
+}
+
+QByteArray manySections(int sections)
+{
+    QByteArray text;
+    for (int s = 0; s < sections; ++s) {
+        text += "[/cfg/route" + QByteArray::number(s) + "]\r\n";
+        for (int k = 0; k < 5; ++k)
+            text += "Item" + QByteArray::number(k) + "=" + QByteArray::number(s * 5 + k) + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+void printEdit(const char* what, double loadMs, double editMs)
+{
+    const double times = editMs / loadMs;
+    std::printf("%-44s %9.1f ms, load of the file %7.1f ms: %.2fx the load (target: within 3x) %s\n", what, editMs,
+                loadMs, times, times <= 3 ? "met" : "MISSED");
+}
+
+void benchBulkEdits(const QTemporaryDir& tmp, int runs)
+{
+    const QString bigName = tmp.filePath("big-section.ini");
+    const QString routesName = tmp.filePath("routes.ini");
+    if (!writeFile(bigName, oneSection(100000)) || !writeFile(routesName, manySections(20000)))
+        return;
+
+    double load = 1e300;
+    double edit = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        load = std::min(load, msOf([&] { TV730IniFile(bigName, true); }));
+        TV730IniFile ini(bigName, true);
+        edit = std::min(edit, msOf([&] {
+                            for (int k = 0; k < 100000; k += 10)
+                                ini.DeleteKey("/cfg/big", QStringLiteral("Key%1").arg(k));
+                        }));
+    }
+    printEdit("10,000 DeleteKey from a 100,000-key section", load, edit);
+
+    load = edit = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        load = std::min(load, msOf([&] { TV730IniFile(routesName, true); }));
+        TV730IniFile ini(routesName, true);
+        edit = std::min(edit, msOf([&] {
+                            for (int s = 0; s < 20000; ++s)
+                                ini.EraseSection(QStringLiteral("/cfg/route%1").arg(s));
+                        }));
+    }
+    printEdit("EraseSection of 20,000 sections", load, edit);
+}
+
+qint64 statusField(const QByteArray& status, const QByteArray& field)
+{
+    const qsizetype at = status.indexOf("\n" + field + ":");
+    if (at < 0)
+        return -1;
+    return status.mid(at + field.size() + 2).trimmed().split(' ').first().toLongLong() * 1024;
+}
+
+QByteArray procStatus()
+{
+    QFile f("/proc/self/status");
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The child run: the resident memory that loading the file adds at its peak.
+int printLoadPeak(const QString& fileName)
+{
+    const qint64 before = statusField(procStatus(), "VmRSS");
+    const TV730IniFile ini(fileName, true);
+    const qint64 peak = statusField(procStatus(), "VmHWM");
+    std::printf("%lld %lld\n", qint64(peak - before), qint64(ini.ReadSections().size()));
+    return before < 0 || peak < 0 ? 1 : 0;
+}
+
+void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
+{
+    const QString brackets = tmp.filePath("brackets.ini");
+    const QString pairs = tmp.filePath("pairs.ini");
+    if (!writeFile(brackets, QByteArray("[]\r\n").repeated(3 * 1024 * 1024))
+        || !writeFile(pairs, "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024)))
+        return;
+    const struct
+    {
+        const char* what;
+        QString file;
+    } files[] = {{"the controller file above", controllerFile}, {"\"[]\" lines", brackets}, {"\"a=b\" lines", pairs}};
+    for (const auto& f : files) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), f.file});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+            std::printf("peak of %s: the child run failed\n", f.what);
+            continue;
+        }
+        const qint64 peak = child.readAllStandardOutput().split(' ').first().toLongLong();
+        const double size = double(QFileInfo(f.file).size());
+        const double times = double(peak) / size;
+        std::printf("load peak of %-26s %8.1f MiB for %6.1f MiB: %5.1fx the file (target: within 12x) %s\n",
+                    f.what, double(peak) / (1024 * 1024), size / (1024 * 1024), times, times <= 12 ? "met" : "MISSED");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--peak")
+        return printLoadPeak(QString::fromLocal8Bit(argv[2]));
     const double megabytes = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 10.0;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
@@ -205,5 +331,7 @@ int main(int argc, char** argv)
     if (ini.keys != floor.keys)
         std::printf("note: TV730IniFile read %lld keys, the plain loop counted %lld key lines\n", qint64(ini.keys),
                     qint64(floor.keys));
+    benchBulkEdits(tmp, runs);
+    benchLoadPeaks(tmp, iniName);
     return 0;
 }

@@ -1,16 +1,30 @@
-// Feeds arbitrary bytes to TV730IniFile, as a text and as a file loaded with
-// and without the slash flag, reads every key back in every typed form, edits
-// the content and checks that the index and the text form stay consistent.
+// Feeds arbitrary bytes to TV730IniFile, as a text and as a file's bytes
+// loaded with and without the slash flag (all in memory), reads keys back in
+// every typed form, edits the content and checks that the index and the text
+// form stay consistent, and that a refused write changes nothing.
+//
+// The work per input stays about linear in its size, so that inputs of tens
+// of kilobytes run fast enough to be explored: sections are visited once per
+// name (a repeated name finds its first section only), and the costly checks
+// (typed readers that fail by exception, writes compared against the whole
+// text) take a bounded number of keys and sections.
 
-#include "../FuzzSupport.h"
 #include "Cp1251.h"
+#include "V730Exception.h"
 #include "V730IniFile.h"
+
+#include <QSet>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
+
+constexpr int kTypedKeys = 64;
+constexpr int kCheckedWrites = 8;
 
 void check(bool condition)
 {
@@ -18,19 +32,33 @@ void check(bool condition)
         std::abort();
 }
 
-// Every key is found by name; with typed, every key is also read as each
-// kind of value (the date and time readers fail by exception, which makes them
-// the slow part, so the edited copies skip them).
+// Section names in file order, each name once (without regard to case, as
+// the class compares them).
+QStringList distinctSections(const TV730IniFile& ini)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString& section : ini.ReadSections())
+        if (!seen.contains(section.toCaseFolded())) {
+            seen.insert(section.toCaseFolded());
+            names.append(section);
+        }
+    return names;
+}
+
+// Every key is found by name; with typed, the first keys are also read as
+// each kind of value.
 void readEverything(const TV730IniFile& ini, bool typed)
 {
     const TDateTime none(-1);
-    for (const QString& section : ini.ReadSections()) {
+    int typedLeft = typed ? kTypedKeys : 0;
+    for (const QString& section : distinctSections(ini)) {
         check(ini.SectionExists(section));
         ini.ReadSectionValues(section);
         for (const QString& key : ini.ReadSection(section)) {
             check(ini.ValueExists(section, key));
             ini.ReadString(section, key, QStringLiteral("default"));
-            if (!typed)
+            if (typedLeft-- <= 0)
                 continue;
             ini.ReadInteger(section, key, 0);
             ini.ReadBool(section, key, false);
@@ -52,25 +80,40 @@ void checkTextRoundTrip(const TV730IniFile& ini)
     check(again.GetText() == text);
 }
 
-// A key line read from a file may begin with "[" or ";" when something (a
-// trailing control character, an indent) kept it from being a section or a
-// comment; written again with another value it could turn into one, so the
-// edits leave such keys alone. The program's own keys never begin so.
-bool writableKey(const QString& key)
+// A write either is refused and changes nothing, or finds its key after.
+// Keys read from a file may begin with "[" or ";" or hold blanks that the
+// writer refuses or a load would trim, so only the outcome is checked here.
+void writeAndCheck(TV730IniFile& ini, const QString& section, const QString& key, const QString& value)
 {
-    return !key.startsWith(u'[') && !key.startsWith(u';');
+    const QString before = ini.GetText();
+    try {
+        ini.WriteString(section, key, value);
+    } catch (const EVX730Excetion&) {
+        check(ini.GetText() == before);
+        return;
+    }
+    if (!key.contains(u'='))
+        check(ini.ValueExists(section, key));
 }
 
 void editAndCheck(TV730IniFile ini)
 {
-    const QStringList sections = ini.ReadSections();
+    const QStringList sections = distinctSections(ini);
+    int checkedLeft = kCheckedWrites;
     for (const QString& section : sections) {
         const QStringList keys = ini.ReadSection(section);
-        if (!keys.isEmpty() && writableKey(keys.last())) {
-            const QString value = ini.ReadString(section, keys.first(), QString());
-            ini.WriteString(section, keys.last(), value);
-            ini.DeleteKey(section, keys.first());
+        if (keys.isEmpty())
+            continue;
+        const QString value = ini.ReadString(section, keys.first(), QString());
+        if (checkedLeft-- > 0) {
+            writeAndCheck(ini, section, keys.last(), value);
+            // A raw line, with its quotes and comment, may hold anything.
+            const QStringList lines = ini.ReadSectionValues(section);
+            writeAndCheck(ini, lines.last(), keys.first(), lines.first());
+        } else {
+            ini.WriteString(section, QStringLiteral("k"), value);
         }
+        ini.DeleteKey(section, keys.first());
     }
     if (!sections.isEmpty()) {
         ini.EraseSection(sections.first());
@@ -83,6 +126,30 @@ void editAndCheck(TV730IniFile ini)
 
 } // namespace
 
+// Inputs up to 64 KiB from the start: the length would otherwise grow slowly
+// from the seeds' and never reach files of many sections. Flags given on the
+// command line stay in force.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args(*argv, *argv + *argc);
+    static char maxLen[] = "-max_len=65536";
+    static char lenControl[] = "-len_control=0";
+    const auto given = [](const char* flag) {
+        for (char* arg : args)
+            if (std::strncmp(arg, flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
+    if (!given("-max_len="))
+        args.insert(args.begin() + 1, maxLen);
+    if (!given("-len_control="))
+        args.insert(args.begin() + 1, lenControl);
+    args.push_back(nullptr);
+    *argc = int(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -93,11 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkTextRoundTrip(fromText);
     editAndCheck(fromText);
 
-    const QString file = WriteFuzzFile(bytes, QStringLiteral("fuzz.ini"));
-    if (file.isEmpty())
-        return 0;
     for (bool slashSections : {false, true}) {
-        const TV730IniFile fromFile(file, slashSections);
+        TV730IniFile fromFile(QString(), slashSections);
+        fromFile.LoadBytes(bytes);
         readEverything(fromFile, slashSections);
         checkTextRoundTrip(fromFile);
         // Loading the written form again changes nothing more.

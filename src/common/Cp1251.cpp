@@ -58,6 +58,17 @@ char Encode1251Char(QChar c)
     return b != 0 ? char(b) : '?';
 }
 
+bool IsEncodable1251(QStringView text)
+{
+    const auto& map = tables().fromUnicode;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && map[u] == 0)
+            return false;
+    }
+    return true;
+}
+
 QByteArray Encode1251(QStringView text)
 {
     QByteArray result;

@@ -15,5 +15,9 @@
 QString Decode1251(QByteArrayView bytes);
 QByteArray Encode1251(QStringView text);
 
+// True when every character of the text has a Windows-1251 byte, so that
+// Encode1251 writes no "?" in place of one.
+bool IsEncodable1251(QStringView text);
+
 // The Windows-1251 byte of one character, or '?' when it has none.
 char Encode1251Char(QChar c);

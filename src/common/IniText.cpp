@@ -65,17 +65,22 @@ bool ParseIniInteger(QStringView text, int& value)
     return true;
 }
 
-QString LoadIniFileText(const QString& fileName)
+QByteArray LoadIniFileBytes(const QString& fileName)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + fileName + u'.');
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + fileName + u'.');
-    return Decode1251(bytes);
+    return bytes;
+}
+
+QString LoadIniFileText(const QString& fileName)
+{
+    return Decode1251(LoadIniFileBytes(fileName));
 }
 
 void SaveIniFileText(const QString& fileName, const QString& text)

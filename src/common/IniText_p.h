@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -35,9 +36,11 @@ void ForEachIniLine(QStringView text, const Fn& fn)
 // follow the digits.
 bool ParseIniInteger(QStringView text, int& value);
 
-// The whole file decoded from Windows-1251; an empty text for an empty name or
-// a missing file. Raises EVX730Excetion ("Не удалось загрузить файл: <name>.")
-// when the file exists but cannot be read.
+// The whole file's bytes; none for an empty name or a missing file. Raises
+// EVX730Excetion ("Не удалось загрузить файл: <name>.") when the file exists
+// but cannot be read.
+QByteArray LoadIniFileBytes(const QString& fileName);
+// The same decoded from Windows-1251.
 QString LoadIniFileText(const QString& fileName);
 // Writes the text as Windows-1251, atomically: a failed write leaves the old
 // file. Raises EVX730Excetion ("Не удалось записать файл: <name>.").

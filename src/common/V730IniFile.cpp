@@ -1,11 +1,14 @@
 #include "V730IniFile.h"
 
+#include "Cp1251.h"
 #include "FloatSpec.h"
 #include "IniText_p.h"
 #include "OtherUtils.h"
 #include "V730Exception.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -140,64 +143,127 @@ std::uint32_t TIniNameIndex::Hash(QStringView name)
     return h;
 }
 
-template <class NameAt>
-int TIniNameIndex::Find(QStringView name, std::uint32_t hash, const NameAt& nameAt) const
-{
-    if (m_slots.empty())
-        return -1;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const TSlot& s = m_slots[i];
-        if (s.position < 0)
-            return -1;
-        if (s.hash == hash && nameAt(s.position).compare(name, Qt::CaseInsensitive) == 0)
-            return s.position;
-    }
-}
-
-template <class NameAt>
-void TIniNameIndex::Insert(int position, std::uint32_t hash, const NameAt& nameAt)
-{
-    if ((m_count + 1) * 4 > int(m_slots.size()) * 3)
-        grow();
-    const std::size_t mask = m_slots.size() - 1;
-    const QStringView name = nameAt(position);
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        TSlot& s = m_slots[i];
-        if (s.position < 0) {
-            s = {hash, position};
-            ++m_count;
-            return;
-        }
-        if (s.hash == hash && nameAt(s.position).compare(name, Qt::CaseInsensitive) == 0)
-            return;
-    }
-}
-
 void TIniNameIndex::Clear()
 {
     m_slots.clear();
     m_count = 0;
 }
 
-void TIniNameIndex::grow()
+template <class Match>
+std::size_t TIniNameIndex::slotOf(std::uint32_t hash, const Match& match) const
 {
-    std::vector<TSlot> old(m_slots.empty() ? 8 : m_slots.size() * 2);
+    if (m_slots.empty())
+        return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TSlot& s = m_slots[i];
+        if (s.last < 0)
+            return kNone;
+        if (s.hash == hash && match(s.last))
+            return i;
+    }
+}
+
+template <class Match, class Next>
+int TIniNameIndex::Find(std::uint32_t hash, const Match& match, const Next& next) const
+{
+    const std::size_t i = slotOf(hash, match);
+    return i == kNone ? -1 : next(m_slots[i].last);
+}
+
+template <class Match, class Next>
+void TIniNameIndex::Append(int position, std::uint32_t hash, const Match& match, const Next& next)
+{
+    const std::size_t found = slotOf(hash, match);
+    if (found != kNone) {
+        int& last = m_slots[found].last;
+        next(position) = next(last);
+        next(last) = position;
+        last = position;
+        return;
+    }
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        rehash(m_slots.empty() ? 8 : m_slots.size() * 2);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (m_slots[i].last >= 0)
+        i = (i + 1) & mask;
+    m_slots[i] = {hash, position};
+    next(position) = position;
+    ++m_count;
+}
+
+template <class Match, class Next>
+void TIniNameIndex::RemoveFirst(std::uint32_t hash, const Match& match, const Next& next)
+{
+    const std::size_t i = slotOf(hash, match);
+    if (i == kNone)
+        return;
+    const int last = m_slots[i].last;
+    const int first = next(last);
+    if (first == last)
+        eraseSlot(i);
+    else
+        next(last) = next(first);
+    next(first) = -1;
+}
+
+void TIniNameIndex::rehash(std::size_t size)
+{
+    std::vector<TSlot> old(size);
     old.swap(m_slots);
     const std::size_t mask = m_slots.size() - 1;
     for (const TSlot& s : old) {
-        if (s.position < 0)
+        if (s.last < 0)
             continue;
         std::size_t i = s.hash & mask;
-        while (m_slots[i].position >= 0)
+        while (m_slots[i].last >= 0)
             i = (i + 1) & mask;
         m_slots[i] = s;
     }
 }
 
+// Linear probing without tombstones: the slots after the erased one that
+// could not sit in their home slot move back into the gap.
+void TIniNameIndex::eraseSlot(std::size_t i)
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t j = (i + 1) & mask; m_slots[j].last >= 0; j = (j + 1) & mask) {
+        const std::size_t home = m_slots[j].hash & mask;
+        const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+        if (movable) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = TSlot {};
+    --m_count;
+}
+
 } // namespace Internal
 
 using Internal::TIniNameIndex;
+
+namespace {
+
+// Pieces are 32-bit offsets: a text this long or longer is refused.
+constexpr qsizetype kMaxText = std::numeric_limits<qint32>::max();
+
+// A compaction copies every live record, so it waits until the dead ones are
+// as many as the live ones (and not too few to matter).
+constexpr qsizetype kCompactionFloor = 4096;
+
+bool worthCompacting(qsizetype dead, qsizetype total)
+{
+    return dead > kCompactionFloor && dead * 2 > total;
+}
+
+bool holdsLineBreak(QStringView text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace
 
 TV730IniFile::TV730IniFile(const QString& fileName, bool slashSections)
     : m_fileName(fileName), m_slashSections(slashSections)
@@ -205,46 +271,121 @@ TV730IniFile::TV730IniFile(const QString& fileName, bool slashSections)
     loadFile();
 }
 
-TV730IniFile::TLine TV730IniFile::splitLine(qsizetype offset, QStringView text)
+// The place of a piece's character "by" further on; added text counts down.
+qint32 TV730IniFile::shifted(qint32 at, qint32 by)
 {
-    const qsizetype eq = text.indexOf(u'=');
-    if (eq < 0)
-        return TLine {offset, text.size(), -1, 0, {}};
-    return TLine {offset, eq, offset + eq + 1, text.size() - eq - 1, {}};
+    return at >= 0 ? at + by : at - by;
 }
 
-TV730IniFile::TLine TV730IniFile::ownLine(QString text)
+QStringView TV730IniFile::pieceOf(qint32 at, qint32 length) const
 {
-    TLine line = splitLine(0, text);
-    line.own = std::move(text);
-    return line;
+    return at >= 0 ? QStringView(m_buffer).sliced(at, length) : QStringView(m_added).sliced(~at, length);
 }
 
-QStringView TV730IniFile::textOf(const TLine& line) const
+qint32 TV730IniFile::bufferAt(QStringView piece) const
 {
-    return line.own.isNull() ? QStringView(m_buffer) : QStringView(line.own);
+    return qint32(piece.data() - m_buffer.constData());
+}
+
+qint32 TV730IniFile::addText(QStringView text)
+{
+    if (m_added.size() + text.size() > kMaxText)
+        throw EVX730Excetion(QStringLiteral("Слишком большой объём изменений файла: ") + m_fileName + u'.');
+    const qint32 at = ~qint32(m_added.size());
+    m_added += text;
+    return at;
+}
+
+// Called before an edit looks anything up: a compaction renumbers records.
+void TV730IniFile::makeRoom(qsizetype length)
+{
+    if (m_added.size() + length > kMaxText)
+        compact();
+}
+
+void TV730IniFile::dropText(qint32 at, qint32 length)
+{
+    if (at < 0)
+        m_addedDropped += length;
+}
+
+qint32 TV730IniFile::lineLength(const TLine& line)
+{
+    return line.HasValue() ? line.nameLength + line.valueGap + line.valueLength : line.nameLength;
 }
 
 QStringView TV730IniFile::nameOf(const TLine& line) const
 {
-    return textOf(line).sliced(line.nameOffset, line.nameLength);
+    return pieceOf(line.at, line.nameLength);
 }
 
 QStringView TV730IniFile::valueOf(const TLine& line) const
 {
-    return textOf(line).sliced(line.valueOffset, line.valueLength);
+    return pieceOf(shifted(line.at, line.nameLength + line.valueGap), line.valueLength);
 }
 
-auto TV730IniFile::lineNames(const TSection& section) const
+QStringView TV730IniFile::nameOf(const TSection& section) const
 {
-    return [this, &section](int i) { return nameOf(section.lines[std::size_t(i)]); };
+    return pieceOf(section.at, section.nameLength);
+}
+
+TV730IniFile::TLine TV730IniFile::lineOf(qint32 at, QStringView text)
+{
+    TLine line;
+    line.at = at;
+    const qsizetype eq = text.indexOf(u'=');
+    line.nameLength = qint32(eq < 0 ? text.size() : eq);
+    if (eq >= 0) {
+        line.valueGap = 1;
+        line.valueLength = qint32(text.size() - eq - 1);
+    }
+    return line;
+}
+
+template <class Fn>
+void TV730IniFile::forEachLine(const TSection& section, const Fn& fn) const
+{
+    for (int i = section.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
+        const TLine& line = m_lines[std::size_t(i)];
+        if (line.section >= 0)
+            fn(line);
+    }
 }
 
 void TV730IniFile::loadFile()
 {
-    m_buffer = Internal::LoadIniFileText(m_fileName);
+    // The bytes go before the content is built: a load holds one copy of the text.
+    QString text = decodeFile(Internal::LoadIniFileBytes(m_fileName));
+    takeText(std::move(text), true);
+}
+
+void TV730IniFile::LoadBytes(QByteArrayView bytes)
+{
+    takeText(decodeFile(bytes), true);
+}
+
+QString TV730IniFile::decodeFile(QByteArrayView bytes) const
+{
+    if (bytes.size() > kMaxText)
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
+    const QByteArrayView utf8Mark("\xEF\xBB\xBF");
+    return bytes.startsWith(utf8Mark) ? QString::fromUtf8(bytes.sliced(utf8Mark.size())) : Decode1251(bytes);
+}
+
+void TV730IniFile::takeText(QString text, bool normalise)
+{
+    if (text.size() > kMaxText)
+        throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
+    Clear();
+    m_buffer = std::move(text);
     int open = -1;
-    ForEachIniLine(QStringView(m_buffer), [&](QStringView raw) { addLoadedLine(raw, open); });
+    ForEachIniLine(QStringView(m_buffer), [&](QStringView raw) {
+        if (normalise)
+            addLoadedLine(raw, open);
+        else
+            addPieceLine(bufferAt(raw), raw, open);
+    });
+    buildIndexes();
 }
 
 // Each loaded line is looked at trimmed: an empty or comment line stays as it
@@ -254,22 +395,28 @@ void TV730IniFile::addLoadedLine(QStringView raw, int& openSection)
 {
     const QStringView t = trimmed(raw);
     if (t.isEmpty() || t.front() == u';') {
-        addBufferLine(raw, openSection);
+        addPieceLine(bufferAt(raw), raw, openSection);
         return;
     }
     if (t.front() == u'[') {
         if (m_slashSections && !(t.size() >= 2 && t[1] == u'/')) {
-            const QString line = QStringLiteral("[/") + t.sliced(1).toString();
-            if (opensOrJoinsSection(line, openSection))
-                addLine(m_sections[std::size_t(openSection)], ownLine(line));
+            // Only the changed name is kept apart: a file of short sections
+            // must not cost a copy of each section line.
+            if (t.size() >= 2 && t.back() == u']') {
+                const QString name = u'/' + t.sliced(1, t.size() - 2).toString();
+                openSection = addSection(addText(name), qint32(name.size()));
+            } else {
+                const QString line = QStringLiteral("[/") + t.sliced(1).toString();
+                addPieceLine(addText(line), line, openSection);
+            }
         } else {
-            addBufferLine(raw, openSection);
+            addPieceLine(bufferAt(raw), raw, openSection);
         }
         return;
     }
     const qsizetype eq = t.indexOf(u'=', 1);
     if (eq < 0) {
-        addBufferLine(t, openSection);
+        addPieceLine(bufferAt(t), t, openSection);
         return;
     }
     qsizetype before = eq;
@@ -280,84 +427,193 @@ void TV730IniFile::addLoadedLine(QStringView raw, int& openSection)
         ++after;
     if (openSection < 0)
         return;
-    TSection& section = m_sections[std::size_t(openSection)];
-    const qsizetype base = t.data() - m_buffer.constData();
     if (t.front() != u'=') {
-        addLine(section, TLine {base, before, base + after, t.size() - after, {}});
+        TLine line;
+        line.at = bufferAt(t);
+        line.nameLength = qint32(before);
+        line.valueGap = qint32(after - before);
+        line.valueLength = qint32(t.size() - after);
+        addLine(openSection, line);
     } else if (before == eq && after == eq + 1) {
         // The line's first "=" is its first character: its name is empty and
         // its value the rest, untouched.
-        addBufferLine(t, openSection);
+        addPieceLine(bufferAt(t), t, openSection);
     } else {
         QString line = t.toString();
         line.remove(eq + 1, after - eq - 1);
         line.remove(before, eq - before);
-        addLine(section, ownLine(std::move(line)));
+        addLine(openSection, lineOf(addText(line), line));
     }
 }
 
 // Empty and comment lines are dropped, "[name]" opens a section; true when
 // the line belongs to the open section (there is one).
-bool TV730IniFile::opensOrJoinsSection(QStringView line, int& openSection)
+bool TV730IniFile::opensOrJoinsSection(qint32 at, QStringView line, int& openSection)
 {
     if (line.isEmpty() || line.front() == u';')
         return false;
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-        addSection(line.sliced(1, line.size() - 2).toString());
-        openSection = int(m_sections.size()) - 1;
+        openSection = addSection(shifted(at, 1), qint32(line.size() - 2));
         return false;
     }
     return openSection >= 0;
 }
 
-void TV730IniFile::addBufferLine(QStringView line, int& openSection)
+void TV730IniFile::addPieceLine(qint32 at, QStringView line, int& openSection)
 {
-    if (opensOrJoinsSection(line, openSection))
-        addLine(m_sections[std::size_t(openSection)], splitLine(line.data() - m_buffer.constData(), line));
+    if (opensOrJoinsSection(at, line, openSection))
+        addLine(openSection, lineOf(at, line));
 }
 
-void TV730IniFile::addSection(QString name)
+int TV730IniFile::addSection(qint32 at, qint32 length)
 {
-    const std::uint32_t hash = TIniNameIndex::Hash(name);
-    m_sections.push_back(TSection {std::move(name), {}, {}});
-    m_sectionIndex.Insert(int(m_sections.size()) - 1, hash,
-                          [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
+    TSection section;
+    section.at = at;
+    section.nameLength = length;
+    m_sections.push_back(section);
+    return int(m_sections.size()) - 1;
 }
 
-void TV730IniFile::addLine(TSection& section, TLine line)
+int TV730IniFile::addLine(int section, TLine line)
 {
-    section.lines.push_back(std::move(line));
-    const TLine& added = section.lines.back();
-    if (added.HasValue())
-        section.keys.Insert(int(section.lines.size()) - 1, TIniNameIndex::Hash(nameOf(added)), lineNames(section));
+    const int position = int(m_lines.size());
+    TSection& s = m_sections[std::size_t(section)];
+    line.section = section;
+    m_lines.push_back(line);
+    if (s.lastLine >= 0)
+        m_lines[std::size_t(s.lastLine)].nextInSection = position;
+    else
+        s.firstLine = position;
+    s.lastLine = position;
+    return position;
 }
 
-void TV730IniFile::reindexSections()
+auto TV730IniFile::sectionMatch(QStringView name) const
 {
+    return [this, name](int i) {
+        return nameOf(m_sections[std::size_t(i)]).compare(name, Qt::CaseInsensitive) == 0;
+    };
+}
+
+auto TV730IniFile::keyMatch(int section, QStringView key) const
+{
+    return [this, section, key](int i) {
+        const TLine& line = m_lines[std::size_t(i)];
+        return line.section == section && nameOf(line).compare(key, Qt::CaseInsensitive) == 0;
+    };
+}
+
+// The index links live in the records: edits change them through these.
+auto TV730IniFile::sectionLinks()
+{
+    return [this](int i) -> qint32& { return m_sections[std::size_t(i)].nextOfName; };
+}
+
+auto TV730IniFile::lineLinks()
+{
+    return [this](int i) -> qint32& { return m_lines[std::size_t(i)].nextOfName; };
+}
+
+std::uint32_t TV730IniFile::keyHash(int section, QStringView key)
+{
+    // The name's hash and the section number mixed (the finaliser of
+    // MurmurHash3), so that one key name in many sections spreads out.
+    std::uint32_t h = TIniNameIndex::Hash(key) ^ (std::uint32_t(section) * 0x9E3779B9u);
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+void TV730IniFile::indexSection(int section)
+{
+    const QStringView name = nameOf(m_sections[std::size_t(section)]);
+    m_sectionIndex.Append(section, TIniNameIndex::Hash(name), sectionMatch(name), sectionLinks());
+}
+
+void TV730IniFile::indexLine(int line)
+{
+    const TLine& l = m_lines[std::size_t(line)];
+    if (!l.HasValue())
+        return;
+    const QStringView name = nameOf(l);
+    m_keyIndex.Append(line, keyHash(l.section, name), keyMatch(l.section, name), lineLinks());
+}
+
+void TV730IniFile::buildIndexes()
+{
+    // The tables grow as they go: sized for every record, they would cost
+    // most for files whose records share few names.
     m_sectionIndex.Clear();
-    const auto names = [this](int i) { return QStringView(m_sections[std::size_t(i)].name); };
-    for (std::size_t i = 0; i < m_sections.size(); ++i)
-        m_sectionIndex.Insert(int(i), TIniNameIndex::Hash(m_sections[i].name), names);
+    m_keyIndex.Clear();
+    for (std::size_t s = 0; s < m_sections.size(); ++s)
+        indexSection(int(s));
+    for (std::size_t l = 0; l < m_lines.size(); ++l)
+        indexLine(int(l));
 }
 
-void TV730IniFile::reindexKeys(TSection& section)
+void TV730IniFile::compactIfWorthIt()
 {
-    section.keys.Clear();
-    const auto names = lineNames(section);
-    for (std::size_t i = 0; i < section.lines.size(); ++i)
-        if (section.lines[i].HasValue())
-            section.keys.Insert(int(i), TIniNameIndex::Hash(names(int(i))), names);
+    if (worthCompacting(m_erasedSections, qsizetype(m_sections.size()))
+        || worthCompacting(m_deletedLines, qsizetype(m_lines.size()))
+        || worthCompacting(m_addedDropped, m_added.size()))
+        compact();
+}
+
+// Copies the live records in file order, with the added texts they still
+// use, and indexes them anew.
+void TV730IniFile::compact()
+{
+    QString added;
+    const auto keep = [&](qint32 at, qint32 length) {
+        if (at >= 0)
+            return at;
+        const qint32 kept = ~qint32(added.size());
+        added += pieceOf(at, length);
+        return kept;
+    };
+    std::deque<TSection> sections;
+    std::deque<TLine> lines;
+    for (const TSection& s : m_sections) {
+        if (!s.Alive())
+            continue;
+        TSection copy {keep(s.at, s.nameLength), s.nameLength, -1, -1, -1};
+        const int section = int(sections.size());
+        forEachLine(s, [&](const TLine& line) {
+            TLine c = line;
+            c.at = keep(line.at, lineLength(line));
+            c.section = section;
+            c.nextInSection = -1;
+            if (copy.lastLine >= 0)
+                lines[std::size_t(copy.lastLine)].nextInSection = int(lines.size());
+            else
+                copy.firstLine = int(lines.size());
+            copy.lastLine = int(lines.size());
+            lines.push_back(c);
+        });
+        sections.push_back(copy);
+    }
+    m_added = std::move(added);
+    m_addedDropped = 0;
+    m_sections = std::move(sections);
+    m_lines = std::move(lines);
+    m_erasedSections = 0;
+    m_deletedLines = 0;
+    buildIndexes();
 }
 
 int TV730IniFile::findSection(QStringView name) const
 {
-    return m_sectionIndex.Find(name, TIniNameIndex::Hash(name),
-                               [this](int i) { return QStringView(m_sections[std::size_t(i)].name); });
+    return m_sectionIndex.Find(TIniNameIndex::Hash(name), sectionMatch(name),
+                               [this](int i) { return m_sections[std::size_t(i)].nextOfName; });
 }
 
-int TV730IniFile::findKey(const TSection& section, QStringView key) const
+int TV730IniFile::findKey(int section, QStringView key) const
 {
-    return section.keys.Find(key, TIniNameIndex::Hash(key), lineNames(section));
+    return m_keyIndex.Find(keyHash(section, key), keyMatch(section, key),
+                           [this](int i) { return m_lines[std::size_t(i)].nextOfName; });
 }
 
 const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const QString& key) const
@@ -365,56 +621,86 @@ const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const 
     const int s = findSection(section);
     if (s < 0)
         return nullptr;
-    const TSection& sec = m_sections[std::size_t(s)];
-    const int k = findKey(sec, key);
-    return k < 0 ? nullptr : &sec.lines[std::size_t(k)];
+    const int k = findKey(s, key);
+    return k < 0 ? nullptr : &m_lines[std::size_t(k)];
 }
 
 void TV730IniFile::SetText(const QString& text)
 {
-    Clear();
-    m_buffer = text;
-    int open = -1;
-    ForEachIniLine(QStringView(m_buffer), [&](QStringView line) { addBufferLine(line, open); });
+    takeText(text, false);
 }
 
 QString TV730IniFile::GetText() const
 {
     qsizetype size = 0;
     for (const TSection& s : m_sections) {
-        size += s.name.size() + 6;
-        for (const TLine& line : s.lines)
-            size += line.nameLength + line.valueLength + 3;
+        if (!s.Alive())
+            continue;
+        size += s.nameLength + 6;
+        forEachLine(s, [&](const TLine& line) { size += line.nameLength + std::max(line.valueLength, 0) + 3; });
     }
     QString text;
     text.reserve(size);
     for (const TSection& s : m_sections) {
+        if (!s.Alive())
+            continue;
         text += u'[';
-        text += s.name;
+        text += nameOf(s);
         text += u"]\r\n";
-        for (const TLine& line : s.lines) {
+        forEachLine(s, [&](const TLine& line) {
             text += nameOf(line);
             if (line.HasValue()) {
                 text += u'=';
                 text += valueOf(line);
             }
             text += u"\r\n";
-        }
+        });
         text += u"\r\n";
     }
     return text;
 }
 
+// Where the first character that Windows-1251 lacks stands, for the message.
+QString TV730IniFile::unencodableWhere() const
+{
+    for (const TSection& s : m_sections) {
+        if (!s.Alive())
+            continue;
+        const QString section = nameOf(s).toString();
+        if (!IsEncodable1251(nameOf(s)))
+            return QStringLiteral("В имени секции ") + section;
+        QString where;
+        forEachLine(s, [&](const TLine& line) {
+            if (where.isEmpty() && (!IsEncodable1251(nameOf(line)) || (line.HasValue() && !IsEncodable1251(valueOf(line)))))
+                where = QStringLiteral("В параметре ") + nameOf(line).toString() + QStringLiteral(" секции ") + section;
+        });
+        if (!where.isEmpty())
+            return where;
+    }
+    return {};
+}
+
 void TV730IniFile::UpdateFile() const
 {
-    Internal::SaveIniFileText(m_fileName, GetText());
+    const QString text = GetText();
+    if (!IsEncodable1251(text))
+        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_fileName + QStringLiteral(". ")
+                             + unencodableWhere()
+                             + QStringLiteral(" есть символы, которых нет в кодировке Windows-1251."));
+    Internal::SaveIniFileText(m_fileName, text);
 }
 
 void TV730IniFile::Clear()
 {
     m_buffer.clear();
+    m_added.clear();
+    m_addedDropped = 0;
     m_sections.clear();
+    m_lines.clear();
+    m_erasedSections = 0;
+    m_deletedLines = 0;
     m_sectionIndex.Clear();
+    m_keyIndex.Clear();
 }
 
 QString TV730IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -427,20 +713,35 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
 {
     // A ";" is quoted too: written bare, "a;b" would read back as "a".
     const bool quote = value.contains(u' ') || value.contains(u'\t') || value.contains(u';');
-    TLine line = ownLine(key + u'=' + (quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString()));
+    const QString written = quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString();
+    const QStringView bareKey = trimmed(QStringView(key));
+    // Such a line would read back as other lines, a section or a comment.
+    if (holdsLineBreak(key) || holdsLineBreak(section) || holdsLineBreak(written) || bareKey.startsWith(u'[')
+        || bareKey.startsWith(u';'))
+        throw EVX730Excetion(QStringLiteral("Недопустимые символы в параметре ") + key + QStringLiteral(" секции ")
+                             + section);
+    const QString text = key + u'=' + written;
+    makeRoom(section.size() + text.size());
     int s = findSection(section);
     if (s < 0) {
-        addSection(section);
-        s = int(m_sections.size()) - 1;
+        s = addSection(addText(section), qint32(section.size()));
+        indexSection(s);
     }
-    TSection& sec = m_sections[std::size_t(s)];
-    const int k = findKey(sec, key);
-    // A key that was found holds no "=", so the replaced line keeps its name
-    // and its place in the index.
-    if (k >= 0)
-        sec.lines[std::size_t(k)] = std::move(line);
-    else
-        addLine(sec, std::move(line));
+    const TLine line = lineOf(addText(text), text);
+    const int k = findKey(s, key);
+    if (k < 0) {
+        indexLine(addLine(s, line));
+        return;
+    }
+    // A key that was found holds no "=", so the new line has the old one's
+    // name, case aside, and keeps its place in the index and the section.
+    TLine& old = m_lines[std::size_t(k)];
+    dropText(old.at, lineLength(old));
+    old.at = line.at;
+    old.nameLength = line.nameLength;
+    old.valueGap = line.valueGap;
+    old.valueLength = line.valueLength;
+    compactIfWorthIt();
 }
 
 int TV730IniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
@@ -516,9 +817,10 @@ void TV730IniFile::WriteDateTime(const QString& section, const QString& key, TDa
 QStringList TV730IniFile::ReadSections() const
 {
     QStringList names;
-    names.reserve(qsizetype(m_sections.size()));
+    names.reserve(qsizetype(m_sections.size()) - m_erasedSections);
     for (const TSection& s : m_sections)
-        names.append(s.name);
+        if (s.Alive())
+            names.append(nameOf(s).toString());
     return names;
 }
 
@@ -528,9 +830,10 @@ QStringList TV730IniFile::ReadSection(const QString& section) const
     const int s = findSection(section);
     if (s < 0)
         return names;
-    for (const TLine& line : m_sections[std::size_t(s)].lines)
+    forEachLine(m_sections[std::size_t(s)], [&](const TLine& line) {
         if (line.HasValue())
             names.append(nameOf(line).toString());
+    });
     return names;
 }
 
@@ -540,12 +843,12 @@ QStringList TV730IniFile::ReadSectionValues(const QString& section) const
     const int s = findSection(section);
     if (s < 0)
         return values;
-    for (const TLine& line : m_sections[std::size_t(s)].lines) {
+    forEachLine(m_sections[std::size_t(s)], [&](const TLine& line) {
         if (line.HasValue())
             values.append(nameOf(line).toString() + u'=' + cleanValue(valueOf(line), QString()));
         else
             values.append(nameOf(line).toString());
-    }
+    });
     return values;
 }
 
@@ -559,13 +862,27 @@ bool TV730IniFile::ValueExists(const QString& section, const QString& key) const
     return findLine(section, key) != nullptr;
 }
 
+// The section's keys stay in the key index until the next compaction: they
+// name a section number that no live section has, so nothing finds them.
 void TV730IniFile::EraseSection(const QString& section)
 {
     const int s = findSection(section);
     if (s < 0)
         return;
-    m_sections.erase(m_sections.begin() + s);
-    reindexSections();
+    m_sectionIndex.RemoveFirst(TIniNameIndex::Hash(section), sectionMatch(section), sectionLinks());
+    TSection& erased = m_sections[std::size_t(s)];
+    for (int i = erased.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
+        TLine& line = m_lines[std::size_t(i)];
+        if (line.section < 0)
+            continue;
+        dropText(line.at, lineLength(line));
+        line.section = -1;
+        ++m_deletedLines;
+    }
+    dropText(erased.at, erased.nameLength);
+    erased.nameLength = -1;
+    ++m_erasedSections;
+    compactIfWorthIt();
 }
 
 void TV730IniFile::DeleteKey(const QString& section, const QString& key)
@@ -573,12 +890,15 @@ void TV730IniFile::DeleteKey(const QString& section, const QString& key)
     const int s = findSection(section);
     if (s < 0)
         return;
-    TSection& sec = m_sections[std::size_t(s)];
-    const int k = findKey(sec, key);
+    const int k = findKey(s, key);
     if (k < 0)
         return;
-    sec.lines.erase(sec.lines.begin() + k);
-    reindexKeys(sec);
+    m_keyIndex.RemoveFirst(keyHash(s, key), keyMatch(s, key), lineLinks());
+    TLine& line = m_lines[std::size_t(k)];
+    dropText(line.at, lineLength(line));
+    line.section = -1;
+    ++m_deletedLines;
+    compactIfWorthIt();
 }
 
 bool IsNanDouble(double value)

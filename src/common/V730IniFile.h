@@ -2,43 +2,56 @@
 
 #include "DateUtils.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Internal {
 
-// Case-insensitive open-addressing index from a name to the position of the
-// first entry of that name. It stores positions and hashes only, never the
-// names themselves, so edits of the entries cannot leave it pointing at freed
-// text; the owner compares candidates against its own entries.
+// Case-insensitive open-addressing index from a name to the chain of records
+// that hold it. A slot keeps the hash and the chain's last record; each record
+// links to the next record of its name and the last one back to the first, so
+// finding the first, appending and removing the first cost the same whatever
+// the number of records of one name. The index stores positions only, never
+// names: the owner supplies match(position), telling whether that record holds
+// the name looked for, and next(position), the record's link.
 class TIniNameIndex
 {
 public:
     static std::uint32_t Hash(QStringView name);
 
-    // nameAt(position) -> QStringView of the entry's name.
-    template <class NameAt>
-    int Find(QStringView name, std::uint32_t hash, const NameAt& nameAt) const;
-    // Adds the position unless an entry of the same name is indexed already.
-    template <class NameAt>
-    void Insert(int position, std::uint32_t hash, const NameAt& nameAt);
     void Clear();
+    // The first record of the matching chain, or -1.
+    template <class Match, class Next>
+    int Find(std::uint32_t hash, const Match& match, const Next& next) const;
+    // Makes the record the last of the matching chain, or a chain of its own.
+    template <class Match, class Next>
+    void Append(int position, std::uint32_t hash, const Match& match, const Next& next);
+    // Unlinks the first record of the matching chain: a later record of the
+    // name is then found in its place.
+    template <class Match, class Next>
+    void RemoveFirst(std::uint32_t hash, const Match& match, const Next& next);
 
 private:
     struct TSlot
     {
         std::uint32_t hash = 0;
-        int position = -1;
+        int last = -1;
     };
+    static constexpr std::size_t kNone = std::size_t(-1);
 
-    void grow();
+    template <class Match>
+    std::size_t slotOf(std::uint32_t hash, const Match& match) const;
+    void rehash(std::size_t size);
+    void eraseSlot(std::size_t i);
 
     std::vector<TSlot> m_slots;
-    int m_count = 0;
+    std::size_t m_count = 0;
 };
 
 } // namespace Internal
@@ -64,23 +77,32 @@ class TV730IniFile
 {
 public:
     // Loads the file when it exists (an empty content otherwise, also for an
-    // empty name) and normalises its lines: blanks around the first "=" go,
-    // lines are trimmed, and with slashSections a section named without a
-    // leading "/" gets one. Comment lines at the first column are dropped, so
-    // UpdateFile does not write them back. Raises EVX730Excetion when the file
-    // exists but cannot be read.
+    // empty name) and normalises its lines. A file that begins with the UTF-8
+    // byte-order mark (an editor saved it so) is read as UTF-8; UpdateFile
+    // writes it back as Windows-1251 without the mark. Normalising: blanks
+    // around the first "=" go, lines are trimmed, and with slashSections a
+    // section named without a leading "/" gets one. Comment lines at the first
+    // column are dropped, so UpdateFile does not write them back. Raises
+    // EVX730Excetion when the file exists but cannot be read or holds 2^31
+    // characters or more.
     explicit TV730IniFile(const QString& fileName = {}, bool slashSections = false);
 
     const QString& FileName() const { return m_fileName; }
 
+    // Replaces the whole content by that of a file holding these bytes, read
+    // as the constructor reads a file (mark, decoding, normalising).
+    void LoadBytes(QByteArrayView bytes);
     // Replaces the whole content by the sections and lines of the text, taken
-    // as they stand (no trimming, no slash insertion).
+    // as they stand (no trimming, no slash insertion). Raises EVX730Excetion
+    // for a text of 2^31 characters or more.
     void SetText(const QString& text);
     // The whole content in file form: every section's "[name]" line, its lines
     // and one empty line, each line ending in CR LF.
     QString GetText() const;
     // Writes GetText to the file as Windows-1251, atomically: a failed write
-    // leaves the old file. Raises EVX730Excetion when the write fails.
+    // leaves the old file. Raises EVX730Excetion, writing nothing, when the
+    // write fails or when the content holds a character that Windows-1251
+    // lacks (it would be written as "?").
     void UpdateFile() const;
     void Clear();
 
@@ -91,6 +113,10 @@ public:
     // Replaces the key's line or adds it at the end of the section (a missing
     // section is added at the end of the file). A value holding a blank, a tab
     // or ";" is written untrimmed between double quotes, any other trimmed.
+    // Raises EVX730Excetion, changing nothing, for what would not read back as
+    // written: a key holding CR or LF or beginning with "[" or ";" (blanks
+    // aside), a section name holding CR or LF, a written value holding CR or
+    // LF. The message names the key and the section, never the value.
     void WriteString(const QString& section, const QString& key, const QString& value);
 
     // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$"
@@ -124,51 +150,91 @@ public:
     void DeleteKey(const QString& section, const QString& key);
 
 private:
-    // A line is its name, and "=" and its value when it holds one. Both are
-    // pieces of the loaded text, so loading copies no line; a line written
-    // later keeps its own text and its pieces point into that.
+    // Records are kept small because a load makes one per line: a file of
+    // short lines must not cost many times its size. Texts are pieces: at >= 0
+    // is an offset into the loaded text, at < 0 the offset ~at into the text
+    // that edits added. Deleted records stay in place, marked, until enough
+    // of them make a compaction worth its cost, so every edit stays cheap.
     struct TLine
     {
-        qsizetype nameOffset = 0;
-        qsizetype nameLength = 0;
-        qsizetype valueOffset = -1; // -1: the line holds no "="
-        qsizetype valueLength = 0;
-        QString own;
+        qint32 at = 0;
+        qint32 nameLength = 0;
+        qint32 valueGap = 0;     // from the name's end to the value: "=" and blanks
+        qint32 valueLength = -1; // -1: the line holds no "="
+        qint32 section = -1;     // -1: deleted
+        qint32 nextInSection = -1;
+        qint32 nextOfName = -1;
 
-        bool HasValue() const { return valueOffset >= 0; }
+        bool HasValue() const { return valueLength >= 0; }
     };
     struct TSection
     {
-        QString name;
-        std::vector<TLine> lines;
-        Internal::TIniNameIndex keys;
+        qint32 at = 0;
+        qint32 nameLength = -1; // -1: erased
+        qint32 firstLine = -1;
+        qint32 lastLine = -1;
+        qint32 nextOfName = -1;
+
+        bool Alive() const { return nameLength >= 0; }
     };
 
-    static TLine splitLine(qsizetype offset, QStringView text);
-    static TLine ownLine(QString text);
-    QStringView textOf(const TLine& line) const;
+    static qint32 shifted(qint32 at, qint32 by);
+    QStringView pieceOf(qint32 at, qint32 length) const;
+    qint32 bufferAt(QStringView piece) const;
+    qint32 addText(QStringView text);
+    void makeRoom(qsizetype length);
+    void dropText(qint32 at, qint32 length);
+    static qint32 lineLength(const TLine& line);
     QStringView nameOf(const TLine& line) const;
     QStringView valueOf(const TLine& line) const;
-    auto lineNames(const TSection& section) const;
+    QStringView nameOf(const TSection& section) const;
+    static TLine lineOf(qint32 at, QStringView text);
+    template <class Fn>
+    void forEachLine(const TSection& section, const Fn& fn) const;
 
     void loadFile();
+    QString decodeFile(QByteArrayView bytes) const;
+    void takeText(QString text, bool normalise);
     void addLoadedLine(QStringView raw, int& openSection);
-    bool opensOrJoinsSection(QStringView line, int& openSection);
-    void addBufferLine(QStringView line, int& openSection);
-    void addSection(QString name);
-    void addLine(TSection& section, TLine line);
-    void reindexSections();
-    void reindexKeys(TSection& section);
+    bool opensOrJoinsSection(qint32 at, QStringView line, int& openSection);
+    void addPieceLine(qint32 at, QStringView line, int& openSection);
+    int addSection(qint32 at, qint32 length);
+    int addLine(int section, TLine line);
+
+    auto sectionMatch(QStringView name) const;
+    auto keyMatch(int section, QStringView key) const;
+    auto sectionLinks();
+    auto lineLinks();
+    static std::uint32_t keyHash(int section, QStringView key);
+    void indexSection(int section);
+    void indexLine(int line);
+    void buildIndexes();
+    void compactIfWorthIt();
+    void compact();
+
     int findSection(QStringView name) const;
-    int findKey(const TSection& section, QStringView key) const;
+    int findKey(int section, QStringView key) const;
     const TLine* findLine(const QString& section, const QString& key) const;
+    QString unencodableWhere() const;
 
     QString m_fileName;
     bool m_slashSections;
-    // The text the content was built from; never changed, only replaced.
+    // The text the content was loaded from; never changed, only replaced.
     QString m_buffer;
-    std::vector<TSection> m_sections;
+    // Texts of written lines and of section names the load changed; only
+    // appended to, and rebuilt by a compaction.
+    QString m_added;
+    qsizetype m_addedDropped = 0;
+    // Deques grow without copying what they hold, so a load never needs room
+    // for two copies of its records.
+    std::deque<TSection> m_sections;
+    std::deque<TLine> m_lines;
+    qsizetype m_erasedSections = 0;
+    qsizetype m_deletedLines = 0;
     Internal::TIniNameIndex m_sectionIndex;
+    // One index for the keys of all sections: a key's hash mixes in its
+    // section, and a match compares the section first.
+    Internal::TIniNameIndex m_keyIndex;
 };
 
 // True for every not-a-number pattern (quiet or signalling), false for the

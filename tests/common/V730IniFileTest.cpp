@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -367,4 +368,220 @@ TEST(V730IniFile, IsNanDouble)
     for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0.0, -0.0,
                      std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()})
         EXPECT_FALSE(IsNanDouble(v)) << v;
+}
+
+TEST(V730IniFile, FileWithUtf8MarkLoadsAndIsWrittenAsWindows1251)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("bom.ini");
+    ASSERT_TRUE(QFile::copy(fixture("bom.ini"), name));
+    TV730IniFile ini(name, true);
+    EXPECT_EQ(ini.ReadSections(), QStringList({"/a", "/b"}));
+    EXPECT_EQ(ini.ReadString("/a", QString::fromUtf8("имя"), ""), QString::fromUtf8("Счётчик №1"));
+    EXPECT_EQ(ini.ReadInteger("/a", QString::fromUtf8("Порт"), 0), 5);
+    EXPECT_EQ(ini.ReadString("/b", "k", ""), QString::fromUtf8("Ёж"));
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(fixture("bom-expected.ini")));
+}
+
+TEST(V730IniFile, ContentWindows1251LacksIsNeverWritten)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.filePath("bom.ini");
+    ASSERT_TRUE(QFile::copy(fixture("bom-unencodable.ini"), name));
+    const QByteArray before = ReadFileBytes(name);
+    const TV730IniFile ini(name, true);
+    EXPECT_EQ(ini.ReadString("/b", QString::fromUtf8("Отметка"), ""), QString::fromUtf8("✓ готово"));
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "a character Windows-1251 lacks was written";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8("Не удалось записать файл: ") + name
+                                   + QString::fromUtf8(". В параметре Отметка секции /b есть символы, которых нет в "
+                                                       "кодировке Windows-1251."));
+    }
+    EXPECT_EQ(ReadFileBytes(name), before);
+
+    // The same for a value or a section name that an edit put in.
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* where;
+    } cases[] = {
+        {"/a", "k", "日本", "В параметре k секции /a"},
+        {"/новая✓", "k", "v", "В имени секции /новая✓"},
+    };
+    for (const auto& c : cases) {
+        TV730IniFile edited(tmp.filePath("edited.ini"));
+        edited.WriteString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+        try {
+            edited.UpdateFile();
+            ADD_FAILURE() << c.value;
+        } catch (const EVX730Excetion& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.where))) << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(tmp.filePath("edited.ini")));
+    }
+}
+
+TEST(V730IniFile, WritesThatWouldReadBackAsOtherLinesAreRefused)
+{
+    const struct
+    {
+        const char* section;
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {"s", "k\r\n[x]", "v"},  {"s", "k\nother", "v"}, {"s", "k\r", "v"},   {"s", "[x]", "v"},
+        {"s", " [x", "v"},       {"s", ";k", "v"},        {"s", "\t;k", "v"}, {"s", "k", "a b\r\n[x]"},
+        {"s", "k", "a\nb=c"},    {"s", "k", "\"x\r\""},   {"s", "k", "a;\n"}, {"s\r\n[x]", "k", "v"},
+        {"new\n", "k", "v"},
+    };
+    TV730IniFile ini;
+    ini.SetText("[s]\r\nk=1\r\n");
+    const QString before = ini.GetText();
+    for (const auto& c : refused) {
+        const QString section = QString::fromUtf8(c.section);
+        const QString key = QString::fromUtf8(c.key);
+        try {
+            ini.WriteString(section, key, QString::fromUtf8(c.value));
+            ADD_FAILURE() << c.key << " " << c.value;
+        } catch (const EVX730Excetion& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8("Недопустимые символы в параметре ") + key
+                                       + QString::fromUtf8(" секции ") + section);
+            EXPECT_FALSE(e.Message().contains(QString::fromUtf8(c.value))) << "the value may be a password";
+        }
+        EXPECT_EQ(ini.GetText(), before) << c.key << " " << c.value;
+    }
+    // The typed writers go through the same check.
+    EXPECT_THROW(ini.WriteInteger("s", "[k]", 1), EVX730Excetion);
+    EXPECT_THROW(ini.WriteBool("s\n", "k", true), EVX730Excetion);
+    EXPECT_EQ(ini.GetText(), before);
+
+    // What trimming drops never reaches the line, and "[" or ";" inside a key
+    // or anywhere in a value is harmless.
+    ini.WriteString("s", "k", "\r\nv\r\n");
+    ini.WriteString("s", "a[b", "[x]");
+    ini.WriteString("s", "a;b", ";v");
+    EXPECT_EQ(ini.GetText(), "[s]\r\nk=v\r\na[b=[x]\r\na;b=\";v\"\r\n\r\n");
+}
+
+namespace {
+
+// The content as a plain list that edits change the slow, obvious way; the
+// INI class must give the same text and find the same values.
+struct TReferenceIni
+{
+    struct TSection
+    {
+        QString name;
+        QStringList lines;
+    };
+    std::vector<TSection> sections;
+
+    static QString nameOfLine(const QString& line) { return line.section(u'=', 0, 0); }
+
+    TSection* find(const QString& name)
+    {
+        for (TSection& s : sections)
+            if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &s;
+        return nullptr;
+    }
+    static qsizetype findKey(const TSection& s, const QString& key)
+    {
+        for (qsizetype i = 0; i < s.lines.size(); ++i)
+            if (s.lines[i].contains(u'=') && nameOfLine(s.lines[i]).compare(key, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+    void write(const QString& section, const QString& key, const QString& value)
+    {
+        TSection* s = find(section);
+        if (s == nullptr) {
+            sections.push_back({section, {}});
+            s = &sections.back();
+        }
+        const qsizetype k = findKey(*s, key);
+        if (k >= 0)
+            s->lines[k] = key + u'=' + value;
+        else
+            s->lines.append(key + u'=' + value);
+    }
+    void deleteKey(const QString& section, const QString& key)
+    {
+        if (TSection* s = find(section)) {
+            const qsizetype k = findKey(*s, key);
+            if (k >= 0)
+                s->lines.removeAt(k);
+        }
+    }
+    void erase(const QString& section)
+    {
+        if (TSection* s = find(section))
+            sections.erase(sections.begin() + (s - sections.data()));
+    }
+    QString read(const QString& section, const QString& key)
+    {
+        const TSection* s = find(section);
+        const qsizetype k = s == nullptr ? -1 : findKey(*s, key);
+        return k < 0 ? QStringLiteral("none") : s->lines[k].section(u'=', 1);
+    }
+    QString text() const
+    {
+        QString t;
+        for (const TSection& s : sections) {
+            t += u'[' + s.name + QStringLiteral("]\r\n");
+            for (const QString& line : s.lines)
+                t += line + QStringLiteral("\r\n");
+            t += QStringLiteral("\r\n");
+        }
+        return t;
+    }
+};
+
+} // namespace
+
+// Enough edits of few names, repeated ones among them, that deleted lines and
+// replaced texts are cleared away several times on the way.
+TEST(V730IniFile, ManyEditsMatchAPlainModel)
+{
+    TReferenceIni model;
+    model.sections = {{"a", {"k=1", "K=2", "note", "m=3"}}, {"b", {"k=b1"}}, {"A", {"k=A1", "k=A2"}}};
+    TV730IniFile ini;
+    ini.SetText(model.text());
+    ASSERT_EQ(ini.GetText(), model.text());
+
+    QRandomGenerator random(40);
+    const auto section = [&] { return QStringLiteral("%1").arg(QChar(u"aAbBcd"[random.bounded(6)])); };
+    const auto key = [&] { return QStringLiteral("%1%2").arg(QChar(u"kKm"[random.bounded(3)])).arg(random.bounded(40)); };
+    for (int step = 0; step < 60000; ++step) {
+        const QString s = section();
+        const QString k = key();
+        switch (random.bounded(10)) {
+        case 0:
+            ini.EraseSection(s);
+            model.erase(s);
+            break;
+        case 1: case 2: case 3: case 4:
+            ini.DeleteKey(s, k);
+            model.deleteKey(s, k);
+            break;
+        default: {
+            const QString v = QString::number(step);
+            ini.WriteString(s, k, v);
+            model.write(s, k, v);
+        }
+        }
+        ASSERT_EQ(ini.ReadString(s, k, "none"), model.read(s, k)) << "step " << step;
+        if (step % 997 == 0) {
+            ASSERT_EQ(ini.GetText(), model.text()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(ini.GetText(), model.text());
+    TV730IniFile copy = ini;
+    copy.WriteString("copy", "k", "1");
+    EXPECT_EQ(ini.GetText(), model.text());
 }
