@@ -5,6 +5,7 @@
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -12,21 +13,83 @@ namespace qv {
 
 namespace {
 
+// The rolling log file, written through its stream's buffer instead of line
+// by line, and rolled over by the bytes it has written: the base appender
+// asks the stream for its position twice a line, a system call each, and a
+// write per line besides; both cost most of a transfer's time at small
+// datagrams. The lines, the file names and the rollover are the base's.
+class LibraryLogFile final : public log4cplus::RollingFileAppender
+{
+public:
+    LibraryLogFile(const log4cplus::tstring& fileName, long maxFileSize, int maxBackupIndex)
+        : RollingFileAppender(fileName, maxFileSize, maxBackupIndex, false /* buffered */,
+                              false /* the host makes the folder */)
+    {
+        const std::streamoff size = out.tellp();
+        written_ = size > 0 ? size : 0;
+    }
+
+    void Flush()
+    {
+        // The appender's own lock, which every append holds too.
+        log4cplus::thread::MutexGuard guard(access_mutex);
+        out.flush();
+    }
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent& event) override
+    {
+        if (!out.good()) {
+            if (!reopen()) {
+                getErrorHandler()->error(LOG4CPLUS_TEXT("file is not open: ") + filename);
+                return;
+            }
+            getErrorHandler()->reset();
+            const std::streamoff size = out.tellp();
+            written_ = size > 0 ? size : 0;
+        }
+        if (written_ > maxFileSize)
+            rollOver();
+        const log4cplus::tstring& line = formatEvent(event);
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        written_ += static_cast<std::streamoff>(line.size());
+        if (written_ > maxFileSize)
+            rollOver();
+    }
+
+private:
+    void rollOver()
+    {
+        rollover(true);
+        written_ = 0;
+    }
+
+    std::streamoff written_ = 0;
+};
+
+log4cplus::helpers::SharedObjectPtr<LibraryLogFile>& LogFile()
+{
+    static log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file;
+    return file;
+}
+
 void Configure()
 {
     log4cplus::initialize();
     log4cplus::BasicConfigurator console(log4cplus::Logger::getDefaultHierarchy(), false);
     console.configure();
 
-    log4cplus::SharedAppenderPtr file(new log4cplus::RollingFileAppender(
-        LogConfiguration::kFileName, LogConfiguration::kMaxFileSize, LogConfiguration::kMaxBackupIndex,
-        true /* immediate flush */, false /* the host makes the folder */));
+    log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file(new LibraryLogFile(
+        LogConfiguration::kFileName, LogConfiguration::kMaxFileSize, LogConfiguration::kMaxBackupIndex));
     file->setName(LogConfiguration::kAppenderName);
     file->setLayout(std::make_unique<log4cplus::PatternLayout>(LogConfiguration::kPattern));
+    LogFile() = file;
 
     log4cplus::Logger root = log4cplus::Logger::getRoot();
-    root.addAppender(file);
+    root.addAppender(log4cplus::SharedAppenderPtr(file.get()));
     root.setLogLevel(log4cplus::TRACE_LOG_LEVEL);
+    // A host that ends normally gets the buffer's last lines into the file.
+    std::atexit(FlushLibraryLog);
 }
 
 } // namespace
@@ -40,6 +103,12 @@ LogConfiguration::LogConfiguration()
 log4cplus::Logger LibraryLogger()
 {
     return log4cplus::Logger::getRoot();
+}
+
+void FlushLibraryLog()
+{
+    if (LogFile())
+        LogFile()->Flush();
 }
 
 } // namespace qv

@@ -7,7 +7,9 @@ namespace qv {
 // The library's log: log4cplus's console output on standard output plus the
 // rolling file logger/qvmaster.log below the process's current folder (the
 // host makes that folder; without it only the console gets the lines). Every
-// class logs through the root logger at TRACE and above.
+// class logs through the root logger at TRACE and above. The file is written
+// in blocks: its lines reach it at the end of every command, on every error,
+// when a library object goes and when the process ends normally.
 //
 // The set-up runs once per process, however many objects are made: one file
 // appender per library object would write every line once per object and
@@ -26,5 +28,8 @@ public:
 
 // The logger all classes of the library write to.
 log4cplus::Logger LibraryLogger();
+
+// Writes the log file's buffered lines into the file.
+void FlushLibraryLog();
 
 } // namespace qv

@@ -21,7 +21,10 @@ Master::Master(std::size_t io_size_limit, const on_success_type& on_success, con
     LOG4CPLUS_INFO(logger_, "QV Master object was created - " << std::hex << reinterpret_cast<std::uintptr_t>(this));
 }
 
-Master::~Master() = default;
+Master::~Master()
+{
+    FlushLibraryLog();
+}
 
 bool Master::Ping()
 {
@@ -85,6 +88,7 @@ bool Master::StartTransaction(Args&&... args)
         transaction = MakeTransaction<T>(std::forward<Args>(args)...);
     } catch (const std::exception& e) {
         LOG4CPLUS_WARN(logger_, "Command not started: " << e.what());
+        FlushLibraryLog();
         return false;
     }
     try {
@@ -126,6 +130,7 @@ void Master::Stop()
     last_error_text_ = "OK";
     current_.reset();
     busy_ = false;
+    FlushLibraryLog();
 }
 
 boost::asio::const_buffer Master::GetFrameToSend()
@@ -164,6 +169,7 @@ void Master::SetError(int subsystem, int code, const std::string& text)
             throw std::logic_error("Success reported without a command");
         last_error_code_ = 0;
         last_error_text_ = text;
+        FlushLibraryLog();
         on_success_(command_code);
         return;
     }
@@ -181,6 +187,7 @@ void Master::Fail(int subsystem, int code, const std::string& text)
     last_error_code_ = code;
     last_error_text_ = text;
     LOG4CPLUS_ERROR(logger_, "Subsystem: " << subsystem << ", code " << code << ": " << text << "\n");
+    FlushLibraryLog();
     on_error_(ReportedCommandCode(), subsystem * 1000 + code, text);
 }
 

@@ -26,6 +26,9 @@ TEST(LogConfiguration, FileLinesFollowThePatternOncePerProcess)
     LOG4CPLUS_INFO(logger, "marker info");
     LOG4CPLUS_WARN(logger, "marker warn");
     LOG4CPLUS_ERROR(logger, "marker error");
+    // The file is written in blocks; the library writes them out when a
+    // command ends, and so does this.
+    qv::FlushLibraryLog();
 
     std::ifstream file(qvtest::WorkFolder() / "logger" / "qvmaster.log");
     ASSERT_TRUE(file.is_open());
