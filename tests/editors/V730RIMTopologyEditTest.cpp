@@ -406,14 +406,17 @@ TEST_F(RIMEdit, SyncDeviceKeepsMetersInStepWithTheDevices)
     EXPECT_EQ(config.PlmNets().FindById("1")->unit_id(), "1-70");
 
     // A stored type of value other than 0: the meter takes the new id in its
-    // slot, its repeater record and its memberships.
+    // slot, its repeater record and its memberships; a stale record of the new
+    // id gives way, so that one repeater record per meter stays.
     meter->SetRimType("153");
+    ASSERT_TRUE(config.Repitors().Add(std::make_unique<TRepitor>("1-12", "9")));
     EXPECT_TRUE(config.SyncDevice("1-12-extra", "11", "CE102", "B", true, "dev1", "Meter 1"));
     EXPECT_EQ(meter->unit_id(), "1-12");
     EXPECT_EQ(meter->RimType(), "CE102");
     EXPECT_EQ(Node("1")->GetRepeater(0), "1-12");
     EXPECT_EQ(config.Repitors().FindById("1-12")->node_id(), "2");
     EXPECT_EQ(config.Repitors().FindById("1-70"), nullptr);
+    EXPECT_EQ(config.Repitors().GetCount(), 1);
     EXPECT_EQ(config.ListRoutes().FindMember("1", "0", "1-12")->route(), "1");
     EXPECT_EQ(config.ListRoutes().CollectByUnit("1-70").size(), 0);
 

@@ -114,8 +114,13 @@ bool TRIMConfig::SyncDevice(const QString& unitId, const QString& address485, co
         meter->SetId(newId);
         if (TNode* node = m_nodes->FindByRepeater(oldId))
             node->SetRepeater(node->SlotIndex(oldId), newId);
-        if (TRepitor* repeater = m_repitors->FindById(oldId))
+        if (TRepitor* repeater = m_repitors->FindById(oldId)) {
+            // A stale record of the new id would make two repeaters of one
+            // meter, and the next load would keep only the stale one.
+            if (TRepitor* stale = m_repitors->FindById(newId); stale && stale != repeater)
+                m_repitors->Remove(stale);
             repeater->SetId(newId);
+        }
         for (TListRoute* member : m_listRoutes->CollectByUnit(oldId))
             member->SetId(newId);
         return true;
