@@ -167,7 +167,7 @@ TEST(ProfileIniFile, RefusesLinesThatWouldReadBackAsOthers)
     }
 }
 
-TEST(ProfileIniFile, FileRoundTripIsByteExactAndAtomic)
+TEST(ProfileIniFile, FileRoundTripIsByteExactAndAFailedWriteNamesTheFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("V730Config.ini");

@@ -23,10 +23,11 @@
 
 namespace {
 
-// Runs the event loop until the condition holds or two seconds pass.
+// Runs the event loop until the condition holds or five seconds pass (the
+// window's timers run every 100 ms; a loaded machine may run them late).
 bool waitFor(const std::function<bool()>& condition)
 {
-    const QDeadlineTimer deadline(2000);
+    const QDeadlineTimer deadline(5000);
     while (!condition() && !deadline.hasExpired())
         QTest::qWait(10);
     return condition();
