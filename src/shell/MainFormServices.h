@@ -85,7 +85,8 @@ public:
     // The protocol facade (not owned); null: no link.
     void SetFacade(IProtocolInterface* facade) { m_facade = facade; }
     // The open channel (not owned); its arrivals reach the link-activity
-    // handler. Null detaches it.
+    // handler. Null detaches it; the owner detaches a channel before freeing
+    // it, and the services detach theirs when they go.
     void AttachChannel(IRawChannel* channel);
     IRawChannel* Channel() const { return m_channel; }
     // Sets the closing flag: from now on arrivals reach nobody.

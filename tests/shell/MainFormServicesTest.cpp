@@ -82,8 +82,9 @@ class MainFormServicesTest : public ::testing::Test
 {
 protected:
     TRecordingMainFormView View;
-    TMainFormServices Services {View};
+    // Outlives the services, which let go of it when they go.
     FakeRawChannel Channel;
+    TMainFormServices Services {View};
     QList<QPair<QByteArray, TJournalDirection>> Journal;
     QList<QByteArray> Received;
 
