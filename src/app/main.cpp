@@ -1,6 +1,7 @@
 // OperVX730: the units start in dependency order before any window exists,
 // then the main window runs the program.
 
+#include "DLLUtils.h"
 #include "Mainform.h"
 #include "V730Application.h"
 #include "V730Global.h"
@@ -43,5 +44,6 @@ int main(int argc, char** argv)
         result = app.exec();
     }
     DoneV730Model();
+    FreeAllDlls();
     return result;
 }
