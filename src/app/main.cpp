@@ -2,6 +2,7 @@
 // then the main window runs the program.
 
 #include "DLLUtils.h"
+#include "DiagResourcesUnit.h"
 #include "Mainform.h"
 #include "V730Application.h"
 #include "V730Global.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     TV730Application app(argc, argv);
     InitExeFolder(app.arguments());
     InitV730Model();
+    GetResourceManager();
     app.setApplicationDisplayName(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
 
@@ -44,6 +46,9 @@ int main(int argc, char** argv)
         result = app.exec();
     }
     DoneV730Model();
+    // The manager unregisters through the tools library, which the cache
+    // unloads.
+    FreeResourceManager();
     FreeAllDlls();
     return result;
 }

@@ -28,3 +28,11 @@ QByteArray PatternBytes(int count)
         bytes[i] = char(i * 7 + 3);
     return bytes;
 }
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
+}

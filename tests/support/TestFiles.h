@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <initializer_list>
+
 // Small file and byte helpers of the tests. The file helpers record a test
 // failure when the file cannot be opened.
 
@@ -12,3 +14,5 @@ QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // count bytes of a fixed pattern that runs through all 256 values.
 QByteArray PatternBytes(int count);
+// The bytes written as numbers (0..255), for expected wire and record forms.
+QByteArray Bytes(std::initializer_list<int> values);
