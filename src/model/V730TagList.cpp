@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,13 @@ bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV73
 {
     return a->Number() < b->Number();
 }
+
+// The number order against a number, either way round.
+struct TNumberOrder
+{
+    bool operator()(const std::unique_ptr<TV730Tag>& item, int number) const { return item->Number() < number; }
+    bool operator()(int number, const std::unique_ptr<TV730Tag>& item) const { return number < item->Number(); }
+};
 
 bool nameBefore(const TV730Tag* a, const TV730Tag* b)
 {
@@ -87,10 +95,32 @@ bool readEntry(QStringView line, int& number, QString& name)
     return true;
 }
 
-void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+// What a reader of tags.ini keeps: every entry of the "on" section, and an
+// entry of the "off" section only when no entry before it has its number or
+// its name.
+class TTagsFileKeys
+{
+public:
+    bool Takes(int number, const QString& name, bool enabled)
+    {
+        if (!enabled && (m_numbers.contains(number) || m_names.contains(name)))
+            return false;
+        m_numbers.insert(number);
+        m_names.insert(name);
+        return true;
+    }
+
+private:
+    QSet<int> m_numbers;
+    QSet<QString> m_names;
+};
+
+// An "off" signal that the reader would not keep is not written either, so
+// that the file reads back as written.
+void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled, TTagsFileKeys& keys)
 {
     for (const std::unique_ptr<TV730Tag>& tag : tags) {
-        if (tag->GetEnabled() == enabled)
+        if (tag->GetEnabled() == enabled && keys.Takes(tag->Number(), tag->Name(), enabled))
             text += QString::number(tag->Number()) + u'=' + tag->Name() + QStringLiteral("\r\n");
     }
 }
@@ -211,15 +241,19 @@ TV730Tag* TV730TagList::FindTag(const QString& name)
 TV730Tag* TV730TagList::FindByNumber(int number)
 {
     EnsureLoaded();
-    const auto at = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), number,
-                                     [](const std::unique_ptr<TV730Tag>& item, int key) { return item->Number() < key; });
+    const auto at = std::lower_bound(m_byNumber.begin(), m_byNumber.end(), number, TNumberOrder());
     return at != m_byNumber.end() && (*at)->Number() == number ? at->get() : nullptr;
 }
 
 int TV730TagList::NextNumber()
 {
     EnsureLoaded();
-    return m_byNumber.empty() ? 1 : m_byNumber.back()->Number() + 1;
+    if (m_byNumber.empty())
+        return 1;
+    const int highest = m_byNumber.back()->Number();
+    if (highest == std::numeric_limits<int>::max())
+        throw EVX730Excetion(QStringLiteral("Нет свободного номера для нового сигнала"));
+    return highest + 1;
 }
 
 TV730Tag* TV730TagList::insert(std::unique_ptr<TV730Tag> tag)
@@ -270,9 +304,9 @@ void TV730TagList::RemoveTag(TV730Tag* tag)
     if (named == byName.second)
         return;
     m_byName.erase(named);
-    const auto numbered = std::find_if(m_byNumber.begin(), m_byNumber.end(),
-                                       [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; });
-    m_byNumber.erase(numbered);
+    const auto byNumber = std::equal_range(m_byNumber.begin(), m_byNumber.end(), tag->Number(), TNumberOrder());
+    m_byNumber.erase(std::find_if(byNumber.first, byNumber.second,
+                                  [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; }));
     Modified(nullptr);
 }
 
@@ -308,20 +342,18 @@ TV730TagExtInfoList* TV730TagList::GetExtInfo()
 QString TV730TagList::GetText()
 {
     EnsureLoaded();
+    TTagsFileKeys keys;
     QString text = QStringLiteral("[/Tags]\r\n");
-    addLines(text, m_byNumber, true);
+    addLines(text, m_byNumber, true, keys);
     text += QStringLiteral("\r\n[/TagsOff]\r\n");
-    addLines(text, m_byNumber, false);
+    addLines(text, m_byNumber, false, keys);
     return text;
 }
 
 void TV730TagList::LoadFromText(const QString& text)
 {
     TTags tags;
-    // Only for the "off" entries: an "on" entry is taken whatever stands
-    // before it.
-    QSet<int> numbers;
-    QSet<QString> names;
+    TTagsFileKeys keys;
     TTagsSection section = TTagsSection::kOther;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = start;
@@ -338,10 +370,8 @@ void TV730TagList::LoadFromText(const QString& text)
         QString name;
         if (!readEntry(line, number, name))
             continue;
-        if (section == TTagsSection::kOff && (numbers.contains(number) || names.contains(name)))
+        if (!keys.Takes(number, name, section == TTagsSection::kOn))
             continue;
-        numbers.insert(number);
-        names.insert(name);
         auto tag = std::make_unique<TV730Tag>(name, section == TTagsSection::kOn ? kTagOn : kTagOff);
         tag->m_number = number;
         tag->m_ownerList = this;

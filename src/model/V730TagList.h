@@ -142,7 +142,8 @@ public:
     TV730Tag* FindTag(const QString& name);
     TV730Tag* FindByNumber(int number);
     // 1 for an empty list, else the highest number + 1: a number is only
-    // handed out again once every signal above it is gone.
+    // handed out again once every signal above it is gone. Raises when the
+    // highest number is the largest there is.
     int NextNumber();
 
     // Numbers the signal with NextNumber and takes it over; its state stays.
@@ -163,7 +164,8 @@ public:
 
     // The text of tags.ini, and the signals read from one (replacing the
     // list's without marking it modified); lines that do not follow the form
-    // are skipped.
+    // are skipped. An "off" signal of the number or name of one before it is
+    // neither read nor written: the file reads back as it was written.
     QString GetText();
     void LoadFromText(const QString& text);
     bool LoadFromFile() override;

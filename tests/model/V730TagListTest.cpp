@@ -97,7 +97,25 @@ TEST_F(V730TagList, ASignalInBothSectionsLoadsOnceOnlyWhenTheOnSectionComesFirst
         TV730TagList& list = tags();
         list.LoadFromText(QString::fromUtf8(c.text));
         EXPECT_EQ(signalLines(list), c.loaded) << c.text;
+        // Written, the file reads back as written: an "off" signal that
+        // repeats one before it is left out.
+        const QString written = list.GetText();
+        list.LoadFromText(written);
+        EXPECT_EQ(list.GetText(), written) << c.text;
     }
+    tags().LoadFromText("[/TagsOff]\r\n4=b\r\n5=a\r\n6=c\r\n[/Tags]\r\n4=a\r\n");
+    EXPECT_EQ(tags().GetText(), "[/Tags]\r\n4=a\r\n\r\n[/TagsOff]\r\n6=c\r\n");
+}
+
+TEST_F(V730TagList, TheLargestNumberLeavesNoneForANewSignal)
+{
+    putTags("[/Tags]\r\n2147483647=a\r\n");
+    TV730TagList& list = tags();
+    EXPECT_EQ(failureOf([&] { list.AddTag(std::make_unique<TV730Tag>("b")); }),
+              "Нет свободного номера для нового сигнала");
+    EXPECT_THROW(list.AddNew("dev$%d\\DO"), EVX730Excetion);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_FALSE(list.GetChanged());
 }
 
 TEST_F(V730TagList, NumbersBelowTheHighestAreNotHandedOutAgain)

@@ -1,0 +1,67 @@
+// Feeds arbitrary bytes to the signal list as tags.ini: the list is read, its
+// indexes are checked against each other, it is written, and the written form
+// read again must write the same bytes.
+
+#include "Cp1251.h"
+#include "V730TagList.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Without the model's sources table the list has no file: it is read and
+// written as text only.
+std::unique_ptr<TV730TagList> newList()
+{
+    return TV730CustomObject::Create<TV730TagList>(TV730CreateParams());
+}
+
+// Every signal is found by its number and its name, the number order rises,
+// and the next number lies above them all.
+void checkIndexes(TV730TagList& list)
+{
+    int previous = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TV730Tag* tag = list.GetTag(i);
+        check(tag->Number() > 0 && tag->Number() >= previous);
+        previous = tag->Number();
+        check(list.FindByNumber(tag->Number())->Number() == tag->Number());
+        check(list.FindTag(tag->Name())->Name() == tag->Name());
+        check(list.GetTagInNameOrder(i) != nullptr);
+    }
+    if (previous == std::numeric_limits<int>::max()) {
+        try {
+            list.NextNumber();
+            check(false);
+        } catch (const EVX730Excetion&) {
+        }
+    } else {
+        check(list.NextNumber() == previous + 1);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::unique_ptr<TV730TagList> list = newList();
+    list->LoadFromText(Decode1251(bytes));
+    checkIndexes(*list);
+    const QByteArray stored = Encode1251(list->GetText());
+
+    const std::unique_ptr<TV730TagList> again = newList();
+    again->LoadFromText(Decode1251(stored));
+    checkIndexes(*again);
+    check(Encode1251(again->GetText()) == stored);
+    return 0;
+}
