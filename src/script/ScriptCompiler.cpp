@@ -106,6 +106,29 @@ bool TScriptCompiler::declarationFollows(std::initializer_list<ETok> after)
     return std::find(after.begin(), after.end(), kind) != after.end();
 }
 
+// "A, B, C:" of declarations: the names with their positions.
+std::vector<std::pair<QString, TPos>> TScriptCompiler::nameList()
+{
+    std::vector<std::pair<QString, TPos>> names;
+    do {
+        const TPos pos = here();
+        names.emplace_back(identifier(), pos);
+    } while (accept(ETok::Comma));
+    expect(ETok::Colon, ":");
+    return names;
+}
+
+// The class named next (after `is`, `as`, `on`).
+TClassSymbol* TScriptCompiler::className()
+{
+    const TPos pos = here();
+    const QString name = identifier();
+    auto* cls = dynamic_cast<TClassSymbol*>(lookup(name));
+    if (!cls)
+        fail(EScriptText::UnknownName, pos, name);
+    return cls;
+}
+
 void TScriptCompiler::checkDepth()
 {
     if (m_depth > kMaxDepth)
@@ -256,12 +279,7 @@ void TScriptCompiler::varSection()
 {
     next();
     do {
-        std::vector<std::pair<QString, TPos>> names;
-        do {
-            const TPos pos = here();
-            names.emplace_back(identifier(), pos);
-        } while (accept(ETok::Comma));
-        expect(ETok::Colon, ":");
+        const auto names = nameList();
         TTypeSymbol* type = parseType();
         for (const auto& [name, pos] : names)
             declareVariable(name, type, pos);
@@ -360,12 +378,7 @@ TTypeSymbol* TScriptCompiler::recordType(const QString& name)
     auto rec = std::make_unique<TRecordSymbol>(name);
     int fields = 0;
     while (!accept(ETok::EndKw)) {
-        std::vector<std::pair<QString, TPos>> names;
-        do {
-            const TPos pos = here();
-            names.emplace_back(identifier(), pos);
-        } while (accept(ETok::Comma));
-        expect(ETok::Colon, ":");
+        const auto names = nameList();
         TTypeSymbol* type = parseType();
         for (const auto& [field, pos] : names) {
             checkFree(rec->Members(), field, pos);
@@ -430,12 +443,7 @@ void TScriptCompiler::classMember(TClassSymbol* cls)
         refuseDirectives();
         return;
     }
-    std::vector<std::pair<QString, TPos>> names;
-    do {
-        const TPos pos = here();
-        names.emplace_back(identifier(), pos);
-    } while (accept(ETok::Comma));
-    expect(ETok::Colon, ":");
+    const auto names = nameList();
     TTypeSymbol* type = parseType();
     for (const auto& [field, pos] : names) {
         checkFree(cls->Members(), field, pos);
@@ -458,12 +466,7 @@ void TScriptCompiler::propertyDeclaration(TClassSymbol* cls)
     std::vector<TDataSymbol*> index;
     if (accept(ETok::LBracket)) {
         do {
-            std::vector<std::pair<QString, TPos>> names;
-            do {
-                const TPos p = here();
-                names.emplace_back(identifier(), p);
-            } while (accept(ETok::Comma));
-            expect(ETok::Colon, ":");
+            const auto names = nameList();
             TTypeSymbol* type = parseType();
             for (const auto& [n, p] : names) {
                 checkFree(prop->IndexTable(), n, p);
@@ -535,12 +538,7 @@ void TScriptCompiler::parameters(TFuncSymbol* func)
             mode = EParamMode::Var;
         else if (accept(ETok::Const))
             mode = EParamMode::Const;
-        std::vector<std::pair<QString, TPos>> names;
-        do {
-            const TPos pos = here();
-            names.emplace_back(identifier(), pos);
-        } while (accept(ETok::Comma));
-        expect(ETok::Colon, ":");
+        const auto names = nameList();
         TTypeSymbol* type = parseType();
         if (at(ETok::Eq))
             refuse(QStringLiteral("="));

@@ -85,11 +85,7 @@ PExpr TScriptCompiler::expression(TTypeSymbol* expected)
         case ETok::GreaterEq: op = EOp::Ge; break;
         case ETok::Is: {
             next();
-            const TPos typePos = here();
-            const QString name = identifier();
-            auto* cls = dynamic_cast<TClassSymbol*>(lookup(name));
-            if (!cls)
-                fail(EScriptText::UnknownName, typePos, name);
+            TClassSymbol* cls = className();
             if (!left->type || !isObjectLike(left->type))
                 fail(EScriptText::IncompatibleTypes, pos, m_object->Name(), left->type ? left->type->Name() : QString());
             auto is = node<TIsExpr>(pos, m_boolean);
@@ -108,21 +104,35 @@ PExpr TScriptCompiler::expression(TTypeSymbol* expected)
     }
 }
 
+namespace {
+
+using TOperators = std::initializer_list<std::pair<ETok, EOp>>;
+
+const TOperators kAdding = {{ETok::Plus, EOp::Add}, {ETok::Minus, EOp::Sub}, {ETok::Or, EOp::Or}, {ETok::Xor, EOp::Xor}};
+const TOperators kMultiplying = {{ETok::Star, EOp::Mul}, {ETok::Slash, EOp::Slash}, {ETok::Div, EOp::Div},
+                                 {ETok::Mod, EOp::Mod},  {ETok::And, EOp::And},     {ETok::Shl, EOp::Shl},
+                                 {ETok::Shr, EOp::Shr}};
+
+const std::pair<ETok, EOp>* operatorOf(const TOperators& level, ETok kind)
+{
+    for (const auto& entry : level)
+        if (entry.first == kind)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
 PExpr TScriptCompiler::simpleExpression(TTypeSymbol* expected)
 {
     PExpr left = term(expected);
     for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         const TPos pos = here();
-        EOp op;
-        switch (m_tok.kind) {
-        case ETok::Plus: op = EOp::Add; break;
-        case ETok::Minus: op = EOp::Sub; break;
-        case ETok::Or: op = EOp::Or; break;
-        case ETok::Xor: op = EOp::Xor; break;
-        default: return left;
-        }
+        const auto* op = operatorOf(kAdding, m_tok.kind);
+        if (!op)
+            return left;
         next();
-        left = binary(op, std::move(left), term(nullptr), pos);
+        left = binary(op->second, std::move(left), term(nullptr), pos);
     }
 }
 
@@ -131,22 +141,8 @@ PExpr TScriptCompiler::term(TTypeSymbol* expected)
     PExpr left = factor(expected);
     for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         const TPos pos = here();
-        EOp op;
-        switch (m_tok.kind) {
-        case ETok::Star: op = EOp::Mul; break;
-        case ETok::Slash: op = EOp::Slash; break;
-        case ETok::Div: op = EOp::Div; break;
-        case ETok::Mod: op = EOp::Mod; break;
-        case ETok::And: op = EOp::And; break;
-        case ETok::Shl: op = EOp::Shl; break;
-        case ETok::Shr: op = EOp::Shr; break;
-        case ETok::As: {
-            next();
-            const TPos typePos = here();
-            const QString name = identifier();
-            auto* cls = dynamic_cast<TClassSymbol*>(lookup(name));
-            if (!cls)
-                fail(EScriptText::UnknownName, typePos, name);
+        if (accept(ETok::As)) {
+            TClassSymbol* cls = className();
             if (!left->type || (!isObjectLike(left->type) && left->type->Kind() != ETypeKind::Variant))
                 fail(EScriptText::IncompatibleTypes, pos, m_object->Name(), left->type ? left->type->Name() : QString());
             auto as = node<TConvertExpr>(pos, cls);
@@ -154,10 +150,11 @@ PExpr TScriptCompiler::term(TTypeSymbol* expected)
             left = std::move(as);
             continue;
         }
-        default: return left;
-        }
+        const auto* op = operatorOf(kMultiplying, m_tok.kind);
+        if (!op)
+            return left;
         next();
-        left = binary(op, std::move(left), factor(nullptr), pos);
+        left = binary(op->second, std::move(left), factor(nullptr), pos);
     }
 }
 
@@ -220,38 +217,23 @@ notConstant:
     return u;
 }
 
+// The literal at the current token.
+PExpr TScriptCompiler::literal(TValue value, TTypeSymbol* type)
+{
+    auto c = node<TConstExpr>(here(), type);
+    c->value = std::move(value);
+    next();
+    return c;
+}
+
 PExpr TScriptCompiler::primary(TTypeSymbol* expected)
 {
     const TPos pos = here();
     switch (m_tok.kind) {
-    case ETok::Integer: {
-        auto c = std::make_unique<TConstExpr>(TValue::FromInt(m_tok.intValue));
-        c->pos = pos;
-        c->type = m_integer;
-        next();
-        return c;
-    }
-    case ETok::Float: {
-        auto c = std::make_unique<TConstExpr>(TValue::FromFloat(m_tok.floatValue));
-        c->pos = pos;
-        c->type = m_float;
-        next();
-        return c;
-    }
-    case ETok::String: {
-        auto c = std::make_unique<TConstExpr>(TValue::FromString(m_tok.text));
-        c->pos = pos;
-        c->type = m_string;
-        next();
-        return c;
-    }
-    case ETok::Nil: {
-        auto c = std::make_unique<TConstExpr>(TValue::FromObject(nullptr));
-        c->pos = pos;
-        c->type = m_nil;
-        next();
-        return c;
-    }
+    case ETok::Integer: return literal(TValue::FromInt(m_tok.intValue), m_integer);
+    case ETok::Float: return literal(TValue::FromFloat(m_tok.floatValue), m_float);
+    case ETok::String: return literal(TValue::FromString(m_tok.text), m_string);
+    case ETok::Nil: return literal(TValue::FromObject(nullptr), m_nil);
     case ETok::LParen: {
         next();
         PExpr e = expression(expected);
@@ -528,18 +510,7 @@ PExpr TScriptCompiler::symbolExpr(TSymbol* sym, const QString& name, TPos pos, T
         return call(func, nullptr, pos, pos);
     }
     if (auto* prop = dynamic_cast<TPropertySymbol*>(sym)) {
-        TPending p;
-        p.self = selfExpr(pos);
-        p.property = prop;
-        p.pos = pos;
-        if (!prop->IndexParameters().empty()) {
-            expect(ETok::LBracket, "[");
-            do {
-                p.index.push_back(expression());
-            } while (accept(ETok::Comma));
-            expect(ETok::RBracket, "]");
-        }
-        d.pending = std::move(p);
+        d.pending = pendingProperty(selfExpr(pos), prop, pos);
         return nullptr;
     }
     if (auto* type = dynamic_cast<TTypeSymbol*>(sym)) {
@@ -620,10 +591,7 @@ void TScriptCompiler::postfix(TDesignator& d)
                 p.self = std::move(object);
                 p.property = prop;
                 p.pos = bpos;
-                do {
-                    p.index.push_back(expression());
-                } while (accept(ETok::Comma));
-                expect(ETok::RBracket, "]");
+                p.index = indexList();
                 d.pending = std::move(p);
                 continue;
             }
@@ -674,20 +642,34 @@ PExpr TScriptCompiler::memberAccess(PExpr object, TDesignator& d)
     }
     if (auto* func = dynamic_cast<TFuncSymbol*>(sym))
         return call(func, std::move(object), mpos, mpos);
-    auto* prop = static_cast<TPropertySymbol*>(sym);
-    TPending p;
-    p.self = std::move(object);
-    p.property = prop;
-    p.pos = mpos;
-    if (!prop->IndexParameters().empty()) {
-        expect(ETok::LBracket, "[");
-        do {
-            p.index.push_back(expression());
-        } while (accept(ETok::Comma));
-        expect(ETok::RBracket, "]");
-    }
-    d.pending = std::move(p);
+    d.pending = pendingProperty(std::move(object), static_cast<TPropertySymbol*>(sym), mpos);
     return nullptr;
+}
+
+// A property named at pos, with its index arguments when it takes some; it
+// is read or written once the designator ends.
+TScriptCompiler::TPending TScriptCompiler::pendingProperty(PExpr self, TPropertySymbol* property, TPos pos)
+{
+    TPending p;
+    p.self = std::move(self);
+    p.property = property;
+    p.pos = pos;
+    if (!property->IndexParameters().empty()) {
+        expect(ETok::LBracket, "[");
+        p.index = indexList();
+    }
+    return p;
+}
+
+// "a, b]" after a "[".
+std::vector<PExpr> TScriptCompiler::indexList()
+{
+    std::vector<PExpr> index;
+    do {
+        index.push_back(expression());
+    } while (accept(ETok::Comma));
+    expect(ETok::RBracket, "]");
+    return index;
 }
 
 PExpr TScriptCompiler::resolve(TDesignator d)
@@ -747,6 +729,7 @@ PExpr TScriptCompiler::call(TFuncSymbol* func, PExpr self, TPos pos, TPos member
             a.expr = std::move(e);
         } else {
             a.expr = coerce(std::move(args[i]), type);
+            a.integer = type->Kind() == ETypeKind::Integer;
             a.copy = type->Kind() == ETypeKind::Record
                      || (type->Kind() == ETypeKind::Array && !static_cast<TArraySymbol*>(type)->IsDynamic());
         }

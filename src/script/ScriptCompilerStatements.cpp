@@ -205,6 +205,14 @@ PStmt TScriptCompiler::assignment(PExpr target, TPos pos)
             chain[i]->right = std::move(parts[i]);
     }
     value = coerce(std::move(value), type);
+    auto* sum = dynamic_cast<TIntBinary*>(value.get());
+    if (pure && sum && (sum->op == EOp::Add || sum->op == EOp::Sub) && sameVariable(sum->left.get(), target.get())) {
+        auto stmt = node<TAddIntStmt>(pos);
+        stmt->subtract = sum->op == EOp::Sub;
+        stmt->value = std::move(sum->right);
+        stmt->target = std::move(target);
+        return stmt;
+    }
     if (type->Kind() == ETypeKind::Integer) {
         auto stmt = node<TAssignIntStmt>(pos);
         stmt->target = std::move(target);
@@ -274,6 +282,8 @@ PStmt TScriptCompiler::forStatement()
         fail(EScriptText::VariableExpected, varPos);
     if (d.expr->type->Kind() != ETypeKind::Integer)
         fail(EScriptText::IncompatibleTypes, varPos, m_integer->Name(), d.expr->type->Name());
+    stmt->plainVariable = dynamic_cast<TGlobalExpr*>(d.expr.get()) || dynamic_cast<TLocalExpr*>(d.expr.get())
+                          || dynamic_cast<TVarParamExpr*>(d.expr.get());
     stmt->variable = std::move(d.expr);
     expect(ETok::Assign, ":=");
     stmt->from = requireType(expression(), ETypeKind::Integer);
@@ -320,9 +330,7 @@ PStmt TScriptCompiler::caseStatement()
         if (!accept(ETok::Semicolon))
             break;
     }
-    if (accept(ETok::Else))
-        stmt->otherwise = statementList({ETok::EndKw});
-    expect(ETok::EndKw, "end");
+    stmt->otherwise = elseAndEnd();
     return stmt;
 }
 
@@ -357,11 +365,7 @@ PStmt TScriptCompiler::tryStatement()
         TSymbolTable* table = &scope->Members();
         own(std::move(scope));
         if (accept(ETok::Colon)) {
-            const TPos typePos = here();
-            const QString typeName = identifier();
-            h.cls = dynamic_cast<TClassSymbol*>(lookup(typeName));
-            if (!h.cls)
-                fail(EScriptText::UnknownName, typePos, typeName);
+            h.cls = className();
             // The handler's variable lives in a scope of its own but in the
             // frame (or the globals) of what contains it.
             m_scopes.push_back(table);
@@ -384,10 +388,18 @@ PStmt TScriptCompiler::tryStatement()
         if (!accept(ETok::Semicolon))
             break;
     }
-    if (accept(ETok::Else))
-        stmt->otherwise = statementList({ETok::EndKw});
-    expect(ETok::EndKw, "end");
+    stmt->otherwise = elseAndEnd();
     return stmt;
+}
+
+// The `else` part of case and try, if any, and the closing `end`.
+PStmt TScriptCompiler::elseAndEnd()
+{
+    PStmt otherwise;
+    if (accept(ETok::Else))
+        otherwise = statementList({ETok::EndKw});
+    expect(ETok::EndKw, "end");
+    return otherwise;
 }
 
 PStmt TScriptCompiler::raiseStatement()

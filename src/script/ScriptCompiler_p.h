@@ -60,6 +60,9 @@ private:
     void refuseReserved();
     bool isWord(const char* word) const;
     bool declarationFollows(std::initializer_list<ETok> after);
+    std::vector<std::pair<QString, TPos>> nameList();
+    TClassSymbol* className();
+    PStmt elseAndEnd();
 
     // names
     TSymbol* lookup(const QString& name) const;
@@ -113,6 +116,7 @@ private:
     PExpr term(TTypeSymbol* expected);
     PExpr factor(TTypeSymbol* expected);
     PExpr primary(TTypeSymbol* expected);
+    PExpr literal(TValue value, TTypeSymbol* type);
     PExpr arrayLiteral(TTypeSymbol* expected);
     TDesignator designator();
     PExpr resolve(TDesignator d);
@@ -123,6 +127,8 @@ private:
     PExpr selfExpr(TPos pos);
     PExpr variableExpr(TDataSymbol* data, TPos pos);
     PExpr memberAccess(PExpr object, TDesignator& d);
+    TPending pendingProperty(PExpr self, TPropertySymbol* property, TPos pos);
+    std::vector<PExpr> indexList();
     PExpr binary(EOp op, PExpr left, PExpr right, TPos pos);
     PExpr unary(TUnaryExpr::EKind kind, PExpr operand, TPos pos);
     PExpr coerce(PExpr e, TTypeSymbol* to);

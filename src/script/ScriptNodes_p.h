@@ -246,13 +246,17 @@ struct TArgument
     PExpr expr;
     bool byRef = false;
     bool copy = false;                 // records and static arrays by value
+    bool integer = false;              // an Integer by value: passed without a Variant
     TClassSymbol* actualClass = nullptr; // a class-typed var argument's variable
 };
 
 struct TCallExpr : TExpr
 {
     TValue Eval(TRunContext& r) override;
-    qint64 EvalInt(TRunContext& r) override { return Eval(r).i; }
+    qint64 EvalInt(TRunContext& r) override;
+    // Runs the call and hands its result to read before the frame goes.
+    template <class Read>
+    auto invoke(TRunContext& r, Read read);
     TFuncSymbol* func = nullptr;
     PExpr self;              // a method's object
     TPos memberPos;          // where nil and freed objects are reported
@@ -314,6 +318,22 @@ struct TAssignIntStmt : TStmt
     PExpr value;
 };
 
+// X := X + E (or X - E) on an Integer variable: added in place.
+struct TAddIntStmt : TStmt
+{
+    EFlow Exec(TRunContext& r) override
+    {
+        const quint64 v = quint64(value->EvalInt(r));
+        std::shared_ptr<TScriptRef> keep;
+        TValue* t = target->Ref(r, keep);
+        t->i = qint64(subtract ? quint64(t->i) - v : quint64(t->i) + v);
+        return EFlow::Normal;
+    }
+    PExpr target;
+    PExpr value;
+    bool subtract = false;
+};
+
 // S := S + A + B ...: appended in place.
 struct TAppendStmt : TStmt
 {
@@ -369,6 +389,7 @@ struct TForStmt : TStmt
     PExpr variable;
     PExpr from, to;
     bool down = false;
+    bool plainVariable = false;
     PStmt body;
 };
 

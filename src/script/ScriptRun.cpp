@@ -102,7 +102,7 @@ void TValueStack::Release(TMark mark, TValue* frame, size_t n)
 
 // ---- the run ----
 
-TRunContext::TRunContext(TScriptProgram& p, const TScriptExecuteOptions& o) : program(p), options(o)
+TRunContext::TRunContext(TScriptProgram& p, const TScriptExecuteOptions& o) : program(p), options(o), stopFlag(p.m_stop)
 {
     m_granted = kStepGrant;
     if (options.StepLimit > 0)
@@ -618,32 +618,37 @@ struct TFrameGuard
 
 } // namespace
 
-TValue TCallExpr::Eval(TRunContext& r)
+template <class Read>
+auto TCallExpr::invoke(TRunContext& r, Read read)
 {
+    TValue none;
     TValue self;
     if (this->self) {
         self = this->self->Eval(r);
         if (isFree && !self.Object())
-            return {};
+            return read(none);
         CheckedObject(self, memberPos);
         if (isFree) {
             self.Object()->Destroy();
-            return {};
+            return read(none);
         }
     }
     TScriptBody* body = func->Body();
     if (!body && !func->Host())
-        return {}; // a method declared in its class but given no body
+        return read(none); // a method declared in its class but given no body
     const size_t selfSlots = this->self ? 1 : 0;
     const size_t frameSize = body ? body->slotTypes.size() : selfSlots + args.size();
     TFrameGuard guard(r, frameSize, pos);
     TValue* frame = guard.frame;
     if (selfSlots)
-        frame[0] = self;
+        frame[0] = std::move(self);
     for (size_t i = 0; i < args.size(); ++i) {
         const TArgument& a = args[i];
         TValue& slot = frame[selfSlots + i];
-        if (a.byRef) {
+        if (a.integer) {
+            slot.i = a.expr->EvalInt(r);
+            slot.kind = TValue::EKind::Integer;
+        } else if (a.byRef) {
             std::shared_ptr<TScriptRef> keep;
             slot.target = a.expr->Ref(r, keep);
             slot.kind = TValue::EKind::Ref;
@@ -665,15 +670,23 @@ TValue TCallExpr::Eval(TRunContext& r)
         } catch (...) {
             rethrowHostFault(pos);
         }
-        return std::move(call.Result());
+        return read(call.Result());
     }
     for (size_t i = selfSlots + args.size(); i < frameSize; ++i)
         frame[i] = r.MakeDefault(body->slotTypes[i]);
     r.fp = frame;
     body->block->Exec(r);
-    if (body->resultSlot >= 0)
-        return std::move(frame[body->resultSlot]);
-    return {};
+    return read(body->resultSlot >= 0 ? frame[body->resultSlot] : none);
+}
+
+TValue TCallExpr::Eval(TRunContext& r)
+{
+    return invoke(r, [](TValue& result) { return std::move(result); });
+}
+
+qint64 TCallExpr::EvalInt(TRunContext& r)
+{
+    return invoke(r, [](TValue& result) { return result.i; });
 }
 
 TValue TCreateExpr::Eval(TRunContext& r)
@@ -761,10 +774,13 @@ EFlow TForStmt::Exec(TRunContext& r)
     const qint64 last = to->EvalInt(r);
     if (down ? first < last : first > last)
         return EFlow::Normal;
+    // A variable of the globals or the frame stays where it is for the whole
+    // loop; a field or an element is looked up again each time.
+    std::shared_ptr<TScriptRef> keep;
+    TValue* fixed = plainVariable ? variable->Ref(r, keep) : nullptr;
     for (qint64 i = first;; down ? --i : ++i) {
         r.Step(pos);
-        std::shared_ptr<TScriptRef> keep;
-        variable->Ref(r, keep)->i = i;
+        (fixed ? fixed : variable->Ref(r, keep))->i = i;
         const EFlow f = RunStep(r, body.get());
         if (f == EFlow::Break)
             return EFlow::Normal;

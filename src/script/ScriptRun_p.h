@@ -66,7 +66,7 @@ struct TRunContext
 
     void Step(const TPos& at)
     {
-        if (--countdown <= 0 || program.m_stop.load(std::memory_order_relaxed))
+        if (--countdown <= 0 || stopFlag.load(std::memory_order_relaxed))
             slowStep(at);
     }
 
@@ -82,6 +82,7 @@ struct TRunContext
 
     TScriptProgram& program;
     const TScriptExecuteOptions& options;
+    std::atomic<bool>& stopFlag;
     std::vector<TValue> globals;
     TValue* fp = nullptr;
     TValueStack stack;

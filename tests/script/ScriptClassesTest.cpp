@@ -11,16 +11,9 @@
 
 namespace {
 
-struct TCase
-{
-    const char* name;
-    const char* script;
-    const char* out;
-};
-
 TEST(ScriptClasses, Containers)
 {
-    const TCase cases[] = {
+    ExpectOutputs({
         {"string list",
          "var L: TStringList;\nL := TStringList.Create;\nOut(L.Add('b'));\nL.Add('a');\nL.Insert(0, 'c');\nOut(L.Count);\n"
          "Out(L[0] + L.Strings[2]);\nL[1] := 'B';\nOut(L.IndexOf('b'));\nL.Sort;\nOut(L.Text);\nL.Delete(0);\nOut(L.Count);\nL.Clear;\nOut(L.Count);",
@@ -39,28 +32,16 @@ TEST(ScriptClasses, Containers)
          "H.Put(1, 'int'); H.Put('1', 'str');\nOut(H.Count); Out(H.Get(1)); Out(H.Get('1')); Out(H.HasKey(2));\n"
          "I.Put(7, 'seven'); S.Put('k', 3.5);\nOut(I.Get(7)); Out(S.Get('k')); S.Remove('k'); Out(S.HasKey('k')); Out(S.Count);",
          "2|int|str|False|seven|3,5|False|0"},
-    };
-    for (const TCase& c : cases) {
-        const TScriptOutcome o = RunScript(QString::fromUtf8(c.script));
-        EXPECT_EQ(o.compileMessage, QString()) << c.name;
-        EXPECT_EQ(o.runMessage(), QString()) << c.name;
-        EXPECT_EQ(o.out.join(u'|'), QString::fromUtf8(c.out)) << c.name;
-    }
+    });
 }
 
 TEST(ScriptClasses, ContainerFaults)
 {
-    const struct
-    {
-        const char* script;
-        const char* message;
-    } cases[] = {
+    ExpectRunMessages({
         {"var L: TStringList;\nL := TStringList.Create;\nOut(L[0]);", "Ошибка при выполнении: Индекс 0 вне границ 0..-1 [строка: 3, столбец: 6]"},
         {"var S: TStack;\nS := TStack.Create;\nOut(S.Pop);", "Ошибка при выполнении: Индекс 0 вне границ 0..-1 [строка: 3, столбец: 7]"},
         {"var L: TList;\nL := TList.Create;\nL.Delete(1);", "Ошибка при выполнении: Индекс 1 вне границ 0..-1 [строка: 3, столбец: 3]"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RunScript(QString::fromUtf8(c.script)).runMessage(), QString::fromUtf8(c.message)) << c.script;
+    });
 }
 
 TEST(ScriptClasses, FilesNeedAccessAndUseWindows1251WithCrLf)

@@ -8,26 +8,9 @@
 
 namespace {
 
-struct TCase
-{
-    const char* name;
-    const char* script;
-    const char* out; // lines joined by "|"
-};
-
-void runTable(const std::vector<TCase>& cases)
-{
-    for (const TCase& c : cases) {
-        const TScriptOutcome o = RunScript(QString::fromUtf8(c.script));
-        EXPECT_EQ(o.compileMessage, QString()) << c.name;
-        EXPECT_EQ(o.runMessage(), QString()) << c.name;
-        EXPECT_EQ(o.out.join(u'|'), QString::fromUtf8(c.out)) << c.name;
-    }
-}
-
 TEST(ScriptExecute, IntegerEdges)
 {
-    runTable({
+    ExpectOutputs({
         {"wraps", "var X: Integer;\nX := $7FFFFFFFFFFFFFFF;\nX := X + 1;\nOut(X);\nOut(X - 1);", "-9223372036854775808|9223372036854775807"},
         {"multiply wraps", "var X: Integer;\nX := $100000000;\nOut(X * X);", "0"},
         {"div mod truncate", "Out(-7 div 2); Out(-7 mod 2); Out(7 div -2); Out(7 mod -2);", "-3|-1|-3|1"},
@@ -35,6 +18,8 @@ TEST(ScriptExecute, IntegerEdges)
         {"shifts", "Out(1 shl 64); Out(1 shl 65); Out(-1 shr 60); Out(-8 shr 1);", "1|2|15|9223372036854775804"},
         {"bitwise", "Out(12 and 10); Out(12 or 10); Out(12 xor 10); Out(not 0);", "8|14|6|-1"},
         {"hex", "Out($1F); Out($FFFFFFFFFFFFFFFF);", "31|-1"},
+        {"added in place", "var X: Integer;\nX := 5;\nX := X + 2;\nX := X - 10;\nOut(X);", "-3"},
+        {"a routine changes the variable", "var X: Integer;\nfunction F: Integer; begin X := 100; Result := 1; end;\nX := 5;\nX := X + F;\nOut(X);", "6"},
         {"slash gives float", "Out(7 / 2);", "3,5"},
         {"precedence", "Out(2 + 3 * 4); Out(-2 * 3); Out((2 + 3) * 4); Out(not True and False);", "14|-6|20|False"},
         {"float literals", "Out(1E3); Out(1.5); Out(2.5E-5);", "1000|1,5|2,5E-5"},
@@ -44,7 +29,7 @@ TEST(ScriptExecute, IntegerEdges)
 
 TEST(ScriptExecute, RoundTruncAndOutOfRange)
 {
-    runTable({
+    ExpectOutputs({
         {"round halves to even", "Out(Round(2.5)); Out(Round(3.5)); Out(Round(-2.5)); Out(Round(2.6));", "2|4|-2|3"},
         {"trunc", "Out(Trunc(-2.7)); Out(Trunc(2.7));", "-2|2"},
     });
@@ -54,7 +39,7 @@ TEST(ScriptExecute, RoundTruncAndOutOfRange)
 
 TEST(ScriptExecute, Strings)
 {
-    runTable({
+    ExpectOutputs({
         {"literal forms", "Out('a''b'#65#$42);", "a'bAB"},
         {"index", "var S: String;\nS := 'abc';\nOut(S[2]);\nS[2] := 'X';\nOut(S);", "b|aXc"},
         {"compare by code", "Out('B' < 'a'); Out('abc' = 'abc'); Out('ab' < 'abc');", "True|True|True"},
@@ -79,11 +64,7 @@ TEST(ScriptExecute, Strings)
 
 TEST(ScriptExecute, LibraryFaults)
 {
-    const struct
-    {
-        const char* script;
-        const char* message;
-    } cases[] = {
+    ExpectRunMessages({
         {"Out(StrToInt('12a'));", "Ошибка при выполнении: \"12a\" не является целым числом [строка: 1, столбец: 5]"},
         {"Out(StrToFloat('x'));", "Ошибка при выполнении: \"x\" не является числом [строка: 1, столбец: 5]"},
         {"Out(Format('%x', [1]));", "Ошибка при выполнении: Неверный формат \"%x\" [строка: 1, столбец: 5]"},
@@ -95,14 +76,12 @@ TEST(ScriptExecute, LibraryFaults)
         {"var X: Float;\nOut(1 / X);", "Ошибка при выполнении: Деление на ноль [строка: 2, столбец: 7]"},
         {"var V: Variant;\nvar X: Integer;\nV := 'abc';\nX := V;", "Ошибка при выполнении: Неверное приведение типа [строка: 4, столбец: 6]"},
         {"raise Exception.Create('Плохо');", "Ошибка при выполнении: Плохо [строка: 1, столбец: 1]"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RunScript(QString::fromUtf8(c.script)).runMessage(), QString::fromUtf8(c.message)) << c.script;
+    });
 }
 
 TEST(ScriptExecute, Statements)
 {
-    runTable({
+    ExpectOutputs({
         {"if else", "if 1 < 2 then Out('a') else Out('b');\nif 1 > 2 then Out('c') else Out('d');", "a|d"},
         {"while", "var I: Integer;\nwhile I < 3 do I := I + 1;\nOut(I);", "3"},
         {"repeat", "var I: Integer;\nrepeat Inc(I, 2) until I >= 5;\nOut(I);", "6"},
@@ -119,7 +98,7 @@ TEST(ScriptExecute, Statements)
 
 TEST(ScriptExecute, FinallyWithFlow)
 {
-    runTable({
+    ExpectOutputs({
         {"break", "var I: Integer;\nfor I := 1 to 3 do\n  try\n    if I = 2 then break;\n    Out(I);\n  finally\n    Out('f' + IntToStr(I));\n  end;",
          "1|f1|f2"},
         {"continue", "var I: Integer;\nfor I := 1 to 2 do\n  try\n    continue;\n    Out('never');\n  finally\n    Out(I);\n  end;", "1|2"},
@@ -133,7 +112,7 @@ TEST(ScriptExecute, FinallyWithFlow)
 
 TEST(ScriptExecute, Exceptions)
 {
-    runTable({
+    ExpectOutputs({
         {"engine errors are catchable",
          "var X: Integer;\ntry\n  X := 1 div X;\nexcept\n  on E: Exception do Out(E.ClassName + ': ' + E.Message);\nend;",
          "Exception: Деление на ноль"},
@@ -150,7 +129,7 @@ TEST(ScriptExecute, Exceptions)
 
 TEST(ScriptExecute, RoutinesRecordsArrays)
 {
-    runTable({
+    ExpectOutputs({
         {"function result and recursion", "function Fib(N: Integer): Integer;\nbegin\n  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);\nend;\nOut(Fib(15));", "610"},
         {"var and const parameters", "procedure Swap(var A, B: Integer);\nvar T: Integer;\nbegin T := A; A := B; B := T; end;\nvar X, Y: Integer;\nX := 1; Y := 2;\nSwap(X, Y);\nOut(X); Out(Y);", "2|1"},
         {"result dropped", "function F: Integer; begin Result := 5; Out('called'); end;\nF;", "called"},
@@ -170,7 +149,7 @@ TEST(ScriptExecute, RoutinesRecordsArrays)
 
 TEST(ScriptExecute, Variants)
 {
-    runTable({
+    ExpectOutputs({
         {"string meets number", "var V: Variant;\nV := '12';\nOut(V + 1); Out(V * 2); Out(V > 3);", "13|24|True"},
         {"strings concatenate", "var V, W: Variant;\nV := 'a'; W := 'b';\nOut(V + W);", "ab"},
         {"typed from variant", "var V: Variant; I: Integer; S: String;\nV := 5; I := V; S := V;\nOut(I + 1); Out(S + '!');", "6|5!"},
@@ -180,7 +159,7 @@ TEST(ScriptExecute, Variants)
 
 TEST(ScriptExecute, Classes)
 {
-    runTable({
+    ExpectOutputs({
         {"fields methods properties",
          "type TCounter = class\n  FCount: Integer;\n  procedure Add(N: Integer);\n  function Twice: Integer;\n  property Count: Integer read FCount write FCount;\nend;\n"
          "procedure TCounter.Add(N: Integer);\nbegin\n  FCount := FCount + N;\nend;\n"
@@ -198,18 +177,12 @@ TEST(ScriptExecute, Classes)
          "|TB"},
         {"free and nil", "var L: TStringList;\nL.Free;\nL := TStringList.Create;\nOut(Assigned(L));\nL.Free;\nOut(Assigned(L));", "True|True"},
     });
-    const struct
-    {
-        const char* script;
-        const char* message;
-    } faults[] = {
+    ExpectRunMessages({
         {"var L: TStringList;\nL.Add('x');", "Ошибка при выполнении: Обращение к объекту nil [строка: 2, столбец: 3]"},
         {"var L: TStringList;\nL := TStringList.Create;\nL.Free;\nOut(L.Count);", "Ошибка при выполнении: Обращение к уничтоженному объекту [строка: 4, столбец: 7]"},
         {"var O: TObject;\nO := TObject.Create;\nOut((O as TStringList).Count);", "Ошибка при выполнении: Неверное приведение типа [строка: 3, столбец: 8]"},
         {"procedure P; begin P; end;\nP;", "Ошибка при выполнении: Переполнение стека вызовов [строка: 1, столбец: 20]"},
-    };
-    for (const auto& f : faults)
-        EXPECT_EQ(RunScript(QString::fromUtf8(f.script)).runMessage(), QString::fromUtf8(f.message)) << f.script;
+    });
 }
 
 } // namespace

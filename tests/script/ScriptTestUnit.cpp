@@ -1,6 +1,9 @@
 #include "ScriptTestUnit.h"
 
+#include "QtTestPrinters.h"
 #include "ScriptRun_p.h"
+
+#include <gtest/gtest.h>
 
 TScriptUnit ScriptTestUnit(QStringList& out)
 {
@@ -27,4 +30,20 @@ TScriptOutcome RunScript(const QString& text, const TScriptExecuteOptions& optio
     }
     outcome.result = program->Execute(options);
     return outcome;
+}
+
+void ExpectOutputs(const std::vector<TScriptOutputCase>& cases)
+{
+    for (const TScriptOutputCase& c : cases) {
+        const TScriptOutcome o = RunScript(QString::fromUtf8(c.script));
+        EXPECT_EQ(o.compileMessage, QString()) << c.name;
+        EXPECT_EQ(o.runMessage(), QString()) << c.name;
+        EXPECT_EQ(o.out.join(u'|'), QString::fromUtf8(c.out)) << c.name;
+    }
+}
+
+void ExpectRunMessages(const std::vector<TScriptFaultCase>& cases)
+{
+    for (const TScriptFaultCase& c : cases)
+        EXPECT_EQ(RunScript(QString::fromUtf8(c.script)).runMessage(), QString::fromUtf8(c.message)) << c.script;
 }

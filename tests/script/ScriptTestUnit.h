@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 // A host unit for the script tests: Out(V) records V as text, so a script
 // shows what it computed.
 TScriptUnit ScriptTestUnit(QStringList& out);
@@ -23,3 +25,21 @@ struct TScriptOutcome
 
 // Compiles and runs with the test unit.
 TScriptOutcome RunScript(const QString& text, const TScriptExecuteOptions& options = {});
+
+// A script and what it writes through Out, the lines joined by "|".
+struct TScriptOutputCase
+{
+    const char* name;
+    const char* script;
+    const char* out;
+};
+// Each script compiles and runs without a message and writes its lines.
+void ExpectOutputs(const std::vector<TScriptOutputCase>& cases);
+
+// A script and the message its run ends with.
+struct TScriptFaultCase
+{
+    const char* script;
+    const char* message;
+};
+void ExpectRunMessages(const std::vector<TScriptFaultCase>& cases);
