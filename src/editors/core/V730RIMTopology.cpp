@@ -51,6 +51,15 @@ bool IsMeterText(const QString& slotText)
     return !slotText.isEmpty() && slotText != TNode::FreeSlot();
 }
 
+QString FirstFreeNumber(const std::function<bool(const QString&)>& taken)
+{
+    for (qint64 n = 1;; ++n) {
+        QString number = QString::number(n);
+        if (!taken(number))
+            return number;
+    }
+}
+
 QString PickGroup(TPlmNetList& meters, const QStringList& unitIds)
 {
     QString group;
@@ -436,9 +445,7 @@ void TRoute::set_index_r(const QString& value)
 
 void TRoute::IncLevel()
 {
-    const qint64 level = GetLevel();
-    if (level < std::numeric_limits<qint64>::max())
-        SetLevel(level + 1);
+    RaiseLevel(*this);
 }
 
 TListRoute::TListRoute(const QString& unitId, const QString& level, const QString& route)
@@ -471,9 +478,7 @@ void TListRoute::refreshLevelText()
 
 void TListRoute::IncLevel()
 {
-    const qint64 level = GetLevel();
-    if (level < std::numeric_limits<qint64>::max())
-        SetLevel(level + 1);
+    RaiseLevel(*this);
 }
 
 QString TListRoute::Caption() const
@@ -683,11 +688,7 @@ bool TNodeList::Accepts(TIdMember& item)
 
 QString TNodeList::NextFreeId()
 {
-    for (qint64 n = 1;; ++n) {
-        const QString id = QString::number(n);
-        if (!FindById(id))
-            return id;
-    }
+    return FirstFreeNumber([this](const QString& id) { return FindById(id) != nullptr; });
 }
 
 TNode* TNodeList::FindByRepeater(const QString& unitId) const
@@ -838,11 +839,7 @@ TRoute* TRouteList::GetItemInOrder(int position) const
 
 QString TRouteList::NextFreeId()
 {
-    for (qint64 n = 1;; ++n) {
-        const QString id = QString::number(n);
-        if (!FindById(id))
-            return id;
-    }
+    return FirstFreeNumber([this](const QString& route) { return FindById(route) != nullptr; });
 }
 
 void TRouteList::SortByRI()
@@ -954,11 +951,7 @@ TListRoute* TListRouteList::GetItemInOrder(int position) const
 
 QString TListRouteList::NextFreeRoute()
 {
-    for (qint64 n = 1;; ++n) {
-        const QString route = QString::number(n);
-        if (!FindByRoute(route))
-            return route;
-    }
+    return FirstFreeNumber([this](const QString& route) { return FindByRoute(route) != nullptr; });
 }
 
 void TListRouteList::SortByRI()

@@ -288,11 +288,8 @@ bool TRIMConfig::NewRoute(const QStringList& unitIds, QString& route, bool check
         return false;
     // Rows left without members count as used too: a new route must not
     // inherit them.
-    for (qint64 n = 1;; ++n) {
-        route = QString::number(n);
-        if (!m_routes->FindById(route) && !m_listRoutes->FindByRoute(route))
-            break;
-    }
+    route = FirstFreeNumber(
+        [this](const QString& n) { return m_routes->FindById(n) || m_listRoutes->FindByRoute(n); });
     if (!checkOnly)
         AddRouteMembers(route, QStringLiteral("0"), unitIds);
     return true;

@@ -2,6 +2,7 @@
 
 #include "V730RIMTopology.h"
 
+#include <limits>
 #include <vector>
 
 // Helpers of the topology unit's own sources; no other unit uses them.
@@ -11,6 +12,19 @@ namespace RIMInternal {
 bool SameText(const QString& a, const QString& b);
 // A slot text that names a meter: neither empty nor the free mark.
 bool IsMeterText(const QString& slotText);
+// The smallest number from 1 upwards, in decimal, that is not taken.
+QString FirstFreeNumber(const std::function<bool(const QString&)>& taken);
+
+// One level down the route for a row or a membership; the largest level has
+// none below it.
+template <class TLevelled>
+void RaiseLevel(TLevelled& record)
+{
+    const qint64 level = record.GetLevel();
+    if (level < std::numeric_limits<qint64>::max())
+        record.SetLevel(level + 1);
+}
+
 // The logical group of a sequence of meters: the first group other than "0"
 // among the meters found, else "0" when one has it, else empty.
 QString PickGroup(TPlmNetList& meters, const QStringList& unitIds);
