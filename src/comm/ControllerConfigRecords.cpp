@@ -1,0 +1,3 @@
+#include "ControllerConfigRecords.h"
+
+TPrimary Primary;
