@@ -257,6 +257,12 @@ void TV730CustomProperty::NotifyChanged()
         m_onChange(*this);
 }
 
+void TV730CustomProperty::MarkLoadedAsChanged()
+{
+    m_hasValue = true;
+    m_modified = true;
+}
+
 void TV730CustomProperty::MarkInitial()
 {
     m_hasValue = true;

@@ -211,6 +211,9 @@ protected:
     void NotifyChanged();
     // A value set initially: HasValue set, Modified cleared.
     void MarkInitial();
+    // A value that a load sets and that counts as changed at once: HasValue
+    // and Modified set, with no event (a load is not the user's change).
+    void MarkLoadedAsChanged();
     // The user's change of a value field: refused when read-only; an unchanged
     // value only sets HasValue.
     template <class T>

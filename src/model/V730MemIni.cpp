@@ -1,0 +1,75 @@
+#include "V730MemIni.h"
+
+#include "V730IniFile.h"
+
+QStringList TextToLines(const QString& text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype start = i;
+        while (i < n && text[i] != u'\r' && text[i] != u'\n')
+            ++i;
+        lines.append(text.mid(start, i - start));
+        if (i < n && text[i] == u'\r')
+            ++i;
+        if (i < n && text[i] == u'\n')
+            ++i;
+    }
+    return lines;
+}
+
+void NormaliseIniLines(QStringList& lines)
+{
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.front() == u';' || trimmed.front() == u'[')
+            continue;
+        if (trimmed.indexOf(u'=', 1) < 0)
+            continue;
+        const qsizetype eq = trimmed.indexOf(u'=');
+        line = trimmed.left(eq).trimmed() + u'=' + trimmed.mid(eq + 1).trimmed();
+    }
+}
+
+void LoadMemIniFromText(const QString& text, TV730IniFile* ini, bool normalise)
+{
+    if (!ini)
+        return;
+    ini->Clear();
+    if (text.isEmpty())
+        return;
+    QStringList lines = TextToLines(text);
+    if (normalise)
+        NormaliseIniLines(lines);
+    QString content;
+    for (const QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.front() == u';')
+            continue;
+        content += trimmed;
+        content += u"\r\n";
+    }
+    // Taken as it stands: lines before the first section line are dropped
+    // there.
+    ini->SetText(content);
+}
+
+QString MemIniToText(const TV730IniFile* ini)
+{
+    return ini ? ini->GetText() : QString();
+}
+
+bool SplitNameValue(const QString& line, QString& name, QString& value)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) {
+        name.clear();
+        value.clear();
+        return false;
+    }
+    name = line.left(eq).trimmed();
+    value = line.mid(eq + 1).trimmed();
+    return !name.isEmpty();
+}

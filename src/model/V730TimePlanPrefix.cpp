@@ -1,0 +1,62 @@
+#include "V730TimePlanPrefix.h"
+
+#include "V730IniFile.h"
+#include "V730MemIni.h"
+
+namespace {
+
+// The name of a header line: the text between its leading "[" and the first
+// "]" after it; false for any other line.
+bool headerName(const QString& line, QString& name)
+{
+    if (!line.startsWith(u'['))
+        return false;
+    const qsizetype close = line.indexOf(u']', 1);
+    if (close < 0)
+        return false;
+    name = line.mid(1, close - 1);
+    return true;
+}
+
+} // namespace
+
+bool StripTimePlanIdPrefix(QStringList& lines)
+{
+    const QString plan = QStringLiteral("/plan/");
+    QString prefix;
+    for (const QString& line : lines) {
+        QString name;
+        if (!headerName(line, name))
+            continue;
+        const qsizetype at = name.indexOf(plan);
+        if (at > 0) {
+            prefix = name.left(at);
+            break;
+        }
+    }
+    if (prefix.isEmpty())
+        return false;
+    for (QString& line : lines) {
+        QString name;
+        if (headerName(line, name) && name.startsWith(prefix))
+            line.remove(1, prefix.size());
+    }
+    return true;
+}
+
+void AddTimePlanIdPrefix(QStringList& lines, const QString& prefix)
+{
+    TV730IniFile ini;
+    LoadMemIniFromText(lines.join(QStringLiteral("\r\n")), &ini, false);
+    while (ini.SectionExists(QStringLiteral("@")))
+        ini.EraseSection(QStringLiteral("@"));
+    lines = TextToLines(MemIniToText(&ini));
+    for (QString& line : lines) {
+        QString name;
+        if (!headerName(line, name))
+            continue;
+        if (!name.isEmpty() && !name.startsWith(u'/'))
+            name.prepend(u'/');
+        line = u'[' + prefix + name + u']';
+    }
+}
