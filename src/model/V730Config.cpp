@@ -7,6 +7,7 @@
 #include "V730Archives.h"
 #include "V730ClassRegistry.h"
 #include "V730Info.h"
+#include "V730Links.h"
 #include "V730LinksValueList.h"
 #include "V730ModelHost.h"
 #include "V730TagList.h"
@@ -312,6 +313,17 @@ TV730ValueList& TV730Config::GetTimePlanValues()
     return choice(kTimePlanChoices).List;
 }
 
+TV730ValueList* TV730Config::GetChoices(TV730RootChoice kind)
+{
+    static_assert(int(TV730RootChoice::TimePlans) == kTimePlanChoices);
+    return &choice(TChoiceKind(kind)).List;
+}
+
+void TV730Config::ChoicesChanged(TV730RootChoice kind)
+{
+    choice(TChoiceKind(kind)).List.Clear();
+}
+
 void TV730Config::FillValueList(TV730ValueList& list)
 {
     if (!list.IsEmpty())
@@ -348,9 +360,16 @@ void TV730Config::fillChoices(TChoiceKind kind, TV730ValueList& list)
         list.Add(QString(), QStringLiteral("Без расписания"));
         fillFromList(list, QStringLiteral("timeplan"), true);
         break;
+    case kSerialPortChoices:
+        if (auto* links = dynamic_cast<TV730LinkList*>(GetLinks()))
+            links->GetSerialPortAliases().FillChoices(list);
+        break;
+    case kNetAdapterChoices:
+        if (auto* links = dynamic_cast<TV730LinkList*>(GetLinks()))
+            links->GetNetAdapterAliases().FillChoices(list);
+        break;
     default:
-        // The port and adapter aliases and the module types come with the
-        // links and the telemechanics device.
+        // The module types come with the telemechanics device.
         break;
     }
 }

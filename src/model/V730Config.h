@@ -91,6 +91,8 @@ public:
     TV730ValueList& GetTimePlanValues();
     // Runs the list's filler when the list is empty.
     void FillValueList(TV730ValueList& list);
+    TV730ValueList* GetChoices(TV730RootChoice kind) override;
+    void ChoicesChanged(TV730RootChoice kind) override;
     // The channels a device of the type may use, one cached list per type.
     TV730LinksValueList& GetDeviceLinkValues(const QString& deviceTypeId);
 
@@ -145,6 +147,7 @@ public:
 
 private:
     struct TChoice;
+    // In the order of TV730RootChoice.
     enum TChoiceKind : int
     {
         kLinkChoices,

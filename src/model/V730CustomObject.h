@@ -29,6 +29,19 @@ struct TV730NodeChange
     QString Path;
 };
 
+// The root's choice lists that offer objects of the loaded configuration.
+enum class TV730RootChoice : int
+{
+    Links,
+    SerialPorts,
+    NetAdapters,
+    Modules,
+    Accounts,
+    Plcs,
+    Exports,
+    TimePlans,
+};
+
 // What an object of the model needs of its configuration root: the controller
 // descriptor (for the "<%cfg%>" and "<%preset%>" folders), the progress text
 // of the main window's status bar, the change journal, the controller's
@@ -52,6 +65,11 @@ public:
     // reconciliation itself takes it without.
     virtual TV730TagList* GetTagList() = 0;
     virtual TV730TagList* GetTagListNoRefresh() = 0;
+    // The root's choice list of the kind; null for a root that keeps none.
+    virtual TV730ValueList* GetChoices(TV730RootChoice /*kind*/) { return nullptr; }
+    // The objects a choice list offers were read again: the root fills the
+    // list anew when it is next read.
+    virtual void ChoicesChanged(TV730RootChoice /*kind*/) {}
 
 protected:
     ~IV730ConfigRoot() = default;

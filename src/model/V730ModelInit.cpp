@@ -4,6 +4,7 @@
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
 #include "V730FamilyModels.h"
+#include "V730Links.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void InitV730Model()
     InitGlobalChoiceLists();
     InitClassRegistries();
     RegisterTypeModelClasses();
+    RegisterLinkClasses();
     InitConfigSources();
     initialised = true;
 }

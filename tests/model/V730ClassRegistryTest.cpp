@@ -60,12 +60,14 @@ TEST_F(V730ClassRegistry, ClassReferencesKnowTheirNameParentAndFactory)
 
 TEST_F(V730ClassRegistry, TheClassOfATypeCodeElseOfTheDefaultTypeElseOfCodeZero)
 {
-    for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses, SrvNodeClasses,
-                                         ExportNodeClasses, SyncNodeClasses, AccountNodeClasses, PlcIINodeClasses,
+    // Each family adds its rows with its classes; the links are built.
+    for (TV730NodeClassList* registry : {DeviceNodeClasses, SubSystemNodeClasses, SrvNodeClasses, ExportNodeClasses,
+                                         SyncNodeClasses, AccountNodeClasses, PlcIINodeClasses,
                                          TimePlanNodeClasses}) {
         ASSERT_NE(registry, nullptr);
-        EXPECT_EQ(registry->GetCount(), 0);  // each family adds its rows with its classes
+        EXPECT_EQ(registry->GetCount(), 0);
     }
+    ASSERT_NE(LinkNodeClasses, nullptr);
     TV730NodeClassList& devices = *DeviceNodeClasses;
     EXPECT_EQ(devices.ChooseClass(36, 0), nullptr);
     devices.Add(36, TTestModbusDevice::StaticClass());
