@@ -6,30 +6,11 @@
 
 // What the two INI classes (TV730IniFile for the controller's files,
 // TProfileIniFile for the program's settings) read and write alike: the file
-// as Windows-1251 text, its lines, trimming and integers. Not for other units.
+// as Windows-1251 text, trimming and integers. Not for other units.
 namespace Internal {
 
 // Trims characters of code 32 or less at both ends.
 QStringView TrimIniText(QStringView text);
-
-// Calls fn for every line of the text; a line ends at CR, LF or CR LF, and a
-// last line without an ending counts too.
-template <class Fn>
-void ForEachIniLine(QStringView text, const Fn& fn)
-{
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype start = i;
-        while (i < n && text[i] != u'\r' && text[i] != u'\n')
-            ++i;
-        fn(text.sliced(start, i - start));
-        if (i < n && text[i] == u'\r')
-            ++i;
-        if (i < n && text[i] == u'\n')
-            ++i;
-    }
-}
 
 // Decimal with an optional sign, or up to 32 bits of hexadecimal after "$",
 // "0x" or "0X" (taken as the bit pattern: 0xFFFFFFFF is -1). Nothing else may

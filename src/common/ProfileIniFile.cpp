@@ -3,6 +3,7 @@
 #include "FloatSpec.h"
 #include "IniText_p.h"
 #include "OtherUtils.h"
+#include "TextLines.h"
 #include "V730Exception.h"
 
 using Internal::TrimIniText;
@@ -74,7 +75,7 @@ QString TProfileIniFile::valueOf(const TLine& line) const
 void TProfileIniFile::SetText(const QString& text)
 {
     m_lines.clear();
-    Internal::ForEachIniLine(QStringView(text), [&](QStringView raw) { m_lines.push_back(parseLine(raw.toString())); });
+    ForEachLine(QStringView(text), [&](QStringView raw) { m_lines.push_back(parseLine(raw.toString())); });
 }
 
 QString TProfileIniFile::GetText() const

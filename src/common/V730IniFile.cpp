@@ -4,6 +4,7 @@
 #include "FloatSpec.h"
 #include "IniText_p.h"
 #include "OtherUtils.h"
+#include "TextLines.h"
 #include "V730Exception.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 
 namespace {
 
-using Internal::ForEachIniLine;
 using Internal::ParseIniInteger;
 
 QStringView trimmed(QStringView text) { return Internal::TrimIniText(text); }
@@ -379,7 +379,7 @@ void TV730IniFile::takeText(QString text, bool normalise)
     Clear();
     m_buffer = std::move(text);
     int open = -1;
-    ForEachIniLine(QStringView(m_buffer), [&](QStringView raw) {
+    ForEachLine(QStringView(m_buffer), [&](QStringView raw) {
         if (normalise)
             addLoadedLine(raw, open);
         else

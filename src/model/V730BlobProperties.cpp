@@ -290,53 +290,6 @@ QStringList TV730MailListProperty::ValueToLines() const
     return TextToLines(QString(value).replace(m_separator, kLineBreak));
 }
 
-// ---- Counted lists -----------------------------------------------------------
-
-TV730CustomProperty* TV730FileListProperty::Clone(TV730PropertyList& list) const
-{
-    return CloneLineList<TV730FileListProperty>(list);
-}
-
-QString TV730FileListProperty::GetDisplayText() const
-{
-    return Text().isEmpty() ? QStringLiteral("нет") : CountText(u"файл", u"файла", u"файлов");
-}
-
-void TV730FileListProperty::Edit(QObject* owner)
-{
-    OpenEditor(QStringLiteral("TfrmFileListProperty"), owner);
-}
-
-TV730CustomProperty* TV730DateTimeListProperty::Clone(TV730PropertyList& list) const
-{
-    return CloneLineList<TV730DateTimeListProperty>(list);
-}
-
-QString TV730DateTimeListProperty::GetDisplayText() const
-{
-    return Text().isEmpty() ? QString() : CountText(u"архив", u"архива", u"архивов");
-}
-
-void TV730DateTimeListProperty::Edit(QObject* owner)
-{
-    OpenEditor(QStringLiteral("TfrmDateTimeListProperty"), owner);
-}
-
-TV730CustomProperty* TV730AccountListProperty::Clone(TV730PropertyList& list) const
-{
-    return CloneLineList<TV730AccountListProperty>(list);
-}
-
-QString TV730AccountListProperty::GetDisplayText() const
-{
-    return Text().isEmpty() ? QStringLiteral("не заданы") : CountText(u"аккаунт", u"аккаунта", u"аккаунтов");
-}
-
-void TV730AccountListProperty::Edit(QObject* owner)
-{
-    OpenEditor(QStringLiteral("TfrmAccountListProperty"), owner);
-}
-
 // ---- TV730ListEditProperty ---------------------------------------------------
 
 TV730ListEditProperty::TV730ListEditProperty(IV730ConfigRoot* root, const QString& name, const QString& group,

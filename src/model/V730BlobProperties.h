@@ -192,38 +192,74 @@ private:
     QString m_separator;
 };
 
-// Files: "нет", or the count of files.
-class TV730FileListProperty : public TV730LineListProperty
+// A line list that the grid shows as its count with the word for it (1; 2 to
+// 4; any other number), or as a text of its own while empty. TWords names the
+// texts and the editor.
+template <class TDerived, class TWords>
+class TV730CountedListKind : public TV730LineListProperty
 {
 public:
     using TV730LineListProperty::TV730LineListProperty;
 
-    TV730CustomProperty* Clone(TV730PropertyList& list) const override;
-    QString GetDisplayText() const override;
-    void Edit(QObject* owner) override;
+    TV730CustomProperty* Clone(TV730PropertyList& list) const override { return CloneLineList<TDerived>(list); }
+    QString GetDisplayText() const override
+    {
+        return Text().isEmpty() ? QString::fromUtf16(TWords::Empty) : CountText(TWords::One, TWords::Few, TWords::Many);
+    }
+    void Edit(QObject* owner) override { OpenEditor(QString::fromUtf16(TWords::Editor), owner); }
 };
 
-// Extra daily archives, lines "dd.mm.yyyy": empty, or the count of archives.
-class TV730DateTimeListProperty : public TV730LineListProperty
-{
-public:
-    using TV730LineListProperty::TV730LineListProperty;
+namespace Internal {
 
-    TV730CustomProperty* Clone(TV730PropertyList& list) const override;
-    QString GetDisplayText() const override;
-    void Edit(QObject* owner) override;
+struct TFileListWords
+{
+    static constexpr const char16_t* Empty = u"нет";
+    static constexpr const char16_t* One = u"файл";
+    static constexpr const char16_t* Few = u"файла";
+    static constexpr const char16_t* Many = u"файлов";
+    static constexpr const char16_t* Editor = u"TfrmFileListProperty";
 };
 
-// Mail accounts by reference (the last "/" part of a line is the account's
-// Id): "не заданы", or the count of accounts.
-class TV730AccountListProperty : public TV730LineListProperty
+struct TDateTimeListWords
+{
+    static constexpr const char16_t* Empty = u"";
+    static constexpr const char16_t* One = u"архив";
+    static constexpr const char16_t* Few = u"архива";
+    static constexpr const char16_t* Many = u"архивов";
+    static constexpr const char16_t* Editor = u"TfrmDateTimeListProperty";
+};
+
+struct TAccountListWords
+{
+    static constexpr const char16_t* Empty = u"не заданы";
+    static constexpr const char16_t* One = u"аккаунт";
+    static constexpr const char16_t* Few = u"аккаунта";
+    static constexpr const char16_t* Many = u"аккаунтов";
+    static constexpr const char16_t* Editor = u"TfrmAccountListProperty";
+};
+
+} // namespace Internal
+
+// Files.
+class TV730FileListProperty : public TV730CountedListKind<TV730FileListProperty, Internal::TFileListWords>
 {
 public:
-    using TV730LineListProperty::TV730LineListProperty;
+    using TV730CountedListKind::TV730CountedListKind;
+};
 
-    TV730CustomProperty* Clone(TV730PropertyList& list) const override;
-    QString GetDisplayText() const override;
-    void Edit(QObject* owner) override;
+// Extra daily archives, lines "dd.mm.yyyy".
+class TV730DateTimeListProperty
+    : public TV730CountedListKind<TV730DateTimeListProperty, Internal::TDateTimeListWords>
+{
+public:
+    using TV730CountedListKind::TV730CountedListKind;
+};
+
+// Mail accounts by reference: the last "/" part of a line is the account's Id.
+class TV730AccountListProperty : public TV730CountedListKind<TV730AccountListProperty, Internal::TAccountListWords>
+{
+public:
+    using TV730CountedListKind::TV730CountedListKind;
 };
 
 // A list of items kept in sections of the object's file: the value is INI

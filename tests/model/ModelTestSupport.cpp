@@ -7,6 +7,19 @@
 
 #include <deque>
 
+QStringList ValueListItems(TV730ValueList& list)
+{
+    QStringList texts;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        QVariant value;
+        QString caption;
+        list.GetValue(i, value);
+        list.GetCaption(i, caption);
+        texts << value.toString() + u'=' + caption;
+    }
+    return texts;
+}
+
 TV730Info* TTestRoot::GetInfo()
 {
     if (!m_info) {

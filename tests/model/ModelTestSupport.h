@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+// The values and captions of a choice list as "value=caption".
+QStringList ValueListItems(TV730ValueList& list);
+
 class TV730TypedDynList;
 
 // A configuration root for the model's tests: it makes the descriptor and its

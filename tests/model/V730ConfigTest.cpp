@@ -122,18 +122,6 @@ protected:
     {
         return QDir(controller.LocalPath("/tmp/changelog")).entryList(QDir::Files, QDir::Name);
     }
-    static QStringList items(TV730ValueList& list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            QVariant value;
-            QString caption;
-            list.GetValue(i, value);
-            list.GetCaption(i, caption);
-            texts << value.toString() + u'=' + caption;
-        }
-        return texts;
-    }
 
     qint64 ticks = 100000;
     TScopedTickSource tickSource{[this] { return ticks; }};
@@ -346,10 +334,10 @@ TEST_F(V730Config, ACommandThatDoesNotReachTheControllerShowsNothingAndKeepsTheC
 
 TEST_F(V730Config, ResetForgetsTheControllerAndTheChoicesRefillFromTheNextOne)
 {
-    EXPECT_EQ(items(config.GetExportValues()),
+    EXPECT_EQ(ValueListItems(config.GetExportValues()),
               QStringList({"=Собственный список параметров", "/exports/cfg/1=МЭК 104", "/exports/cfg/2=Modbus"}));
-    EXPECT_EQ(items(config.GetLinkValues()), QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть"}));
-    EXPECT_EQ(items(config.GetTimePlanValues()), QStringList({"=Без расписания"}));
+    EXPECT_EQ(ValueListItems(config.GetLinkValues()), QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть"}));
+    EXPECT_EQ(ValueListItems(config.GetTimePlanValues()), QStringList({"=Без расписания"}));
     config.GetDevices()->FindByName("3")->SetEnabled(true);
     const int primaryReads = recorder.Calls.count("GetFile /usr/moravel/primary.ini");
 
@@ -358,7 +346,7 @@ TEST_F(V730Config, ResetForgetsTheControllerAndTheChoicesRefillFromTheNextOne)
     EXPECT_TRUE(config.Changes().empty());
     PutControllerText("/usr/moravel/cfg/exports/list.ini", "[exports/list]\r\nnextid=8\r\n"
                                                            "[exports/list/7]\r\ntype=1\r\ndescription=Новый\r\n");
-    EXPECT_EQ(items(config.GetExportValues()),
+    EXPECT_EQ(ValueListItems(config.GetExportValues()),
               QStringList({"=Собственный список параметров", "/exports/cfg/7=Новый"}));
     EXPECT_NE(config.GetExports()->FindByName("7"), nullptr);
     EXPECT_EQ(recorder.Calls.count("GetFile /usr/moravel/primary.ini"), primaryReads + 1);
@@ -375,9 +363,11 @@ TEST_F(V730Config, TheDeviceChannelsAreTheLinksAndThePoolsTheDeviceTypeAllows)
                                                        "[plc/list/3]\r\ntype=9\r\ndescription=Без типа\r\n");
     TV730LinksValueList& meters = config.GetDeviceLinkValues("3");
     EXPECT_EQ(&meters, &config.GetDeviceLinkValues("3"));
-    EXPECT_EQ(items(meters), QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть", "/plc/cfg/1=PLC 1"}));
+    EXPECT_EQ(ValueListItems(meters),
+              QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть", "/plc/cfg/1=PLC 1"}));
     // An unknown device type offers the links only.
-    EXPECT_EQ(items(config.GetDeviceLinkValues("99")), QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть"}));
+    EXPECT_EQ(ValueListItems(config.GetDeviceLinkValues("99")),
+              QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть"}));
     config.Reset();
     EXPECT_TRUE(meters.IsEmpty());
     EXPECT_EQ(meters.GetCount(), 3);

@@ -49,18 +49,6 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    static QStringList items(TV730ValueList& list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list.GetCount(); ++i) {
-            QVariant value;
-            QString caption;
-            list.GetValue(i, value);
-            list.GetCaption(i, caption);
-            texts << value.toString() + u'=' + caption;
-        }
-        return texts;
-    }
     static QStringList names(TV730CustomObject& node)
     {
         QStringList result;
@@ -172,9 +160,11 @@ TEST_F(V730Links, SavedLinksWriteTheirKeysAndKeepTheOthers)
 
 TEST_F(V730Links, AliasFilesFillTheRootsPortAndAdapterChoices)
 {
-    EXPECT_EQ(items(config.GetSerialPortValues()), QStringList({"/dev/ttyS1=RS-485", "/dev/ttyS0=RS-232"}));
-    EXPECT_EQ(items(config.GetNetAdapterValues()), QStringList({"=Произвольный", "eth0=LAN", "eth1=WAN"}));
-    EXPECT_EQ(items(config.GetLinkValues()),
+    EXPECT_EQ(ValueListItems(config.GetSerialPortValues()),
+              QStringList({"/dev/ttyS1=RS-485", "/dev/ttyS0=RS-232"}));
+    EXPECT_EQ(ValueListItems(config.GetNetAdapterValues()),
+              QStringList({"=Произвольный", "eth0=LAN", "eth1=WAN"}));
+    EXPECT_EQ(ValueListItems(config.GetLinkValues()),
               QStringList({"/links/cfg/1=Порт 1", "/links/cfg/2=Центр", "/links/cfg/3=Чужой"}));
 
     TV730SerialPortAliasList& ports = links().GetSerialPortAliases();
@@ -198,8 +188,8 @@ TEST_F(V730Links, MissingAliasFilesLeaveOnlyTheAnyAdapterEntry)
 {
     QFile::remove(controller.LocalPath("/usr/moravel/cfg/links/comports.ini"));
     QFile::remove(controller.LocalPath("/usr/moravel/cfg/links/netadapters.ini"));
-    EXPECT_EQ(items(config.GetSerialPortValues()), QStringList());
-    EXPECT_EQ(items(config.GetNetAdapterValues()), QStringList({"=Произвольный"}));
+    EXPECT_EQ(ValueListItems(config.GetSerialPortValues()), QStringList());
+    EXPECT_EQ(ValueListItems(config.GetNetAdapterValues()), QStringList({"=Произвольный"}));
     TV730Alias* any = links().GetNetAdapterAliases().FindByDeviceName("");
     ASSERT_NE(any, nullptr);
     EXPECT_EQ(any->Id(), "0");
