@@ -3,7 +3,7 @@
 // must be stable after one pass), the line-list and list-edit properties read
 // from and written to a file holding the text, and the schedule node prefix
 // routines (stripping nothing must change nothing; adding a prefix must leave
-// every header carrying it).
+// every header carrying it and every key line as it was).
 
 #include "Cp1251.h"
 #include "V730BlobProperties.h"
@@ -71,15 +71,36 @@ void propertiesRoundTrip(const TV730IniFile& source)
     }
 }
 
+bool isHeader(const QString& line)
+{
+    return line.startsWith(u'[') && line.trimmed().endsWith(u']');
+}
+
+QStringList keyLines(const QStringList& lines)
+{
+    QStringList keys;
+    for (const QString& line : lines) {
+        if (!isHeader(line))
+            keys << line;
+    }
+    return keys;
+}
+
 void timePlanPrefixes(const QString& text)
 {
     const QStringList original = TextToLines(text);
     QStringList lines = original;
     if (!StripTimePlanIdPrefix(lines))
         check(lines == original);
+    TV730IniFile plan;
+    LoadMemIniFromText(lines.join(QStringLiteral("\r\n")), &plan, false);
+    while (plan.SectionExists(QStringLiteral("@")))
+        plan.EraseSection(QStringLiteral("@"));
+    const QStringList expectedKeys = keyLines(TextToLines(MemIniToText(&plan)));
     AddTimePlanIdPrefix(lines, QStringLiteral("/timeplan/cfg/7"));
+    check(keyLines(lines) == expectedKeys);
     for (const QString& line : lines) {
-        if (line.startsWith(u'[') && line.indexOf(u']') > 0)
+        if (isHeader(line))
             check(line.startsWith(QStringLiteral("[/timeplan/cfg/7")));
     }
 }

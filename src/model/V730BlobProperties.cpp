@@ -211,7 +211,11 @@ void TV730LineListProperty::StoreToIni(TV730IniFile& ini, const QString& section
 
 QString TV730LineListProperty::LinesToValue(const QStringList& lines) const
 {
-    return lines.join(kLineBreak);
+    // Each line with its break, so that a last empty line stays a line.
+    QString value;
+    for (const QString& line : lines)
+        value += line + kLineBreak;
+    return value;
 }
 
 QStringList TV730LineListProperty::ValueToLines() const

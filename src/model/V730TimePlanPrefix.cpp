@@ -5,16 +5,17 @@
 
 namespace {
 
-// The name of a header line: the text between its leading "[" and the first
-// "]" after it; false for any other line.
+// The name of a section line: the text between its leading "[" and its last
+// "]", which ends the line but for trailing blanks; false for any other line
+// (a key line such as "[a]b=c" keeps its brackets).
 bool headerName(const QString& line, QString& name)
 {
-    if (!line.startsWith(u'['))
+    qsizetype end = line.size();
+    while (end > 0 && line[end - 1].isSpace())
+        --end;
+    if (end < 2 || !line.startsWith(u'[') || line[end - 1] != u']')
         return false;
-    const qsizetype close = line.indexOf(u']', 1);
-    if (close < 0)
-        return false;
-    name = line.mid(1, close - 1);
+    name = line.mid(1, end - 2);
     return true;
 }
 

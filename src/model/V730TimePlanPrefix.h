@@ -6,8 +6,8 @@
 // A schedule's node file names its sections after the node ("[<node
 // section>/plan/1/15]"); the plan text that editors and "*.timeplan" files
 // hold names them without it ("[/plan/1/15]"). Only lines beginning with "["
-// and holding a later "]" are section headers here: values may hold brackets
-// too.
+// and ending with "]" (trailing blanks aside) are section headers here, as the
+// INI reader takes them: key names and values may hold brackets too.
 
 // Takes the node prefix from the first header whose name holds "/plan/" after
 // at least one character (the prefix is the text before "/plan/") and removes

@@ -107,11 +107,23 @@ TEST_F(V730BlobProperties, LineListsReadEveryNumberedKeyInNumberOrder)
 {
     auto* memo = Add<TV730MemoProperty>("comment");
     memo->LoadFromIni(iniOf("[/exports/cfg/1/comment]\r\n3=c\r\nx=skip\r\n1=a\r\n0=zero\r\n10=d\r\n"), kObject);
-    EXPECT_EQ(memo->Text(), "a\r\nc\r\nd");
+    EXPECT_EQ(memo->Text(), "a\r\nc\r\nd\r\n");
     EXPECT_FALSE(memo->IsModified());
     TV730IniFile ini;
     memo->StoreToIni(ini, kObject);
     EXPECT_EQ(ini.ReadSectionValues("/exports/cfg/1/comment"), QStringList({"1=a", "2=c", "3=d"}));
+}
+
+TEST_F(V730BlobProperties, TrailingEmptyLinesSurviveLoadAndStore)
+{
+    auto* memo = Add<TV730MemoProperty>("comment");
+    TV730IniFile ini = iniOf("[/exports/cfg/1/comment]\r\n1=a\r\n2=\r\n3=\r\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        memo->LoadFromIni(ini, kObject);
+        EXPECT_EQ(memo->Count(), 3);
+        memo->StoreToIni(ini, kObject);
+    }
+    EXPECT_EQ(ini.ReadSectionValues("/exports/cfg/1/comment"), QStringList({"1=a", "2=", "3="}));
 }
 
 TEST_F(V730BlobProperties, RequiredMemoReportsAMissingValue)

@@ -72,11 +72,11 @@ TEST(V730MemIni, SplitNameValue)
 
 TEST(V730TimePlanPrefix, StripRemovesTheNodePrefixFromHeadersThatCarryIt)
 {
-    QStringList lines = {"[tariff/guide]", "1=день [тариф]", "[tariff/plan/1/0]", "1=.080000.170000.2",
-                         "[tariff]",       "[other]",        " [tariff/x]"};
+    QStringList lines = {"[tariff/guide]", "1=день [тариф]", "[tariff/plan/1/0] ", "1=.080000.170000.2",
+                         "[tariff]",       "[other]",        " [tariff/x]",        "[tariff]x=1"};
     EXPECT_TRUE(StripTimePlanIdPrefix(lines));
-    EXPECT_EQ(lines, QStringList({"[/guide]", "1=день [тариф]", "[/plan/1/0]", "1=.080000.170000.2", "[]", "[other]",
-                                  " [tariff/x]"}));
+    EXPECT_EQ(lines, QStringList({"[/guide]", "1=день [тариф]", "[/plan/1/0] ", "1=.080000.170000.2", "[]", "[other]",
+                                  " [tariff/x]", "[tariff]x=1"}));
 }
 
 TEST(V730TimePlanPrefix, StripLeavesTextWithoutANodePrefixUnchanged)
@@ -95,11 +95,11 @@ TEST(V730TimePlanPrefix, StripLeavesTextWithoutANodePrefixUnchanged)
 
 TEST(V730TimePlanPrefix, AddPrefixesEveryHeaderAndDropsTheDescriptionSection)
 {
-    QStringList lines = {"; comment", "[/plan/1/0]", "1=.080000.170000.2", "", "[guide]", "2=ночь [x]",
+    QStringList lines = {"; comment", "[/plan/1/0]", "1=.080000.170000.2", "", "[guide]", "2=ночь [x]", "[a]b=c",
                          "[]",        "guideprefix=Тариф", "[@]", "@Type=1", "@Description=Тарифы"};
     AddTimePlanIdPrefix(lines, "/timeplan/cfg/3");
     EXPECT_EQ(lines, QStringList({"[/timeplan/cfg/3/plan/1/0]", "1=.080000.170000.2", "", "[/timeplan/cfg/3/guide]",
-                                  "2=ночь [x]", "", "[/timeplan/cfg/3]", "guideprefix=Тариф", ""}));
+                                  "2=ночь [x]", "[a]b=c", "", "[/timeplan/cfg/3]", "guideprefix=Тариф", ""}));
 }
 
 TEST(V730TimePlanPrefix, StripAndAddAreInverseOnANodeFile)
