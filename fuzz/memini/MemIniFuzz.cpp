@@ -7,6 +7,7 @@
 
 #include "Cp1251.h"
 #include "V730BlobProperties.h"
+#include "V730Exception.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 #include "V730TimePlanPrefix.h"
@@ -63,7 +64,13 @@ void propertiesRoundTrip(const TV730IniFile& source)
         const int listed = items->Count();
         check(lines >= 0 && listed >= 0);
         items->Edit(nullptr);
-        list.StoreToIni(ini, section);
+        try {
+            list.StoreToIni(ini, section);
+        } catch (const EVX730Excetion&) {
+            // The INI writer refuses a key that would read back as a section
+            // or a comment ("[a]b=c" in a list-edit item): a clear error.
+            continue;
+        }
         memo->LoadFromIni(ini, section);
         check(memo->Count() == lines);
         schedule->LoadFromIni(ini, section);
