@@ -98,6 +98,16 @@ void ModelObjectTest::PutControllerText(const QString& path, const QString& text
     controller.PutFile(path, Encode1251(text));
 }
 
+QString ModelObjectTest::FailureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EVX730Excetion& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
 TTestComLink::TTestComLink(const TV730Construction& construction) : TV730DynListNode(construction)
 {
     Properties().AddNew<TV730StringProperty>(QStringLiteral("speed"), QStringLiteral("Порт"),

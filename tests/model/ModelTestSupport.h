@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ protected:
     TV730IniFile ControllerIni(const QString& path) const;
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
+    // The message of the program's exception that the action raises, or
+    // "<no exception>".
+    static QString FailureOf(const std::function<void()>& action);
 
     TScopedV730Model model;
     TScopedModelHost host;

@@ -38,15 +38,6 @@ protected:
         return names;
     }
     void putTags(const QString& text) { PutControllerText(kTagsFile, text); }
-    static QString failureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const EVX730Excetion& e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no exception>");
-    }
 };
 
 } // namespace
@@ -111,7 +102,7 @@ TEST_F(V730TagList, TheLargestNumberLeavesNoneForANewSignal)
 {
     putTags("[/Tags]\r\n2147483647=a\r\n");
     TV730TagList& list = tags();
-    EXPECT_EQ(failureOf([&] { list.AddTag(std::make_unique<TV730Tag>("b")); }),
+    EXPECT_EQ(FailureOf([&] { list.AddTag(std::make_unique<TV730Tag>("b")); }),
               "Нет свободного номера для нового сигнала");
     EXPECT_THROW(list.AddNew("dev$%d\\DO"), EVX730Excetion);
     EXPECT_EQ(list.GetCount(), 1);
@@ -190,7 +181,7 @@ TEST_F(V730TagList, ATemplateWithAnyOtherDirectiveAddsNothing)
         EXPECT_THROW(list.AddNew(QString::fromUtf8(nameTemplate)), EConvertError) << nameTemplate;
         EXPECT_EQ(list.GetCount(), 1) << nameTemplate;
     }
-    EXPECT_EQ(failureOf([&] { list.AddNew("dev$%s\\DO"); }),
+    EXPECT_EQ(FailureOf([&] { list.AddNew("dev$%s\\DO"); }),
               "Формат 'dev$%s\\DO' неверный или несовместим с аргументом");
     EXPECT_FALSE(list.GetChanged());
 }
@@ -202,12 +193,12 @@ TEST_F(V730TagList, ANameThatWouldBreakTheLinesOfTheFileIsRefused)
     for (const QString& name : {QStringLiteral("dev$1\r\n5=dev$1\\DO"), QStringLiteral("a\rb"),
                                 QStringLiteral("a\nb"), QStringLiteral("a\tb"), QString(QChar(0)),
                                 QStringLiteral("a\x7f")}) {
-        EXPECT_EQ(failureOf([&] { list.AddTag(std::make_unique<TV730Tag>(name)); }),
+        EXPECT_EQ(FailureOf([&] { list.AddTag(std::make_unique<TV730Tag>(name)); }),
                   "Недопустимые символы в имени сигнала \"" + PrintableText(name) + "\"");
         EXPECT_THROW(list.AddNew(name + "\\DO"), EVX730Excetion);
         EXPECT_EQ(list.GetCount(), 1);
     }
-    EXPECT_EQ(failureOf([&] { list.AddTag(std::make_unique<TV730Tag>("dev$1\r\n5=x")); }),
+    EXPECT_EQ(FailureOf([&] { list.AddTag(std::make_unique<TV730Tag>("dev$1\r\n5=x")); }),
               "Недопустимые символы в имени сигнала \"dev$1??5=x\"");
     EXPECT_FALSE(list.GetChanged());
     EXPECT_EQ(list.AddTag(std::make_unique<TV730Tag>("Ввод \"1\"; резерв=2"))->Number(), 5);
@@ -236,7 +227,7 @@ TEST_F(V730TagList, AListThatCannotLoadPassesTheFailureOnAndIsNeverWritten)
     putTags("[/Tags]\r\n1=a\r\n");
     TV730TagList& list = tags();
     controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("Нет связи"));
-    EXPECT_EQ(failureOf([&] { list.GetCount(); }),
+    EXPECT_EQ(FailureOf([&] { list.GetCount(); }),
               "Не удалось загрузить файл: /usr/moravel/cfg/tags.ini.\r\n• Нет связи");
     EXPECT_FALSE(list.Loaded());
     EXPECT_TRUE(list.Save());

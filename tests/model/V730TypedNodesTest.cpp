@@ -36,15 +36,6 @@ protected:
             ids << list.GetItem(i)->Id() + u':' + QString::number(list.GetItem(i)->Order());
         return ids;
     }
-    static QString failureOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const EVX730Excetion& e) {
-            return e.Message();
-        }
-        return QStringLiteral("<no exception>");
-    }
 };
 
 } // namespace
@@ -179,12 +170,12 @@ TEST_F(V730TypedNodes, EnablingAndDescribingAreJournalledAndReadOnlyNodesRefuseO
     TV730TypedDynListNode* service = list->FindByName("7");
     root.Changes.clear();
     const QString refusal = QStringLiteral("Объект \"Служебный\" доступен только для чтения!");
-    EXPECT_EQ(failureOf([&] { service->SetEnabled(false); }), refusal);
+    EXPECT_EQ(FailureOf([&] { service->SetEnabled(false); }), refusal);
     EXPECT_EQ(root.Changes, QStringList({"M /exports/list/7 Enabled"}));  // journalled before the test
     EXPECT_TRUE(service->Enabled());
-    EXPECT_EQ(failureOf([&] { service->SetReadOnly(false); }), refusal);
+    EXPECT_EQ(FailureOf([&] { service->SetReadOnly(false); }), refusal);
     EXPECT_THROW(service->SetValue("address", 5), EInvalidOperation);
-    EXPECT_EQ(failureOf([&] { list->Delete("7"); }), refusal);
+    EXPECT_EQ(FailureOf([&] { list->Delete("7"); }), refusal);
     service->SetDescription("Служебный экспорт");  // no read-only test
     EXPECT_EQ(service->Description(), "Служебный экспорт");
 
