@@ -46,20 +46,30 @@ void DownloadFile::AcceptData(const boost::asio::const_buffer& data)
     errno = 0;
     temporary_file_.write(static_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!temporary_file_)
-        throw std::runtime_error("Error while append data to " + temporary_path_ + ": "
-                                 + FileErrorText(temporary_file_));
+        FailWriting();
+}
+
+// The error goes up to the host as the command's failure; the incomplete
+// file goes at once, not when the next command or the host's stop lets go of
+// this one.
+void DownloadFile::FailWriting()
+{
+    const std::string reason = FileErrorText(temporary_file_);
+    temporary_file_.close();
+    std::remove(temporary_path_.c_str());
+    throw std::runtime_error("Error while append data to " + temporary_path_ + ": " + reason);
 }
 
 void DownloadFile::DoCommit()
 {
     errno = 0;
+    // The last bytes reach the disk only now (a full disk shows here).
+    temporary_file_.flush();
+    if (!temporary_file_)
+        FailWriting();
     temporary_file_.close();
-    if (temporary_file_.fail()) {
-        // The last bytes did not reach the disk: the file is incomplete.
-        const std::string reason = FileErrorText(temporary_file_);
-        std::remove(temporary_path_.c_str());
-        throw std::runtime_error("Error while append data to " + temporary_path_ + ": " + reason);
-    }
+    if (temporary_file_.fail())
+        FailWriting();
     // rename replaces an existing target in one step: at every moment the
     // target is either the old file or the complete new one.
     errno = 0;

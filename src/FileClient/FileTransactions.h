@@ -22,6 +22,8 @@ public:
     // temporary file cannot be created.
     DownloadFile(const std::string& local_path, const std::string& remote_path);
 
+    // Raises std::runtime_error when the temporary file cannot be written;
+    // the temporary file is gone then.
     void AcceptData(const boost::asio::const_buffer& data) override;
     // Raises std::runtime_error when the temporary file cannot be completed
     // or cannot replace the target; the temporary file is gone then.
@@ -31,6 +33,9 @@ public:
     const std::string& temporary_path() const { return temporary_path_; }
 
 private:
+    // Removes the temporary file and raises the write's error.
+    [[noreturn]] void FailWriting();
+
     log4cplus::Logger logger_;
     std::string local_path_;
     std::string remote_path_;

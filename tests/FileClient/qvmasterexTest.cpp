@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -417,6 +418,30 @@ TEST_F(CInterfaceTest, StopAbandonsTheCommandAndItsFiles)
     EXPECT_FALSE(qv_master_v2_process_input_frame(m, host_.last_answer.data(),
                                                   static_cast<uint32_t>(host_.last_answer.size())));
     EXPECT_EQ(Events(host_.events().end() - 2, host_.events().end()), Failure(-1, 3104, kNotInSequence));
+}
+
+TEST_F(CInterfaceTest, DownloadWhoseWritesFailKeepsTheOldFileAndNoTemporaryOne)
+{
+    // A temporary name made in advance as a link to /dev/full fails every
+    // write with "No space left on device": a small file's only write when
+    // the file is completed, a large file's on the way.
+    const std::string temporary = local_ + ".^_^-mi-mi-mi";
+    const Bytes old = qvhost::IncompressibleBytes(10, 1);
+    qvhost::WriteFile(root_ / "small.bin", qvhost::IncompressibleBytes(500, 2));
+    qvhost::WriteFile(root_ / "large.bin", qvhost::IncompressibleBytes(100000, 3));
+    for (const char* remote : {"/small.bin", "/large.bin"}) {
+        SCOPED_TRACE(remote);
+        qvhost::WriteFile(local_, old);
+        fs::create_symlink("/dev/full", temporary);
+        ASSERT_TRUE(qv_master_v2_cmd_retr_file_part(host_.master(), remote, local_.c_str(), 0, 0));
+        EXPECT_EQ(host_.Run(slave_), Failure(7, -1, "Caught exception: Error while append data to " + temporary
+                                                        + ": " + std::strerror(ENOSPC) + "\n"));
+        EXPECT_EQ(qvhost::ReadFile(local_), old);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary))) << "the temporary name is left";
+        EXPECT_EQ(qvhost::FilesBelow(folder_),
+                  (std::vector<std::string>{"controller/file.bin", "controller/large.bin", "controller/small.bin",
+                                            "local.bin"}));
+    }
 }
 
 TEST_F(CInterfaceTest, ReplacedCommandReportsNothing)
