@@ -1,3 +1,4 @@
+#include "BoundedConsole.h"
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    InstallBoundedConsole();
     return RUN_ALL_TESTS();
 }

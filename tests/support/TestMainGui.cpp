@@ -1,3 +1,4 @@
+#include "BoundedConsole.h"
 #include "TestEnvironment.h"
 
 #include "DialogService.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv)
     TUnexpectedDialogs unexpected;
     TScopedDialogPresenter guard(unexpected);
     ::testing::InitGoogleTest(&argc, argv);
+    InstallBoundedConsole();
     return RUN_ALL_TESTS();
 }
