@@ -306,6 +306,34 @@ TEST_F(V730TagList, ExtendedInformationKeepsOnlyTheTextsOfExistingSignals)
                                             "[/Tags/ExtInfo/5]\r\nVal=\"1 5\"\r\n\r\n");
 }
 
+TEST_F(V730TagList, AnExtendedTextThatWouldPlantLinesFailsTheSaveAndChangesNoFile)
+{
+    putTags("[/Tags]\r\n1=a\r\n2=b\r\n");
+    PutControllerText(kExtInfoFile, "[/Tags/ExtInfo/1]\r\nName=Первый\r\n");
+    TV730TagExtInfoList& info = *tags().GetExtInfo();
+    ASSERT_EQ(info.GetCount(), 1);
+    const QByteArray controllerBefore = controller.FileBytes(kExtInfoFile);
+    const QByteArray localBefore = ReadFileBytes(info.LocalFile());
+    for (const char* field : {"Name", "Val"}) {
+        const QString planted = QStringLiteral("Второй\r\n[/Tags/ExtInfo/1]\r\nName=Подменённый");
+        if (QByteArrayView(field) == "Name")
+            info.SetName(2, planted);
+        else
+            info.SetVal(2, planted);
+        EXPECT_TRUE(FailureOf([&] { tags().Save(); })
+                        .endsWith(QStringLiteral("Недопустимые символы в параметре %1 секции /Tags/ExtInfo/2")
+                                      .arg(QString::fromUtf8(field))))
+            << field;
+        EXPECT_EQ(controller.FileBytes(kExtInfoFile), controllerBefore) << field;
+        EXPECT_EQ(ReadFileBytes(info.LocalFile()), localBefore) << field;
+        EXPECT_TRUE(info.GetChanged()) << field;
+        info.SetName(2, "");
+        info.SetVal(2, "");
+    }
+    EXPECT_TRUE(tags().Save());
+    EXPECT_EQ(ControllerText(kExtInfoFile), "[/Tags/ExtInfo/1]\r\nName=Первый\r\n\r\n");
+}
+
 TEST_F(V730TagList, SignalSetsAreSortedByNameAndTheirCloneLeavesTheTypeOut)
 {
     TV730TagsSet set;
