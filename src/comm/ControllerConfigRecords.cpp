@@ -1,3 +1,5 @@
 #include "ControllerConfigRecords.h"
 
 TPrimary Primary;
+QList<int> ConfigFolderCodes;
+TTAGS ZRVTags;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // The flat picture of the selected controller's configuration that the QV and
@@ -24,3 +25,23 @@ struct TPrimary
 };
 
 extern TPrimary Primary;
+
+// One telemechanics signal of tags.ini: a name such as v730$1\pin$3\DI (a pin
+// of the controller) or zrv$1\slot$2\pin$5\DO (a pin of a module slot).
+struct TTag
+{
+    bool Enabled = false;
+    int Number = 0;
+    QString Name;
+};
+using TTagTable = QList<TTag>;
+
+struct TTAGS
+{
+    int MaxNumber = 0;
+    TTagTable Tags;
+};
+
+// The folders the links fetch and send whole.
+extern QList<int> ConfigFolderCodes;
+extern TTAGS ZRVTags;

@@ -1,0 +1,162 @@
+#include "ControllerConfigReader.h"
+
+#include "ControllerFileTree.h"
+#include "ProfileIniFile.h"
+#include "V730Exception.h"
+#include "V730Global.h"
+
+#include <algorithm>
+
+namespace {
+
+// The parts of a text cut at every delimiter; an empty text has none and a
+// final delimiter adds no empty part.
+QStringList DelimitedParts(const QString& text, QChar delimiter)
+{
+    QStringList parts = text.split(delimiter);
+    if (parts.last().isEmpty())
+        parts.removeLast();
+    return parts;
+}
+
+bool SetTagState(int number, bool enabled)
+{
+    bool found = false;
+    for (TTag& tag : ZRVTags.Tags) {
+        if (tag.Number == number) {
+            tag.Enabled = enabled;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void AppendTags(const TProfileIniFile& ini, const QString& section, bool enabled)
+{
+    for (const QString& line : ini.ReadSectionValues(section)) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString number = line.left(eq);
+        bool ok = false;
+        TTag tag;
+        tag.Number = number.trimmed().toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' - недопустимое целое значение").arg(number));
+        tag.Name = line.mid(eq + 1);
+        tag.Enabled = enabled;
+        ZRVTags.Tags.append(tag);
+    }
+}
+
+} // namespace
+
+int ReadPrimaryIni()
+{
+    int result = kConfigRecordsFailed;
+    try {
+        const TProfileIniFile ini(ExeFolder() + QStringLiteral("V730/primary.ini"));
+        auto read = [&](const char* section, const char* key) {
+            return ini.ReadString(QLatin1String(section), QLatin1String(key), {});
+        };
+        Primary.Name = read("Main", "Name");
+        Primary.SoftwareType = read("Main", "SoftwareType");
+        Primary.HardwareType = read("Main", "HardwareType");
+        Primary.HardwareModel = read("Main", "HardwareModel");
+        Primary.Storage = read("Path", "Storage");
+        Primary.Userware = read("Path", "Userware");
+        Primary.Configuration = read("Path", "Configuration");
+        Primary.Version = read("Version", "Version");
+        Primary.Date = read("Version", "Date");
+        Primary.ControlSum = read("Version", "ControlSum");
+        Primary.ControlMethod = read("Version", "ControlMethod");
+        if (!Primary.Userware.isEmpty() && !Primary.Configuration.isEmpty() && !Primary.Storage.isEmpty())
+            result = 0;
+    } catch (const EVX730Excetion&) {
+        result = kConfigRecordsFailed;
+    }
+    Primary.VersionNumber = VersionNumber(Primary.Version);
+    ConfigFolderCodes = {kFolderLinks, kFolderExports};
+    return result;
+}
+
+int VersionNumber(const QString& version)
+{
+    const QStringList parts = version.split(u'.');
+    if (version.size() <= 6 || parts.size() != 4)
+        return 0;
+    bool majorOk = false;
+    bool minorOk = false;
+    const int major = parts[0].toInt(&majorOk);
+    const int minor = parts[1].toInt(&minorOk);
+    return majorOk && minorOk ? major * 10 + minor : 0;
+}
+
+void LoadZRVTags(const TProfileIniFile& ini)
+{
+    ZRVTags.Tags.clear();
+    ZRVTags.MaxNumber = 0;
+    AppendTags(ini, QStringLiteral("Tags"), true);
+    AppendTags(ini, QStringLiteral("Tagsoff"), false);
+    for (const TTag& tag : std::as_const(ZRVTags.Tags))
+        ZRVTags.MaxNumber = std::max(ZRVTags.MaxNumber, tag.Number);
+}
+
+TTagTable SelectSlotTags(int moduleNumber, int number, TTagOwner owner)
+{
+    const QString prefix = owner == TTagOwner::ControllerPin
+                               ? QStringLiteral("v730$%1\\pin$%2").arg(moduleNumber).arg(number)
+                               : QStringLiteral("zrv$%1\\slot$%2").arg(moduleNumber).arg(number);
+    TTagTable result;
+    for (const TTag& tag : std::as_const(ZRVTags.Tags)) {
+        if (tag.Name.section(u'\\', 0, 1) == prefix)
+            result.append(tag);
+    }
+    return result;
+}
+
+bool SetTagEnabled(int number)
+{
+    return SetTagState(number, true);
+}
+
+bool SetTagDisabled(int number)
+{
+    return SetTagState(number, false);
+}
+
+void ApplyTag(const TTag& tag)
+{
+    SetTagState(tag.Number, tag.Enabled);
+}
+
+void ApplyTagTable(const TTagTable& tags)
+{
+    for (const TTag& tag : tags)
+        ApplyTag(tag);
+}
+
+int CountDelimitedParts(const QString& text, QChar delimiter)
+{
+    return text.isEmpty() ? 0 : int(DelimitedParts(text, delimiter).size());
+}
+
+QString CopyDelimitedParts(const QString& text, QChar delimiter, int first, int count)
+{
+    if (text.isEmpty())
+        return {};
+    const QStringList parts = DelimitedParts(text, delimiter);
+    if (parts.isEmpty())
+        return {};
+    if (first < 0 || count < 0 || first + count > parts.size())
+        throw EVX730Excetion(QStringLiteral("Индекс списка вне границ (%1)").arg(std::max(first, 0) + count - 1));
+    return parts.mid(first, count).join(delimiter);
+}
+
+QString ZRVPinTagType(const QString& name)
+{
+    return CopyDelimitedParts(name, u'$', 3, 1).section(u'\\', 1, 1);
+}
+
+QString ExtractUnixFileName(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}

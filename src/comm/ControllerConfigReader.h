@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ControllerConfigRecords.h"
+
+#include <QString>
+
+class TProfileIniFile;
+
+// Reads the flat configuration records from the local mirror. Results are 0 or
+// kConfigRecordsFailed, which the links pass on.
+
+constexpr int kConfigRecordsFailed = 246;
+
+// "V730/primary.ini" in the program folder into Primary; 0 when the three
+// folders are set. Always sets VersionNumber and ConfigFolderCodes.
+int ReadPrimaryIni();
+// major * 10 + minor for a four-part version longer than six characters, else 0.
+int VersionNumber(const QString& version);
+
+// Section [Tags] (enabled) then [Tagsoff] (disabled) into ZRVTags. Raises
+// EConvertError for a line whose number is not an integer.
+void LoadZRVTags(const TProfileIniFile& ini);
+
+enum class TTagOwner
+{
+    ControllerPin,
+    ModuleSlot,
+};
+// The tags of ZRVTags of one controller pin or module slot, in list order.
+TTagTable SelectSlotTags(int moduleNumber, int number, TTagOwner owner);
+// Set Enabled of every tag of ZRVTags with the number; whether one was found.
+bool SetTagEnabled(int number);
+bool SetTagDisabled(int number);
+void ApplyTag(const TTag& tag);
+void ApplyTagTable(const TTagTable& tags);
+
+// Text parts of signal names and controller paths.
+int CountDelimitedParts(const QString& text, QChar delimiter);
+// Parts first .. first + count - 1 (from 0) joined by the delimiter; "" for a
+// text without parts. Raises EVX730Excetion when a part is missing.
+QString CopyDelimitedParts(const QString& text, QChar delimiter, int first, int count);
+// "DO" for zrv$1\slot$2\pin$5\DO.
+QString ZRVPinTagType(const QString& name);
+QString ExtractUnixFileName(const QString& path);

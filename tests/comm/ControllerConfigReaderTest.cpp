@@ -1,0 +1,167 @@
+#include "ControllerConfigReader.h"
+
+#include "ControllerFileTree.h"
+#include "GlobalGuard.h"
+#include "ProfileIniFile.h"
+#include "QtTestPrinters.h"
+#include "TempHome.h"
+#include "V730Exception.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WritePrimary(const TTempHome& home, const QByteArray& text)
+{
+    ASSERT_TRUE(QDir().mkpath(home.FilePath("V730")));
+    QFile f(home.FilePath("V730/primary.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+TProfileIniFile IniOf(const QString& text)
+{
+    TProfileIniFile ini;
+    ini.SetText(text);
+    return ini;
+}
+
+// Every test leaves the program-wide records as it found them.
+class ConfigReader : public ::testing::Test
+{
+protected:
+    TScopedGlobal<TPrimary> primary{Primary, {}};
+    TScopedGlobal<QList<int>> codes{ConfigFolderCodes, {}};
+    TScopedGlobal<TTAGS> tags{ZRVTags, {}};
+};
+
+TEST_F(ConfigReader, PrimaryIniIntoPrimary)
+{
+    TTempHome home;
+    WritePrimary(home, "[Main]\r\nName=Ctl\r\nSoftwareType=st\r\nHardwareType=ht\r\nHardwareModel=hm\r\n"
+                       "[Path]\r\nStorage=/st\r\nUserware=/usr/moravel\r\nConfiguration=/usr/moravel/cfg\r\n"
+                       "[Version]\r\nVersion=2.0.3.1\r\nDate=01.02.2024\r\nControlSum=abc\r\nControlMethod=md5\r\n");
+    EXPECT_EQ(ReadPrimaryIni(), 0);
+    EXPECT_EQ(Primary.Name, "Ctl");
+    EXPECT_EQ(Primary.SoftwareType, "st");
+    EXPECT_EQ(Primary.HardwareType, "ht");
+    EXPECT_EQ(Primary.HardwareModel, "hm");
+    EXPECT_EQ(Primary.Storage, "/st");
+    EXPECT_EQ(Primary.Userware, "/usr/moravel");
+    EXPECT_EQ(Primary.Configuration, "/usr/moravel/cfg");
+    EXPECT_EQ(Primary.Version, "2.0.3.1");
+    EXPECT_EQ(Primary.VersionNumber, 20);
+    EXPECT_EQ(Primary.Date, "01.02.2024");
+    EXPECT_EQ(Primary.ControlSum, "abc");
+    EXPECT_EQ(Primary.ControlMethod, "md5");
+    EXPECT_EQ(ConfigFolderCodes, QList<int>({kFolderLinks, kFolderExports}));
+}
+
+TEST_F(ConfigReader, PrimaryIniWithoutAFolderFails)
+{
+    TTempHome home;
+    EXPECT_EQ(ReadPrimaryIni(), kConfigRecordsFailed) << "no file";
+    EXPECT_EQ(ConfigFolderCodes, QList<int>({kFolderLinks, kFolderExports}));
+
+    ConfigFolderCodes.clear();
+    Primary.Storage = "stale";
+    WritePrimary(home, "[Path]\r\nUserware=/u\r\nConfiguration=/c\r\n[Version]\r\nVersion=2.0.2.4\r\n");
+    EXPECT_EQ(ReadPrimaryIni(), kConfigRecordsFailed);
+    EXPECT_EQ(Primary.Storage, "") << "an absent key reads empty";
+    EXPECT_EQ(Primary.VersionNumber, 20);
+    EXPECT_EQ(ConfigFolderCodes, QList<int>({kFolderLinks, kFolderExports}));
+}
+
+TEST(ConfigReaderText, VersionNumber)
+{
+    const struct
+    {
+        const char* version;
+        int number;
+    } rows[] = {
+        {"2.0.3.1", 20}, {"2.0.2.4", 20}, {"2.0.2.4.26212", 0}, {"1.5.0.10", 15}, {"2.0.3", 0},
+        {"2.0.1", 0},    {"a.0.3.1", 0},  {"2.b.3.1", 0},       {"2.0..", 0},     {"", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(VersionNumber(QString::fromLatin1(row.version)), row.number) << row.version;
+}
+
+TEST_F(ConfigReader, ZRVTagsFromBothSections)
+{
+    LoadZRVTags(IniOf("[Tagsoff]\r\n9=b\r\n[Tags]\r\n5=a\r\n7=zrv$1\\slot$2\\pin$1\\DO\r\n"));
+    ASSERT_EQ(ZRVTags.Tags.size(), 3);
+    EXPECT_EQ(ZRVTags.MaxNumber, 9);
+    EXPECT_TRUE(ZRVTags.Tags[0].Enabled);
+    EXPECT_EQ(ZRVTags.Tags[0].Number, 5);
+    EXPECT_EQ(ZRVTags.Tags[0].Name, "a");
+    EXPECT_EQ(ZRVTags.Tags[1].Name, "zrv$1\\slot$2\\pin$1\\DO");
+    EXPECT_FALSE(ZRVTags.Tags[2].Enabled);
+    EXPECT_EQ(ZRVTags.Tags[2].Number, 9);
+
+    LoadZRVTags(IniOf(""));
+    EXPECT_TRUE(ZRVTags.Tags.isEmpty());
+    EXPECT_EQ(ZRVTags.MaxNumber, 0);
+
+    EXPECT_THROW(LoadZRVTags(IniOf("[Tags]\r\nx=a\r\n")), EConvertError);
+}
+
+TEST_F(ConfigReader, SlotTagsMatchTheWholePrefix)
+{
+    LoadZRVTags(IniOf("[Tags]\r\n1=zrv$1\\slot$2\\pin$1\\DO\r\n2=zrv$1\\slot$21\\pin$1\\DO\r\n"
+                      "3=v730$1\\pin$2\\DI\r\n4=v730$1\\pin$2\\TS\r\n5=zrv$1\\slot$2\\pin$7\\DI\r\n"
+                      "[Tagsoff]\r\n6=zrv$1\\slot$2\r\n7=ZRV$1\\slot$2\\pin$1\\DO\r\n"));
+    auto numbers = [](const TTagTable& table) {
+        QList<int> result;
+        for (const TTag& tag : table)
+            result.append(tag.Number);
+        return result;
+    };
+    EXPECT_EQ(numbers(SelectSlotTags(1, 2, TTagOwner::ModuleSlot)), QList<int>({1, 5, 6}));
+    EXPECT_EQ(numbers(SelectSlotTags(1, 2, TTagOwner::ControllerPin)), QList<int>({3, 4}));
+    EXPECT_TRUE(SelectSlotTags(2, 2, TTagOwner::ModuleSlot).isEmpty());
+}
+
+TEST_F(ConfigReader, TagStatesByNumber)
+{
+    LoadZRVTags(IniOf("[Tags]\r\n1=a\r\n2=b\r\n[Tagsoff]\r\n3=c\r\n2=d\r\n"));
+    EXPECT_TRUE(SetTagDisabled(2));
+    EXPECT_FALSE(ZRVTags.Tags[1].Enabled);
+    EXPECT_FALSE(ZRVTags.Tags[3].Enabled) << "every tag of the number";
+    EXPECT_FALSE(SetTagEnabled(42));
+    ApplyTagTable({{true, 3, "c"}, {false, 1, "a"}, {true, 99, "x"}});
+    EXPECT_TRUE(ZRVTags.Tags[2].Enabled);
+    EXPECT_FALSE(ZRVTags.Tags[0].Enabled);
+    ApplyTag({true, 2, {}});
+    EXPECT_TRUE(ZRVTags.Tags[1].Enabled);
+    EXPECT_TRUE(ZRVTags.Tags[3].Enabled);
+}
+
+TEST(ConfigReaderText, DelimitedParts)
+{
+    const struct
+    {
+        const char* text;
+        int count;
+    } counts[] = {{"", 0}, {"a", 1}, {"a$b", 2}, {"a$b$", 2}, {"a$$b", 3}, {"$", 1}, {"zrv$1\\slot$2\\pin$5\\DO", 4}};
+    for (const auto& row : counts)
+        EXPECT_EQ(CountDelimitedParts(QString::fromLatin1(row.text), u'$'), row.count) << row.text;
+
+    EXPECT_EQ(CopyDelimitedParts("a/b/c/d", u'/', 1, 2), "b/c");
+    EXPECT_EQ(CopyDelimitedParts("a/b/c/", u'/', 2, 1), "c");
+    EXPECT_EQ(CopyDelimitedParts("", u'/', 3, 1), "");
+    EXPECT_THROW(CopyDelimitedParts("a/b", u'/', 1, 2), EVX730Excetion);
+    EXPECT_THROW(CopyDelimitedParts("a/b", u'/', -1, 1), EVX730Excetion);
+
+    EXPECT_EQ(ZRVPinTagType("zrv$1\\slot$2\\pin$5\\DO"), "DO");
+    EXPECT_EQ(ZRVPinTagType("zrv$1\\slot$2\\pin$5"), "");
+    EXPECT_THROW(ZRVPinTagType("v730$1\\pin$2\\DI"), EVX730Excetion);
+
+    EXPECT_EQ(ExtractUnixFileName("/usr/moravel/cfg/list.ini"), "list.ini");
+    EXPECT_EQ(ExtractUnixFileName("list.ini"), "list.ini");
+    EXPECT_EQ(ExtractUnixFileName("/usr/"), "");
+}
+
+} // namespace
