@@ -3,12 +3,18 @@
 
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
+#include "DialogService.h"
 #include "Mainform.h"
+#include "MessageBoxes.h"
 #include "V730Application.h"
 #include "V730Global.h"
 #include "V730ModelInit.h"
+#include "V730Protocol.h"
+#include "Wait.h"
 
 #include <QProxyStyle>
+
+#include <memory>
 
 namespace {
 
@@ -28,6 +34,22 @@ public:
     }
 };
 
+// The facade's window steps. The mirror preparation and the modem line are
+// left out until their units join: without them the operations that need
+// them fail with their own codes.
+TV730ProtocolServices facadeServices(QWidget& mainWindow)
+{
+    TV730ProtocolServices services;
+    services.ShowWait = [](const QString& caption) { ShowWaitForm(caption, true); };
+    services.HideWait = [] { HideWaitForm(); };
+    services.WaitOpen = [] { return WaitForm() != nullptr; };
+    services.ShowMessage = [&mainWindow](const QString& text, bool error) {
+        MessageBoxText(&mainWindow, mainWindow.windowTitle(), text,
+                       MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+    };
+    return services;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -41,7 +63,12 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
+        // The window is destroyed before the facade it uses.
+        std::unique_ptr<TV730Protocol> protocol;
         TOperMainForm mainWindow;
+        protocol = std::make_unique<TV730Protocol>(facadeServices(mainWindow));
+        mainWindow.Services().SetFacade(protocol.get());
+        protocol->SelectLink();
         mainWindow.show();
         result = app.exec();
     }

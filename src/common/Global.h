@@ -29,15 +29,21 @@ namespace ProtocolResult {
 constexpr int Ok = 0;
 constexpr int LinkError = -1;
 constexpr int CopyError = -2;
+constexpr int UserAbort = -3;
 constexpr int UnsupportedVersion = -4;
 constexpr int LocalFolderError = -5;
 constexpr int AuthError = -6;
 constexpr int WriteError = -7;
 constexpr int ReadError = -8;
 constexpr int NoChannel = -9;
+constexpr int QVCommandFailed = -11;     // a QV command failed after all its retries
+constexpr int ModbusExchangeFailed = -12; // a Modbus exchange failed without a status of its own
 constexpr int AccessDenied = -13;
+constexpr int WriteProtected = -14;       // the controller's hardware write protection is on
+constexpr int FolderListFailed = 128;     // the FTP folder listing failed
 constexpr int PartlyWritten = 129;  // the configuration was written only in part
 constexpr int NotSupported = 130;   // the link's protocol does not offer the operation
+constexpr int RecordsFailed = 246;  // primary.ini or the configuration records were not read or written
 } // namespace ProtocolResult
 
 // ---- Connection records -----------------------------------------------------
