@@ -1,0 +1,167 @@
+#include "ModbusFrame.h"
+
+#include "ByteUtils.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace ModbusFrame {
+
+namespace {
+
+void putWord(QByteArray& bytes, quint16 value)
+{
+    bytes.append(char(value >> 8));
+    bytes.append(char(value & 0xFF));
+}
+
+quint16 wordAt(const QByteArray& bytes, int offset)
+{
+    return quint16((quint8(bytes[offset]) << 8) | quint8(bytes[offset + 1]));
+}
+
+// CRC-16/MODBUS in the byte order RTU sends it.
+QByteArray crcBytes(const QByteArray& bytes)
+{
+    const quint16 crc = Crc16Modbus(bytes.constData(), bytes.size());
+    QByteArray result;
+    putWord(result, crc);
+    return result;
+}
+
+} // namespace
+
+std::optional<TModbusFraming> FramingOf(quint8 accessProtocol)
+{
+    switch (accessProtocol) {
+    case 0:
+        return TModbusFraming::Rtu;
+    case 1:
+        return TModbusFraming::Tcp;
+    case 3:
+        return TModbusFraming::TcpCrc;
+    default:
+        return std::nullopt;
+    }
+}
+
+QByteArray ReadPdu(quint8 function, quint16 address, int quantity)
+{
+    const bool bits = function == 1 || function == 2;
+    const int limit = bits ? kMaxReadBits : kMaxReadRegisters;
+    QByteArray pdu(1, char(function));
+    putWord(pdu, address);
+    putWord(pdu, quint16(std::clamp(quantity, 0, limit)));
+    return pdu;
+}
+
+QByteArray WriteCoilPdu(quint16 address, bool on)
+{
+    QByteArray pdu(1, char(5));
+    putWord(pdu, address);
+    putWord(pdu, on ? 0xFF00 : 0x0000);
+    return pdu;
+}
+
+QByteArray WriteRegisterPdu(quint16 address, quint16 value)
+{
+    QByteArray pdu(1, char(6));
+    putWord(pdu, address);
+    putWord(pdu, value);
+    return pdu;
+}
+
+QByteArray WriteCoilsPdu(quint16 address, const QList<quint16>& values)
+{
+    const int quantity = std::min<int>(values.size(), kMaxReadBits);
+    const int byteCount = (quantity + 7) / 8;
+    QByteArray pdu(1, char(15));
+    putWord(pdu, address);
+    putWord(pdu, quint16(quantity));
+    pdu.append(char(byteCount));
+    QByteArray packed(byteCount, '\0');
+    for (int i = 0; i < quantity; ++i) {
+        if (values[i] != 0)
+            packed[i / 8] = char(quint8(packed[i / 8]) | (1 << (i % 8)));
+    }
+    return pdu + packed;
+}
+
+QByteArray WriteRegistersPdu(quint8 function, quint16 address, const QList<quint16>& values)
+{
+    const int quantity = std::min<int>(values.size(), kMaxWriteRegisters);
+    QByteArray pdu(1, char(function));
+    putWord(pdu, address);
+    putWord(pdu, quint16(quantity));
+    pdu.append(char(2 * quantity));
+    for (int i = 0; i < quantity; ++i)
+        putWord(pdu, values[i]);
+    return pdu;
+}
+
+QByteArray RawPdu(quint8 function, const QByteArray& payload)
+{
+    return QByteArray(1, char(function)) + payload;
+}
+
+QByteArray TcpCrcField(const QByteArray& unitWithZeroField)
+{
+    QByteArray field = crcBytes(unitWithZeroField);
+    // A zero field would read as "no CRC".
+    if (field == QByteArray(2, '\0'))
+        field[1] = 1;
+    return field;
+}
+
+std::optional<QByteArray> Frame(TModbusFraming framing, quint16 transactionId, quint8 unit, const QByteArray& pdu)
+{
+    if (framing == TModbusFraming::Rtu) {
+        QByteArray frame = QByteArray(1, char(unit)) + pdu;
+        return frame + crcBytes(frame);
+    }
+    if (pdu.size() > kMaxTcpPdu)
+        return std::nullopt;
+    QByteArray frame;
+    putWord(frame, transactionId);
+    putWord(frame, 0);
+    putWord(frame, quint16(pdu.size() + 1));
+    frame.append(char(unit));
+    frame += pdu;
+    if (framing == TModbusFraming::TcpCrc)
+        frame.replace(2, 2, TcpCrcField(frame));
+    return frame;
+}
+
+std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& answer, quint16 transactionId,
+                                      quint8 unit)
+{
+    if (framing == TModbusFraming::Rtu) {
+        if (answer.size() < kMinRtuAnswer)
+            return std::nullopt;
+        const QByteArray body = answer.left(answer.size() - 2);
+        if (crcBytes(body) != answer.right(2))
+            return std::nullopt;
+        return body.mid(1);
+    }
+    if (answer.size() < kMinTcpAnswer)
+        return std::nullopt;
+    if (wordAt(answer, 0) != transactionId || quint8(answer[6]) != unit)
+        return std::nullopt;
+    // The length field bounds the answer; what follows it belongs to no
+    // answer of ours.
+    const int length = wordAt(answer, 4);
+    if (length < 2 || answer.size() < kMbapSize + length)
+        return std::nullopt;
+    const QByteArray unitBytes = answer.left(kMbapSize + length);
+    if (wordAt(unitBytes, 2) != 0) {
+        QByteArray zeroed = unitBytes;
+        zeroed[2] = 0;
+        zeroed[3] = 0;
+        if (TcpCrcField(zeroed) != unitBytes.mid(2, 2))
+            return std::nullopt;
+    }
+    return unitBytes.mid(7);
+}
+
+} // namespace ModbusFrame
