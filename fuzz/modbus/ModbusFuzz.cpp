@@ -1,0 +1,51 @@
+// Input: the framing (first byte modulo 3), the unit, the transaction
+// identifier (two bytes), the expected length, then packets, each a length
+// byte and its bytes. The packets go through the receive buffer; once the
+// answer is complete it is checked, and an accepted PDU must frame back into
+// an answer that the checks accept again.
+#include "ModbusReceiveBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 5)
+        return 0;
+    const auto framing = static_cast<TModbusFraming>(data[0] % 3);
+    const quint8 unit = data[1];
+    const quint16 transactionId = quint16((data[2] << 8) | data[3]);
+    const int expected = data[4];
+    TModbusReceiveBuffer buffer;
+    buffer.Start(framing, transactionId, unit);
+    size_t position = 5;
+    while (position < size) {
+        const size_t length = std::min<size_t>(data[position], size - position - 1);
+        ++position;
+        buffer.Append(QByteArray(reinterpret_cast<const char*>(data + position), qsizetype(length)));
+        position += length;
+        Check(buffer.Bytes().size() <= TModbusReceiveBuffer::kCapacity);
+        if (!buffer.IsComplete(expected))
+            continue;
+        const auto pdu = ModbusFrame::CheckAnswer(framing, buffer.Bytes(), transactionId, unit);
+        if (!pdu)
+            continue;
+        Check(!pdu->isEmpty());
+        const auto again = ModbusFrame::Frame(framing, transactionId, unit, *pdu);
+        Check(again.has_value());
+        const auto back = ModbusFrame::CheckAnswer(framing, *again, transactionId, unit);
+        Check(back.has_value() && *back == *pdu);
+    }
+    return 0;
+}
