@@ -149,9 +149,9 @@ std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& 
     if (wordAt(answer, 0) != transactionId || quint8(answer[6]) != unit)
         return std::nullopt;
     // The length field bounds the answer; what follows it belongs to no
-    // answer of ours.
+    // answer of ours, and cannot make up for a unit too short to be one.
     const int length = wordAt(answer, 4);
-    if (length < 2 || answer.size() < kMbapSize + length)
+    if (kMbapSize + length < kMinTcpAnswer || answer.size() < kMbapSize + length)
         return std::nullopt;
     const QByteArray unitBytes = answer.left(kMbapSize + length);
     if (wordAt(unitBytes, 2) != 0) {

@@ -113,6 +113,8 @@ TEST(ModbusFrame, AnswerChecks)
         {"tcp other unit", TModbusFraming::Tcp, otherUnit, false},
         {"tcp short of its length", TModbusFraming::Tcp, tcp.left(12), false},
         {"tcp trailing bytes ignored", TModbusFraming::Tcp, tcp + "zz", true},
+        {"tcp unit too short made up by trailing bytes", TModbusFraming::Tcp,
+         HexBytes("00 09 00 00 00 02 02 03 00 00 00"), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
