@@ -2,8 +2,11 @@
 
 #include "ControllerFileTree.h"
 #include "ProfileIniFile.h"
+#include "SafePath.h"
 #include "V730Exception.h"
 #include "V730Global.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -47,7 +50,103 @@ void AppendTags(const TProfileIniFile& ini, const QString& section, bool enabled
     }
 }
 
+TTypes ReadTypes(const QString& fileName, const QString& section)
+{
+    const TProfileIniFile ini(fileName);
+    TTypes types;
+    for (const QString& key : ini.ReadSection(section)) {
+        bool ok = false;
+        const int code = key.toInt(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' - недопустимое целое значение").arg(key));
+        types.append({code, ini.ReadString(section, key, {})});
+    }
+    return types;
+}
+
+// Every section of a folder's list.ini as an entry head; each entry then
+// reads its own file, joined to the folder as a plain name only.
+template <class TEntry, class TReadOwn>
+QList<TEntry> ReadListEntries(const QString& folder, TReadOwn readOwn)
+{
+    const QString listFile = folder + QStringLiteral("list.ini");
+    const QStringList sections = TProfileIniFile(listFile).ReadSections();
+    QList<TEntry> entries;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        TEntry entry;
+        ReadCatalogEntry(listFile, int(i), sections[i], &entry);
+        readOwn(TProfileIniFile(SafeJoinName(folder, entry.FileName)), entry);
+        entries.append(entry);
+    }
+    return entries;
+}
+
 } // namespace
+
+bool ReadCatalogEntry(const QString& fileName, int index, const QString& section, TListSection* entry)
+{
+    if (!QFileInfo::exists(fileName) || index < 0 || section.isEmpty() || !entry)
+        return false;
+    try {
+        const TProfileIniFile ini(fileName);
+        entry->Number = index + 1;
+        entry->Name = section.mid(section.lastIndexOf(u'/') + 1);
+        entry->FileName = entry->Name + QStringLiteral(".ini");
+        entry->Description = ini.ReadString(section, QStringLiteral("description"), {});
+        entry->Type = ini.ReadInteger(section, QStringLiteral("type"), 0);
+        entry->Version = ini.ReadString(section, QStringLiteral("version"), QStringLiteral("1.0.0.0"));
+        entry->State = ini.ReadString(section, QStringLiteral("state"), QStringLiteral("Enabled"));
+        return true;
+    } catch (const EVX730Excetion&) {
+        return false;
+    }
+}
+
+void ReadLinks()
+{
+    LinkTypes.clear();
+    HWTypes.clear();
+    Links.clear();
+    const QString folder = GetLocalControllerPath(kFolderLinks);
+    LinkTypes = ReadTypes(folder + QStringLiteral("types.ini"), QStringLiteral("/links/types"));
+    HWTypes = ReadTypes(folder + QStringLiteral("hw.ini"), QStringLiteral("/links/hw"));
+    Links = ReadListEntries<TLink>(folder, [](const TProfileIniFile& ini, TLink& link) {
+        const QString section = QStringLiteral("/links/cfg/") + link.Name;
+        auto number = [&](const char* key, int fallback) {
+            return ini.ReadInteger(section, QLatin1String(key), fallback);
+        };
+        auto text = [&](const char* key) { return ini.ReadString(section, QLatin1String(key), {}); };
+        link.Group = number("group", 0);
+        link.BufferSize = number("buffersize", 0);
+        link.Timeout = number("timeout", 0);
+        link.Port = number("port", 0);
+        link.HW = number("hw", 0);
+        link.IP = text("ip");
+        link.FlowControl = text("flowcontrol");
+        link.Parity = text("parity");
+        link.StopBits = text("stopbits");
+        link.Speed = text("speed");
+        link.Dev = text("dev");
+        link.DataBits = number("databits", 8);
+    });
+}
+
+void ReadExports()
+{
+    ExportTypes.clear();
+    Exports.clear();
+    const QString folder = GetLocalControllerPath(kFolderExports);
+    ExportTypes = ReadTypes(folder + QStringLiteral("types.ini"), QStringLiteral("/exports/types"));
+    Exports = ReadListEntries<TExport>(folder, [](const TProfileIniFile& ini, TExport& entry) {
+        // Only an interface converter names the links it joins.
+        constexpr int kInterfaceConverter = 3;
+        if (entry.Type != kInterfaceConverter)
+            return;
+        const QString section = QStringLiteral("/exports/cfg/") + entry.Name;
+        entry.Link1 = ini.ReadInteger(section, QStringLiteral("link1"), 0);
+        entry.Link2 = ini.ReadInteger(section, QStringLiteral("link2"), 0);
+    });
+}
 
 int ReadPrimaryIni()
 {

@@ -17,6 +17,18 @@ int ReadPrimaryIni();
 // major * 10 + minor for a four-part version longer than six characters, else 0.
 int VersionNumber(const QString& version);
 
+// The head of the entry index (from 0) from a section of a list file; false
+// when the file is missing, the index negative, the section name empty, no
+// entry given or a value cannot be read.
+bool ReadCatalogEntry(const QString& fileName, int index, const QString& section, TListSection* entry);
+// The link catalogues, list.ini and each link's port driver into LinkTypes,
+// HWTypes and Links. Raises for a catalogue key that is not an integer or a
+// link name that is not a plain file name.
+void ReadLinks();
+// The export catalogue, list.ini and the interface converters' links into
+// ExportTypes and Exports; raises as ReadLinks.
+void ReadExports();
+
 // Section [Tags] (enabled) then [Tagsoff] (disabled) into ZRVTags. Raises
 // EConvertError for a line whose number is not an integer.
 void LoadZRVTags(const TProfileIniFile& ini);

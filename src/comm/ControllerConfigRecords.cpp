@@ -3,3 +3,8 @@
 TPrimary Primary;
 QList<int> ConfigFolderCodes;
 TTAGS ZRVTags;
+TLinkTypes LinkTypes;
+THWTypes HWTypes;
+QList<TLink> Links;
+TExportTypes ExportTypes;
+QList<TExport> Exports;

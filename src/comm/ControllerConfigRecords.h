@@ -42,6 +42,62 @@ struct TTAGS
     TTagTable Tags;
 };
 
+// One line of a type catalogue: the key and its text.
+struct TType
+{
+    int Code = 0;
+    QString Text;
+};
+using TTypes = QList<TType>;
+using TLinkTypes = TTypes;
+using THWTypes = TTypes;
+using TDevTypes = TTypes;
+using TServiceTypes = TTypes;
+using TExportTypes = TTypes;
+
+// The head of every link, device, service and export: a section of list.ini.
+struct TListSection
+{
+    int Number = 0;
+    QString FileName;
+    QString Name;
+    QString Description;
+    QString State;
+    int Type = 0;
+    QString Version;
+};
+
+struct TPortDriver
+{
+    int Group = 0;
+    int Timeout = 0;
+    int BufferSize = 0;
+    int Port = 0;
+    int HW = 0;
+    QString IP;
+    QString FlowControl;
+    QString Parity;
+    QString Speed;
+    QString StopBits;
+    int DataBits = 8;
+    QString Dev;
+};
+
+struct TLink : TListSection, TPortDriver
+{
+};
+
+struct TExport : TListSection
+{
+    int Link1 = 0;
+    int Link2 = 0;
+};
+
 // The folders the links fetch and send whole.
 extern QList<int> ConfigFolderCodes;
 extern TTAGS ZRVTags;
+extern TLinkTypes LinkTypes;
+extern THWTypes HWTypes;
+extern QList<TLink> Links;
+extern TExportTypes ExportTypes;
+extern QList<TExport> Exports;

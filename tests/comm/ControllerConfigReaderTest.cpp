@@ -1,6 +1,8 @@
 #include "ControllerConfigReader.h"
 
 #include "ControllerFileTree.h"
+#include "FakeController.h"
+#include "Globalv.h"
 #include "GlobalGuard.h"
 #include "ProfileIniFile.h"
 #include "QtTestPrinters.h"
@@ -9,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,115 @@ TEST_F(ConfigReader, PrimaryIniWithoutAFolderFails)
     EXPECT_EQ(Primary.Storage, "") << "an absent key reads empty";
     EXPECT_EQ(Primary.VersionNumber, 20);
     EXPECT_EQ(ConfigFolderCodes, QList<int>({kFolderLinks, kFolderExports}));
+}
+
+// A mirror whose files the test writes.
+class ConfigMirror : public ConfigReader
+{
+protected:
+    void SetUp() override { controller.LocalMirrorDir = dir.path() + '/'; }
+    void Put(int folderCode, const QString& name, const QByteArray& text)
+    {
+        const QString folder = GetLocalControllerPath(folderCode);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir dir;
+    FakeController controller;
+    TScopedGlobal<IMainFormProtocol*> protocol{MainFormProtocol, &controller};
+    TScopedGlobal<TLinkTypes> linkTypes{LinkTypes, {}};
+    TScopedGlobal<THWTypes> hwTypes{HWTypes, {}};
+    TScopedGlobal<QList<TLink>> links{Links, {}};
+    TScopedGlobal<TExportTypes> exportTypes{ExportTypes, {}};
+    TScopedGlobal<QList<TExport>> exports{Exports, {}};
+};
+
+TEST_F(ConfigMirror, CatalogEntryHead)
+{
+    Put(kFolderLinks, "list.ini", "[/links/list/eth0]\r\ndescription=LAN\r\ntype=2\r\n[/links/list/com1]\r\n");
+    const QString list = GetLocalControllerPath(kFolderLinks) + "list.ini";
+    TListSection entry;
+    ASSERT_TRUE(ReadCatalogEntry(list, 0, "/links/list/eth0", &entry));
+    EXPECT_EQ(entry.Number, 1);
+    EXPECT_EQ(entry.Name, "eth0");
+    EXPECT_EQ(entry.FileName, "eth0.ini");
+    EXPECT_EQ(entry.Description, "LAN");
+    EXPECT_EQ(entry.Type, 2);
+    EXPECT_EQ(entry.Version, "1.0.0.0");
+    EXPECT_EQ(entry.State, "Enabled");
+    ASSERT_TRUE(ReadCatalogEntry(list, 4, "/links/list/com1", &entry));
+    EXPECT_EQ(entry.Number, 5);
+    EXPECT_EQ(entry.Description, "");
+    EXPECT_EQ(entry.Type, 0);
+
+    EXPECT_FALSE(ReadCatalogEntry(list + "x", 0, "/links/list/eth0", &entry));
+    EXPECT_FALSE(ReadCatalogEntry(list, -1, "/links/list/eth0", &entry));
+    EXPECT_FALSE(ReadCatalogEntry(list, 0, "", &entry));
+    EXPECT_FALSE(ReadCatalogEntry(list, 0, "/links/list/eth0", nullptr));
+}
+
+TEST_F(ConfigMirror, LinksWithTheirPortDrivers)
+{
+    Put(kFolderLinks, "types.ini", "[/links/types]\r\n1=Serial\r\n2=Ethernet\r\n");
+    Put(kFolderLinks, "hw.ini", "[/links/hw]\r\n0=none\r\n");
+    Put(kFolderLinks, "list.ini", "[/links/list/eth0]\r\ntype=2\r\nstate=Disabled\r\nversion=2.0\r\n"
+                                  "[/links/list/com1]\r\ntype=1\r\n");
+    Put(kFolderLinks, "eth0.ini", "[/links/cfg/eth0]\r\nip=10.0.0.1\r\nport=502\r\ntimeout=300\r\n"
+                                  "group=2\r\nbuffersize=1024\r\nhw=1\r\n");
+    Put(kFolderLinks, "com1.ini", "[/links/cfg/com1]\r\nspeed=9600\r\nparity=N\r\nstopbits=1\r\n"
+                                  "flowcontrol=none\r\ndatabits=7\r\ndev=/dev/ttyS0\r\n");
+    ReadLinks();
+    ASSERT_EQ(LinkTypes.size(), 2);
+    EXPECT_EQ(LinkTypes[1].Code, 2);
+    EXPECT_EQ(LinkTypes[1].Text, "Ethernet");
+    ASSERT_EQ(HWTypes.size(), 1);
+    ASSERT_EQ(Links.size(), 2);
+    const TLink& eth = Links[0];
+    EXPECT_EQ(eth.Number, 1);
+    EXPECT_EQ(eth.State, "Disabled");
+    EXPECT_EQ(eth.Version, "2.0");
+    EXPECT_EQ(eth.IP, "10.0.0.1");
+    EXPECT_EQ(eth.Port, 502);
+    EXPECT_EQ(eth.Timeout, 300);
+    EXPECT_EQ(eth.Group, 2);
+    EXPECT_EQ(eth.BufferSize, 1024);
+    EXPECT_EQ(eth.HW, 1);
+    EXPECT_EQ(eth.DataBits, 8);
+    const TLink& com = Links[1];
+    EXPECT_EQ(com.Number, 2);
+    EXPECT_EQ(com.Speed, "9600");
+    EXPECT_EQ(com.Parity, "N");
+    EXPECT_EQ(com.StopBits, "1");
+    EXPECT_EQ(com.FlowControl, "none");
+    EXPECT_EQ(com.DataBits, 7);
+    EXPECT_EQ(com.Dev, "/dev/ttyS0");
+    EXPECT_EQ(com.IP, "");
+}
+
+TEST_F(ConfigMirror, LinksRefuseABadCatalogueKeyOrName)
+{
+    Put(kFolderLinks, "types.ini", "[/links/types]\r\nserial=Serial\r\n");
+    EXPECT_THROW(ReadLinks(), EConvertError);
+    Put(kFolderLinks, "types.ini", "");
+    Put(kFolderLinks, "list.ini", "[/links/list/a\\\\b]\r\ntype=2\r\n");
+    EXPECT_THROW(ReadLinks(), EVX730Excetion) << "a name that leaves the folder";
+}
+
+TEST_F(ConfigMirror, ExportsWithConverterLinks)
+{
+    Put(kFolderExports, "types.ini", "[/exports/types]\r\n3=Converter\r\n");
+    Put(kFolderExports, "list.ini", "[/exports/list/conv]\r\ntype=3\r\n[/exports/list/iec]\r\ntype=1\r\n");
+    Put(kFolderExports, "conv.ini", "[/exports/cfg/conv]\r\nlink1=2\r\nlink2=4\r\n");
+    Put(kFolderExports, "iec.ini", "[/exports/cfg/iec]\r\nlink1=7\r\n");
+    ReadExports();
+    ASSERT_EQ(ExportTypes.size(), 1);
+    ASSERT_EQ(Exports.size(), 2);
+    EXPECT_EQ(Exports[0].Link1, 2);
+    EXPECT_EQ(Exports[0].Link2, 4);
+    EXPECT_EQ(Exports[1].Link1, 0) << "only converters name links";
 }
 
 TEST(ConfigReaderText, VersionNumber)
