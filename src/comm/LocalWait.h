@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QObject>
 #include <QTimer>
 
@@ -53,3 +54,25 @@ private:
     QTimer m_timer;
     std::vector<QMetaObject::Connection> m_connections;
 };
+
+// Hands the bytes to the device and waits, letting events run, until it has
+// written them, the deadline passes or isOpen() turns false (the device's
+// failure signal must wake the wait). The bytes the device took, -1 when it is
+// closed or failed.
+template <class Device, class FailureSignal>
+qint64 WriteAndWait(Device& device, FailureSignal failure, const QByteArray& bytes, QDeadlineTimer deadline,
+                    const std::function<bool()>& isOpen)
+{
+    if (!isOpen())
+        return -1;
+    const qint64 queued = device.write(bytes);
+    if (queued < 0)
+        return -1;
+    TLocalWait wait(deadline);
+    wait.WakeOn(&device, &QIODevice::bytesWritten);
+    wait.WakeOn(&device, failure);
+    wait.Until([&] { return !isOpen() || device.bytesToWrite() == 0; });
+    if (!isOpen())
+        return -1;
+    return queued - device.bytesToWrite();
+}

@@ -102,18 +102,7 @@ bool TSerialRawChannel::Open(const QString& device, const TCommSettings& setting
 
 qint64 TSerialRawChannel::Write(const QByteArray& bytes, QDeadlineTimer deadline)
 {
-    if (!IsOpen())
-        return -1;
-    const qint64 queued = m_port.write(bytes);
-    if (queued < 0)
-        return -1;
-    TLocalWait wait(deadline);
-    wait.WakeOn(&m_port, &QIODevice::bytesWritten);
-    wait.WakeOn(&m_port, &QSerialPort::errorOccurred);
-    wait.Until([&] { return !IsOpen() || m_port.bytesToWrite() == 0; });
-    if (!IsOpen())
-        return -1;
-    return queued - m_port.bytesToWrite();
+    return WriteAndWait(m_port, &QSerialPort::errorOccurred, bytes, deadline, [this] { return IsOpen(); });
 }
 
 void TSerialRawChannel::Close()

@@ -54,18 +54,7 @@ bool TTcpRawChannel::IsOpen() const
 
 qint64 TTcpRawChannel::Write(const QByteArray& bytes, QDeadlineTimer deadline)
 {
-    if (!IsOpen())
-        return -1;
-    const qint64 queued = m_socket.write(bytes);
-    if (queued < 0)
-        return -1;
-    TLocalWait wait(deadline);
-    wait.WakeOn(&m_socket, &QIODevice::bytesWritten);
-    wait.WakeOn(&m_socket, &QAbstractSocket::stateChanged);
-    wait.Until([&] { return !IsOpen() || m_socket.bytesToWrite() == 0; });
-    if (!IsOpen())
-        return -1;
-    return queued - m_socket.bytesToWrite();
+    return WriteAndWait(m_socket, &QAbstractSocket::stateChanged, bytes, deadline, [this] { return IsOpen(); });
 }
 
 void TTcpRawChannel::Close()

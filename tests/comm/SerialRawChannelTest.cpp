@@ -1,6 +1,7 @@
 #include "SerialRawChannel.h"
 
 #include "ProfileIniFile.h"
+#include "PumpUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr int kWait = 3000; // bound of every wait; the steps take milliseconds
-
-bool pumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < kWait)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // A pseudo-terminal pair made by socat: two device paths joined as the two
 // ends of a serial line (8N1 only, no modem lines).
@@ -74,7 +66,7 @@ TEST(SerialRawChannel, BytesCrossAPtyLineBothWays)
     const QByteArray request("\x01\x03\x00\x00\x00\x04\x44\x09", 8);
     EXPECT_EQ(channel.Write(request, QDeadlineTimer(kWait)), request.size());
     QByteArray atPeer;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         atPeer += peer.readAll();
         return atPeer.size() >= request.size();
     }));
@@ -83,7 +75,7 @@ TEST(SerialRawChannel, BytesCrossAPtyLineBothWays)
     QByteArray received;
     channel.SetArrivalHandler([&] { received += channel.ReadAll(); });
     peer.write("answer");
-    EXPECT_TRUE(pumpUntil([&] { return received == "answer"; }));
+    EXPECT_TRUE(PumpUntil([&] { return received == "answer"; }));
 
     channel.Close();
     EXPECT_FALSE(channel.IsOpen());

@@ -1,5 +1,7 @@
 #include "TcpRawChannel.h"
 
+#include "PumpUntil.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -14,15 +16,6 @@ namespace {
 constexpr int kWait = 3000; // bound of every wait; the steps take milliseconds
 
 // Pumps events until the condition holds or the bound passes.
-bool pumpUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < kWait)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 class TcpRawChannelTest : public ::testing::Test
 {
 protected:
@@ -30,7 +23,7 @@ protected:
     {
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         ASSERT_TRUE(channel.Connect("127.0.0.1", server.serverPort(), QDeadlineTimer(kWait)));
-        ASSERT_TRUE(pumpUntil([&] { return server.hasPendingConnections(); }));
+        ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
         peer.reset(server.nextPendingConnection());
     }
 
@@ -46,7 +39,7 @@ TEST_F(TcpRawChannelTest, BytesGoBothWaysAndArrivalsAreAnnounced)
     const QByteArray request("\x00\x01\x00\x00\x00\x06\x01\x03\x00\x00\x00\x04", 12);
     EXPECT_EQ(channel.Write(request, QDeadlineTimer(kWait)), request.size());
     QByteArray atPeer;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         atPeer += peer->readAll();
         return atPeer.size() == request.size();
     }));
@@ -59,14 +52,14 @@ TEST_F(TcpRawChannelTest, BytesGoBothWaysAndArrivalsAreAnnounced)
         received += channel.ReadAll();
     });
     peer->write("answer");
-    ASSERT_TRUE(pumpUntil([&] { return received == "answer"; }));
+    ASSERT_TRUE(PumpUntil([&] { return received == "answer"; }));
     EXPECT_GE(arrivals, 1);
 
     // Without a handler the bytes wait in the channel.
     channel.SetArrivalHandler({});
     peer->write("later");
     QByteArray waiting;
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         waiting += channel.ReadAll();
         return waiting.size() >= 5;
     }));
@@ -79,13 +72,13 @@ TEST_F(TcpRawChannelTest, LargeWriteWaitsUntilTheSystemTookEverything)
     qint64 atPeer = 0;
     QObject::connect(peer.get(), &QTcpSocket::readyRead, [&] { atPeer += peer->readAll().size(); });
     EXPECT_EQ(channel.Write(big, QDeadlineTimer(kWait)), big.size());
-    EXPECT_TRUE(pumpUntil([&] { return atPeer == big.size(); }));
+    EXPECT_TRUE(PumpUntil([&] { return atPeer == big.size(); }));
 }
 
 TEST_F(TcpRawChannelTest, PeerCloseLeavesTheChannelClosedAndWritesFail)
 {
     peer->disconnectFromHost();
-    ASSERT_TRUE(pumpUntil([&] { return !channel.IsOpen(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !channel.IsOpen(); }));
     EXPECT_EQ(channel.Write("x", QDeadlineTimer(kWait)), -1);
     channel.Close();
     channel.Close();
