@@ -5,6 +5,7 @@
 #include "SafePath.h"
 #include "V730Exception.h"
 #include "V730Global.h"
+#include "V730IniFile.h"
 
 #include <QFileInfo>
 
@@ -81,6 +82,21 @@ QList<TEntry> ReadListEntries(const QString& folder, TReadOwn readOwn)
     return entries;
 }
 
+// The values of a section's key lines in file order, repeated keys included.
+template <class TIni>
+QStringList SectionValues(const TIni& ini, const QString& section)
+{
+    QStringList values;
+    for (const QString& line : ini.ReadSectionValues(section)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0)
+            values.append(line.mid(eq + 1));
+    }
+    return values;
+}
+
+constexpr int kGprsConnectService = 4;
+
 } // namespace
 
 bool ReadCatalogEntry(const QString& fileName, int index, const QString& section, TListSection* entry)
@@ -129,6 +145,46 @@ void ReadLinks()
         link.Dev = text("dev");
         link.DataBits = number("databits", 8);
     });
+}
+
+void ReadGprsConnectScenarios()
+{
+    Services.resize(1);
+    TService& service = Services.first();
+    service.FileName = QStringLiteral("gsmconnect.ini");
+    service.Type = kGprsConnectService;
+    const TProfileIniFile ini(GetLocalControllerPath(kFolderSrv) + service.FileName);
+    service.OnScenarios = SectionValues(ini, QStringLiteral("srv/cfg/gprsconnect/scenon"));
+    service.OffScenarios = SectionValues(ini, QStringLiteral("srv/cfg/gprsconnect/scenoff"));
+}
+
+void ReadServices()
+{
+    ServiceTypes.clear();
+    Services.clear();
+    const QString folder = GetLocalControllerPath(kFolderSrv);
+    const TProfileIniFile types(folder + QStringLiteral("types.ini"));
+    const QString typesSection = QStringLiteral("/srv/types");
+    // Unlike the other catalogues, a service key that is no number is kept as 0.
+    for (const QString& key : types.ReadSection(typesSection))
+        ServiceTypes.append({key.toInt(), types.ReadString(typesSection, key, {})});
+    const QString listFile = folder + QStringLiteral("list.ini");
+    const QStringList sections = TProfileIniFile(listFile).ReadSections();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        TService service;
+        ReadCatalogEntry(listFile, int(i), sections[i], &service);
+        if (service.Type == kGprsConnectService)
+            ReadServiceScenarios(service);
+        Services.append(service);
+    }
+}
+
+void ReadServiceScenarios(TService& service)
+{
+    const TV730IniFile ini(SafeJoinName(GetLocalControllerPath(kFolderSrv), service.FileName), true);
+    const QString base = QStringLiteral("/srv/cfg/") + service.Name;
+    service.OnScenarios = SectionValues(ini, base + QStringLiteral("/scenon"));
+    service.OffScenarios = SectionValues(ini, base + QStringLiteral("/scenoff"));
 }
 
 void ReadExports()

@@ -25,6 +25,14 @@ bool ReadCatalogEntry(const QString& fileName, int index, const QString& section
 // HWTypes and Links. Raises for a catalogue key that is not an integer or a
 // link name that is not a plain file name.
 void ReadLinks();
+// Firmware 2.0 keeps one GPRS service in gsmconnect.ini: Services becomes
+// that one entry with its scenarios.
+void ReadGprsConnectScenarios();
+// Later firmware: the service catalogue and list.ini into ServiceTypes and
+// Services, with the scenarios of every GPRS service (type 4).
+void ReadServices();
+// The on and off scenarios from the service's own file.
+void ReadServiceScenarios(TService& service);
 // The export catalogue, list.ini and the interface converters' links into
 // ExportTypes and Exports; raises as ReadLinks.
 void ReadExports();

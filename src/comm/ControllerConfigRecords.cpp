@@ -8,3 +8,5 @@ THWTypes HWTypes;
 QList<TLink> Links;
 TExportTypes ExportTypes;
 QList<TExport> Exports;
+TServiceTypes ServiceTypes;
+QList<TService> Services;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The flat picture of the selected controller's configuration that the QV and
 // FTP links read after fetching a configuration and write back before sending
@@ -93,6 +94,17 @@ struct TExport : TListSection
     int Link2 = 0;
 };
 
+// The commands a GPRS connection service runs to go on line and off.
+struct TGPRS
+{
+    QStringList OnScenarios;
+    QStringList OffScenarios;
+};
+
+struct TService : TListSection, TGPRS
+{
+};
+
 // The folders the links fetch and send whole.
 extern QList<int> ConfigFolderCodes;
 extern TTAGS ZRVTags;
@@ -101,3 +113,5 @@ extern THWTypes HWTypes;
 extern QList<TLink> Links;
 extern TExportTypes ExportTypes;
 extern QList<TExport> Exports;
+extern TServiceTypes ServiceTypes;
+extern QList<TService> Services;

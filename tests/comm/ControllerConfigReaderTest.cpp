@@ -99,6 +99,8 @@ protected:
     TScopedGlobal<THWTypes> hwTypes{HWTypes, {}};
     TScopedGlobal<QList<TLink>> links{Links, {}};
     TScopedGlobal<TExportTypes> exportTypes{ExportTypes, {}};
+    TScopedGlobal<TServiceTypes> serviceTypes{ServiceTypes, {}};
+    TScopedGlobal<QList<TService>> services{Services, {}};
     TScopedGlobal<QList<TExport>> exports{Exports, {}};
 };
 
@@ -185,6 +187,36 @@ TEST_F(ConfigMirror, ExportsWithConverterLinks)
     EXPECT_EQ(Exports[0].Link1, 2);
     EXPECT_EQ(Exports[0].Link2, 4);
     EXPECT_EQ(Exports[1].Link1, 0) << "only converters name links";
+}
+
+TEST_F(ConfigMirror, GprsScenariosOfFirmware20)
+{
+    Put(kFolderSrv, "gsmconnect.ini", "[srv/cfg/gprsconnect/scenon]\r\n1=AT+CGATT=1\r\n1=ATD*99#\r\n"
+                                      "[srv/cfg/gprsconnect/scenoff]\r\nx=ATH\r\n");
+    Services = {TService(), TService()};
+    ServiceTypes = {{1, "kept"}};
+    ReadGprsConnectScenarios();
+    ASSERT_EQ(Services.size(), 1);
+    EXPECT_EQ(Services[0].FileName, "gsmconnect.ini");
+    EXPECT_EQ(Services[0].Type, 4);
+    EXPECT_EQ(Services[0].OnScenarios, QStringList({"AT+CGATT=1", "ATD*99#"})) << "repeated keys in file order";
+    EXPECT_EQ(Services[0].OffScenarios, QStringList({"ATH"}));
+    EXPECT_EQ(ServiceTypes.size(), 1);
+}
+
+TEST_F(ConfigMirror, ServicesWithScenariosFromSlashSections)
+{
+    Put(kFolderSrv, "types.ini", "[/srv/types]\r\n4=GPRS\r\nntp=NTP\r\n");
+    Put(kFolderSrv, "list.ini", "[/srv/list/gprs]\r\ntype=4\r\n[/srv/list/ntp]\r\ntype=1\r\n");
+    Put(kFolderSrv, "gprs.ini", "[srv/cfg/gprs/scenon]\r\n1=ATZ\r\n2=ATD*99#\r\n[/srv/cfg/gprs/scenoff]\r\n1=ATH\r\n");
+    ReadServices();
+    ASSERT_EQ(ServiceTypes.size(), 2);
+    EXPECT_EQ(ServiceTypes[1].Code, 0) << "a service key that is no number";
+    ASSERT_EQ(Services.size(), 2);
+    EXPECT_EQ(Services[0].OnScenarios, QStringList({"ATZ", "ATD*99#"}));
+    EXPECT_EQ(Services[0].OffScenarios, QStringList({"ATH"}));
+    EXPECT_TRUE(Services[1].OnScenarios.isEmpty());
+    EXPECT_EQ(Services[1].Number, 2);
 }
 
 TEST(ConfigReaderText, VersionNumber)
