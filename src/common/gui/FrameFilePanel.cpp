@@ -224,7 +224,8 @@ void TframeFiles::BuildMenu()
         item->setCheckable(true);
         item->setData(int(style));
         m_styleGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [this, style] { SetViewStyle(style); });
+        // clang before 16 cannot capture a structured binding.
+        connect(item, &QAction::triggered, this, [this, chosen = style] { SetViewStyle(chosen); });
     }
     connect(viewMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* item : m_styleGroup->actions())
