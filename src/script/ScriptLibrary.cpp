@@ -126,16 +126,16 @@ QString format(const QString& fmt, const TArrayData* args, TScriptCall& call)
             out += fmt[i];
             continue;
         }
-        const QChar spec = i + 1 < fmt.size() ? fmt[i + 1].toLower() : QChar();
+        const QChar directive = i + 1 < fmt.size() ? fmt[i + 1].toLower() : QChar();
         ++i;
-        if (spec == u'%') {
+        if (directive == u'%') {
             out += u'%';
             continue;
         }
-        if ((spec != u's' && spec != u'd') || next >= count)
+        if ((directive != u's' && directive != u'd') || next >= count)
             raise(EScriptText::InvalidFormat, fmt);
         const TValue& v = args->items[next++];
-        if (spec == u'd') {
+        if (directive == u'd') {
             if (v.kind != TValue::EKind::Integer)
                 raise(EScriptText::InvalidFormat, fmt);
             out += QString::number(v.i);
