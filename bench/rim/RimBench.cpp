@@ -6,6 +6,7 @@
 //
 // Usage: bench_rim [meters] [runs]
 
+#include "../BenchTiming.h"
 #include "V730RIMTopology.h"
 
 #include <QCoreApplication>
@@ -77,18 +78,6 @@ QString TopologyText(int meters)
                                        {"route", QString::number(1 + i % RouteCount)}});
     }
     return text + QStringLiteral("</configurator_state>");
-}
-
-double BestMs(int runs, const std::function<void()>& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 } // namespace

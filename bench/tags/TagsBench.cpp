@@ -8,6 +8,7 @@
 //
 // Usage: bench_tags [runs]
 
+#include "../BenchTiming.h"
 #include "FakeController.h"
 #include "FileUtils.h"
 #include "GlobalGuard.h"
@@ -109,19 +110,6 @@ QString tagsFile()
     return text + QStringLiteral("\r\n[/TagsOff]\r\n");
 }
 
-double bestMs(int runs, const std::function<void()>& prepare, const std::function<void()>& run)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,14 +146,12 @@ int main(int argc, char** argv)
     tags.GetCount();
 
     QString loaded;
-    const double loadMs = bestMs(
-        runs, [] {},
-        [&] {
-            LoadTextFromFile(localTags, loaded);
-            tags.LoadFromText(loaded);
-        });
+    const double loadMs = BestMs(runs, [&] {
+        LoadTextFromFile(localTags, loaded);
+        tags.LoadFromText(loaded);
+    });
     const int signalsLoaded = tags.GetCount();
-    const double refreshMs = bestMs(runs, [&] { tags.LoadFromText(text); }, [&] { devices->RefreshTags(true); });
+    const double refreshMs = BestMs(runs, [&] { devices->RefreshTags(true); }, [&] { tags.LoadFromText(text); });
     const int signalsAfter = tags.GetCount();
 
     std::printf("tags.ini: %d signals of %d devices, %.2f MB; %d devices deleted, %d outputs added; best of %d runs\n",
