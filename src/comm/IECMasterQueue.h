@@ -26,6 +26,9 @@ class TIECMasterQueue
 public:
     explicit TIECMasterQueue(const TIECAsduSizes& sizes);
 
+    // For the ASDUs queued from now on.
+    void SetOriginatorAddress(quint8 address) { m_sizes.OriginatorAddress = address; }
+
     // Adds one information object (address and element). False when no ASDU
     // of the end point's sizes can carry it.
     bool Enqueue(quint8 typeId, quint8 cause, bool test, bool negative, int commonAddress, int key,
