@@ -1,7 +1,9 @@
 #include "ControllerConfigReader.h"
 
+#include "ControllerConfigLayout_p.h"
 #include "ControllerFileTree.h"
 #include "ProfileIniFile.h"
+#include "ProgramSettings.h"
 #include "SafePath.h"
 #include "V730Exception.h"
 #include "V730Global.h"
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+using namespace ConfigLayout;
 
 namespace {
 
@@ -70,7 +74,7 @@ TTypes ReadTypes(const QString& fileName, const QString& section)
 template <class TEntry, class TReadOwn>
 QList<TEntry> ReadListEntries(const QString& folder, TReadOwn readOwn)
 {
-    const QString listFile = folder + QStringLiteral("list.ini");
+    const QString listFile = folder + ListFileName();
     const QStringList sections = TProfileIniFile(listFile).ReadSections();
     QList<TEntry> entries;
     for (qsizetype i = 0; i < sections.size(); ++i) {
@@ -95,9 +99,81 @@ QStringList SectionValues(const TIni& ini, const QString& section)
     return values;
 }
 
-constexpr int kGprsConnectService = 4;
+void ReadZRVModule(const TProfileIniFile& ini, const TProfileIniFile& controlTU, TDevice& device)
+{
+    const QString base = DeviceSection(device.Name);
+    const QString ts = base + QStringLiteral("/TS");
+    const QString slotAuto = ZRVSlotSection(base, "auto");
+    TZRVScanner& scanner = device.ZRVScanner;
+    scanner.TSScanPeriod = ini.ReadInteger(ts, QStringLiteral("ScanPeriod"), 1);
+    scanner.TSAntiJarPeriod = ini.ReadInteger(ts, QStringLiteral("AntiJarPeriod"), 10);
+    scanner.TIScanPeriod = ini.ReadInteger(base + QStringLiteral("/TI"), QStringLiteral("ScanPeriod"), 100);
+    scanner.ResistKoeff = ini.ReadFloat(ts, QStringLiteral("resistkoeff"), 0.9945);
+    scanner.DefaultMin = controlTU.ReadInteger(ControlTUSection(), QStringLiteral("DefaultMin"), 1000);
+    scanner.DefaultMax = controlTU.ReadInteger(ControlTUSection(), QStringLiteral("DefaultMax"), 10000);
+    scanner.SlotCount = ini.ReadInteger(slotAuto, QStringLiteral("count"), 1);
+    for (int n = 1; n <= kZRVSlotCount; ++n) {
+        const QString key = QString::number(n);
+        TModule& module = scanner.Modules[n - 1];
+        module.Auto = ini.ReadString(slotAuto, key, QStringLiteral("0"));
+        module.Define = ini.ReadString(ZRVSlotSection(base, "define"), key, QStringLiteral("0"));
+        ApplyModelTable(module);
+        module.State = ini.ReadInteger(ZRVSlotSection(base, "state"), key, 0);
+        const QString modes = ZRVModeSection(base, n, module.Define);
+        for (int c = 1; c <= kZRVChannelCount; ++c)
+            module.Modes[c - 1] = ini.ReadInteger(modes, QString::number(c), 0);
+        module.Tags = SelectSlotTags(1, n, TTagOwner::ModuleSlot);
+
+        // A missing limit is the default, so that writing back stores nothing new.
+        TImpulseLimits& limits = scanner.Impulses[n - 1];
+        limits.Min.fill(scanner.DefaultMin);
+        limits.Max.fill(scanner.DefaultMax);
+        if (module.Kind != kDiscreteOutputKind)
+            continue;
+        for (const TTag& tag : std::as_const(module.Tags)) {
+            const int pin = ZRVImpulsePin(tag.Name);
+            if (pin == 0)
+                continue;
+            const QString key = QString::number(tag.Number);
+            limits.Min[pin - 1] = controlTU.ReadInteger(ImpulseMinSection(), key, scanner.DefaultMin);
+            limits.Max[pin - 1] = controlTU.ReadInteger(ImpulseMaxSection(), key, scanner.DefaultMax);
+        }
+    }
+}
+
+void ReadV730Scanner(const TProfileIniFile& ini, TDevice& device)
+{
+    const QString base = DeviceSection(device.Name);
+    TV730Scanner& scanner = device.V730Scanner;
+    scanner.ScanPeriod = ini.ReadInteger(base + QStringLiteral("/TS"), QStringLiteral("ScanPeriod"), 50);
+    scanner.Tags.clear();
+    for (int n = 1; n <= kV730InputCount; ++n) {
+        // The file holds seconds; the records milliseconds.
+        scanner.AntiJarPeriods[n - 1] = ini.ReadFloat(V730AntiJarSection(base), QString::number(n), 0.01) * 1000;
+        const TTagTable pinTags = SelectSlotTags(1, n, TTagOwner::ControllerPin);
+        if (!pinTags.isEmpty())
+            scanner.Tags.append(pinTags.first());
+    }
+}
+
+void ReadMeter(const TProfileIniFile& ini, TDevice& device)
+{
+    const QString base = DeviceSection(device.Name);
+    TCounter& meter = device.Counter;
+    meter.LinkNumber = ini.ReadInteger(base, QStringLiteral("LinkNumber"), 0);
+    meter.UserName = ini.ReadString(base, QStringLiteral("UserName"), QStringLiteral("1"));
+    meter.Password = ini.ReadString(base, QStringLiteral("Password"), ProgramSettings.MeterDefaultPassword);
+    meter.A = ini.ReadFloat(base, QStringLiteral("A"), 1000);
+    meter.Ktt = ini.ReadFloat(base, QStringLiteral("Ktt"), 1);
+    meter.Ktn = ini.ReadFloat(base, QStringLiteral("Ktn"), 1);
+    meter.Ks = ini.ReadFloat(base, QStringLiteral("Ks"), 1);
+    meter.Link = ini.ReadString(base, QStringLiteral("Link"), {});
+    for (TTagTable& table : meter.TagTables)
+        table.clear();
+}
 
 } // namespace
+
 
 bool ReadCatalogEntry(const QString& fileName, int index, const QString& section, TListSection* entry)
 {
@@ -124,10 +200,10 @@ void ReadLinks()
     HWTypes.clear();
     Links.clear();
     const QString folder = GetLocalControllerPath(kFolderLinks);
-    LinkTypes = ReadTypes(folder + QStringLiteral("types.ini"), QStringLiteral("/links/types"));
+    LinkTypes = ReadTypes(folder + TypesFileName(), QStringLiteral("/links/types"));
     HWTypes = ReadTypes(folder + QStringLiteral("hw.ini"), QStringLiteral("/links/hw"));
     Links = ReadListEntries<TLink>(folder, [](const TProfileIniFile& ini, TLink& link) {
-        const QString section = QStringLiteral("/links/cfg/") + link.Name;
+        const QString section = LinkSection(link.Name);
         auto number = [&](const char* key, int fallback) {
             return ini.ReadInteger(section, QLatin1String(key), fallback);
         };
@@ -147,15 +223,108 @@ void ReadLinks()
     });
 }
 
+void ReadDevices()
+{
+    DevTypes.clear();
+    Devices.clear();
+    const QString folder = GetLocalControllerPath(kFolderDevices);
+    DevTypes = ReadTypes(folder + TypesFileName(), QStringLiteral("/devices/types"));
+    const TProfileIniFile controlTU(GetLocalControllerPath(kFolderSub) + ControlTUFileName());
+    Devices = ReadListEntries<TDevice>(folder, [&](const TProfileIniFile& ini, TDevice& device) {
+        if (device.Type == kDeviceZRVModule)
+            ReadZRVModule(ini, controlTU, device);
+        else if (device.Type == kDeviceV730Inputs)
+            ReadV730Scanner(ini, device);
+        else if (device.Type >= kDeviceMeterFirst && device.Type <= kDeviceMeterLast)
+            ReadMeter(ini, device);
+    });
+}
+
+void ApplyModelTable(TModule& module)
+{
+    struct TModel
+    {
+        const char* define;
+        int kind;
+        int channels;
+        int code;
+    };
+    static constexpr TModel kModels[] = {
+        {"NONE", 0, 0, 0},       {"8017", 2, 8, 160},  {"8037", 3, 16, 194},
+        {"8040", 1, 32, 178},    {"8041", 3, 32, 195}, {"8046", 1, 16, 177},
+        {"8050", 1, 16, 209},    {"UNKNOWN", 4, 0, 65535},
+    };
+    for (const TModel& model : kModels) {
+        if (module.Define == QLatin1String(model.define)) {
+            module.Kind = model.kind;
+            module.Channels = model.channels;
+            module.Code = model.code;
+            return;
+        }
+    }
+    module.Kind = 5;
+    module.Channels = 0;
+    module.Code = -1;
+}
+
+int ZRVImpulsePin(const QString& name)
+{
+    if (ZRVPinTagType(name) != QLatin1String("DO"))
+        return 0;
+    bool ok = false;
+    const int pin = CopyDelimitedParts(name, u'$', 3, 1).section(u'\\', 0, 0).toInt(&ok);
+    return ok && pin >= 1 && pin <= kZRVChannelCount ? pin : 0;
+}
+
+int ReadControllerConfiguration(QString* error)
+{
+    // Copies are cheap (shared until written) and let a failed read change nothing.
+    const TTAGS tags = ZRVTags;
+    const TLinkTypes linkTypes = LinkTypes;
+    const THWTypes hwTypes = HWTypes;
+    const QList<TLink> links = Links;
+    const TDevTypes devTypes = DevTypes;
+    const QList<TDevice> devices = Devices;
+    const TServiceTypes serviceTypes = ServiceTypes;
+    const QList<TService> services = Services;
+    const TExportTypes exportTypes = ExportTypes;
+    const QList<TExport> exports = Exports;
+    try {
+        LoadZRVTags(TProfileIniFile(GetLocalControllerPath(kFolderCfg) + TagsFileName()));
+        ReadLinks();
+        ReadDevices();
+        if (Primary.VersionNumber == kGsmConnectVersionNumber)
+            ReadGprsConnectScenarios();
+        else
+            ReadServices();
+        ReadExports();
+        return 0;
+    } catch (const EVX730Excetion& e) {
+        ZRVTags = tags;
+        LinkTypes = linkTypes;
+        HWTypes = hwTypes;
+        Links = links;
+        DevTypes = devTypes;
+        Devices = devices;
+        ServiceTypes = serviceTypes;
+        Services = services;
+        ExportTypes = exportTypes;
+        Exports = exports;
+        if (error)
+            *error = QStringLiteral("Не удалось прочитать конфигурацию контроллера: %1").arg(e.Message());
+        return kConfigRecordsFailed;
+    }
+}
+
 void ReadGprsConnectScenarios()
 {
     Services.resize(1);
     TService& service = Services.first();
-    service.FileName = QStringLiteral("gsmconnect.ini");
+    service.FileName = GsmConnectFileName();
     service.Type = kGprsConnectService;
     const TProfileIniFile ini(GetLocalControllerPath(kFolderSrv) + service.FileName);
-    service.OnScenarios = SectionValues(ini, QStringLiteral("srv/cfg/gprsconnect/scenon"));
-    service.OffScenarios = SectionValues(ini, QStringLiteral("srv/cfg/gprsconnect/scenoff"));
+    service.OnScenarios = SectionValues(ini, GsmConnectOnSection());
+    service.OffScenarios = SectionValues(ini, GsmConnectOffSection());
 }
 
 void ReadServices()
@@ -163,12 +332,12 @@ void ReadServices()
     ServiceTypes.clear();
     Services.clear();
     const QString folder = GetLocalControllerPath(kFolderSrv);
-    const TProfileIniFile types(folder + QStringLiteral("types.ini"));
+    const TProfileIniFile types(folder + TypesFileName());
     const QString typesSection = QStringLiteral("/srv/types");
     // Unlike the other catalogues, a service key that is no number is kept as 0.
     for (const QString& key : types.ReadSection(typesSection))
         ServiceTypes.append({key.toInt(), types.ReadString(typesSection, key, {})});
-    const QString listFile = folder + QStringLiteral("list.ini");
+    const QString listFile = folder + ListFileName();
     const QStringList sections = TProfileIniFile(listFile).ReadSections();
     for (qsizetype i = 0; i < sections.size(); ++i) {
         TService service;
@@ -182,9 +351,8 @@ void ReadServices()
 void ReadServiceScenarios(TService& service)
 {
     const TV730IniFile ini(SafeJoinName(GetLocalControllerPath(kFolderSrv), service.FileName), true);
-    const QString base = QStringLiteral("/srv/cfg/") + service.Name;
-    service.OnScenarios = SectionValues(ini, base + QStringLiteral("/scenon"));
-    service.OffScenarios = SectionValues(ini, base + QStringLiteral("/scenoff"));
+    service.OnScenarios = SectionValues(ini, ServiceOnSection(service.Name));
+    service.OffScenarios = SectionValues(ini, ServiceOffSection(service.Name));
 }
 
 void ReadExports()
@@ -192,7 +360,7 @@ void ReadExports()
     ExportTypes.clear();
     Exports.clear();
     const QString folder = GetLocalControllerPath(kFolderExports);
-    ExportTypes = ReadTypes(folder + QStringLiteral("types.ini"), QStringLiteral("/exports/types"));
+    ExportTypes = ReadTypes(folder + TypesFileName(), QStringLiteral("/exports/types"));
     Exports = ReadListEntries<TExport>(folder, [](const TProfileIniFile& ini, TExport& entry) {
         // Only an interface converter names the links it joins.
         constexpr int kInterfaceConverter = 3;
@@ -249,8 +417,8 @@ void LoadZRVTags(const TProfileIniFile& ini)
 {
     ZRVTags.Tags.clear();
     ZRVTags.MaxNumber = 0;
-    AppendTags(ini, QStringLiteral("Tags"), true);
-    AppendTags(ini, QStringLiteral("Tagsoff"), false);
+    AppendTags(ini, EnabledTagsSection(), true);
+    AppendTags(ini, DisabledTagsSection(), false);
     for (const TTag& tag : std::as_const(ZRVTags.Tags))
         ZRVTags.MaxNumber = std::max(ZRVTags.MaxNumber, tag.Number);
 }

@@ -17,6 +17,12 @@ int ReadPrimaryIni();
 // major * 10 + minor for a four-part version longer than six characters, else 0.
 int VersionNumber(const QString& version);
 
+// Tags, links, devices, services (gsmconnect.ini for firmware 2.0, else the
+// service list) and exports from the mirror, in that order. All or nothing: on
+// a failed step every record is put back as it was before the call and the
+// result is kConfigRecordsFailed, with the reason in *error when given.
+int ReadControllerConfiguration(QString* error = nullptr);
+
 // The head of the entry index (from 0) from a section of a list file; false
 // when the file is missing, the index negative, the section name empty, no
 // entry given or a value cannot be read.
@@ -25,6 +31,17 @@ bool ReadCatalogEntry(const QString& fileName, int index, const QString& section
 // HWTypes and Links. Raises for a catalogue key that is not an integer or a
 // link name that is not a plain file name.
 void ReadLinks();
+// The device catalogue, list.ini and each device's own settings into
+// DevTypes and Devices: a telemechanics module with its slots and impulse
+// limits (from sub controltu.ini), the controller's discrete inputs, or a
+// meter. Raises as ReadLinks, and for a signal of a discrete-output slot
+// whose name has fewer than four "$" parts.
+void ReadDevices();
+// Kind, Channels and Code of the slot from its Define.
+void ApplyModelTable(TModule& module);
+// The pin (1..32) of a slot signal that carries impulse limits: a "DO" pin;
+// 0 for any other signal. Raises as ZRVPinTagType.
+int ZRVImpulsePin(const QString& name);
 // Firmware 2.0 keeps one GPRS service in gsmconnect.ini: Services becomes
 // that one entry with its scenarios.
 void ReadGprsConnectScenarios();

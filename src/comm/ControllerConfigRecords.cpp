@@ -6,6 +6,8 @@ TTAGS ZRVTags;
 TLinkTypes LinkTypes;
 THWTypes HWTypes;
 QList<TLink> Links;
+TDevTypes DevTypes;
+QList<TDevice> Devices;
 TExportTypes ExportTypes;
 QList<TExport> Exports;
 TServiceTypes ServiceTypes;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 // The flat picture of the selected controller's configuration that the QV and
 // FTP links read after fetching a configuration and write back before sending
 // one. Plain program-wide globals: tests install values with TScopedGlobal.
@@ -94,6 +96,89 @@ struct TExport : TListSection
     int Link2 = 0;
 };
 
+// A telemechanics module has eight slots of up to 32 channels each; arrays
+// are indexed from 0, so slot n, channel c and pin p sit at n - 1, c - 1, p - 1.
+constexpr int kZRVSlotCount = 8;
+constexpr int kZRVChannelCount = 32;
+// The controller's own discrete inputs.
+constexpr int kV730InputCount = 6;
+
+// The impulse limits of the telecontrol outputs of one slot, per pin.
+struct TImpulseLimits
+{
+    std::array<int, kZRVChannelCount> Min{};
+    std::array<int, kZRVChannelCount> Max{};
+};
+
+// One slot of a telemechanics module.
+struct TModule
+{
+    QString Auto;    // the module the controller found
+    QString Define;  // the module configured
+    int Kind = 0;
+    int State = 0;
+    int Channels = 0;
+    int Code = 0;
+    TTagTable Tags;
+    std::array<int, kZRVChannelCount> Modes{};
+};
+
+// Kind of a discrete-output module: only its "DO" pins carry impulse limits.
+constexpr int kDiscreteOutputKind = 3;
+
+struct TZRVScanner
+{
+    int SlotCount = 0;
+    int TSScanPeriod = 0;
+    int TSAntiJarPeriod = 0;
+    int TIScanPeriod = 0;
+    double ResistKoeff = 0;
+    int DefaultMin = 0;
+    int DefaultMax = 0;
+    std::array<TImpulseLimits, kZRVSlotCount> Impulses{};
+    std::array<TModule, kZRVSlotCount> Modules{};
+};
+
+// The controller's own discrete inputs.
+struct TV730Scanner
+{
+    int ScanPeriod = 0;
+    std::array<double, kV730InputCount> AntiJarPeriods{};  // ms
+    TTagTable Tags;  // the first signal of each pin that has one
+};
+
+// A meter and its login.
+struct TCounter
+{
+    int LinkNumber = 0;  // the meter's network number
+    QString UserName;
+    QString Password;
+    double A = 0;    // meter constant
+    double Ktt = 0;  // current transformer ratio
+    double Ktn = 0;  // voltage transformer ratio
+    double Ks = 0;   // meter factor
+    QString Link;    // the link the meter hangs on
+    // Channel parameters a window sets for this device alone; kept in memory
+    // only, neither read from nor written to the mirror.
+    bool HasOwnPortDriver = false;
+    TPortDriver PortDriver;
+    std::array<TTagTable, 2> TagTables;
+};
+
+// Device types of list.ini.
+constexpr int kDeviceZRVModule = 1;
+constexpr int kDeviceV730Inputs = 2;
+constexpr int kDeviceMeterFirst = 3;
+constexpr int kDeviceMeterLast = 8;
+
+// The reader fills the part of the device's Type only.
+struct TDevice : TListSection
+{
+    TZRVScanner ZRVScanner;
+    TV730Scanner V730Scanner;
+    TCounter Counter;
+};
+
 // The commands a GPRS connection service runs to go on line and off.
 struct TGPRS
 {
@@ -111,6 +196,8 @@ extern TTAGS ZRVTags;
 extern TLinkTypes LinkTypes;
 extern THWTypes HWTypes;
 extern QList<TLink> Links;
+extern TDevTypes DevTypes;
+extern QList<TDevice> Devices;
 extern TExportTypes ExportTypes;
 extern QList<TExport> Exports;
 extern TServiceTypes ServiceTypes;

@@ -5,8 +5,10 @@
 #include "Globalv.h"
 #include "GlobalGuard.h"
 #include "ProfileIniFile.h"
+#include "ProgramSettings.h"
 #include "QtTestPrinters.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Exception.h"
 
 #include <QDir>
@@ -30,6 +32,19 @@ TProfileIniFile IniOf(const QString& text)
     TProfileIniFile ini;
     ini.SetText(text);
     return ini;
+}
+
+QList<int> Numbers(const TTagTable& table)
+{
+    QList<int> result;
+    for (const TTag& tag : table)
+        result.append(tag.Number);
+    return result;
+}
+
+QString Fixture(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + QStringLiteral("/data/") + QString::fromUtf8(name);
 }
 
 // Every test leaves the program-wide records as it found them.
@@ -98,6 +113,8 @@ protected:
     TScopedGlobal<TLinkTypes> linkTypes{LinkTypes, {}};
     TScopedGlobal<THWTypes> hwTypes{HWTypes, {}};
     TScopedGlobal<QList<TLink>> links{Links, {}};
+    TScopedGlobal<TDevTypes> devTypes{DevTypes, {}};
+    TScopedGlobal<QList<TDevice>> devices{Devices, {}};
     TScopedGlobal<TExportTypes> exportTypes{ExportTypes, {}};
     TScopedGlobal<TServiceTypes> serviceTypes{ServiceTypes, {}};
     TScopedGlobal<QList<TService>> services{Services, {}};
@@ -257,14 +274,8 @@ TEST_F(ConfigReader, SlotTagsMatchTheWholePrefix)
     LoadZRVTags(IniOf("[Tags]\r\n1=zrv$1\\slot$2\\pin$1\\DO\r\n2=zrv$1\\slot$21\\pin$1\\DO\r\n"
                       "3=v730$1\\pin$2\\DI\r\n4=v730$1\\pin$2\\TS\r\n5=zrv$1\\slot$2\\pin$7\\DI\r\n"
                       "[Tagsoff]\r\n6=zrv$1\\slot$2\r\n7=ZRV$1\\slot$2\\pin$1\\DO\r\n"));
-    auto numbers = [](const TTagTable& table) {
-        QList<int> result;
-        for (const TTag& tag : table)
-            result.append(tag.Number);
-        return result;
-    };
-    EXPECT_EQ(numbers(SelectSlotTags(1, 2, TTagOwner::ModuleSlot)), QList<int>({1, 5, 6}));
-    EXPECT_EQ(numbers(SelectSlotTags(1, 2, TTagOwner::ControllerPin)), QList<int>({3, 4}));
+    EXPECT_EQ(Numbers(SelectSlotTags(1, 2, TTagOwner::ModuleSlot)), QList<int>({1, 5, 6}));
+    EXPECT_EQ(Numbers(SelectSlotTags(1, 2, TTagOwner::ControllerPin)), QList<int>({3, 4}));
     EXPECT_TRUE(SelectSlotTags(2, 2, TTagOwner::ModuleSlot).isEmpty());
 }
 
@@ -306,6 +317,217 @@ TEST(ConfigReaderText, DelimitedParts)
     EXPECT_EQ(ExtractUnixFileName("/usr/moravel/cfg/list.ini"), "list.ini");
     EXPECT_EQ(ExtractUnixFileName("list.ini"), "list.ini");
     EXPECT_EQ(ExtractUnixFileName("/usr/"), "");
+}
+
+// A copy of a fixture mirror from data/, which the test may change.
+class FixtureMirror : public ConfigMirror
+{
+protected:
+    void UseFixture(const char* name) { CopyFolderTree(Fixture(name), dir.path()); }
+    void Replace(int folderCode, const QString& name, const QByteArray& text) { Put(folderCode, name, text); }
+
+    TScopedGlobal<TProgramSettings> settings{ProgramSettings, {}};
+};
+
+TEST_F(FixtureMirror, ZRVControllerIntoTheRecords)
+{
+    UseFixture("mirror-zrv");
+    ProgramSettings.MeterDefaultPassword = "5150";
+    Primary.VersionNumber = 0;
+    QString error = "untouched";
+    ASSERT_EQ(ReadControllerConfiguration(&error), 0);
+    EXPECT_EQ(error, "untouched");
+
+    EXPECT_EQ(Numbers(ZRVTags.Tags), QList<int>({1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(ZRVTags.MaxNumber, 8);
+    ASSERT_EQ(LinkTypes.size(), 3);
+    EXPECT_EQ(LinkTypes[0].Text, "TCP сервер") << "catalogues are Windows-1251";
+    ASSERT_EQ(Links.size(), 2);
+    EXPECT_EQ(Links[0].Description, "Канал на центр");
+    EXPECT_EQ(Links[0].Port, 2404);
+    EXPECT_EQ(Links[1].Dev, "/dev/ttyS1");
+    ASSERT_EQ(DevTypes.size(), 3);
+    EXPECT_EQ(DevTypes[2].Code, 3);
+
+    ASSERT_EQ(Devices.size(), 4);
+    const TZRVScanner& zrv = Devices[0].ZRVScanner;
+    EXPECT_EQ(Devices[0].Name, "zrv");
+    EXPECT_EQ(zrv.TSScanPeriod, 2);
+    EXPECT_EQ(zrv.TSAntiJarPeriod, 20);
+    EXPECT_EQ(zrv.TIScanPeriod, 200);
+    EXPECT_DOUBLE_EQ(zrv.ResistKoeff, 0.975) << "written with a comma";
+    EXPECT_EQ(zrv.DefaultMin, 500);
+    EXPECT_EQ(zrv.DefaultMax, 5000);
+    EXPECT_EQ(zrv.SlotCount, 2);
+
+    const TModule& first = zrv.Modules[0];
+    EXPECT_EQ(first.Auto, "8040");
+    EXPECT_EQ(first.Kind, 1);
+    EXPECT_EQ(first.State, 1);
+    EXPECT_EQ(Numbers(first.Tags), QList<int>({1}));
+    const TModule& outputs = zrv.Modules[1];
+    EXPECT_EQ(outputs.Define, "8041");
+    EXPECT_EQ(outputs.Kind, kDiscreteOutputKind);
+    EXPECT_EQ(outputs.Code, 195);
+    EXPECT_EQ(outputs.Modes[0], 2);
+    EXPECT_EQ(outputs.Modes[1], 0);
+    EXPECT_EQ(outputs.Modes[4], 3);
+    EXPECT_EQ(Numbers(outputs.Tags), QList<int>({2, 3, 4, 7})) << "disabled signals belong to the slot too";
+    EXPECT_EQ(zrv.Modules[2].Define, "NONE");
+    EXPECT_EQ(zrv.Modules[2].Code, 0);
+    EXPECT_EQ(zrv.Modules[3].Auto, "0");
+    EXPECT_EQ(zrv.Modules[3].Define, "0");
+    EXPECT_EQ(zrv.Modules[3].Kind, 5);
+    EXPECT_EQ(zrv.Modules[3].State, 0);
+
+    // Tag 2 is pin 1 with both limits, tag 3 pin 2 with a maximum only; the
+    // TU signal of pin 3 and pin 40 carry none.
+    const TImpulseLimits& limits = zrv.Impulses[1];
+    EXPECT_EQ(limits.Min[0], 700);
+    EXPECT_EQ(limits.Max[0], 9000);
+    EXPECT_EQ(limits.Min[1], 500) << "a missing limit is the default";
+    EXPECT_EQ(limits.Max[1], 6000);
+    EXPECT_EQ(limits.Min[2], 500);
+    EXPECT_EQ(limits.Max[2], 5000);
+    EXPECT_EQ(zrv.Impulses[0].Max[0], 5000);
+
+    const TV730Scanner& inputs = Devices[1].V730Scanner;
+    EXPECT_EQ(inputs.ScanPeriod, 40);
+    const std::array<double, kV730InputCount> periods{20, 500, 10, 10, 10, 10};
+    for (int n = 0; n < kV730InputCount; ++n)
+        EXPECT_DOUBLE_EQ(inputs.AntiJarPeriods[n], periods[n]) << "pin " << n + 1;
+    EXPECT_EQ(Numbers(inputs.Tags), QList<int>({5, 8})) << "the first signal of pins 1 and 3";
+
+    const TCounter& meter = Devices[2].Counter;
+    EXPECT_EQ(meter.LinkNumber, 17);
+    EXPECT_EQ(meter.UserName, "admin");
+    EXPECT_EQ(meter.Password, "3141");
+    EXPECT_DOUBLE_EQ(meter.A, 500.5);
+    EXPECT_DOUBLE_EQ(meter.Ktt, 40);
+    EXPECT_DOUBLE_EQ(meter.Ks, 0.5);
+    EXPECT_EQ(meter.Link, "com1");
+    const TCounter& bare = Devices[3].Counter;
+    EXPECT_EQ(Devices[3].Type, 5);
+    EXPECT_EQ(bare.UserName, "1");
+    EXPECT_EQ(bare.Password, "5150") << "the meter password setting";
+    EXPECT_DOUBLE_EQ(bare.A, 1000);
+    EXPECT_DOUBLE_EQ(bare.Ktn, 1);
+
+    ASSERT_EQ(Services.size(), 2);
+    EXPECT_EQ(Services[1].OnScenarios, QStringList({"30", "AT+CGATT=1", "ATD*99#"}));
+    EXPECT_EQ(Services[1].OffScenarios, QStringList({"10", "ATH"}));
+    ASSERT_EQ(Exports.size(), 2);
+    EXPECT_EQ(Exports[1].Link2, 2);
+}
+
+TEST_F(FixtureMirror, Firmware20IntoTheRecords)
+{
+    UseFixture("mirror-fw20");
+    Primary.VersionNumber = 20;
+    ServiceTypes = {{9, "kept"}};
+    ASSERT_EQ(ReadControllerConfiguration(), 0);
+    ASSERT_EQ(Links.size(), 1);
+    EXPECT_EQ(Links[0].Timeout, 5000);
+    EXPECT_TRUE(DevTypes.isEmpty()) << "no catalogue file";
+    ASSERT_EQ(Devices.size(), 1);
+    const TV730Scanner& inputs = Devices[0].V730Scanner;
+    EXPECT_EQ(inputs.ScanPeriod, 50);
+    EXPECT_DOUBLE_EQ(inputs.AntiJarPeriods[5], 10);
+    EXPECT_EQ(Numbers(inputs.Tags), QList<int>({1}));
+    ASSERT_EQ(Services.size(), 1);
+    EXPECT_EQ(Services[0].FileName, "gsmconnect.ini");
+    EXPECT_EQ(Services[0].OnScenarios, QStringList({"60", "AT+CGDCONT=1,\"IP\",\"internet\"", "ATD*99***1#"}));
+    EXPECT_EQ(Services[0].OffScenarios, QStringList({"5", "+++", "ATH0"}));
+    EXPECT_EQ(ServiceTypes.size(), 1) << "firmware 2.0 has no service catalogue";
+    EXPECT_TRUE(Exports.isEmpty());
+}
+
+// One broken file fails the whole read and leaves every record as it was.
+TEST_F(FixtureMirror, ABrokenFileChangesNoRecord)
+{
+    const struct
+    {
+        const char* what;
+        int folderCode;
+        const char* file;
+        const char* text;
+        const char* reason;
+    } rows[] = {
+        {"tag number", kFolderCfg, "tags.ini", "[Tags]\r\nx=a\r\n", "'x' - недопустимое целое значение"},
+        {"device catalogue key", kFolderDevices, "types.ini", "[/devices/types]\r\nzrv=ZRV\r\n",
+         "'zrv' - недопустимое целое значение"},
+        {"export catalogue key", kFolderExports, "types.ini", "[/exports/types]\r\n1x=IEC\r\n",
+         "'1x' - недопустимое целое значение"},
+        {"short signal of an output slot", kFolderCfg, "tags.ini", "[Tags]\r\n3=zrv$1\\slot$2\\pin\r\n",
+         "Индекс списка вне границ"},
+        {"device name leaving its folder", kFolderDevices, "list.ini", "[/devices/list/a\\b]\r\ntype=2\r\n", "a\\b.ini"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir fresh;
+        controller.LocalMirrorDir = fresh.path() + '/';
+        CopyFolderTree(Fixture("mirror-zrv"), fresh.path());
+        Replace(row.folderCode, QString::fromUtf8(row.file), row.text);
+        Primary.VersionNumber = 0;
+        ZRVTags = {1, {{true, 1, "old"}}};
+        Links = {TLink()};
+        Links[0].Name = "old";
+        DevTypes = {{7, "old"}};
+        Devices = {};
+        Services = {TService()};
+        Exports = {};
+
+        QString error;
+        EXPECT_EQ(ReadControllerConfiguration(&error), kConfigRecordsFailed);
+        EXPECT_TRUE(error.startsWith("Не удалось прочитать конфигурацию контроллера: ")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(row.reason))) << error.toStdString();
+        EXPECT_EQ(Numbers(ZRVTags.Tags), QList<int>({1}));
+        ASSERT_EQ(Links.size(), 1);
+        EXPECT_EQ(Links[0].Name, "old");
+        ASSERT_EQ(DevTypes.size(), 1);
+        EXPECT_EQ(DevTypes[0].Text, "old");
+        EXPECT_TRUE(Devices.isEmpty());
+        EXPECT_EQ(Services.size(), 1);
+        EXPECT_TRUE(Exports.isEmpty());
+    }
+}
+
+TEST(ConfigReaderText, ModelTable)
+{
+    const struct
+    {
+        const char* define;
+        int kind, channels, code;
+    } rows[] = {
+        {"NONE", 0, 0, 0},        {"8017", 2, 8, 160},  {"8037", 3, 16, 194}, {"8040", 1, 32, 178},
+        {"8041", 3, 32, 195},     {"8046", 1, 16, 177}, {"8050", 1, 16, 209}, {"UNKNOWN", 4, 0, 65535},
+        {"", 5, 0, -1},           {"none", 5, 0, -1},   {"0", 5, 0, -1},
+    };
+    for (const auto& row : rows) {
+        TModule module;
+        module.Define = QString::fromLatin1(row.define);
+        module.Kind = module.Channels = module.Code = 99;
+        ApplyModelTable(module);
+        EXPECT_EQ(module.Kind, row.kind) << row.define;
+        EXPECT_EQ(module.Channels, row.channels) << row.define;
+        EXPECT_EQ(module.Code, row.code) << row.define;
+    }
+}
+
+TEST(ConfigReaderText, ImpulsePin)
+{
+    const struct
+    {
+        const char* name;
+        int pin;
+    } rows[] = {
+        {"zrv$1\\slot$2\\pin$5\\DO", 5}, {"zrv$1\\slot$2\\pin$32\\DO", 32}, {"zrv$1\\slot$2\\pin$33\\DO", 0},
+        {"zrv$1\\slot$2\\pin$0\\DO", 0}, {"zrv$1\\slot$2\\pin$x\\DO", 0},   {"zrv$1\\slot$2\\pin$5\\DI", 0},
+        {"zrv$1\\slot$2\\pin$5\\do", 0},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ZRVImpulsePin(QString::fromLatin1(row.name)), row.pin) << row.name;
+    EXPECT_THROW(ZRVImpulsePin("zrv$1\\slot$2"), EVX730Excetion);
 }
 
 } // namespace

@@ -12,6 +12,9 @@
 QByteArray ReadFileBytes(const QString& path);
 // Creates or replaces the file with exactly these bytes.
 void WriteFileBytes(const QString& path, const QByteArray& bytes);
+// Copies every file below the folder `from` into `to`, making the folders on
+// the way; records a failure for a file that cannot be copied.
+void CopyFolderTree(const QString& from, const QString& to);
 // count bytes of a fixed pattern that runs through all 256 values.
 QByteArray PatternBytes(int count);
 // The bytes written as numbers (0..255), for expected wire and record forms.
