@@ -1,6 +1,7 @@
 // A host unit declared as the mass update declares its routines: the
 // package scripts compile against it and call it as written.
 
+#include "MassUpdateTestUnit.h"
 #include "QtTestPrinters.h"
 #include "ScriptTestUnit.h"
 
@@ -15,47 +16,8 @@ class ScriptHostUnit : public ::testing::Test
 protected:
     ScriptHostUnit()
     {
-        TScriptUnit unit(QStringLiteral("UnitMassUpdate"));
         // Every routine records its call; the ones with results answer.
-        const char* headers[] = {
-            "procedure UpdateIsOK",
-            "procedure UpdateIsError(ErrorMessage: String)",
-            "procedure UpdateIsErrorExit(ErrorMessage: String)",
-            "procedure UpdateIsFatalError(FatalErrorMessage: String)",
-            "procedure UpdateIsFatalErrorExit(FatalErrorMessage: String)",
-            "procedure SetTypeOfDevice(TypeString: String)",
-            "function LoadFile(RemoteFileName: String; var ResultLocalFileName: String): Boolean",
-            "function SendFile(LocalFileName: String; RemoteDir: String): Boolean",
-            "function SendFileIfNeed(LocalFileName: String; RemoteDir: String): Boolean",
-            "procedure IniDelKey(FileName, Section, KeyIdent: String)",
-            "procedure IniDelSection(FileName, Section: String)",
-            "function IniGetStr(FileName, Section, KeyIdent, Default: String): String",
-            "function IniGetInt(FileName, Section, KeyIdent: String; Default: Integer): Integer",
-            "function IniGetFloat(FileName, Section, KeyIdent: String; Default: Float): Float",
-            "function IniSetStr(FileName, Section, KeyIdent, Value: String): Boolean",
-            "function IniSetInt(FileName, Section, KeyIdent: String; Value: Integer): Boolean",
-            "function IniSetFloat(FileName, Section, KeyIdent: String; Value: Float): Boolean",
-            "procedure Log(MessageString: String)",
-            "procedure LogInfo(MessageString: String)",
-            "function GetUpdateDir: String",
-            "function DirectoryExists(Name: String): Boolean",
-            "procedure FindFilesEx(var ResultStringList: TObject; StartPath: String; DoSubDir, DoFindFile, DoFindDir: Boolean)",
-            "function MD5File(FileName: String): String",
-            "function ShowDeviceName: String",
-            "function ShowDeviceLink: String",
-            "function ShellFileCopy(FileFrom, FileTo: String): Boolean",
-            "function ShellFileDelete(FileName: String): Boolean",
-            "function ShellFileMove(FileFrom, FileTo: String): Boolean",
-            "function ShellFileRename(FileFrom, FileTo: String): Boolean",
-            "function ReadDeviceList(FilePath: String): Boolean",
-            "function ReadDataView(FilePath: String): Boolean",
-        };
-        for (const char* header : headers) {
-            const QString h = QString::fromLatin1(header);
-            const QString name = h.section(u' ', 1, 1).section(u'(', 0, 0).section(u':', 0, 0);
-            unit.AddRoutine(h, [this, name](TScriptCall& call) { answer(name, call); });
-        }
-        engine.AddUnit(unit);
+        engine.AddUnit(MassUpdateTestUnit([this](const QString& name, TScriptCall& call) { answer(name, call); }));
     }
 
     void answer(const QString& name, TScriptCall& call)
