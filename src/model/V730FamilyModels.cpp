@@ -1,6 +1,7 @@
 #include "V730FamilyModels.h"
 
 #include "V730IniFile.h"
+#include "V730ModelText.h"
 
 QStringList SplitCommaText(const QString& text)
 {
@@ -51,6 +52,26 @@ bool TV730DeviceModel::ReadListEntry(const TV730IniFile& ini, const QString& sec
             m_modemPoolTypes.append(code);
     }
     m_modemPoolTypes.sort();
+    return true;
+}
+
+bool TV730TextCodeModelList::LoadFromIniFile(TV730IniFile& ini)
+{
+    const QString prefix = Section();
+    const QStringList sections = ini.ReadSections();
+    for (qsizetype position = 0; position < sections.size(); ++position) {
+        const QString& section = sections[position];
+        QString code;
+        if (!StartsWithRest(section, prefix, code) || code.isEmpty())
+            continue;
+        std::unique_ptr<TV730CustomModel> model = newModel(code);
+        model->ReadTypeKeys(ini, section);
+        model->SetOrder(ini.ReadInteger(section, QStringLiteral("order"), int(position)));
+        const QString cfgName = ini.ReadString(section, QStringLiteral("cfgmodel"), QString());
+        if (!cfgName.isEmpty())
+            model->SetCfgModel(cfgModelNamed(cfgName));
+        Insert(std::move(model));
+    }
     return true;
 }
 

@@ -40,23 +40,35 @@ public:
     const TV730ClassInfo& ClassType() const override { return StaticClass(); }
 };
 
-template <const char* Name, class TModel, class TCfgModel>
-class TV730FamilyModelList : public TV730CustomModelList
+// The type descriptions of the subsystem and service families. Their codes
+// are texts ("control", "6"), and they name no program, tag model or
+// placeholder type: every section below the list's section is a description,
+// none is made up, and a description that cannot be read fails the whole
+// list.
+class TV730TextCodeModelList : public TV730CustomModelList
 {
+    V730_OBJECT_CLASS(TV730TextCodeModelList, TV730CustomModelList)
+
 public:
     using TV730CustomModelList::TV730CustomModelList;
 
-    static const TV730ClassInfo& StaticClass()
-    {
-        return V730NamedClass<TV730FamilyModelList, Name, TV730CustomModelList>();
-    }
+    bool LoadFromIniFile(TV730IniFile& ini) override;
+};
+
+template <const char* Name, class TModel, class TCfgModel, class TBase = TV730CustomModelList>
+class TV730FamilyModelList : public TBase
+{
+public:
+    using TBase::TBase;
+
+    static const TV730ClassInfo& StaticClass() { return V730NamedClass<TV730FamilyModelList, Name, TBase>(); }
     const TV730ClassInfo& ClassType() const override { return StaticClass(); }
     const TV730ClassInfo& ModelClass() const override { return TModel::StaticClass(); }
     const TV730ClassInfo& CfgModelClass() const override { return TCfgModel::StaticClass(); }
 
     // The list makes its descriptions through TModel only.
-    TModel* FindModel(const QString& id) { return static_cast<TModel*>(TV730CustomModelList::FindModel(id)); }
-    TModel* GetModel(int index) { return static_cast<TModel*>(TV730CustomModelList::GetModel(index)); }
+    TModel* FindModel(const QString& id) { return static_cast<TModel*>(TBase::FindModel(id)); }
+    TModel* GetModel(int index) { return static_cast<TModel*>(TBase::GetModel(index)); }
 };
 
 // A device type: also the modem-pool type codes ("mdmpooltypes") whose pools
@@ -119,7 +131,7 @@ using TV730LinkModelList = TV730FamilyModelList<kV730LinkModelList, TV730LinkMod
 using TV730SubSystemModel = TV730FamilyModel<kV730SubSystemModel, &SubSystemNodeClasses>;
 using TV730SubSystemCfgModel = TV730FamilyCfgModel<kV730SubSystemCfgModel>;
 using TV730SubSystemModelList =
-    TV730FamilyModelList<kV730SubSystemModelList, TV730SubSystemModel, TV730SubSystemCfgModel>;
+    TV730FamilyModelList<kV730SubSystemModelList, TV730SubSystemModel, TV730SubSystemCfgModel, TV730TextCodeModelList>;
 
 using TV730SrvModel = TV730FamilyModel<kV730SrvModel, &SrvNodeClasses>;
 using TV730SrvCfgModel = TV730FamilyCfgModel<kV730SrvCfgModel>;

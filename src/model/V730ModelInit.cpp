@@ -5,6 +5,7 @@
 #include "V730ConfigSources.h"
 #include "V730FamilyModels.h"
 #include "V730Links.h"
+#include "V730SubSystems.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void InitV730Model()
     InitClassRegistries();
     RegisterTypeModelClasses();
     RegisterLinkClasses();
+    RegisterSubSystemClasses();
     InitConfigSources();
     initialised = true;
 }

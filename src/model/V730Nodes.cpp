@@ -256,7 +256,11 @@ bool TV730List::Save()
         if (!node->Save())
             return false;
     }
-    return TV730CustomObject::Save();
+    if (!TV730CustomObject::Save())
+        return false;
+    // Saved: the changes of the nodes are on the controller now.
+    m_itemsChanged = false;
+    return true;
 }
 
 // ---- TV730DynList ------------------------------------------------------------

@@ -107,7 +107,7 @@ public:
 
     bool GetChanged() const override { return m_itemsChanged || TV730CustomObject::GetChanged(); }
     // Saves every node in order, stopping at the first failure, then the list
-    // file itself.
+    // file itself; a save that went through clears the nodes' changes.
     bool Save() override;
 
 protected:
@@ -163,8 +163,13 @@ public:
     bool StoreToIniFile(TV730IniFile& ini) override;
     bool Save() override;
 
-private:
+protected:
+    // Frees the removed nodes without deleting anything on the controller:
+    // for lists whose nodes are sections of the list's own file.
+    void DropDeleted() { m_deleted.clear(); }
     std::unique_ptr<TV730DynListNode> newNode(const QString& id, bool isNew) const;
+
+private:
 
     std::vector<std::unique_ptr<TV730DynListNode>> m_deleted;
     int m_nextIdValue = 0;

@@ -163,13 +163,18 @@ TV730TypedDynListNode* TV730CustomModel::GetPrototype()
 
 bool TV730CustomModel::ReadListEntry(const TV730IniFile& ini, const QString& section)
 {
+    ReadTypeKeys(ini, section);
+    m_programName = ini.ReadString(section, QStringLiteral("program"), QString());
+    m_singleAgent = ini.ReadBool(section, QStringLiteral("singleagent"), false);
+    return true;
+}
+
+void TV730CustomModel::ReadTypeKeys(const TV730IniFile& ini, const QString& section)
+{
     m_rootType = ini.ReadInteger(section, QStringLiteral("roottype"), -1);
     m_typeCode = ini.ReadInteger(section, QStringLiteral("type"), -1);
     m_defType = ini.ReadInteger(section, QStringLiteral("deftype"), -1);
     m_description = ini.ReadString(section, QStringLiteral("description"), QString());
-    m_programName = ini.ReadString(section, QStringLiteral("program"), QString());
-    m_singleAgent = ini.ReadBool(section, QStringLiteral("singleagent"), false);
-    return true;
 }
 
 bool TV730CustomModel::GetPublished(const QString& name, QVariant& value)
@@ -236,6 +241,8 @@ const QStringList& TV730CustomModelList::GetProgramNames()
 std::unique_ptr<TV730TypedDynListNode> TV730CustomModelList::CreateUntypedNode(const QString& id)
 {
     EnsureLoaded();
+    if (!m_defaultModel)
+        return nullptr;
     std::unique_ptr<TV730TypedDynListNode> node = m_defaultModel->CreateNode(id, false);
     if (node)
         node->BindModel(nullptr);

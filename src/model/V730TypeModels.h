@@ -142,6 +142,9 @@ public:
 
     // Reads the keys of the description's section of types.ini.
     bool ReadListEntry(const TV730IniFile& ini, const QString& section) override;
+    // Only the keys that every family's descriptions share: "roottype",
+    // "type", "deftype" and "description".
+    void ReadTypeKeys(const TV730IniFile& ini, const QString& section);
 
 protected:
     bool GetPublished(const QString& name, QVariant& value) override;
@@ -182,7 +185,7 @@ public:
     // The distinct program names of the types, sorted.
     const QStringList& GetProgramNames();
     // A node of the default type without a description: an entry of the list
-    // file whose type nobody describes.
+    // file whose type nobody describes; null for a list without default type.
     std::unique_ptr<TV730TypedDynListNode> CreateUntypedNode(const QString& id);
 
     // Every section "<Section><number>" is a description, except the
@@ -191,11 +194,14 @@ public:
     // Type descriptions are never written.
     bool StoreToFile() override { return false; }
 
+protected:
+    // The shared template of the name, made and kept on first use.
+    TV730CfgModel* cfgModelNamed(const QString& name);
+    std::unique_ptr<TV730CustomModel> newModel(const QString& id) const;
+
 private:
     void readModel(const TV730IniFile& ini, const QString& section, const QString& id);
-    TV730CfgModel* cfgModelNamed(const QString& name);
     TV730TagModel* tagModelNamed(const QString& name);
-    std::unique_ptr<TV730CustomModel> newModel(const QString& id) const;
 
     std::unique_ptr<TV730CustomModel> m_defaultModel;
     QStringList m_programNames;

@@ -93,6 +93,13 @@ public:
 protected:
     // Declares the node's properties; every class runs its parent's first.
     virtual void OnCreate() = 0;
+    // The entry's description and enabled flag as read: nothing journalled,
+    // nothing marked changed.
+    void InitEntry(const QString& description, bool enabled)
+    {
+        m_description = description;
+        m_enabled = enabled;
+    }
     void AfterConstruction() override;
     bool GetPublished(const QString& name, QVariant& value) override;
     bool SetPublished(const QString& name, const QVariant& value) override;
