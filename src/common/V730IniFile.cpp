@@ -709,7 +709,7 @@ QString TV730IniFile::ReadString(const QString& section, const QString& key, con
     return line == nullptr ? defaultValue : cleanValue(valueOf(*line), defaultValue);
 }
 
-void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+QString TV730IniFile::KeyLine(const QString& section, const QString& key, const QString& value)
 {
     // A ";" is quoted too: written bare, "a;b" would read back as "a".
     const bool quote = value.contains(u' ') || value.contains(u'\t') || value.contains(u';');
@@ -720,7 +720,12 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
         || bareKey.startsWith(u';'))
         throw EVX730Excetion(QStringLiteral("Недопустимые символы в параметре ") + key + QStringLiteral(" секции ")
                              + section);
-    const QString text = key + u'=' + written;
+    return key + u'=' + written;
+}
+
+void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    const QString text = KeyLine(section, key, value);
     makeRoom(section.size() + text.size());
     int s = findSection(section);
     if (s < 0) {

@@ -118,6 +118,9 @@ public:
     // aside), a section name holding CR or LF, a written value holding CR or
     // LF. The message names the key and the section, never the value.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // The line WriteString would write for the key, with the same refusals:
+    // for callers that build a content as text and take it in with SetText.
+    static QString KeyLine(const QString& section, const QString& key, const QString& value);
 
     // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$"
     // (up to eight digits, taken as the 32-bit pattern: 0xFFFFFFFF is -1).

@@ -5,6 +5,7 @@
 #include "V730MemIni.h"
 #include "V730ModelHost.h"
 #include "V730ModelText.h"
+#include "V730SectionText.h"
 
 #include <algorithm>
 #include <set>
@@ -20,33 +21,6 @@ QString sectionText(const QString& name, const QStringList& lines)
     for (const QString& line : lines)
         text += line + kLineBreak;
     return text;
-}
-
-bool startsWithRestNoCase(const QString& text, const QString& prefix, QString& rest)
-{
-    if (!text.startsWith(prefix, Qt::CaseInsensitive))
-        return false;
-    rest = text.mid(prefix.size());
-    return true;
-}
-
-// Sections of the file below the prefix, each name once, in file order.
-QStringList sectionsBelow(const TV730IniFile& ini, const QString& prefix)
-{
-    QStringList found;
-    std::set<QString> seen;
-    for (const QString& section : ini.ReadSections()) {
-        QString rest;
-        if (startsWithRestNoCase(section, prefix, rest) && seen.insert(section.toCaseFolded()).second)
-            found << section;
-    }
-    return found;
-}
-
-void eraseAll(TV730IniFile& ini, const QString& section)
-{
-    while (ini.SectionExists(section))
-        ini.EraseSection(section);
 }
 
 // The lines of a value as name=value keys of the section; lines without a
@@ -117,7 +91,7 @@ void TV730ScheduleProperty::StoreToIni(TV730IniFile& ini, const QString& section
         return;
     const QString base = PartsSection(section);
     for (const QString& part : PartNames())
-        eraseAll(ini, base + u'/' + part);
+        EraseAllSections(ini, base + u'/' + part);
     // Key by key rather than by rebuilding the file from text: a rebuild
     // reads every line of the file again, and a key line that looks like a
     // section line would become one.
@@ -203,7 +177,7 @@ void TV730LineListProperty::StoreToIni(TV730IniFile& ini, const QString& section
     if (!Stored())
         return;
     const QString listSection = GetSection(section) + u'/' + Name();
-    eraseAll(ini, listSection);
+    EraseAllSections(ini, listSection);
     const QStringList lines = ValueToLines();
     for (qsizetype i = 0; i < lines.size(); ++i)
         ini.WriteString(listSection, QString::number(i + 1), lines[i]);
@@ -321,7 +295,7 @@ QString TV730ListEditProperty::ReadListText(const TV730IniFile& ini, const QStri
     m_count = 0;
     QString text = sectionText(QStringLiteral("&"), ini.ReadSectionValues(section)) + kLineBreak
                    + sectionText(QStringLiteral("#"), ini.ReadSectionValues(ownList)) + kLineBreak;
-    for (const QString& itemSection : sectionsBelow(ini, prefix)) {
+    for (const QString& itemSection : SectionsBelow(ini, prefix)) {
         if (itemSection.compare(ownList, Qt::CaseInsensitive) == 0)
             continue;
         const QString item = itemSection.mid(prefix.size());
@@ -354,9 +328,9 @@ void TV730ListEditProperty::StoreToIni(TV730IniFile& ini, const QString& section
     const QString prefix = listPrefix(section);
     const bool hasOwn = value.SectionExists(QStringLiteral("&"));
     if (hasOwn)
-        eraseAll(ini, section);
-    for (const QString& itemSection : sectionsBelow(ini, prefix))
-        eraseAll(ini, itemSection);
+        EraseAllSections(ini, section);
+    for (const QString& itemSection : SectionsBelow(ini, prefix))
+        EraseAllSections(ini, itemSection);
     writeSections(value, [&](const QString& name) { return name == u"&" ? section : prefix + name; }, ini);
 }
 
@@ -399,6 +373,6 @@ void TV730ListEditNoBaseProperty::LoadFromIni(const TV730IniFile& ini, const QSt
         return;
     TV730IniFile value;
     LoadMemIniFromText(ReadListText(ini, section), &value, true);
-    eraseAll(value, QStringLiteral("&"));
+    EraseAllSections(value, QStringLiteral("&"));
     SetLoadedText(MemIniToText(&value));
 }

@@ -50,7 +50,7 @@ public:
     // and "zsub" (any case), made through their registered classes and loaded
     // on first use; null for any other name and for a class not registered.
     TV730TypedDynList* GetListByName(const QString& name);
-    TV730TypedDynList* GetDevices();
+    TV730TypedDynList* GetDevices() override;
     TV730TypedDynList* GetLinks();
     TV730TypedDynList* GetServices();
     TV730TypedDynList* GetExports();

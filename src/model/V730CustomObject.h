@@ -13,6 +13,7 @@
 class TQVFSAdapter;
 class TV730Info;
 class TV730TagList;
+class TV730TypedDynList;
 
 // A change of a typed node's list entry for the change journal: its key
 // ("Description", "Enabled", "Add", "Delete"), the kind ("M", "A", "D"), the
@@ -70,6 +71,12 @@ public:
     // The objects a choice list offers were read again: the root fills the
     // list anew when it is next read.
     virtual void ChoicesChanged(TV730RootChoice /*kind*/) {}
+    // The device list, loaded on first use; null for a root that keeps none.
+    virtual TV730TypedDynList* GetDevices() { return nullptr; }
+    // The number of DO of a ZRV module type, as the controller's own ZRV
+    // device describes its modules; 0 for a code that names no module type
+    // and while the configuration has no such device.
+    virtual int ZRVModuleDOCount(const QString& /*typeCode*/) { return 0; }
 
 protected:
     ~IV730ConfigRoot() = default;

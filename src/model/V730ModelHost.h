@@ -4,9 +4,20 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
+class IV730ConfigRoot;
 class QObject;
 class TV730CustomProperty;
+
+// What the window layers tell of a signal of the configuration: the caption
+// of its group ("Измерения", ...), its device's caption and its description.
+struct TV730SignalDescription
+{
+    QString GroupCaption;
+    QString DeviceCaption;
+    QString Description;
+};
 
 // What the model asks of the window layers, which it never reaches itself:
 // the editor windows that property kinds open (named by their window class:
@@ -22,6 +33,10 @@ public:
     using TInformationBox = std::function<void(const QString& caption, const QString& text)>;
     using TQuestionBox = std::function<bool(const QString& caption, const QString& text)>;
     using TLogHandler = std::function<void(const QString& line)>;
+    // The description of a collected signal of the configuration; none for a
+    // name that is not among them.
+    using TSignalDescriber =
+        std::function<std::optional<TV730SignalDescription>(IV730ConfigRoot* root, const QString& name)>;
 
     // An empty editor removes the registration.
     void RegisterEditor(const QString& editorName, TEditor editor);
@@ -29,6 +44,9 @@ public:
     void SetInformationBox(TInformationBox box) { m_informationBox = std::move(box); }
     void SetQuestionBox(TQuestionBox box) { m_questionBox = std::move(box); }
     void SetLogHandler(TLogHandler handler) { m_logHandler = std::move(handler); }
+    // Null while no window layer describes signals.
+    void SetSignalDescriber(TSignalDescriber describer) { m_signalDescriber = std::move(describer); }
+    const TSignalDescriber& SignalDescriber() const { return m_signalDescriber; }
 
     // Opens the registered editor; an editor nobody registered raises
     // EVX730Excetion "Редактор <name> не подключен к программе".
@@ -47,6 +65,7 @@ private:
     TInformationBox m_informationBox;
     TQuestionBox m_questionBox;
     TLogHandler m_logHandler;
+    TSignalDescriber m_signalDescriber;
 };
 
 // The one host of the program.

@@ -5,6 +5,7 @@
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
 #include "V730Config.h"
+#include "V730DeviceProperties.h"
 #include "V730IniFile.h"
 #include "V730Info.h"
 #include "V730ModelText.h"
@@ -485,14 +486,59 @@ bool TV730TypedDynListNode::SetPublished(const QString& name, const QVariant& va
     return true;
 }
 
+void TV730TypedDynListNode::addScheduleChoice(const QString& name, const QString& subSection, const QString& caption,
+                                              const QString& group)
+{
+    TV730Config* config = ConfigOf(Root());
+    auto* property = Properties().AddNew<TV730StringProperty>(name, group, caption,
+                                                              config ? &config->GetTimePlanValues() : nullptr, QString());
+    property->SetKey(QStringLiteral("active"));
+    property->SetSubSection(subSection);
+}
+
 void TV730TypedDynListNode::AddTimePlanProperty(const QString& subSection, const QString& caption,
                                                 const QString& group)
 {
-    TV730Config* config = ConfigOf(Root());
-    auto* property = Properties().AddNew<TV730StringProperty>(
-        QStringLiteral("timeplan_active"), group, caption, config ? &config->GetTimePlanValues() : nullptr, QString());
-    property->SetKey(QStringLiteral("active"));
-    property->SetSubSection(subSection);
+    addScheduleChoice(QStringLiteral("timeplan_active"), subSection, caption, group);
+}
+
+bool TV730TypedDynListNode::HasDayTariffs(int typeCode)
+{
+    // The meter types whose firmware takes tariff zones of one day instead
+    // of a schedule.
+    static const QSet<int> codes = [] {
+        QSet<int> set;
+        for (const auto& [first, last] :
+             {std::pair{24, 24},   std::pair{28, 28},   std::pair{33, 33},   std::pair{35, 37},   std::pair{41, 41},
+              std::pair{44, 44},   std::pair{51, 52},   std::pair{84, 86},   std::pair{102, 102}, std::pair{106, 106},
+              std::pair{122, 123}, std::pair{126, 127}, std::pair{130, 131}, std::pair{134, 135}, std::pair{139, 139},
+              std::pair{143, 146}, std::pair{148, 150}, std::pair{153, 153}, std::pair{158, 162}, std::pair{164, 165},
+              std::pair{188, 188}, std::pair{192, 194}, std::pair{196, 196}, std::pair{212, 213}, std::pair{220, 220},
+              std::pair{224, 225}}) {
+            for (int code = first; code <= last; ++code)
+                set.insert(code);
+        }
+        return set;
+    }();
+    return codes.contains(typeCode);
+}
+
+void TV730TypedDynListNode::AddTariffProperties()
+{
+    const QString group = QStringLiteral("Тарифное расписание");
+    Properties().AddNew<TV730BoolProperty>(QStringLiteral("tariffplanneedprog"), group,
+                                           QStringLiteral("01|Разрешить запись"), false);
+    if (!m_model || !HasDayTariffs(m_model->TypeCode())) {
+        addScheduleChoice(QStringLiteral("tarif_active"), QStringLiteral("tarifplan"), QStringLiteral("02|Расписание"),
+                          group);
+        return;
+    }
+    for (int n = 1; n <= 4; ++n) {
+        auto* tariff = Properties().AddNew<TV730TarifSingleDayProperty>(
+            Root(), QStringLiteral("T%1").arg(n), group, QStringLiteral("%1|Тариф %2").arg(n + 1, 2, 10, QLatin1Char('0')).arg(n),
+            QString());
+        tariff->SetMaxTariff(4);
+    }
 }
 
 void TV730TypedDynListNode::AddIPProperties()

@@ -64,6 +64,10 @@ public:
     void AddSerialProperties(const QString& subSection, const QString& group);
     void AddSealResetPermission();
     void AddSealResetProperties();
+    // "tariffplanneedprog" and, by the type's code, the tariff zones "T1" to
+    // "T4" of one day or the schedule "tarif_active".
+    void AddTariffProperties();
+    static bool HasDayTariffs(int typeCode);
 
     // The signals the node declares. The base takes its type's tag model:
     // each pattern formatted with the Id (as it stands for a node without
@@ -106,6 +110,9 @@ protected:
 
 private:
     void journal(const QString& key, int valueKind, const QVariant& newValue, const QVariant& oldValue);
+    // A text choosing one of the root's schedules, key "active".
+    void addScheduleChoice(const QString& name, const QString& subSection, const QString& caption,
+                           const QString& group);
     void ownerModified();
 
     TV730CustomModel* m_model;
