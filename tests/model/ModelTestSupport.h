@@ -11,6 +11,7 @@
 #include "V730Nodes.h"
 #include "V730TagList.h"
 
+#include <QMap>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,9 @@ public:
     // Records "<kind> <path> <key>".
     void AddNodeChange(const TV730NodeChange& change) override;
     TQVFSAdapter& GetFSAdapter() override { return m_fsAdapter; }
+    TV730TypedDynList* GetDevices() override { return Devices; }
+    // From DOCounts; 0 for a code it lacks.
+    int ZRVModuleDOCount(const QString& typeCode) override { return DOCounts.value(typeCode, 0); }
     // Runs RefreshTags (False) on each of TagOwners first.
     TV730TagList* GetTagList() override;
     TV730TagList* GetTagListNoRefresh() override;
@@ -49,6 +53,9 @@ public:
     QStringList Progress;
     QStringList Changes;
     std::vector<TV730TypedDynList*> TagOwners;
+    // Not owned; null for none.
+    TV730TypedDynList* Devices = nullptr;
+    QMap<QString, int> DOCounts;
 
 private:
     std::unique_ptr<TV730Info> m_info;
