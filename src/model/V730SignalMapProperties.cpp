@@ -105,6 +105,8 @@ void TV730IECDataProperty::StoreToIni(TV730IniFile& ini, const QString& section)
     for (TV730TextSection& part : written) {
         if (!part.Name.startsWith(u'_'))
             part.Name = section + u'/' + part.Name;
+        else
+            EraseAllSections(ini, u'/' + part.Name);  // as a load of the file names it
     }
     replaceSections(ini, written);
     ini.WriteInteger(section, QStringLiteral("MaxLoadTag"),
