@@ -5,6 +5,7 @@
 #include "ScriptValue.h"
 
 #include <QDeadlineTimer>
+#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -208,7 +209,9 @@ private:
     bool m_running = false;
 };
 
-class TScriptEngine
+// A QObject so that what keeps a pointer to the engine (the editor's code
+// completion) hears of its destruction.
+class TScriptEngine : public QObject
 {
 public:
     // An engine with the units "StringFunctions" and "Classes".
