@@ -1,6 +1,7 @@
 #include "SerialRawChannel.h"
 
 #include "ProfileIniFile.h"
+#include "PtyPair.h"
 #include "PumpUntil.h"
 
 #include <QCoreApplication>
@@ -17,36 +18,6 @@
 namespace {
 
 constexpr int kWait = 3000; // bound of every wait; the steps take milliseconds
-
-// A pseudo-terminal pair made by socat: two device paths joined as the two
-// ends of a serial line (8N1 only, no modem lines).
-class PtyPair
-{
-public:
-    PtyPair()
-    {
-        m_socat.setProgram(QStringLiteral("socat"));
-        m_socat.setArguments({QStringLiteral("pty,raw,echo=0,link=") + A(),
-                              QStringLiteral("pty,raw,echo=0,link=") + B()});
-        m_socat.start();
-        QElapsedTimer timer;
-        timer.start();
-        while (!(QFileInfo::exists(A()) && QFileInfo::exists(B())) && timer.elapsed() < kWait)
-            QThread::msleep(10);
-    }
-    ~PtyPair()
-    {
-        m_socat.kill();
-        m_socat.waitForFinished(kWait);
-    }
-    bool Ready() const { return QFileInfo::exists(A()) && QFileInfo::exists(B()); }
-    QString A() const { return m_dir.filePath(QStringLiteral("a")); }
-    QString B() const { return m_dir.filePath(QStringLiteral("b")); }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_socat;
-};
 
 TEST(SerialRawChannel, BytesCrossAPtyLineBothWays)
 {
