@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kWait = 3000;
+// An RTU answer of unknown length ends only at RxTimeOut: long enough for a
+// loaded machine, short enough for quick tests.
+constexpr int kRtuTimeOut = 400;
 constexpr quint8 kProtocolOf[] = {0, 1, 3}; // by TModbusSlaveFraming
 
 QString framingName(TModbusSlaveFraming framing)
@@ -45,8 +48,7 @@ QString framingName(TModbusSlaveFraming framing)
 
 // The master over the main window's services and a real channel to our
 // slave: TCP on loopback or a pty pair for RTU. Answers of known length end a
-// wait at once; an RTU answer of unknown length ends at RxTimeOut, so RTU
-// runs with a short one.
+// wait at once.
 class ModbusRig
 {
 public:
@@ -58,7 +60,7 @@ public:
         Services.Settings.Protocol.Password = QStringLiteral("80637");
         if (framing == TModbusSlaveFraming::Rtu) {
             Services.Settings.AccessInterface = 0;
-            Services.Settings.Protocol.RxTimeOut = 150;
+            Services.Settings.Protocol.RxTimeOut = kRtuTimeOut;
             m_pty = std::make_unique<PtyPair>();
             TCommSettings line;
             line.Parity = 0;
@@ -179,7 +181,7 @@ TEST_P(ModbusFramings, ClockIsReadAndWrittenInBothBlocks)
     EXPECT_EQ(rig.Registers(5, 4), expected);
     // The maker's write follows the maker's read.
     EXPECT_EQ(rig.Functions().mid(rig.Functions().size() - 2), (QList<int> {72, 72}));
-    EXPECT_EQ(rig.Services.Settings.Protocol.RxTimeOut, GetParam() == TModbusSlaveFraming::Rtu ? 150 : kWait);
+    EXPECT_EQ(rig.Services.Settings.Protocol.RxTimeOut, GetParam() == TModbusSlaveFraming::Rtu ? kRtuTimeOut : kWait);
 
     const QString log = rig.LogText();
     EXPECT_TRUE(log.contains("Старт работы логгера.")) << log.toStdString();
@@ -262,9 +264,9 @@ TEST_P(ModbusFramings, PiecesLateBytesAndLeadingGarbageMakeOneAnswer)
 
 TEST_P(ModbusFramings, SilenceAndEndlessBytesEndAtTheDeadline)
 {
-    rig.Services.Settings.Protocol.RxTimeOut = 200;
     TModbusTCPRTU master;
     ASSERT_TRUE(master.Login());
+    rig.Services.Settings.Protocol.RxTimeOut = 200;
     for (const bool silent : {true, false}) {
         rig.Slave.Faults.Silent = silent;
         rig.Slave.Faults.EndlessBytes = silent ? 0 : 70000;
