@@ -69,20 +69,32 @@ TTypes ReadTypes(const QString& fileName, const QString& section)
     return types;
 }
 
-// Every section of a folder's list.ini as an entry head; each entry then
-// reads its own file, joined to the folder as a plain name only.
-template <class TEntry, class TReadOwn>
-QList<TEntry> ReadListEntries(const QString& folder, TReadOwn readOwn)
+// Every section of a folder's list.ini as an entry head. A section whose head
+// cannot be read (one without a name) is refused rather than kept as an entry
+// without number or name.
+template <class TEntry>
+QList<TEntry> ReadListHeads(const QString& folder)
 {
     const QString listFile = folder + ListFileName();
     const QStringList sections = TProfileIniFile(listFile).ReadSections();
     QList<TEntry> entries;
     for (qsizetype i = 0; i < sections.size(); ++i) {
         TEntry entry;
-        ReadCatalogEntry(listFile, int(i), sections[i], &entry);
-        readOwn(TProfileIniFile(SafeJoinName(folder, entry.FileName)), entry);
+        if (!ReadCatalogEntry(listFile, int(i), sections[i], &entry))
+            throw EVX730Excetion(QStringLiteral("Недопустимый раздел [%1] в файле %2").arg(sections[i], listFile));
         entries.append(entry);
     }
+    return entries;
+}
+
+// The list's entries, each then reading its own file, joined to the folder as
+// a plain name only.
+template <class TEntry, class TReadOwn>
+QList<TEntry> ReadListEntries(const QString& folder, TReadOwn readOwn)
+{
+    QList<TEntry> entries = ReadListHeads<TEntry>(folder);
+    for (TEntry& entry : entries)
+        readOwn(TProfileIniFile(SafeJoinName(folder, entry.FileName)), entry);
     return entries;
 }
 
@@ -337,15 +349,12 @@ void ReadServices()
     // Unlike the other catalogues, a service key that is no number is kept as 0.
     for (const QString& key : types.ReadSection(typesSection))
         ServiceTypes.append({key.toInt(), types.ReadString(typesSection, key, {})});
-    const QString listFile = folder + ListFileName();
-    const QStringList sections = TProfileIniFile(listFile).ReadSections();
-    for (qsizetype i = 0; i < sections.size(); ++i) {
-        TService service;
-        ReadCatalogEntry(listFile, int(i), sections[i], &service);
+    QList<TService> services = ReadListHeads<TService>(folder);
+    for (TService& service : services) {
         if (service.Type == kGprsConnectService)
             ReadServiceScenarios(service);
-        Services.append(service);
     }
+    Services = services;
 }
 
 void ReadServiceScenarios(TService& service)

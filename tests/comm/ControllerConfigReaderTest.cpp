@@ -1,9 +1,7 @@
 #include "ControllerConfigReader.h"
 
+#include "ConfigMirrorFixture.h"
 #include "ControllerFileTree.h"
-#include "FakeController.h"
-#include "Globalv.h"
-#include "GlobalGuard.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
 #include "QtTestPrinters.h"
@@ -33,28 +31,6 @@ TProfileIniFile IniOf(const QString& text)
     ini.SetText(text);
     return ini;
 }
-
-QList<int> Numbers(const TTagTable& table)
-{
-    QList<int> result;
-    for (const TTag& tag : table)
-        result.append(tag.Number);
-    return result;
-}
-
-QString Fixture(const char* name)
-{
-    return QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + QStringLiteral("/data/") + QString::fromUtf8(name);
-}
-
-// Every test leaves the program-wide records as it found them.
-class ConfigReader : public ::testing::Test
-{
-protected:
-    TScopedGlobal<TPrimary> primary{Primary, {}};
-    TScopedGlobal<QList<int>> codes{ConfigFolderCodes, {}};
-    TScopedGlobal<TTAGS> tags{ZRVTags, {}};
-};
 
 TEST_F(ConfigReader, PrimaryIniIntoPrimary)
 {
@@ -92,34 +68,6 @@ TEST_F(ConfigReader, PrimaryIniWithoutAFolderFails)
     EXPECT_EQ(Primary.VersionNumber, 20);
     EXPECT_EQ(ConfigFolderCodes, QList<int>({kFolderLinks, kFolderExports}));
 }
-
-// A mirror whose files the test writes.
-class ConfigMirror : public ConfigReader
-{
-protected:
-    void SetUp() override { controller.LocalMirrorDir = dir.path() + '/'; }
-    void Put(int folderCode, const QString& name, const QByteArray& text)
-    {
-        const QString folder = GetLocalControllerPath(folderCode);
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile f(folder + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-
-    QTemporaryDir dir;
-    FakeController controller;
-    TScopedGlobal<IMainFormProtocol*> protocol{MainFormProtocol, &controller};
-    TScopedGlobal<TLinkTypes> linkTypes{LinkTypes, {}};
-    TScopedGlobal<THWTypes> hwTypes{HWTypes, {}};
-    TScopedGlobal<QList<TLink>> links{Links, {}};
-    TScopedGlobal<TDevTypes> devTypes{DevTypes, {}};
-    TScopedGlobal<QList<TDevice>> devices{Devices, {}};
-    TScopedGlobal<TExportTypes> exportTypes{ExportTypes, {}};
-    TScopedGlobal<TServiceTypes> serviceTypes{ServiceTypes, {}};
-    TScopedGlobal<QList<TService>> services{Services, {}};
-    TScopedGlobal<QList<TExport>> exports{Exports, {}};
-};
 
 TEST_F(ConfigMirror, CatalogEntryHead)
 {
@@ -319,16 +267,6 @@ TEST(ConfigReaderText, DelimitedParts)
     EXPECT_EQ(ExtractUnixFileName("/usr/"), "");
 }
 
-// A copy of a fixture mirror from data/, which the test may change.
-class FixtureMirror : public ConfigMirror
-{
-protected:
-    void UseFixture(const char* name) { CopyFolderTree(Fixture(name), dir.path()); }
-    void Replace(int folderCode, const QString& name, const QByteArray& text) { Put(folderCode, name, text); }
-
-    TScopedGlobal<TProgramSettings> settings{ProgramSettings, {}};
-};
-
 TEST_F(FixtureMirror, ZRVControllerIntoTheRecords)
 {
     UseFixture("mirror-zrv");
@@ -460,6 +398,8 @@ TEST_F(FixtureMirror, ABrokenFileChangesNoRecord)
          "'1x' - недопустимое целое значение"},
         {"short signal of an output slot", kFolderCfg, "tags.ini", "[Tags]\r\n3=zrv$1\\slot$2\\pin\r\n",
          "Индекс списка вне границ"},
+        {"service without a name", kFolderSrv, "list.ini", "[/srv/list/gprs]\r\ntype=4\r\n[]\r\ntype=1\r\n",
+         "Недопустимый раздел [] в файле "},
         {"device name leaving its folder", kFolderDevices, "list.ini", "[/devices/list/a\\b]\r\ntype=2\r\n", "a\\b.ini"},
     };
     for (const auto& row : rows) {
@@ -467,7 +407,7 @@ TEST_F(FixtureMirror, ABrokenFileChangesNoRecord)
         QTemporaryDir fresh;
         controller.LocalMirrorDir = fresh.path() + '/';
         CopyFolderTree(Fixture("mirror-zrv"), fresh.path());
-        Replace(row.folderCode, QString::fromUtf8(row.file), row.text);
+        Put(row.folderCode, QString::fromUtf8(row.file), row.text);
         Primary.VersionNumber = 0;
         ZRVTags = {1, {{true, 1, "old"}}};
         Links = {TLink()};
