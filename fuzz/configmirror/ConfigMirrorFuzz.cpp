@@ -1,17 +1,21 @@
-// Feeds arbitrary bytes as the files of a mirrored configuration and reads it
-// whole. The input is a series of files, each introduced by a line "@x" whose
-// letter x picks one of the mirror's files (a later file of the same letter
-// replaces the earlier one); "@v" alone makes the firmware 2.0. A failed read
-// must leave every record as it was; a read that succeeds must give records
-// that agree with themselves.
+// Feeds arbitrary bytes as the files of a mirrored configuration, reads it
+// whole and writes it back. The input is a series of files, each introduced by
+// a line "@x" whose letter x picks one of the mirror's files (a later file of
+// the same letter replaces the earlier one); "@v" alone makes the firmware
+// 2.0. A failed read or write must leave every record and every file as it
+// was; a read that succeeds must give records that agree with themselves; a
+// written mirror must read back into records that write the same bytes again.
 
 #include "ControllerConfigReader.h"
+#include "ControllerConfigWriter.h"
 #include "ControllerFileTree.h"
 #include "SafePath.h"
 #include "V730Global.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -119,14 +123,22 @@ void CheckSentinels()
     check(Exports.size() == 1 && Exports[0].Number == -7);
 }
 
-template <class TEntry>
-void CheckHeads(const QList<TEntry>& entries)
+// Every entry whose own file was read has a name that stays in its folder;
+// the service list reads the files of GPRS services only.
+template <class TEntry, class TReadsOwnFile>
+void CheckHeads(const QList<TEntry>& entries, TReadsOwnFile readsOwnFile)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
         check(entries[i].Number == i + 1);
-        check(IsSafeFileName(entries[i].FileName));
         check(entries[i].FileName == entries[i].Name + QStringLiteral(".ini"));
+        if (readsOwnFile(entries[i]))
+            check(IsSafeFileName(entries[i].FileName));
     }
+}
+
+bool Always(const TListSection&)
+{
+    return true;
 }
 
 void CheckZRVModule(const TZRVScanner& scanner)
@@ -150,11 +162,11 @@ void CheckRecords(bool firmware20)
 {
     for (const TTag& tag : std::as_const(ZRVTags.Tags))
         check(tag.Number <= ZRVTags.MaxNumber);
-    CheckHeads(Links);
-    CheckHeads(Devices);
-    CheckHeads(Exports);
+    CheckHeads(Links, Always);
+    CheckHeads(Devices, Always);
+    CheckHeads(Exports, Always);
     if (!firmware20)
-        CheckHeads(Services);
+        CheckHeads(Services, [](const TService& service) { return service.Type == 4; });
     else
         check(Services.size() == 1 && Services[0].FileName == QStringLiteral("gsmconnect.ini"));
     for (const TDevice& device : std::as_const(Devices)) {
@@ -163,6 +175,57 @@ void CheckRecords(bool firmware20)
         if (device.Type == kDeviceV730Inputs)
             check(device.V730Scanner.Tags.size() <= kV730InputCount);
     }
+}
+
+QMap<QString, QByteArray> MirrorFiles()
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(LocalMirrorRoot(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        files.insert(f.fileName(), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// The records a write reads or changes.
+struct TWrittenRecords
+{
+    TTAGS Tags = ZRVTags;
+    QList<TLink> Links = ::Links;
+    QList<TDevice> Devices = ::Devices;
+    QList<TService> Services = ::Services;
+
+    bool operator==(const TWrittenRecords&) const = default;
+};
+
+// Writes what was read; false when the write was refused (and changed nothing).
+bool WriteBack()
+{
+    const QMap<QString, QByteArray> before = MirrorFiles();
+    const TWrittenRecords records;
+    QString error;
+    if (WriteControllerConfiguration(&error) != 0) {
+        check(!error.isEmpty());
+        check(MirrorFiles() == before);
+        check(TWrittenRecords() == records);
+        return false;
+    }
+    return true;
+}
+
+void CheckWrittenMirror(bool firmware20)
+{
+    if (!WriteBack())
+        return;
+    check(ReadControllerConfiguration() == 0);
+    CheckRecords(firmware20);
+    const QMap<QString, QByteArray> written = MirrorFiles();
+    const TWrittenRecords records;
+    check(WriteBack());
+    check(MirrorFiles() == written);
+    check(ReadControllerConfiguration() == 0);
+    check(TWrittenRecords() == records);
 }
 
 } // namespace
@@ -177,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ReadControllerConfiguration(&error) == 0) {
         check(error.isEmpty());
         CheckRecords(firmware20);
+        CheckWrittenMirror(firmware20);
     } else {
         check(!error.isEmpty());
         CheckSentinels();

@@ -25,6 +25,8 @@ struct TPrimary
     QString Date;
     QString ControlSum;
     QString ControlMethod;
+
+    bool operator==(const TPrimary&) const = default;
 };
 
 extern TPrimary Primary;
@@ -36,6 +38,8 @@ struct TTag
     bool Enabled = false;
     int Number = 0;
     QString Name;
+
+    bool operator==(const TTag&) const = default;
 };
 using TTagTable = QList<TTag>;
 
@@ -43,6 +47,8 @@ struct TTAGS
 {
     int MaxNumber = 0;
     TTagTable Tags;
+
+    bool operator==(const TTAGS&) const = default;
 };
 
 // One line of a type catalogue: the key and its text.
@@ -50,6 +56,8 @@ struct TType
 {
     int Code = 0;
     QString Text;
+
+    bool operator==(const TType&) const = default;
 };
 using TTypes = QList<TType>;
 using TLinkTypes = TTypes;
@@ -68,6 +76,8 @@ struct TListSection
     QString State;
     int Type = 0;
     QString Version;
+
+    bool operator==(const TListSection&) const = default;
 };
 
 struct TPortDriver
@@ -84,16 +94,21 @@ struct TPortDriver
     QString StopBits;
     int DataBits = 8;
     QString Dev;
+
+    bool operator==(const TPortDriver&) const = default;
 };
 
 struct TLink : TListSection, TPortDriver
 {
+    bool operator==(const TLink&) const = default;
 };
 
 struct TExport : TListSection
 {
     int Link1 = 0;
     int Link2 = 0;
+
+    bool operator==(const TExport&) const = default;
 };
 
 // A telemechanics module has eight slots of up to 32 channels each; arrays
@@ -108,6 +123,8 @@ struct TImpulseLimits
 {
     std::array<int, kZRVChannelCount> Min{};
     std::array<int, kZRVChannelCount> Max{};
+
+    bool operator==(const TImpulseLimits&) const = default;
 };
 
 // One slot of a telemechanics module.
@@ -121,6 +138,8 @@ struct TModule
     int Code = 0;
     TTagTable Tags;
     std::array<int, kZRVChannelCount> Modes{};
+
+    bool operator==(const TModule&) const = default;
 };
 
 // Kind of a discrete-output module: only its "DO" pins carry impulse limits.
@@ -137,6 +156,8 @@ struct TZRVScanner
     int DefaultMax = 0;
     std::array<TImpulseLimits, kZRVSlotCount> Impulses{};
     std::array<TModule, kZRVSlotCount> Modules{};
+
+    bool operator==(const TZRVScanner&) const = default;
 };
 
 // The controller's own discrete inputs.
@@ -145,6 +166,8 @@ struct TV730Scanner
     int ScanPeriod = 0;
     std::array<double, kV730InputCount> AntiJarPeriods{};  // ms
     TTagTable Tags;  // the first signal of each pin that has one
+
+    bool operator==(const TV730Scanner&) const = default;
 };
 
 // A meter and its login.
@@ -163,6 +186,8 @@ struct TCounter
     bool HasOwnPortDriver = false;
     TPortDriver PortDriver;
     std::array<TTagTable, 2> TagTables;
+
+    bool operator==(const TCounter&) const = default;
 };
 
 // Device types of list.ini.
@@ -177,6 +202,8 @@ struct TDevice : TListSection
     TZRVScanner ZRVScanner;
     TV730Scanner V730Scanner;
     TCounter Counter;
+
+    bool operator==(const TDevice&) const = default;
 };
 
 // The commands a GPRS connection service runs to go on line and off.
@@ -184,10 +211,13 @@ struct TGPRS
 {
     QStringList OnScenarios;
     QStringList OffScenarios;
+
+    bool operator==(const TGPRS&) const = default;
 };
 
 struct TService : TListSection, TGPRS
 {
+    bool operator==(const TService&) const = default;
 };
 
 // The folders the links fetch and send whole.
