@@ -235,11 +235,20 @@ void StageDevices(TMirrorFileBatch& files)
     }
 }
 
+// An erase takes the first section of the name only; a file that repeats the
+// name would keep the old lines of the others beside the ones written anew.
+template <class TIni>
+void EraseEverySection(TIni& ini, const QString& section)
+{
+    while (ini.SectionExists(section))
+        ini.EraseSection(section);
+}
+
 // "Time" holds the first line of a scenario, 1, 2 and so on the rest.
 template <class TIni>
 void WriteScenario(TIni& ini, const QString& section, const QStringList& lines)
 {
-    ini.EraseSection(section);
+    EraseEverySection(ini, section);
     for (qsizetype i = 0; i < lines.size(); ++i)
         ini.WriteString(section, i == 0 ? QStringLiteral("Time") : QString::number(i), lines[i]);
 }
@@ -326,8 +335,8 @@ void WriteServiceScenarios()
 
 void SaveZRVTags(TProfileIniFile& ini)
 {
-    ini.EraseSection(EnabledTagsSection());
-    ini.EraseSection(DisabledTagsSection());
+    EraseEverySection(ini, EnabledTagsSection());
+    EraseEverySection(ini, DisabledTagsSection());
     for (const TTag& tag : std::as_const(ZRVTags.Tags))
         ini.WriteString(tag.Enabled ? EnabledTagsSection() : DisabledTagsSection(), QString::number(tag.Number), tag.Name);
 }

@@ -207,7 +207,7 @@ TEST_F(ConfigReader, SaveZRVTagsSectionsWhereTheirFirstTagMakesThem)
 {
     ZRVTags.Tags = {{false, 9, "b"}, {true, 5, "a"}, {false, 3, "zrv$1\\slot$2\\pin$1\\DO"}, {true, 5, "again"}};
     TProfileIniFile ini;
-    ini.SetText("[Other]\r\nx=1\r\n[Tags]\r\n1=old\r\n[Tagsoff]\r\n2=old\r\n[Last]\r\ny=2\r\n");
+    ini.SetText("[Other]\r\nx=1\r\n[Tags]\r\n1=old\r\n[Tagsoff]\r\n2=old\r\n[Last]\r\ny=2\r\n[tags]\r\n4=repeated\r\n");
     SaveZRVTags(ini);
     EXPECT_EQ(ini.GetText(), "[Other]\r\nx=1\r\n[Last]\r\ny=2\r\n\r\n[Tagsoff]\r\n9=b\r\n3=zrv$1\\slot$2\\pin$1\\DO\r\n"
                              "\r\n[Tags]\r\n5=again\r\n");
