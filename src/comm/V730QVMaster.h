@@ -62,6 +62,10 @@ public:
     // on to measure what the pause costs.
     void SetStepPause(bool on) { m_stepPause = on; }
     bool BlockSizeNegotiated() const { return m_blockSizeNegotiated; }
+    // The last transfer's direction: 0 upload or plug-in query, 1 download.
+    quint8 TransferDirection() const { return m_direction; }
+    // The library's code when it last refused an answer.
+    qint32 LastErrorCode() const { return m_lastErrorCode; }
     Source& Log() { return *m_logSource; }
 
     // Runs the current command to its end; raises what RaiseLibraryError

@@ -12,6 +12,9 @@
 #include "ScriptedQvLibrary.h"
 #include "TempHome.h"
 #include "V730Exception.h"
+#include "uFormatter.h"
+#include "uSource.h"
+#include "uWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +226,14 @@ TEST_F(QvBindingSlaveTest, PluginAnswerAfterAnInterimStageIsTheWholeAnswerFileAn
     EXPECT_EQ(temp.Files(), QStringList());
 }
 
+TEST_F(QvBindingSlaveTest, InterimPluginDataStaysInTheAnswerOnce)
+{
+    slave.SetPluginScript(4, {TQvPluginStage{1, {'A', 'B'}, 0, {}}, TQvPluginStage{0, {'C', 'D'}, 0, {}}});
+    QString answer;
+    ASSERT_EQ(master.CallPlugin("q", answer, 4), 0);
+    EXPECT_EQ(answer, "ABCD\r\n");
+}
+
 TEST_F(QvBindingSlaveTest, FailedPluginRaisesItsTextAndLeavesNoTemporaryFile)
 {
     slave.SetPluginScript(2, {TQvPluginStage{0, {}, 22, "bad request"}});
@@ -368,6 +379,24 @@ TEST_F(QvBindingSlaveTest, MakeDirIsRefusedByTheLibraryOnEveryAttempt)
     EXPECT_EQ(logLinesWith("Попытка выполнить команду номер - "),
               QStringList({"Попытка выполнить команду номер - 2", "Попытка выполнить команду номер - 1"}));
     EXPECT_EQ(carrier.Exchanges, 0);
+}
+
+TEST_F(QvBindingSlaveTest, LinesAlsoReachTheParentSourceAndTheDirectionFollowsTheTransfer)
+{
+    Formatter formatter;
+    Writer writer("QV.log", formatter);
+    Source parent("V730.QV", &writer);
+    parent.SetLevel(LogLevelTrace);
+    TV730QVMaster child(carrier, &parent);
+    writeBytes(remoteFile("/a"), "a");
+    ASSERT_EQ(child.RetrieveFile(localFile("a"), "/a"), 0);
+    EXPECT_EQ(child.TransferDirection(), 1);
+    ASSERT_EQ(child.SendFile("/b", localFile("a")), 0);
+    EXPECT_EQ(child.TransferDirection(), 0);
+    QString parentLog;
+    ASSERT_TRUE(LoadTextFromFile(home.FilePath("logger/QV.log"), parentLog));
+    EXPECT_TRUE(parentLog.contains("V730.QVMasterdll] Старт работы логгера.")) << parentLog.toStdString();
+    EXPECT_TRUE(parentLog.contains("V730.QVMasterdll] Копируем файл из /a в " + localFile("a")));
 }
 
 TEST_F(QvBindingSlaveTest, EmptyPathsGiveTheCopyErrorWithoutAnExchange)
@@ -532,7 +561,9 @@ TEST_F(QvBindingScriptTest, CommandThatSucceedsOnItsRestartRaisesNothing)
     ASSERT_TRUE(master->SetIoSizeLimit(1000));
     library->RefusalText = "datagram refused";
     library->AcceptAnswers = {false};
+    library->LastError = 103;
     EXPECT_EQ(master->DeleteFile("/f"), 0);
+    EXPECT_EQ(master->LastErrorCode(), 103);
     EXPECT_EQ(logLinesWith("Попытка выполнить команду номер - ").size(), 3);
 }
 
