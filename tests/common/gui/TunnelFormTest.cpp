@@ -96,28 +96,31 @@ TEST(TunnelForm, EditTunnelRequestShowsTheKeyOfTheRequestAndWritesTheConfirmedRe
     }
 }
 
-TEST(TunnelForm, WithoutAKeyTheTunnelCannotBeSwitchedOn)
+TEST(TunnelForm, CancelLeavesTheRequestAsItWasAndWithoutAKeyOnlyCancelIsOpen)
 {
-    TScriptedDialogPresenter boxes;
-    TV730IniFile attributes;
-    attributes.SetText("[r]\r\ntype=free\r\n");
-    TShown shown;
-    boxes.AnswerNextDialog(Press(false, &shown));
-    EXPECT_EQ(EditTunnelRequest(attributes), QDialog::Rejected);
-    EXPECT_FALSE(shown.switchOnEnabled);
-    EXPECT_EQ(shown.text, "Ошибка параметра туннеля! Обратитесь в техподдержку!");
-    EXPECT_EQ(attributes.ReadSectionValues("r"), QStringList({"type=free"}));
-}
-
-TEST(TunnelForm, CancelLeavesTheRequestAsItWas)
-{
-    TScriptedDialogPresenter boxes;
-    TV730IniFile attributes;
-    attributes.SetText("[r]\r\ndev-sn=1\r\n");
-    TShown shown;
-    boxes.AnswerNextDialog(Press(false, &shown));
-    EXPECT_EQ(EditTunnelRequest(attributes), QDialog::Rejected);
-    EXPECT_EQ(attributes.ReadSectionValues("r"), QStringList({"dev-sn=1"}));
+    struct TCase
+    {
+        const char* request;
+        bool switchOnEnabled;
+        const char* text;
+    };
+    const TCase cases[] = {
+        {"[r]\r\ntype=free\r\n", false, "Ошибка параметра туннеля! Обратитесь в техподдержку!"},
+        {"[r]\r\ndev-sn=1\r\n", true, "1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.request);
+        TScriptedDialogPresenter boxes;
+        TV730IniFile attributes;
+        attributes.SetText(c.request);
+        const QStringList before = attributes.ReadSectionValues("r");
+        TShown shown;
+        boxes.AnswerNextDialog(Press(false, &shown));
+        EXPECT_EQ(EditTunnelRequest(attributes), QDialog::Rejected);
+        EXPECT_EQ(shown.switchOnEnabled, c.switchOnEnabled);
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(attributes.ReadSectionValues("r"), before);
+    }
 }
 
 TEST(TunnelForm, ANameWithADoubleQuoteIsRefusedAfterItsBox)

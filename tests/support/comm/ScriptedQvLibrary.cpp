@@ -54,24 +54,26 @@ bool TScriptedQvLibrary::CmdGetDirList(const QByteArray& remotePath)
     return start(QStringLiteral("CmdGetDirList ") + QString::fromLatin1(remotePath), 3);
 }
 
+bool TScriptedQvLibrary::startTransfer(const char* call, const QByteArray& from, const QByteArray& to,
+                                       uint64_t offset, uint64_t size, int code)
+{
+    return start(QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(QLatin1StringView(call), QString::fromLatin1(from), QString::fromLatin1(to))
+                     .arg(offset)
+                     .arg(size, 0, 16),
+                 code);
+}
+
 bool TScriptedQvLibrary::CmdSendFilePart(const QByteArray& localPath, const QByteArray& remotePath, uint64_t offset,
                                          uint64_t size)
 {
-    return start(QStringLiteral("CmdSendFilePart %1 %2 %3 %4")
-                     .arg(QString::fromLatin1(localPath), QString::fromLatin1(remotePath))
-                     .arg(offset)
-                     .arg(size, 0, 16),
-                 8);
+    return startTransfer("CmdSendFilePart", localPath, remotePath, offset, size, 8);
 }
 
 bool TScriptedQvLibrary::CmdRetrFilePart(const QByteArray& remotePath, const QByteArray& localPath, uint64_t offset,
                                          uint64_t size)
 {
-    return start(QStringLiteral("CmdRetrFilePart %1 %2 %3 %4")
-                     .arg(QString::fromLatin1(remotePath), QString::fromLatin1(localPath))
-                     .arg(offset)
-                     .arg(size, 0, 16),
-                 7);
+    return startTransfer("CmdRetrFilePart", remotePath, localPath, offset, size, 7);
 }
 
 bool TScriptedQvLibrary::CmdCallPlugin(uint32_t pluginId, const QByteArray&, const QByteArray& answerPath,

@@ -80,6 +80,8 @@ public:
 
 private:
     bool start(const QString& call, int code);
+    bool startTransfer(const char* call, const QByteArray& from, const QByteArray& to, uint64_t offset, uint64_t size,
+                       int code);
 
     QvCommandCallback m_finished = nullptr;
     QvTextCallback m_error = nullptr;
