@@ -7,8 +7,11 @@
 #include "TextLines.h"
 #include "V730Exception.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -122,25 +125,62 @@ QString timeText(TDateTime value)
 
 namespace Internal {
 
+namespace {
+
+// Four UTF-16 units in one word, each case-folded as the case-insensitive
+// comparison folds it. Surrogates count as zero: that comparison folds them as
+// pairs, and names it finds equal hold surrogates at the same places.
+std::uint64_t foldedQuad(const char16_t* units, qsizetype count)
+{
+    std::uint64_t quad = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        char16_t u = units[i];
+        if (QChar::isSurrogate(u))
+            u = 0;
+        else if (u >= 0x80)
+            u = char16_t(QChar::toCaseFolded(char32_t(u)));
+        else if (u >= u'A' && u <= u'Z')
+            u += 32;
+        quad |= std::uint64_t(u) << (16 * i);
+    }
+    return quad;
+}
+
+// The same word for four ASCII units at once: each unit from "A" to "Z" gains
+// 0x20. No unit is 0x80 or more, so the sums stay inside their lanes.
+std::uint64_t lowerAsciiQuad(std::uint64_t quad)
+{
+    constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+    const std::uint64_t fromA = quad + (0x80 - u'A') * kLanes;
+    const std::uint64_t pastZ = quad + (0x80 - u'Z' - 1) * kLanes;
+    return quad | (((fromA & ~pastZ) & (0x80 * kLanes)) >> 2);
+}
+
+} // namespace
+
 std::uint32_t TIniNameIndex::Hash(QStringView name)
 {
-    // FNV-1a over the case-folded code units. Surrogates are left out: the
-    // case-insensitive comparison folds them as pairs, and leaving them out
-    // keeps equal names at equal hashes.
-    std::uint32_t h = 2166136261u;
-    for (QChar c : name) {
-        char16_t u = c.unicode();
-        if (u < 0x80) {
-            if (u >= u'A' && u <= u'Z')
-                u += 32;
-        } else if (c.isSurrogate()) {
-            continue;
-        } else {
-            u = char16_t(QChar::toCaseFolded(char32_t(u)));
-        }
-        h = (h ^ u) * 16777619u;
+    // Names are hashed four units a word: a load hashes every key line, and
+    // a unit at a time cost more than the rest of the line's work.
+    const char16_t* units = name.utf16();
+    const qsizetype size = name.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(size);
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t quad;
+        std::memcpy(&quad, units + i, sizeof quad);
+        quad = qFromLittleEndian(quad);
+        quad = (quad & 0xFF80FF80FF80FF80ull) == 0 ? lowerAsciiQuad(quad) : foldedQuad(units + i, 4);
+        h = (h ^ quad) * 0xFF51AFD7ED558CCDull;
     }
-    return h;
+    if (i < size)
+        h = (h ^ foldedQuad(units + i, size - i)) * 0xFF51AFD7ED558CCDull;
+    // The finaliser of MurmurHash3: the slot is taken from the low bits, and
+    // the products above move no high bit down.
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return std::uint32_t(h);
 }
 
 void TIniNameIndex::Clear()
@@ -256,6 +296,14 @@ constexpr qsizetype kCompactionFloor = 4096;
 bool worthCompacting(qsizetype dead, qsizetype total)
 {
     return dead > kCompactionFloor && dead * 2 > total;
+}
+
+// Names looked up are mostly written as they stand in the file: the plain
+// comparison settles those before the case-folding one. Names that compare
+// equal without regard to case have equal lengths.
+bool sameName(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool holdsLineBreak(QStringView text)
@@ -385,7 +433,6 @@ void TV730IniFile::takeText(QString text, bool normalise)
         else
             addPieceLine(bufferAt(raw), raw, open);
     });
-    buildIndexes();
 }
 
 // Each loaded line is looked at trimmed: an empty or comment line stays as it
@@ -471,10 +518,13 @@ int TV730IniFile::addSection(qint32 at, qint32 length)
     section.at = at;
     section.nameLength = length;
     m_sections.push_back(section);
-    return int(m_sections.size()) - 1;
+    // Indexed at once, while the name is still in the cache.
+    const int position = int(m_sections.size()) - 1;
+    indexSection(position);
+    return position;
 }
 
-int TV730IniFile::addLine(int section, TLine line)
+void TV730IniFile::addLine(int section, TLine line)
 {
     const int position = int(m_lines.size());
     TSection& s = m_sections[std::size_t(section)];
@@ -485,13 +535,13 @@ int TV730IniFile::addLine(int section, TLine line)
     else
         s.firstLine = position;
     s.lastLine = position;
-    return position;
+    countLineOrIndex(section, position);
 }
 
 auto TV730IniFile::sectionMatch(QStringView name) const
 {
     return [this, name](int i) {
-        return nameOf(m_sections[std::size_t(i)]).compare(name, Qt::CaseInsensitive) == 0;
+        return sameName(nameOf(m_sections[std::size_t(i)]), name);
     };
 }
 
@@ -499,7 +549,7 @@ auto TV730IniFile::keyMatch(int section, QStringView key) const
 {
     return [this, section, key](int i) {
         const TLine& line = m_lines[std::size_t(i)];
-        return line.section == section && nameOf(line).compare(key, Qt::CaseInsensitive) == 0;
+        return line.section == section && sameName(nameOf(line), key);
     };
 }
 
@@ -514,32 +564,39 @@ auto TV730IniFile::lineLinks()
     return [this](int i) -> qint32& { return m_lines[std::size_t(i)].nextOfName; };
 }
 
-std::uint32_t TV730IniFile::keyHash(int section, QStringView key)
-{
-    // The name's hash and the section number mixed (the finaliser of
-    // MurmurHash3), so that one key name in many sections spreads out.
-    std::uint32_t h = TIniNameIndex::Hash(key) ^ (std::uint32_t(section) * 0x9E3779B9u);
-    h ^= h >> 16;
-    h *= 0x85EBCA6Bu;
-    h ^= h >> 13;
-    h *= 0xC2B2AE35u;
-    h ^= h >> 16;
-    return h;
-}
-
 void TV730IniFile::indexSection(int section)
 {
     const QStringView name = nameOf(m_sections[std::size_t(section)]);
     m_sectionIndex.Append(section, TIniNameIndex::Hash(name), sectionMatch(name), sectionLinks());
 }
 
+// Only for a section that has a key table.
 void TV730IniFile::indexLine(int line)
 {
     const TLine& l = m_lines[std::size_t(line)];
     if (!l.HasValue())
         return;
     const QStringView name = nameOf(l);
-    m_keyIndex.Append(line, keyHash(l.section, name), keyMatch(l.section, name), lineLinks());
+    m_keyTables[m_sections[std::size_t(l.section)].KeyTable()].Append(line, TIniNameIndex::Hash(name),
+                                                                      keyMatch(l.section, name), lineLinks());
+}
+
+void TV730IniFile::countLineOrIndex(int section, int line)
+{
+    TSection& s = m_sections[std::size_t(section)];
+    if (s.HasKeyTable())
+        indexLine(line);
+    else if (++s.linesOrTable > kScanLines)
+        buildKeyTable(section);
+}
+
+void TV730IniFile::buildKeyTable(int section)
+{
+    m_sections[std::size_t(section)].linesOrTable = ~qint32(m_keyTables.size());
+    m_keyTables.emplace_back();
+    for (int i = m_sections[std::size_t(section)].firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection)
+        if (m_lines[std::size_t(i)].section >= 0)
+            indexLine(i);
 }
 
 void TV730IniFile::buildIndexes()
@@ -547,11 +604,12 @@ void TV730IniFile::buildIndexes()
     // The tables grow as they go: sized for every record, they would cost
     // most for files whose records share few names.
     m_sectionIndex.Clear();
-    m_keyIndex.Clear();
-    for (std::size_t s = 0; s < m_sections.size(); ++s)
+    m_keyTables.clear();
+    for (std::size_t s = 0; s < m_sections.size(); ++s) {
         indexSection(int(s));
-    for (std::size_t l = 0; l < m_lines.size(); ++l)
-        indexLine(int(l));
+        if (m_sections[s].linesOrTable > kScanLines)
+            buildKeyTable(int(s));
+    }
 }
 
 void TV730IniFile::compactIfWorthIt()
@@ -591,6 +649,7 @@ void TV730IniFile::compact()
             else
                 copy.firstLine = int(lines.size());
             copy.lastLine = int(lines.size());
+            ++copy.linesOrTable;
             lines.push_back(c);
         });
         sections.push_back(copy);
@@ -612,8 +671,16 @@ int TV730IniFile::findSection(QStringView name) const
 
 int TV730IniFile::findKey(int section, QStringView key) const
 {
-    return m_keyIndex.Find(keyHash(section, key), keyMatch(section, key),
-                           [this](int i) { return m_lines[std::size_t(i)].nextOfName; });
+    const TSection& s = m_sections[std::size_t(section)];
+    if (s.HasKeyTable())
+        return m_keyTables[s.KeyTable()].Find(TIniNameIndex::Hash(key), keyMatch(section, key),
+                                              [this](int i) { return m_lines[std::size_t(i)].nextOfName; });
+    for (int i = s.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
+        const TLine& line = m_lines[std::size_t(i)];
+        if (line.section >= 0 && line.HasValue() && sameName(nameOf(line), key))
+            return i;
+    }
+    return -1;
 }
 
 const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const QString& key) const
@@ -700,7 +767,7 @@ void TV730IniFile::Clear()
     m_erasedSections = 0;
     m_deletedLines = 0;
     m_sectionIndex.Clear();
-    m_keyIndex.Clear();
+    m_keyTables.clear();
 }
 
 QString TV730IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const
@@ -728,14 +795,12 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
     const QString text = KeyLine(section, key, value);
     makeRoom(section.size() + text.size());
     int s = findSection(section);
-    if (s < 0) {
+    if (s < 0)
         s = addSection(addText(section), qint32(section.size()));
-        indexSection(s);
-    }
     const TLine line = lineOf(addText(text), text);
     const int k = findKey(s, key);
     if (k < 0) {
-        indexLine(addLine(s, line));
+        addLine(s, line);
         return;
     }
     // A key that was found holds no "=", so the new line has the old one's
@@ -867,8 +932,8 @@ bool TV730IniFile::ValueExists(const QString& section, const QString& key) const
     return findLine(section, key) != nullptr;
 }
 
-// The section's keys stay in the key index until the next compaction: they
-// name a section number that no live section has, so nothing finds them.
+// The section's lines stay, marked, until the next compaction; its key
+// table is of no more use and goes at once.
 void TV730IniFile::EraseSection(const QString& section)
 {
     const int s = findSection(section);
@@ -885,6 +950,8 @@ void TV730IniFile::EraseSection(const QString& section)
         ++m_deletedLines;
     }
     dropText(erased.at, erased.nameLength);
+    if (erased.HasKeyTable())
+        m_keyTables[erased.KeyTable()] = TIniNameIndex {};
     erased.nameLength = -1;
     ++m_erasedSections;
     compactIfWorthIt();
@@ -898,7 +965,9 @@ void TV730IniFile::DeleteKey(const QString& section, const QString& key)
     const int k = findKey(s, key);
     if (k < 0)
         return;
-    m_keyIndex.RemoveFirst(keyHash(s, key), keyMatch(s, key), lineLinks());
+    const TSection& owner = m_sections[std::size_t(s)];
+    if (owner.HasKeyTable())
+        m_keyTables[owner.KeyTable()].RemoveFirst(TIniNameIndex::Hash(key), keyMatch(s, key), lineLinks());
     TLine& line = m_lines[std::size_t(k)];
     dropText(line.at, lineLength(line));
     line.section = -1;

@@ -177,9 +177,19 @@ private:
         qint32 firstLine = -1;
         qint32 lastLine = -1;
         qint32 nextOfName = -1;
+        // A section of few lines is searched line by line; past kScanLines it
+        // gets a key table of its own. Until then: the lines added to it;
+        // then ~(the table's number).
+        qint32 linesOrTable = 0;
 
         bool Alive() const { return nameLength >= 0; }
+        bool HasKeyTable() const { return linesOrTable < 0; }
+        std::size_t KeyTable() const { return std::size_t(~linesOrTable); }
     };
+    // Key tables are per section: a lookup then stays within a small table
+    // that the section's own lookups keep in the cache, where one table for
+    // every key would cost a cache miss per lookup and per loaded key.
+    static constexpr qint32 kScanLines = 32;
 
     static qint32 shifted(qint32 at, qint32 by);
     QStringView pieceOf(qint32 at, qint32 length) const;
@@ -202,15 +212,16 @@ private:
     bool opensOrJoinsSection(qint32 at, QStringView line, int& openSection);
     void addPieceLine(qint32 at, QStringView line, int& openSection);
     int addSection(qint32 at, qint32 length);
-    int addLine(int section, TLine line);
+    void addLine(int section, TLine line);
 
     auto sectionMatch(QStringView name) const;
     auto keyMatch(int section, QStringView key) const;
     auto sectionLinks();
     auto lineLinks();
-    static std::uint32_t keyHash(int section, QStringView key);
     void indexSection(int section);
     void indexLine(int line);
+    void countLineOrIndex(int section, int line);
+    void buildKeyTable(int section);
     void buildIndexes();
     void compactIfWorthIt();
     void compact();
@@ -235,9 +246,7 @@ private:
     qsizetype m_erasedSections = 0;
     qsizetype m_deletedLines = 0;
     Internal::TIniNameIndex m_sectionIndex;
-    // One index for the keys of all sections: a key's hash mixes in its
-    // section, and a match compares the section first.
-    Internal::TIniNameIndex m_keyIndex;
+    std::vector<Internal::TIniNameIndex> m_keyTables;
 };
 
 // True for every not-a-number pattern (quiet or signalling), false for the

@@ -304,6 +304,53 @@ TEST(V730IniFile, EditsKeepLookupsInStep)
     EXPECT_EQ(ini.GetText(), "[b]\r\nk=\"after clear\"\r\n\r\n");
 }
 
+// Names are hashed several characters at a time, ASCII ones by a shortcut:
+// every name the case-insensitive comparison finds equal must be found, in a
+// section of few lines (searched line by line) and in one of many (through
+// its key table), wherever the differing characters fall.
+TEST(V730IniFile, NamesEqualWithoutCaseAreFoundWhateverTheirCharacters)
+{
+    const struct
+    {
+        const char16_t* written;
+        const char16_t* looked;
+    } cases[] = {
+        {u"Port", u"pORT"},
+        {u"LongerKeyNameZ", u"longerkeynamez"},
+        {u"Ключ", u"кЛЮЧ"},
+        {u"abcКлюч", u"ABCключ"},
+        {u"kelvinK", u"KELVINk"},       // the Kelvin sign folds to "k"
+        {u"Kabc", u"kABC"},
+        {u"Masſ", u"MASS"},             // the long s folds to "s"
+        {u"x𐐀y", u"X𐐨Y"},  // a Deseret letter and its small form
+        {u"AZ@[", u"az@["},                  // both ends of "A" to "Z" and their neighbours
+    };
+    for (const auto& c : cases) {
+        const QString written = QString::fromUtf16(c.written);
+        const QString looked = QString::fromUtf16(c.looked);
+        ASSERT_EQ(written.compare(looked, Qt::CaseInsensitive), 0) << "not a case of equal names";
+        TV730IniFile ini;
+        ini.WriteString(written, written, "small");
+        for (int i = 0; i < 40; ++i)
+            ini.WriteInteger("big", QStringLiteral("Filler%1").arg(i), i);
+        ini.WriteString("big", written, "big");
+        EXPECT_EQ(ini.ReadString(looked, looked, "none"), "small") << written.toStdString();
+        EXPECT_EQ(ini.ReadString("big", looked, "none"), "big") << written.toStdString();
+    }
+    // One capital letter at each place of section names (always hashed) of
+    // one to nine characters.
+    TV730IniFile ini;
+    const QString letters = QStringLiteral("abcdefghi");
+    for (qsizetype length = 1; length <= letters.size(); ++length)
+        ini.WriteInteger(letters.first(length), "k", int(length));
+    for (qsizetype length = 1; length <= letters.size(); ++length)
+        for (qsizetype at = 0; at < length; ++at) {
+            QString looked = letters.first(length);
+            looked[at] = looked[at].toUpper();
+            EXPECT_EQ(ini.ReadInteger(looked, "k", -1), length) << looked.toStdString();
+        }
+}
+
 TEST(V730IniFile, KeyWithEqualsSignIsNeverFound)
 {
     TV730IniFile ini;
