@@ -1,22 +1,12 @@
 #include "ModbusTCPRTU.h"
 
-#include "Cp1251.h"
-#include "GlobalGuard.h"
-#include "Globalv.h"
 #include "FakeRawChannel.h"
 #include "HexBytes.h"
-#include "MainFormServices.h"
+#include "ModbusMasterRig.h"
 #include "ModbusTestSlave.h"
 #include "ProfileIniFile.h"
-#include "PtyPair.h"
 #include "QtTestPrinters.h"
-#include "RecordingMainFormView.h"
-#include "SerialRawChannel.h"
-#include "TcpRawChannel.h"
-#include "TempHome.h"
-#include "TestFiles.h"
 #include "V730Exception.h"
-#include "V730Global.h"
 
 #include <QFile>
 #include <QTimer>
@@ -27,59 +17,37 @@
 
 namespace {
 
-constexpr int kWait = 3000;
-// An RTU answer of unknown length ends only at RxTimeOut: long enough for a
-// loaded machine, short enough for quick tests.
-constexpr int kRtuTimeOut = 400;
-constexpr quint8 kProtocolOf[] = {0, 1, 3}; // by TModbusSlaveFraming
+constexpr int kWait = TModbusMasterRig::kWait;
+constexpr int kRtuTimeOut = TModbusMasterRig::kRtuTimeOut;
 
-QString framingName(TModbusSlaveFraming framing)
+TMasterFraming masterFraming(TModbusSlaveFraming framing)
 {
     switch (framing) {
     case TModbusSlaveFraming::Rtu:
-        return QStringLiteral("Rtu");
+        return TMasterFraming::Rtu;
     case TModbusSlaveFraming::Tcp:
-        return QStringLiteral("Tcp");
+        return TMasterFraming::Tcp;
     case TModbusSlaveFraming::TcpCrc:
-        return QStringLiteral("TcpCrc");
+        return TMasterFraming::TcpCrc;
     }
-    return {};
+    return TMasterFraming::Tcp;
 }
 
-// The master over the main window's services and a real channel to our
-// slave: TCP on loopback or a pty pair for RTU. Answers of known length end a
-// wait at once.
-class ModbusRig
+// The master with the login of our slave, over a real channel to it.
+class ModbusRig : public TModbusMasterRig
 {
 public:
-    explicit ModbusRig(TModbusSlaveFraming framing) : Slave(framing)
+    explicit ModbusRig(TModbusSlaveFraming framing) : TModbusMasterRig(masterFraming(framing)), Slave(framing)
     {
-        Services.Settings.AccessProtocol = kProtocolOf[int(framing)];
-        Services.Settings.Protocol.ModbusAddress = 7;
         Services.Settings.Protocol.UserName = QStringLiteral("root");
         Services.Settings.Protocol.Password = QStringLiteral("80637");
-        if (framing == TModbusSlaveFraming::Rtu) {
-            Services.Settings.AccessInterface = 0;
-            Services.Settings.Protocol.RxTimeOut = kRtuTimeOut;
-            m_pty = std::make_unique<PtyPair>();
-            TCommSettings line;
-            line.Parity = 0;
-            line.StopBits = 0;
-            line.BaudRate = 115200;
-            m_ready = m_pty->Ready() && Slave.OpenSerial(m_pty->B()) && m_serial.Open(m_pty->A(), line);
-            Services.AttachChannel(&m_serial);
-        } else {
-            Services.Settings.AccessInterface = 2;
-            Services.Settings.Protocol.RxTimeOut = kWait;
-            m_ready = Slave.ListenTcp() && m_tcp.Connect(QStringLiteral("127.0.0.1"), Slave.Port(), QDeadlineTimer(kWait));
-            Services.AttachChannel(&m_tcp);
-        }
-        Services.ChannelOpen = m_ready;
+        if (framing == TModbusSlaveFraming::Rtu)
+            m_ready = Slave.OpenSerial(PeerDevice()) && OpenSerial();
+        else
+            m_ready = Slave.ListenTcp() && ConnectTcp(Slave.Port());
     }
-    ~ModbusRig() { Services.AttachChannel(nullptr); }
 
     bool Ready() const { return m_ready; }
-    QString LogText() const { return Decode1251(ReadFileBytes(ExeFolder() + QStringLiteral("logger/Modbus.log"))); }
     // The function codes of the requests the slave took, in order.
     QList<int> Functions() const
     {
@@ -101,19 +69,10 @@ public:
         return values;
     }
 
-private:
-    TTempHome m_home;
-    std::unique_ptr<PtyPair> m_pty;
-    TTcpRawChannel m_tcp;
-    TSerialRawChannel m_serial;
-    bool m_ready = false;
-
-public:
-    TRecordingMainFormView View;
-    TMainFormServices Services {View};
-    TScopedGlobal<IMainFormUI*> UiGuard {MainFormUI, &Services};
-    TScopedGlobal<IMainFormProtocol*> ProtocolGuard {MainFormProtocol, &Services};
     TModbusTestSlave Slave;
+
+private:
+    bool m_ready = false;
 };
 
 // ---- The controller operations in every framing ----------------------------
@@ -280,7 +239,7 @@ TEST_P(ModbusFramings, SilenceAndEndlessBytesEndAtTheDeadline)
 INSTANTIATE_TEST_SUITE_P(Framings, ModbusFramings,
                          ::testing::Values(TModbusSlaveFraming::Rtu, TModbusSlaveFraming::Tcp,
                                            TModbusSlaveFraming::TcpCrc),
-                         [](const auto& info) { return framingName(info.param).toStdString(); });
+                         [](const auto& info) { return FramingName(masterFraming(info.param)); });
 
 // ---- Login and its failures (TCP) ------------------------------------------
 
@@ -513,16 +472,12 @@ class ModbusAnswers : public ::testing::Test
 protected:
     void SetUp() override
     {
-        services.Settings.AccessInterface = 2;
-        services.Settings.AccessProtocol = 1;
-        services.Settings.Protocol.UserName.clear(); // no login in the way
-        services.Settings.Protocol.RxTimeOut = 100;
-        services.Settings.Protocol.ModbusAddress = 7;
-        services.ChannelOpen = true;
-        services.AttachChannel(&channel);
+        rig.Services.Settings.Protocol.UserName.clear(); // no login in the way
+        rig.Services.Settings.Protocol.RxTimeOut = 100;
+        rig.Services.ChannelOpen = true;
+        rig.Services.AttachChannel(&channel);
         master = std::make_unique<TModbusTCPRTU>();
     }
-    void TearDown() override { services.AttachChannel(nullptr); }
 
     // The PDU answered to the next request, in a TCP unit that carries the
     // next transaction identifier.
@@ -533,12 +488,8 @@ protected:
         QTimer::singleShot(0, [this, unit] { channel.Arrive(unit); });
     }
 
-    TTempHome home;
-    FakeRawChannel channel;
-    TRecordingMainFormView view;
-    TMainFormServices services {view};
-    TScopedGlobal<IMainFormUI*> uiGuard {MainFormUI, &services};
-    TScopedGlobal<IMainFormProtocol*> protocolGuard {MainFormProtocol, &services};
+    FakeRawChannel channel; // outlives the rig, which detaches it
+    TModbusMasterRig rig {TMasterFraming::Tcp};
     std::unique_ptr<TModbusTCPRTU> master;
 };
 
@@ -614,7 +565,7 @@ TEST_F(ModbusAnswers, TransactionIdentifierWrapsToZero)
 
 TEST_F(ModbusAnswers, FtpAccessSendsNothing)
 {
-    services.Settings.AccessProtocol = 2;
+    rig.Services.Settings.AccessProtocol = 2;
     QList<quint16> registers;
     QElapsedTimer timer;
     timer.start();
