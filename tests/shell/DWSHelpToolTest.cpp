@@ -124,9 +124,19 @@ TEST_F(DWSHelpTool, MemberListOpensByItselfAfterAFullStop)
     EXPECT_TRUE(helper->IsPopupTimerPending());
     ASSERT_TRUE(QTest::qWaitFor([this] { return !helper->IsPopupTimerPending(); }, 3000));
     EXPECT_FALSE(helper->PopupBox().IsShown());
-    // "=" cancels a pending popup.
-    type(QStringLiteral("x := L.="));
-    EXPECT_FALSE(helper->IsPopupTimerPending());
+    // "=", Enter and the caret keys cancel a pending popup.
+    const std::pair<const char*, std::function<void()>> cancels[] = {
+        {"=", [this] { type(QStringLiteral("=")); }},
+        {"Enter", [this] { key(Qt::Key_Return); }},
+        {"Up", [this] { key(Qt::Key_Up); }},
+        {"End", [this] { key(Qt::Key_End); }},
+    };
+    for (const auto& [name, cancel] : cancels) {
+        type(QStringLiteral("L."));
+        ASSERT_TRUE(helper->IsPopupTimerPending()) << name;
+        cancel();
+        EXPECT_FALSE(helper->IsPopupTimerPending()) << name;
+    }
 }
 
 TEST_F(DWSHelpTool, CtrlSpaceListsEverythingButNothingInsideAString)
@@ -328,6 +338,24 @@ TEST_F(DWSHelpTool, DetachedEditorGetsItsKeysUnchanged)
     EXPECT_FALSE(helper->ArgHintWindow().IsShown());
     EXPECT_EQ(spy.keys.join(u' '), QStringLiteral("L . A D D ( Ctrl+Space Ctrl+Shift+Space Left Return Esc"));
     EXPECT_EQ(editor->lines(), 3);
+}
+
+TEST_F(DWSHelpTool, DestroyedHelperLeavesNoFilter)
+{
+    setText(QStringLiteral("var L: TStringList;\nL.Co|"));
+    key(Qt::Key_Space, Qt::ControlModifier);
+    QPointer<TPanelEx> panel = &helper->PopupBox().Panel();
+    ASSERT_TRUE(panel->isVisible());
+    helper.reset();
+    EXPECT_TRUE(panel.isNull());
+    spy.keys.clear();
+    key(Qt::Key_Space, Qt::ControlModifier);
+    key(Qt::Key_Escape);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QApplication::sendEvent(window.get(), &esc);
+    EXPECT_EQ(spy.keys.join(u' '), QStringLiteral("Ctrl+Space Esc"));
+    // The window's own Esc handling is back: the dialog closes.
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(DWSHelpTool, EditorDestroyedFirst)
