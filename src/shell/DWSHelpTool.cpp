@@ -176,7 +176,13 @@ TPopupBox::TPopupBox(TDWSHelper& helper)
     });
 }
 
-TPopupBox::~TPopupBox() = default;
+TPopupBox::~TPopupBox()
+{
+    // The list's destruction sends events to the filter while the list is
+    // only half there.
+    m_list->viewport()->removeEventFilter(this);
+    m_list->removeEventFilter(this);
+}
 
 bool TPopupBox::IsShown() const
 {
@@ -212,7 +218,7 @@ void TPopupBox::Hide()
 
 bool TPopupBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::ToolTip) {
+    if (event->type() == QEvent::ToolTip && watched == m_list->viewport()) {
         // Only the selected item tells its kind, name and signature.
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = m_list->indexAt(help->pos());
@@ -222,7 +228,7 @@ bool TPopupBox::eventFilter(QObject* watched, QEvent* event)
             QToolTip::hideText();
         return true;
     }
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == m_list) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
