@@ -255,7 +255,8 @@ bool TCustomIECMaster::SendRequest(const TIECRequest& request, TIECCauseKind cau
 bool TCustomIECMaster::SendToStation(TIECStation& station, const TIECRequest& request, TIECCauseKind causeKind,
                                      bool keepPending)
 {
-    if (!IsConnected(station.Key))
+    // An inactive master keeps no requests: nothing would ever clear them.
+    if (!Active() || !IsConnected(station.Key))
         return false;
     const quint8 typeId = RequestTypeId(request.Kind);
     const QByteArray object = BuildRequestObject(request, Sizes().ObjectAddressSize);

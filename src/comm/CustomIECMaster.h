@@ -95,8 +95,8 @@ public:
     // 2 the same command still runs, 3 bad kind, qualifier or value.
     quint8 SendCommand(int address, bool select, double value, quint8 kind, int qualifier, TDateTime time,
                        int stationAddress, int stationKey);
-    // Station key 0 names the first station. False when no station or no
-    // connection took the request.
+    // Station key 0 names the first station. False when the master is
+    // inactive, or no station or no connection took the request.
     bool SendRequest(const TIECRequest& request, TIECCauseKind causeKind, bool keepPending, int stationKey);
     int CommandsInProgress() const { return m_commands.CountInProgress(); }
 

@@ -164,6 +164,10 @@ TEST_F(CustomIECMasterTest, InterrogationsGoToEveryConnectedStation)
 {
     master.AddStation({0, 1});
     master.AddStation({3, 2});
+    // An inactive master sends nothing and keeps nothing, connected or not.
+    master.RequestNow(0);
+    EXPECT_FALSE(master.SendSignalState(10, 1, 0));
+    EXPECT_EQ(master.GetPendingRequestCount(0), 0);
     master.SetActive(true);
     master.RequestNow(17);
     master.RequestNow(-1);
