@@ -141,5 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(master.CommandsInProgress() == 0);
     for (int i = 0; i < master.GetStationCount(); ++i)
         Check(master.GetPendingRequestCount(i) == 0);
+    // The freed timers go with the event loop, which never runs here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
