@@ -6,6 +6,7 @@ namespace {
 
 // Causes of transmission of the confirmations.
 constexpr quint8 kActivationConfirmation = 7;
+constexpr quint8 kDeactivationConfirmation = 9;
 constexpr quint8 kActivationTermination = 10;
 
 // Phases run from the event loop, so that a caller never sees its own
@@ -62,8 +63,9 @@ void TTCSystem::TimedOut(const TKey& key, TTC* command)
 void TTCSystem::Confirm(int stationAddress, int stationKey, const TIECCommandConfirmation& confirmation,
                         quint8 cause, bool positive)
 {
-    if (confirmation.Select ? cause != kActivationConfirmation
-                            : cause != kActivationTermination && positive)
+    if (cause == kDeactivationConfirmation
+        || (confirmation.Select ? cause != kActivationConfirmation
+                                : cause != kActivationTermination && positive))
         return;
     const TKey key{stationAddress, stationKey, confirmation.Address};
     const auto it = m_commands.find(key);

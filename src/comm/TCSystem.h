@@ -66,7 +66,8 @@ public:
     void Start(std::unique_ptr<TTC> command, int timeoutMs);
 
     // A confirmation the station sent for one of its objects. Selects count
-    // with cause 7, executes with cause 10 or negative with any cause.
+    // with cause 7, executes with cause 10 or negative with any cause but 9
+    // (a deactivation's confirmation).
     void Confirm(int stationAddress, int stationKey, const TIECCommandConfirmation& confirmation, quint8 cause,
                  bool positive);
 

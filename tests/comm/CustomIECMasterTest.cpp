@@ -393,6 +393,9 @@ TEST_F(CustomIECMasterTest, SelectThenExecute)
     // The positive execute confirmation (cause 7) is not the end; the
     // termination (10) is.
     Receive("2d 01 07 00 01 00 0a 00 00 0d");
+    // Neither does any confirmation of a deactivation, negative or not.
+    Receive("2d 01 49 00 01 00 0a 00 00 0d");
+    Receive("2d 01 09 00 01 00 0a 00 00 0d");
     EXPECT_TRUE(results.empty());
     Receive("2d 01 0a 00 01 00 0a 00 00 0d");
     EXPECT_EQ(results, (Results{{10, 1, 0, TTCState::Executed}}));
