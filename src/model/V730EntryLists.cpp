@@ -8,14 +8,10 @@ bool IsNumberedSection(const QString& section)
     QStringView name(section);
     if (name.endsWith(u'/'))
         name.chop(1);
-    const QStringView last = name.mid(name.lastIndexOf(u'/') + 1);
-    if (last.isEmpty())
-        return false;
-    for (const QChar c : last) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
+    // Read as the loads read an entry's number, so that whatever a load takes
+    // for an entry a store erases.
+    int number = 0;
+    return TryTextToInt(name.mid(name.lastIndexOf(u'/') + 1).toString(), number) && number >= 0;
 }
 
 void TV730EntryList::DoItemChanged(TV730CustomObject* /*sender*/, TV730CustomProperty* /*source*/)

@@ -29,5 +29,5 @@ protected:
 };
 
 // Whether the section's last path element (one trailing "/" ignored) is a
-// whole number of 0 or more.
+// whole number of 0 or more ("+1" and "007" too, as TryTextToInt reads).
 bool IsNumberedSection(const QString& section);

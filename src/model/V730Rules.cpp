@@ -220,45 +220,9 @@ bool TV730DoubleTagConvertList::LoadFromIniFile(TV730IniFile& ini)
 
 // ---- Subsystems --------------------------------------------------------------
 
-TV730CalcSubSystem::~TV730CalcSubSystem() = default;
-
-TV730CalcList* TV730CalcSubSystem::GetCalcList()
-{
-    return OwnList<TV730CalcList, TV730Calc>(m_rules, Id());
-}
-
-TV730DynList* TV730CalcSubSystem::CreatedRuleList() const
-{
-    return m_rules.get();
-}
-
-bool TV730CalcSubSystem::SaveLists(bool& saved)
-{
-    return SaveCreated(m_rules.get(), saved);
-}
-
-TV730LogicSubSystem::~TV730LogicSubSystem() = default;
-
-TV730LogicList* TV730LogicSubSystem::GetLogicList()
-{
-    return OwnList<TV730LogicList, TV730Logic>(m_rules, Id());
-}
-
-TV730DynList* TV730LogicSubSystem::CreatedRuleList() const
-{
-    return m_rules.get();
-}
-
-bool TV730LogicSubSystem::SaveLists(bool& saved)
-{
-    return SaveCreated(m_rules.get(), saved);
-}
-
-TV730DoubleTagConvertSubSystem::~TV730DoubleTagConvertSubSystem() = default;
-
 TV730DoubleTagConvertList* TV730DoubleTagConvertSubSystem::GetRules()
 {
-    return Rules<TV730DoubleTagConvertList, TV730DoubleTagConvert>();
+    return OwnedList<TV730DoubleTagConvertList, TV730DoubleTagConvert>();
 }
 
 int TV730DoubleTagConvertSubSystem::RuleCount()
@@ -277,9 +241,4 @@ int TV730DoubleTagConvertSubSystem::ClearRules()
 TV730DoubleTagConvert* TV730DoubleTagConvertSubSystem::AddRule()
 {
     return GetRules()->AddRule();
-}
-
-bool TV730DoubleTagConvertSubSystem::SaveLists(bool& saved)
-{
-    return SaveCreated(m_rules.get(), saved);
 }

@@ -171,50 +171,35 @@ public:
     using TV730DoubleTagConvertList::TV730DoubleTagConvertList;
 };
 
-class TV730CalcSubSystem : public TV730CustomSubSystem
+class TV730CalcSubSystem : public TV730ListSubSystem<TV730CalcList>
 {
-    V730_OBJECT_CLASS(TV730CalcSubSystem, TV730CustomSubSystem)
+    V730_OBJECT_CLASS(TV730CalcSubSystem, TV730ListSubSystem<TV730CalcList>)
 
 public:
-    using TV730CustomSubSystem::TV730CustomSubSystem;
-    ~TV730CalcSubSystem() override;
+    using TV730ListSubSystem::TV730ListSubSystem;
 
-    TV730CalcList* GetCalcList();
-    TV730DynList* CreatedRuleList() const override;
-
-protected:
-    bool SaveLists(bool& saved) override;
-
-private:
-    std::unique_ptr<TV730CalcList> m_rules;
+    TV730CalcList* GetCalcList() { return OwnedList<TV730CalcList, TV730Calc>(); }
+    TV730DynList* CreatedRuleList() const override { return CreatedList(); }
 };
 
-class TV730LogicSubSystem : public TV730CustomSubSystem
+class TV730LogicSubSystem : public TV730ListSubSystem<TV730LogicList>
 {
-    V730_OBJECT_CLASS(TV730LogicSubSystem, TV730CustomSubSystem)
+    V730_OBJECT_CLASS(TV730LogicSubSystem, TV730ListSubSystem<TV730LogicList>)
 
 public:
-    using TV730CustomSubSystem::TV730CustomSubSystem;
-    ~TV730LogicSubSystem() override;
+    using TV730ListSubSystem::TV730ListSubSystem;
 
-    TV730LogicList* GetLogicList();
-    TV730DynList* CreatedRuleList() const override;
-
-protected:
-    bool SaveLists(bool& saved) override;
-
-private:
-    std::unique_ptr<TV730LogicList> m_rules;
+    TV730LogicList* GetLogicList() { return OwnedList<TV730LogicList, TV730Logic>(); }
+    TV730DynList* CreatedRuleList() const override { return CreatedList(); }
 };
 
 // A conversion subsystem; each of the four kinds makes its own typed list.
-class TV730DoubleTagConvertSubSystem : public TV730CustomSubSystem
+class TV730DoubleTagConvertSubSystem : public TV730ListSubSystem<TV730DoubleTagConvertList>
 {
-    V730_OBJECT_CLASS(TV730DoubleTagConvertSubSystem, TV730CustomSubSystem)
+    V730_OBJECT_CLASS(TV730DoubleTagConvertSubSystem, TV730ListSubSystem<TV730DoubleTagConvertList>)
 
 public:
-    using TV730CustomSubSystem::TV730CustomSubSystem;
-    ~TV730DoubleTagConvertSubSystem() override;
+    using TV730ListSubSystem::TV730ListSubSystem;
 
     // The rule list, made and loaded on first use; its load failure passes
     // on, and so it does for the three operations below.
@@ -223,17 +208,6 @@ public:
     // Removes every rule; 0.
     virtual int ClearRules();
     virtual TV730DoubleTagConvert* AddRule();
-
-protected:
-    bool SaveLists(bool& saved) override;
-    template <class TList, class TNode>
-    TV730DoubleTagConvertList* Rules()
-    {
-        return OwnList<TList, TNode>(m_rules, Id());
-    }
-
-private:
-    std::unique_ptr<TV730DoubleTagConvertList> m_rules;
 };
 
 class TV730DO2DDOSubSystem : public TV730DoubleTagConvertSubSystem
@@ -242,7 +216,7 @@ class TV730DO2DDOSubSystem : public TV730DoubleTagConvertSubSystem
 
 public:
     using TV730DoubleTagConvertSubSystem::TV730DoubleTagConvertSubSystem;
-    TV730DoubleTagConvertList* GetRules() override { return Rules<TV730DO2DDOList, TV730DO2DDO>(); }
+    TV730DoubleTagConvertList* GetRules() override { return OwnedList<TV730DO2DDOList, TV730DO2DDO>(); }
 };
 
 class TV730DDO2DOSubSystem : public TV730DoubleTagConvertSubSystem
@@ -251,7 +225,7 @@ class TV730DDO2DOSubSystem : public TV730DoubleTagConvertSubSystem
 
 public:
     using TV730DoubleTagConvertSubSystem::TV730DoubleTagConvertSubSystem;
-    TV730DoubleTagConvertList* GetRules() override { return Rules<TV730DDO2DOList, TV730DDO2DO>(); }
+    TV730DoubleTagConvertList* GetRules() override { return OwnedList<TV730DDO2DOList, TV730DDO2DO>(); }
 };
 
 class TV730DI2DDISubSystem : public TV730DoubleTagConvertSubSystem
@@ -260,7 +234,7 @@ class TV730DI2DDISubSystem : public TV730DoubleTagConvertSubSystem
 
 public:
     using TV730DoubleTagConvertSubSystem::TV730DoubleTagConvertSubSystem;
-    TV730DoubleTagConvertList* GetRules() override { return Rules<TV730DI2DDIList, TV730DI2DDI>(); }
+    TV730DoubleTagConvertList* GetRules() override { return OwnedList<TV730DI2DDIList, TV730DI2DDI>(); }
 };
 
 class TV730DDI2DISubSystem : public TV730DoubleTagConvertSubSystem
@@ -269,5 +243,5 @@ class TV730DDI2DISubSystem : public TV730DoubleTagConvertSubSystem
 
 public:
     using TV730DoubleTagConvertSubSystem::TV730DoubleTagConvertSubSystem;
-    TV730DoubleTagConvertList* GetRules() override { return Rules<TV730DDI2DIList, TV730DDI2DI>(); }
+    TV730DoubleTagConvertList* GetRules() override { return OwnedList<TV730DDI2DIList, TV730DDI2DI>(); }
 };

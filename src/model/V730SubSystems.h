@@ -64,6 +64,27 @@ protected:
     static bool SaveCreated(TV730CustomObject* list, bool& saved);
 };
 
+// A subsystem that keeps one list, of class TList or below.
+template <class TList>
+class TV730ListSubSystem : public TV730CustomSubSystem
+{
+public:
+    using TV730CustomSubSystem::TV730CustomSubSystem;
+
+protected:
+    // The list as class TConcrete with entries of TNode, made on first use.
+    template <class TConcrete, class TNode>
+    TConcrete* OwnedList()
+    {
+        return OwnList<TConcrete, TNode>(m_list, Id());
+    }
+    TList* CreatedList() const { return m_list.get(); }
+    bool SaveLists(bool& saved) override { return SaveCreated(m_list.get(), saved); }
+
+private:
+    std::unique_ptr<TList> m_list;
+};
+
 // Pass-through: no settings of its own.
 class TV730ThruSubSystem : public TV730CustomSubSystem
 {

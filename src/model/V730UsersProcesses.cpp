@@ -98,18 +98,6 @@ bool TV730UserList::StoreToIniFile(TV730IniFile& ini)
     return true;
 }
 
-TV730AuthSubSystem::~TV730AuthSubSystem() = default;
-
-TV730UserList* TV730AuthSubSystem::GetUsers()
-{
-    return OwnList<TV730UserList, TV730User>(m_users, Id());
-}
-
-bool TV730AuthSubSystem::SaveLists(bool& saved)
-{
-    return SaveCreated(m_users.get(), saved);
-}
-
 // ---- Processes ---------------------------------------------------------------
 
 TV730Process::TV730Process(const TV730Construction& construction) : TV730DynListNode(construction)

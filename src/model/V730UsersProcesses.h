@@ -42,21 +42,14 @@ private:
     bool m_singleUser = false;
 };
 
-class TV730AuthSubSystem : public TV730CustomSubSystem
+class TV730AuthSubSystem : public TV730ListSubSystem<TV730UserList>
 {
-    V730_OBJECT_CLASS(TV730AuthSubSystem, TV730CustomSubSystem)
+    V730_OBJECT_CLASS(TV730AuthSubSystem, TV730ListSubSystem<TV730UserList>)
 
 public:
-    using TV730CustomSubSystem::TV730CustomSubSystem;
-    ~TV730AuthSubSystem() override;
+    using TV730ListSubSystem::TV730ListSubSystem;
 
-    TV730UserList* GetUsers();
-
-protected:
-    bool SaveLists(bool& saved) override;
-
-private:
-    std::unique_ptr<TV730UserList> m_users;
+    TV730UserList* GetUsers() { return OwnedList<TV730UserList, TV730User>(); }
 };
 
 // A program of the starter.

@@ -77,6 +77,12 @@ protected:
     // The params of an object of the test root.
     TV730CreateParams Params(const QString& id = {}, bool isNew = false,
                              const TV730ClassInfo* nodeClass = nullptr);
+    // A new object of class T of the test root, not yet loaded.
+    template <class T>
+    std::unique_ptr<T> NewObject(const QString& id)
+    {
+        return TV730CustomObject::Create<T>(Params(id));
+    }
     // A controller file as text (Windows-1251).
     QString ControllerText(const QString& path) const;
     // A controller file read as INI.

@@ -12,11 +12,6 @@ const QString kConvertFile = QStringLiteral("/usr/moravel/cfg/sub/do2ddo.ini");
 class V730Rules : public ModelObjectTest
 {
 protected:
-    template <class T>
-    std::unique_ptr<T> subsystem(const QString& id)
-    {
-        return TV730CustomObject::Create<T>(Params(id));
-    }
     static void setRule(TV730Node& rule, const QString& source1, const QString& source2, const QString& destination,
                         int function)
     {
@@ -55,7 +50,7 @@ TEST_F(V730Rules, CalculationRulesCountOnlyUpToRulesCountAndStoreRenumbered)
                                    "[/sub/cfg/1/raroze/2]\r\nDstTag=b\r\nSrcTag=x\r\nType=2\r\nKoef=0.5\r\n"
                                    "[/sub/cfg/1/raroze/1]\r\nDstTag=a\r\nType=1\r\n"
                                    "[/sub/cfg/1/raroze/x]\r\nDstTag=z\r\n");
-    auto calc = subsystem<TV730CalcSubSystem>("raroze");
+    auto calc = NewObject<TV730CalcSubSystem>("raroze");
     TV730CalcList* list = calc->GetCalcList();
     EXPECT_EQ(list->GetCaption(), "списка задач расчета");
     ASSERT_EQ(list->GetCount(), 2);
@@ -80,7 +75,7 @@ TEST_F(V730Rules, CalculationRulesCountOnlyUpToRulesCountAndStoreRenumbered)
 TEST_F(V730Rules, LogicRulesRoundTripThroughTheSignalDictionary)
 {
     PutControllerText(kZiruredFile, "[/sub/cfg/zirured]\r\n");
-    auto logic = subsystem<TV730LogicSubSystem>("zirured");
+    auto logic = NewObject<TV730LogicSubSystem>("zirured");
     TV730LogicList* list = logic->GetLogicList();
     EXPECT_EQ(list->GetCaption(), "списка задач логического вывода");
     setRule(*list->Add(), "dev$1\\i$1\\DI", "dev$1\\i$2\\DI", "calc\\o$1\\DO", 1);
@@ -94,7 +89,7 @@ TEST_F(V730Rules, LogicRulesRoundTripThroughTheSignalDictionary)
                                             "3=calc\\o$1\\DO\r\n4=\r\n5=calc\\o$2\\DO\r\n6=DEV$1\\i$1\\DI\r\n"
                                             "7=calc\\o$3\\DO\r\n\r\n");
 
-    auto reloaded = subsystem<TV730LogicSubSystem>("zirured");
+    auto reloaded = NewObject<TV730LogicSubSystem>("zirured");
     EXPECT_EQ(logicRules(*reloaded->GetLogicList()),
               QStringList({"1:dev$1\\i$1\\DI|dev$1\\i$2\\DI|1>calc\\o$1\\DO #0",
                            "2:dev$1\\i$2\\DI||4>calc\\o$2\\DO #1",
@@ -106,7 +101,7 @@ TEST_F(V730Rules, LogicLinesWithoutNumberedSignalsOrFunctionAreDropped)
     PutControllerText(kZiruredFile, "[/sub/cfg/1/zirured/tags]\r\n1=a\r\n2=b\r\n3=c\r\n"
                                     "[/sub/cfg/1/zirured/rules]\r\n"
                                     "3=1|2|0\r\n3=1|2|x\r\n3=1|9|1\r\n9=1|2|1\r\n3=1|2\r\n3=1|2|-1\r\n3=2|1|5\r\n");
-    auto logic = subsystem<TV730LogicSubSystem>("zirured");
+    auto logic = NewObject<TV730LogicSubSystem>("zirured");
     EXPECT_EQ(logicRules(*logic->GetLogicList()), QStringList({"7:b|a|5>c #6"}));
     EXPECT_FALSE(logic->GetChanged());
 }
@@ -127,7 +122,7 @@ TEST_F(V730Rules, LogicStoreRefusesWhatTheFileCannotHoldAndLeavesItAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PutControllerText(kZiruredFile, original);
-        auto logic = subsystem<TV730LogicSubSystem>("zirured");
+        auto logic = NewObject<TV730LogicSubSystem>("zirured");
         TV730LogicList* list = logic->GetLogicList();
         setRule(*list->Add(), "a", "b", c.secondDestination, c.secondFunction);
         EXPECT_TRUE(FailureOf([&] { logic->Save(); }).endsWith(QString::fromUtf8(c.message)));
@@ -186,9 +181,9 @@ TEST_F(V730Rules, EachConversionKindDeclaresItsSignals)
 TEST_F(V730Rules, ClearRulesAndAStoreEraseEveryNumberedSection)
 {
     PutControllerText(kConvertFile, "[/sub/cfg/do2ddo]\r\ndescription=keep\r\n"
-                                    "[/sub/cfg/do2ddo/1]\r\nDOOn=a\r\n[/sub/cfg/do2ddo/2]\r\nDOOn=b\r\n"
+                                    "[/sub/cfg/do2ddo/1]\r\nDOOn=a\r\n[/sub/cfg/do2ddo/+2]\r\nDOOn=b\r\n"
                                     "[/sub/cfg/do2ddo/3]\r\nDOOn=c\r\nDelay=2\r\n[/sub/cfg/other/7]\r\nx=1\r\n");
-    auto converter = subsystem<TV730DO2DDOSubSystem>("do2ddo");
+    auto converter = NewObject<TV730DO2DDOSubSystem>("do2ddo");
     ASSERT_EQ(converter->RuleCount(), 3);
     EXPECT_EQ(converter->GetRules()->GetItem(2)->GetValue("Delay").toDouble(), 2.0);
     EXPECT_EQ(converter->ClearRules(), 0);
@@ -200,7 +195,7 @@ TEST_F(V730Rules, ClearRulesAndAStoreEraseEveryNumberedSection)
 TEST_F(V730Rules, AListThatCannotLoadRaisesItsErrorAndIsNeverStored)
 {
     PutControllerText(kConvertFile, "[/sub/cfg/do2ddo/1]\r\nDOOn=a\r\n");
-    auto converter = subsystem<TV730DO2DDOSubSystem>("do2ddo");
+    auto converter = NewObject<TV730DO2DDOSubSystem>("do2ddo");
     const QString denied = "Доступ запрещён";
     const std::function<void()> operations[] = {
         [&] { converter->RuleCount(); },

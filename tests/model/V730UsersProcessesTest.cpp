@@ -13,11 +13,6 @@ const QString kPresetStartFile = QStringLiteral("/usr/moravel/preset/sub/start.i
 class V730UsersProcesses : public ModelObjectTest
 {
 protected:
-    template <class T>
-    std::unique_ptr<T> subsystem(const QString& id)
-    {
-        return TV730CustomObject::Create<T>(Params(id));
-    }
     static QStringList commands(TV730ProcessList& list)
     {
         QStringList result;
@@ -32,7 +27,7 @@ protected:
 TEST_F(V730UsersProcesses, ASingleUserFileIsTheAdministratorAndIsRewrittenNumbered)
 {
     PutControllerText(kAuthFile, "[/sub/cfg/auth]\r\nlogin=admin\r\ndelusion=0123abcd\r\ntimeout=300\r\nother=1\r\n");
-    auto auth = subsystem<TV730AuthSubSystem>("auth");
+    auto auth = NewObject<TV730AuthSubSystem>("auth");
     TV730UserList* users = auth->GetUsers();
     EXPECT_EQ(users->GetCaption(), "списка пользователей");
     ASSERT_EQ(users->GetCount(), 1);
@@ -58,7 +53,7 @@ TEST_F(V730UsersProcesses, ANumericSubsystemIdKeepsTheTimeoutOfItsBaseSection)
 {
     PutControllerText("/usr/moravel/cfg/sub/5.ini", "[/sub/cfg/5]\r\ntimeout=120\r\n"
                                                     "[/sub/cfg/5/1]\r\nlogin=a\r\n[/sub/cfg/5/2]\r\nlogin=b\r\n");
-    auto auth = subsystem<TV730AuthSubSystem>("5");
+    auto auth = NewObject<TV730AuthSubSystem>("5");
     TV730UserList* users = auth->GetUsers();
     ASSERT_EQ(users->GetCount(), 2);
     users->Add()->SetValue("login", "c");
@@ -75,7 +70,7 @@ TEST_F(V730UsersProcesses, RemovingTheMiddleProcessLeavesTwoSectionsAndErasesStr
                                   "[/sub/cfg/start/2]\r\nCmd=b\r\n"
                                   "[/sub/cfg/start/3]\r\nCmd=c\r\n"
                                   "[/sub/cfg/other/7]\r\nCmd=stray\r\n[/sub/cfg/other/x]\r\ny=1\r\n");
-    auto start = subsystem<TV730StartSubSystem>("start");
+    auto start = NewObject<TV730StartSubSystem>("start");
     EXPECT_FALSE(start->HasSystemProcesses());
     TV730ProcessList* processes = start->GetProcesses();
     EXPECT_EQ(processes->GetCaption(), "списка процессов");
@@ -97,7 +92,7 @@ TEST_F(V730UsersProcesses, MinEmptyKeysAreLeftOutWhenNotAboveTheirMinimum)
 {
     PutControllerText(kStartFile, "[/sub/cfg/start/1]\r\nCmd=/usr/bin/a\r\nRestartCount=0\r\nWaitStartTimeOut=-1\r\n"
                                   "ReactionNoStart=0\r\nMode=-1\r\nAnswerTimeOut=0\r\nReactionNoCheck=-1\r\n");
-    auto start = subsystem<TV730StartSubSystem>("start");
+    auto start = NewObject<TV730StartSubSystem>("start");
     TV730ProcessList* processes = start->GetProcesses();
     processes->GetItem(0)->SetValue("Demon", true);
     ASSERT_TRUE(start->Save());
@@ -119,7 +114,7 @@ TEST_F(V730UsersProcesses, WithThePresetSystemListTheOwnListIsNotSaved)
     PutControllerText(kPresetStartFile, "[/sub/preset/start/sys/1]\r\nCmd=/usr/bin/sys\r\n");
     PutControllerText(kStartFile, "[/sub/cfg/start/1]\r\nCmd=/usr/bin/own\r\n");
     PutControllerText(kUserStartFile, "[/sub/cfg/startusr/1]\r\nCmd=/usr/bin/usr\r\n");
-    auto start = subsystem<TV730StartSubSystem>("start");
+    auto start = NewObject<TV730StartSubSystem>("start");
     EXPECT_TRUE(start->HasSystemProcesses());
     EXPECT_EQ(commands(*start->GetSystemProcesses()), QStringList({"/usr/bin/sys"}));
     EXPECT_EQ(commands(*start->GetUserProcesses()), QStringList({"/usr/bin/usr"}));
@@ -148,7 +143,7 @@ TEST_F(V730UsersProcesses, StartEntriesTakeOnlyPlainTextsForTheCommandLine)
         {"/usr/bin/", "агент", "/exports/cfg/1", nullptr, nullptr},
     };
     PutControllerText(kStartFile, "");
-    auto start = subsystem<TV730StartSubSystem>("start");
+    auto start = NewObject<TV730StartSubSystem>("start");
     TV730ProcessList* processes = start->GetProcesses();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
