@@ -2,6 +2,7 @@
 
 #include "LittleEndian.h"
 #include "LogConfiguration.h"
+#include "LogText.h"
 #include "QvCrc.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -295,30 +296,37 @@ std::string DgramProtocol::ErrorText(int code)
     }
 }
 
+// The frame lines are made for every datagram: they are built only when
+// their level is on, and straight into a string.
 void DgramProtocol::LogOutputFrame(const boost::asio::const_buffer& bytes) const
 {
+    if (!logger_.isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
+        return;
     if (bytes.size() < kHeaderSize) {
         LOG4CPLUS_DEBUG(logger_, "Output QV Frame (PC --> VX730), " << bytes.size() << "bytes:\n\tACK V.0");
         return;
     }
     DgramProtocolFrame frame;
     ReadHeader(static_cast<const uint8_t*>(bytes.data()), frame);
-    LOG4CPLUS_DEBUG(logger_, "Output QV Frame (PC --> VX730), "
-                                 << bytes.size() << " bytes:\n\tSessionID: " << frame.session_id
-                                 << "\n\tSequenceNumber: " << frame.sequence << "..."
-                                 << (uint64_t{frame.sequence} + frame.data_size) << "\n\tCRC16: 0x" << std::hex
-                                 << frame.crc16 << std::dec << "\n\tData Size: " << frame.data_size
-                                 << "\n\tFlags: " << FlagsText(frame));
+    LogText text;
+    text << "Output QV Frame (PC --> VX730), " << bytes.size() << " bytes:\n\tSessionID: " << frame.session_id
+         << "\n\tSequenceNumber: " << frame.sequence << "..." << (uint64_t{frame.sequence} + frame.data_size)
+         << "\n\tCRC16: 0x" << Hex{frame.crc16} << "\n\tData Size: " << frame.data_size
+         << "\n\tFlags: " << FlagsText(frame);
+    LOG4CPLUS_DEBUG_STR(logger_, text.str());
 }
 
 void DgramProtocol::LogInputFrame(const DgramProtocolFrame& frame) const
 {
     if (frame.Intact() && InSequence(frame)) {
-        LOG4CPLUS_DEBUG(logger_, "Input QV Frame (VX730 --> PC):\n    SessionID: "
-                                     << frame.session_id << " OK\n    SequenceNumber: " << frame.sequence << "-"
-                                     << (uint64_t{frame.sequence} + frame.data_size) << " OK\n    CRC16: 0x"
-                                     << std::hex << frame.crc16 << std::dec << " OK\n    Data size: "
-                                     << frame.data_size << " OK\n    Flags: " << FlagsText(frame));
+        if (!logger_.isEnabledFor(log4cplus::DEBUG_LOG_LEVEL))
+            return;
+        LogText text;
+        text << "Input QV Frame (VX730 --> PC):\n    SessionID: " << frame.session_id
+             << " OK\n    SequenceNumber: " << frame.sequence << "-" << (uint64_t{frame.sequence} + frame.data_size)
+             << " OK\n    CRC16: 0x" << Hex{frame.crc16} << " OK\n    Data size: " << frame.data_size
+             << " OK\n    Flags: " << FlagsText(frame);
+        LOG4CPLUS_DEBUG_STR(logger_, text.str());
         return;
     }
     if (!logger_.isEnabledFor(log4cplus::WARN_LOG_LEVEL))

@@ -1,5 +1,7 @@
 #include "LogConfiguration.h"
 
+#include "LogLineLayout.h"
+
 #include <log4cplus/configurator.h>
 #include <log4cplus/fileappender.h>
 #include <log4cplus/initializer.h>
@@ -17,7 +19,8 @@ namespace {
 // by line, and rolled over by the bytes it has written: the base appender
 // asks the stream for its position twice a line, a system call each, and a
 // write per line besides; both cost most of a transfer's time at small
-// datagrams. The lines, the file names and the rollover are the base's.
+// datagrams. The file names and the rollover are the base's; the lines are
+// those of the pattern, made by LogLineLayout into one reused string.
 class LibraryLogFile final : public log4cplus::RollingFileAppender
 {
 public:
@@ -50,9 +53,10 @@ protected:
         }
         if (written_ > maxFileSize)
             rollOver();
-        const log4cplus::tstring& line = formatEvent(event);
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        written_ += static_cast<std::streamoff>(line.size());
+        line_.clear();
+        lines_.AppendLine(line_, event);
+        out.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        written_ += static_cast<std::streamoff>(line_.size());
         if (written_ > maxFileSize)
             rollOver();
     }
@@ -65,6 +69,8 @@ private:
     }
 
     std::streamoff written_ = 0;
+    LogLineLayout lines_;
+    std::string line_;
 };
 
 log4cplus::helpers::SharedObjectPtr<LibraryLogFile>& LogFile()
@@ -82,7 +88,6 @@ void Configure()
     log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file(new LibraryLogFile(
         LogConfiguration::kFileName, LogConfiguration::kMaxFileSize, LogConfiguration::kMaxBackupIndex));
     file->setName(LogConfiguration::kAppenderName);
-    file->setLayout(std::make_unique<log4cplus::PatternLayout>(LogConfiguration::kPattern));
     LogFile() = file;
 
     log4cplus::Logger root = log4cplus::Logger::getRoot();
