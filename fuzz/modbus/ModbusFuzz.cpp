@@ -2,9 +2,12 @@
 // identifier (two bytes), the expected length, then packets, each a length
 // byte and its bytes. The packets go through the receive buffer; once the
 // answer is complete it is checked, and an accepted PDU must frame back into
-// an answer that the checks accept again.
+// an answer that the checks accept again. An accepted PDU is then decoded as
+// the answer to a read of its function, with the expected length as the
+// quantity asked.
 #include "ModbusReceiveBuffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(again.has_value());
         const auto back = ModbusFrame::CheckAnswer(framing, *again, transactionId, unit);
         Check(back.has_value() && *back == *pdu);
+        const quint8 function = quint8(pdu->at(0));
+        if (const auto values = ModbusFrame::AnswerValues(function, *pdu, expected)) {
+            const bool bits = function <= 2;
+            Check(values->size() == std::min(expected, bits ? ModbusFrame::kMaxReadBits : ModbusFrame::kMaxReadRegisters));
+            for (const quint16 value : *values)
+                Check(!bits || value <= 1);
+        }
     }
     return 0;
 }

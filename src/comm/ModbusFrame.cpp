@@ -164,4 +164,21 @@ std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& 
     return unitBytes.mid(7);
 }
 
+std::optional<QList<quint16>> AnswerValues(quint8 function, const QByteArray& pdu, int quantity)
+{
+    const bool bits = function == 1 || function == 2;
+    if (!bits && function != 3 && function != 4 && function != kReadAfterLogin)
+        return std::nullopt;
+    const int count = std::clamp(quantity, 0, bits ? kMaxReadBits : kMaxReadRegisters);
+    const int bytes = bits ? (count + 7) / 8 : 2 * count;
+    // Read within the answer's own bytes: a byte count short of the request
+    // is a broken answer, not a shorter one.
+    if (pdu.size() < 2 + bytes || quint8(pdu[1]) < bytes)
+        return std::nullopt;
+    QList<quint16> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = bits ? quint16((quint8(pdu[2 + i / 8]) >> (i % 8)) & 1) : wordAt(pdu, 2 + 2 * i);
+    return values;
+}
+
 } // namespace ModbusFrame

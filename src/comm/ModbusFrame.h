@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <optional>
 
@@ -62,5 +63,11 @@ QByteArray TcpCrcField(const QByteArray& unitWithZeroField);
 // answer is short or a check fails.
 std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& answer, quint16 transactionId,
                                       quint8 unit);
+
+// The values of a read answer's PDU (function 1 or 2: one 0 or 1 a bit; 3, 4
+// or 71: the registers), as many as the request asked within the limits.
+// None when the byte count or the bytes fall short of them, or the function
+// reads nothing.
+std::optional<QList<quint16>> AnswerValues(quint8 function, const QByteArray& pdu, int quantity);
 
 } // namespace ModbusFrame

@@ -329,31 +329,15 @@ void TModbusTCPRTU::decodeAnswer(quint8 function, const QByteArray& pdu, QList<q
 {
     switch (function) {
     case 1:
-    case 2: {
-        const int count = std::clamp(quantity, 0, kMaxReadBits);
-        const int bytes = (count + 7) / 8;
-        if (pdu.size() < 2 + bytes || quint8(pdu[1]) < bytes) {
-            m_status = TunnelStatus::NoAnswer;
-            return;
-        }
-        registers.resize(count);
-        for (int i = 0; i < count; ++i)
-            registers[i] = (quint8(pdu[2 + i / 8]) >> (i % 8)) & 1;
-        return;
-    }
+    case 2:
     case 3:
     case 4:
-    case kReadAfterLogin: {
-        const int count = std::clamp(quantity, 0, kMaxReadRegisters);
-        if (pdu.size() < 2 + 2 * count || quint8(pdu[1]) < 2 * count) {
+    case kReadAfterLogin:
+        if (auto values = AnswerValues(function, pdu, quantity))
+            registers = std::move(*values);
+        else
             m_status = TunnelStatus::NoAnswer;
-            return;
-        }
-        registers.resize(count);
-        for (int i = 0; i < count; ++i)
-            registers[i] = quint16((quint8(pdu[2 + 2 * i]) << 8) | quint8(pdu[3 + 2 * i]));
         return;
-    }
     case kTunnel:
         m_tunnel = pdu.mid(1);
         return;

@@ -116,9 +116,8 @@ void TModbusTestSlave::handleTcpFrame(QIODevice& device, const QByteArray& frame
         ++RejectedFrames;
         return;
     }
-    RequestFrames.append(frame);
     const QByteArray pdu = frame.mid(kMbap + 1);
-    RequestPdus.append(pdu);
+    keep(frame, pdu);
     if (Faults.Silent)
         return;
     QByteArray answer = frame.left(kMbap + 1);
@@ -161,9 +160,8 @@ void TModbusTestSlave::onRtuGap()
 
 void TModbusTestSlave::handleRtuFrame(const QByteArray& frame)
 {
-    RequestFrames.append(frame);
     const QByteArray pdu = frame.mid(1, frame.size() - 3);
-    RequestPdus.append(pdu);
+    keep(frame, pdu);
     if (Faults.Silent)
         return;
     if (Faults.EndlessBytes > 0) {
@@ -178,6 +176,14 @@ void TModbusTestSlave::handleRtuFrame(const QByteArray& frame)
     if (Faults.BadCrc)
         corrupt(answer, int(answer.size()) - 1);
     send(m_serial, answer);
+}
+
+void TModbusTestSlave::keep(const QByteArray& frame, const QByteArray& pdu)
+{
+    if (!KeepRequests)
+        return;
+    RequestFrames.append(frame);
+    RequestPdus.append(pdu);
 }
 
 void TModbusTestSlave::send(QIODevice& device, const QByteArray& answer)

@@ -55,7 +55,9 @@ public:
 
     TModbusSlaveDevice Device;
     TModbusSlaveFaults Faults;
-    // Every request frame taken, whole, and its PDU.
+    // Every request frame taken, whole, and its PDU, while KeepRequests is
+    // set (a benchmark's thousands of requests are not kept).
+    bool KeepRequests = true;
     QList<QByteArray> RequestFrames;
     QList<QByteArray> RequestPdus;
     // Frames dropped for a failed CRC.
@@ -76,6 +78,7 @@ private:
     void onRtuGap();
     void handleTcpFrame(QIODevice& device, const QByteArray& frame);
     void handleRtuFrame(const QByteArray& frame);
+    void keep(const QByteArray& frame, const QByteArray& pdu);
     void send(QIODevice& device, const QByteArray& answer);
 
     TModbusSlaveFraming m_framing;
