@@ -3,10 +3,15 @@
 #include "ControllerConfigLayout_p.h"
 #include "ControllerConfigReader.h"
 #include "ControllerFileTree.h"
+#include "Cp1251.h"
 #include "ProfileIniFile.h"
 #include "SafePath.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <array>
 #include <memory>
@@ -32,17 +37,42 @@ public:
     }
     // A file of the controller's own dialect, sections named with a leading "/".
     TV730IniFile& OpenSlashed(const QString& path) { return *entry(path, true).v730; }
+    // Every file is written beside its place first and all are put in place
+    // only when each was written whole, so that a file that cannot be written
+    // (a full disk, a name too long) leaves the others as they were.
     void Commit() const
     {
+        std::vector<std::unique_ptr<QSaveFile>> written;
         for (const TEntry& file : m_files) {
-            if (file.profile)
-                file.profile->UpdateFile();
-            else
-                file.v730->UpdateFile();
+            // A name the file system cannot hold fails only when the file is
+            // put in place, after others were: it is refused here.
+            if (QFile::encodeName(QFileInfo(file.path).fileName()).size() > kMaxFileNameBytes)
+                throw EVX730Excetion(QStringLiteral("Не удалось записать файл: %1. Слишком длинное имя файла.").arg(file.path));
+            const QString text = file.profile ? file.profile->GetText() : file.v730->GetText();
+            if (!IsEncodable1251(text))
+                throw EVX730Excetion(QStringLiteral("Не удалось записать файл: %1. В тексте есть символы, которых нет в "
+                                                    "кодировке Windows-1251.").arg(file.path));
+            const QByteArray bytes = Encode1251(text);
+            auto save = std::make_unique<QSaveFile>(file.path);
+            if (!save->open(QIODevice::WriteOnly) || save->write(bytes) != bytes.size())
+                throw WriteError(file.path);
+            written.push_back(std::move(save));
+        }
+        for (const auto& save : written) {
+            if (!save->commit())
+                throw WriteError(save->fileName());
         }
     }
 
 private:
+    // The longest file name, in bytes, of the usual Linux file systems.
+    static constexpr qsizetype kMaxFileNameBytes = 255;
+
+    static EVX730Excetion WriteError(const QString& path)
+    {
+        return EVX730Excetion(QStringLiteral("Не удалось записать файл: %1.").arg(path));
+    }
+
     struct TEntry
     {
         QString path;

@@ -250,6 +250,12 @@ TEST_F(ConfigWriter, AFailingStepWritesNoFile)
         const char* reason;
     } rows[] = {
         {"link name leaving its folder", [] { Links[1].FileName = "../x.ini"; }, "../x.ini"},
+        {"link name too long for the file system",
+         [] {
+             Links[1].Name = QString(300, u'n');
+             Links[1].FileName = Links[1].Name + ".ini";
+         },
+         "Слишком длинное имя файла"},
         {"device name leaving its folder", [] { Devices[2].FileName = "a/b.ini"; }, "a/b.ini"},
         {"a line planted in a description", [] { Devices[0].Description = "x\r\ny=1"; }, "description"},
         {"a line planted in a scenario", [] { Services[1].OffScenarios = {"1", "ATH\r\n[x]"}; }, "/srv/cfg/gprs/scenoff"},
