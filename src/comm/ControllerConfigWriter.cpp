@@ -65,8 +65,9 @@ public:
     }
 
 private:
-    // The longest file name, in bytes, of the usual Linux file systems.
-    static constexpr qsizetype kMaxFileNameBytes = 255;
+    // The longest file name, in bytes, of the usual Linux file systems, less
+    // the ".XXXXXX" of the temporary name that replaces an existing file.
+    static constexpr qsizetype kMaxFileNameBytes = 255 - 7;
 
     static EVX730Excetion WriteError(const QString& path)
     {

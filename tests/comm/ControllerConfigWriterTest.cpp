@@ -252,8 +252,15 @@ TEST_F(ConfigWriter, AFailingStepWritesNoFile)
         {"link name leaving its folder", [] { Links[1].FileName = "../x.ini"; }, "../x.ini"},
         {"link name too long for the file system",
          [] {
-             Links[1].Name = QString(300, u'n');
+             // 251 bytes fit a new file but not the temporary name that replaces one.
+             Links[1].Name = QString(247, u'n');
              Links[1].FileName = Links[1].Name + ".ini";
+         },
+         "Слишком длинное имя файла"},
+        {"device name too long",
+         [] {
+             Devices[1].Name = QString(300, u'n');
+             Devices[1].FileName = Devices[1].Name + ".ini";
          },
          "Слишком длинное имя файла"},
         {"device name leaving its folder", [] { Devices[2].FileName = "a/b.ini"; }, "a/b.ini"},
