@@ -28,6 +28,11 @@ TIEC104Link::TIEC104Link(const TIEC104LinkParams& params, const TTCPSettings& tc
 
 TIEC104Link::~TIEC104Link()
 {
+    // What is written goes out first: a link closed and freed at once (a
+    // master freed while active) still tells the station it stops with
+    // STOPDT instead of a bare reset.
+    if (m_socket)
+        m_socket->flush();
     DropSocket();
 }
 

@@ -404,3 +404,43 @@ TEST_F(IEC104MasterTest, AStationUnderAnotherCommonAddressRefusesEverything)
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(master.GetPendingRequestCount(0), 1);
 }
+
+TEST_F(IEC104MasterTest, AHostTheLinkCannotUseLeavesTheMasterInactive)
+{
+    master.SetHost(QStringLiteral("  "));
+    master.SetActive(true);
+    EXPECT_FALSE(master.Active());
+    EXPECT_FALSE(WaitForCondition([&] { return slave.Connections() > 0; }, 50));
+    master.SetHost(QStringLiteral("127.0.0.1"));
+    Activate();
+}
+
+TEST_F(IEC104MasterTest, FreeingAnActiveMasterReportsItsCommandsAndStopsTheLink)
+{
+    slave.Faults().commands = TIec104CommandAnswer::Silent;
+    std::vector<TCommandResult> seen;
+    {
+        TIEC104Master doomed;
+        doomed.GetLinkPoint()->Settings().Port = slave.Port();
+        doomed.GetLinkPoint()->Settings().ReconnectPause = 50;
+        doomed.SetHost(QStringLiteral("127.0.0.1"));
+        doomed.AddStation({0, kStation});
+        bool up = false;
+        doomed.OnLinkStateChange = [&](bool active, int) { up = active; };
+        doomed.OnCommandResult = [&](int address, int, int, TTCState state) {
+            EXPECT_FALSE(doomed.Active());
+            seen.push_back({address, state});
+        };
+        doomed.SetActive(true);
+        ASSERT_TRUE(WaitForCondition([&] { return up; }, kWait));
+        ASSERT_EQ(doomed.SendCommand(7, true, 0, 19, 1, {}, kStation, 0), 0);
+        ASSERT_TRUE(WaitForCondition([&] { return slave.ReceivedAsdus().size() == 1; }, kWait));
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Address, 7);
+    EXPECT_EQ(seen[0].State, TTCState::Aborted);
+    EXPECT_EQ(SlaveAsdus(), Strings{"2e 01 06 00 01 00 07 00 00 85"});
+    ASSERT_TRUE(WaitForCondition([&] { return HexText(slave.ReceivedFrames().back()) == "68 04 13 00 00 00"; },
+                                 kWait));
+    WaitForCondition([] { return false; }, 50);
+}
