@@ -11,6 +11,7 @@
 #include "QvSlaveCarrier.h"
 #include "ScriptedQvLibrary.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Exception.h"
 #include "uFormatter.h"
 #include "uSource.h"
@@ -33,28 +34,11 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
+// The file with its folders made first.
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-// Bytes of every value, and long enough to take several datagrams of the
-// smallest block size.
-QByteArray sampleBytes(int size)
-{
-    QByteArray bytes(size, '\0');
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + i / 251) & 0xFF);
-    return bytes;
+    WriteFileBytes(path, bytes);
 }
 
 // The system's temporary folder points into a folder of its own while the
@@ -149,16 +133,17 @@ protected:
 
 TEST_F(QvBindingSlaveTest, FilesTravelBothWaysWholeAndLeaveNoTemporaryFile)
 {
-    controller.QVMaster.MaxPackLength = 43;  // many datagrams per file
-    const QByteArray content = sampleBytes(5000);
+    controller.QVMaster.MaxPackLength = 43;
+    controller.QVMaster.Compression = false;  // many datagrams per file
+    const QByteArray content = PatternBytes(5000);
     writeBytes(remoteFile("/usr/moravel/a.bin"), content);
 
     ASSERT_EQ(master.RetrieveFile(localFile("a.bin"), "/usr/moravel/a.bin"), 0);
-    EXPECT_EQ(readBytes(localFile("a.bin")), content);
+    EXPECT_EQ(ReadFileBytes(localFile("a.bin")), content);
 
     writeBytes(localFile("b.bin"), content + "tail");
     ASSERT_EQ(master.SendFile("/usr/moravel/b.bin", localFile("b.bin")), 0);
-    EXPECT_EQ(readBytes(remoteFile("/usr/moravel/b.bin")), content + "tail");
+    EXPECT_EQ(ReadFileBytes(remoteFile("/usr/moravel/b.bin")), content + "tail");
 
     ASSERT_EQ(master.DeleteFile("/usr/moravel/a.bin"), 0);
     EXPECT_FALSE(QFile::exists(remoteFile("/usr/moravel/a.bin")));
@@ -173,7 +158,7 @@ TEST_F(QvBindingSlaveTest, CompressionFollowsTheSettingOfEachCommand)
         controller.QVMaster.Compression = compression;
         const int before = carrier.Exchanges;
         ASSERT_EQ(master.RetrieveFile(localFile("z.txt"), "/z.txt"), 0);
-        EXPECT_EQ(readBytes(localFile("z.txt")), content);
+        EXPECT_EQ(ReadFileBytes(localFile("z.txt")), content);
         // 20,000 bytes need at least 21 datagrams of the default block size
         // unless they are compressed.
         if (compression)
@@ -263,7 +248,7 @@ TEST_F(QvBindingSlaveTest, ControllerTextsBecomeTheProgramsExceptions)
 
 TEST_F(QvBindingSlaveTest, LostAnswersAreRepeatedUpToTheFrameRetryCountThenTheCommandStartsAgain)
 {
-    const QByteArray content = sampleBytes(300);
+    const QByteArray content = PatternBytes(300);
     writeBytes(remoteFile("/r.bin"), content);
     master.SetRetryCounts(2, 3);
     ASSERT_TRUE(master.SetIoSizeLimit(1000));
@@ -271,14 +256,14 @@ TEST_F(QvBindingSlaveTest, LostAnswersAreRepeatedUpToTheFrameRetryCountThenTheCo
     // Two lost answers stay within the three frame attempts: one command run.
     carrier.Statuses = {TunnelStatus::NoAnswer, TunnelStatus::NoAnswer};
     ASSERT_EQ(master.RetrieveFile(localFile("r1"), "/r.bin"), 0);
-    EXPECT_EQ(readBytes(localFile("r1")), content);
+    EXPECT_EQ(ReadFileBytes(localFile("r1")), content);
     EXPECT_EQ(logLinesWith("Ошибка получения фрейма.").size(), 2);
     EXPECT_EQ(logLinesWith("Попытка выполнить команду номер - ").size(), 2);  // the block size, the download
 
     // Three lost answers spend them: the download starts again.
     carrier.Statuses = {TunnelStatus::NoAnswer, TunnelStatus::NoAnswer, TunnelStatus::NoAnswer};
     ASSERT_EQ(master.RetrieveFile(localFile("r2"), "/r.bin"), 0);
-    EXPECT_EQ(readBytes(localFile("r2")), content);
+    EXPECT_EQ(ReadFileBytes(localFile("r2")), content);
     EXPECT_EQ(logLinesWith("Ошибка получения фрейма.").size(), 5);
     // The stopped attempt clears the block size, so it is proposed again
     // before the second attempt's successor.
@@ -336,13 +321,13 @@ TEST_F(QvBindingSlaveTest, AccessDeniedToTheFirstBlockSizeCommandRaisesForTheDow
 
 TEST_F(QvBindingSlaveTest, DamagedAnswerDatagramRestartsTheCommand)
 {
-    const QByteArray content = sampleBytes(2000);
+    const QByteArray content = PatternBytes(2000);
     writeBytes(remoteFile("/d.bin"), content);
     controller.QVMaster.Compression = false;
     ASSERT_TRUE(master.SetIoSizeLimit(1000));
     slave.ArmDatagramFault(TQvDatagramFault::BadCrc16, 1);
     ASSERT_EQ(master.RetrieveFile(localFile("d"), "/d.bin"), 0);
-    EXPECT_EQ(readBytes(localFile("d")), content);
+    EXPECT_EQ(ReadFileBytes(localFile("d")), content);
     EXPECT_EQ(logLinesWith("Попытка выполнить команду номер - ").size(), 3);
 }
 
@@ -358,7 +343,7 @@ TEST_F(QvBindingSlaveTest, BlockSizeIsProposedOncePerLinkAndClampedToOneAnswer)
 
 TEST_F(QvBindingSlaveTest, UserAbortDuringAnExchangeStopsTheCommandAndPassesOn)
 {
-    writeBytes(remoteFile("/a"), sampleBytes(3000));
+    writeBytes(remoteFile("/a"), PatternBytes(3000));
     controller.QVMaster.Compression = false;
     ASSERT_TRUE(master.SetIoSizeLimit(200));
     carrier.During = [&] {
@@ -370,7 +355,7 @@ TEST_F(QvBindingSlaveTest, UserAbortDuringAnExchangeStopsTheCommandAndPassesOn)
     // The library was stopped: the next command runs from its start.
     carrier.During = nullptr;
     ASSERT_EQ(master.RetrieveFile(localFile("a"), "/a"), 0);
-    EXPECT_EQ(readBytes(localFile("a")), sampleBytes(3000));
+    EXPECT_EQ(ReadFileBytes(localFile("a")), PatternBytes(3000));
 }
 
 TEST_F(QvBindingSlaveTest, MakeDirIsRefusedByTheLibraryOnEveryAttempt)

@@ -10,6 +10,7 @@
 #include "RecordingMainFormView.h"
 #include "TcpRawChannel.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Exception.h"
 
 #include <QDir>
@@ -69,34 +70,19 @@ protected:
     TV730QVMaster master{modbus, nullptr};
 };
 
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 TEST_F(QvOverModbusTest, FilesAndListingsTravelInsideFunction69AfterTheLogin)
 {
     ASSERT_TRUE(ready);
     services.Settings.QVMaster.MaxPackLength = 300;
     services.Settings.QVMaster.Compression = false;
-    QByteArray content(4000, '\0');
-    for (int i = 0; i < content.size(); ++i)
-        content[i] = char(i * 13);
-    writeBytes(remoteFile("/usr/a.bin"), content);
+    const QByteArray content = PatternBytes(4000);
+    QDir(controllerRoot.path()).mkdir("usr");
+    WriteFileBytes(remoteFile("/usr/a.bin"), content);
 
     ASSERT_EQ(master.RetrieveFile(localFile("a.bin"), "/usr/a.bin"), 0);
-    EXPECT_EQ(readBytes(localFile("a.bin")), content);
+    EXPECT_EQ(ReadFileBytes(localFile("a.bin")), content);
     ASSERT_EQ(master.SendFile("/usr/b.bin", localFile("a.bin")), 0);
-    EXPECT_EQ(readBytes(remoteFile("/usr/b.bin")), content);
+    EXPECT_EQ(ReadFileBytes(remoteFile("/usr/b.bin")), content);
     TFileList list(true);
     ASSERT_EQ(master.GetDirList("/usr", list, false), 0);
     EXPECT_EQ(list.GetCount(), 2);
@@ -110,7 +96,7 @@ TEST_F(QvOverModbusTest, FilesAndListingsTravelInsideFunction69AfterTheLogin)
 TEST_F(QvOverModbusTest, AccessDeniedByTheControllerRaisesWithoutRetry)
 {
     ASSERT_TRUE(ready);
-    writeBytes(remoteFile("/a"), "a");
+    WriteFileBytes(remoteFile("/a"), "a");
     slave.Device.Exceptions[69] = 13;
     try {
         master.RetrieveFile(localFile("a"), "/a");
