@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -276,6 +277,33 @@ TEST_F(DWSHelpTool, HintFollowsTheCommaAndGoesAfterTheParenthesis)
     key(Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(helper->PopupBox().IsShown());
     EXPECT_FALSE(hint.IsShown());
+}
+
+TEST_F(DWSHelpTool, PopupsOpenBelowTheCaret)
+{
+    // Cyrillic text before the caret: Scintilla counts its bytes, the
+    // editor's index its characters.
+    setText(QStringLiteral("var L: TStringList;\nLog('Привет, мир'); LoadFile(|"));
+    key(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(helper->ArgHintWindow().IsShown());
+    const long position = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const int x = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int y = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position));
+    const int height = int(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 1UL));
+    QList<QRect> monitors;
+    for (const QScreen* screen : QGuiApplication::screens())
+        monitors << screen->geometry();
+    const auto expected = [&](QSize size) {
+        return PlaceOnMonitors(editor->viewport()->mapToGlobal(QPoint(x, y + height)), size, monitors, height);
+    };
+    TPanelEx& hint = helper->ArgHintWindow().Panel();
+    EXPECT_EQ(hint.pos(), expected(hint.size()));
+
+    key(Qt::Key_Space, Qt::ControlModifier);
+    TPanelEx& list = helper->PopupBox().Panel();
+    ASSERT_TRUE(list.isVisible());
+    EXPECT_EQ(list.size(), QSize(350, 100));
+    EXPECT_EQ(list.pos(), expected(list.size()));
 }
 
 TEST_F(DWSHelpTool, DoubleClickAcceptsAndTheItemHintShowsOnlyOverTheSelection)
