@@ -14,6 +14,7 @@ constexpr int kGprsConnectService = 4;
 
 inline QString ListFileName() { return QStringLiteral("list.ini"); }
 inline QString TypesFileName() { return QStringLiteral("types.ini"); }
+inline QString HWFileName() { return QStringLiteral("hw.ini"); }
 inline QString TagsFileName() { return QStringLiteral("tags.ini"); }
 inline QString ControlTUFileName() { return QStringLiteral("controltu.ini"); }
 inline QString DependsFileName() { return QStringLiteral("depends.ini"); }

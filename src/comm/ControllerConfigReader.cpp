@@ -213,7 +213,7 @@ void ReadLinks()
     Links.clear();
     const QString folder = GetLocalControllerPath(kFolderLinks);
     LinkTypes = ReadTypes(folder + TypesFileName(), QStringLiteral("/links/types"));
-    HWTypes = ReadTypes(folder + QStringLiteral("hw.ini"), QStringLiteral("/links/hw"));
+    HWTypes = ReadTypes(folder + HWFileName(), QStringLiteral("/links/hw"));
     Links = ReadListEntries<TLink>(folder, [](const TProfileIniFile& ini, TLink& link) {
         const QString section = LinkSection(link.Name);
         auto number = [&](const char* key, int fallback) {

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -102,6 +103,17 @@ private:
     std::vector<TEntry> m_files;
 };
 
+// The own file of a list entry. An entry named after one of the folder's
+// shared files (a link named "list") would overwrite that file with its own.
+QString OwnFilePath(const QString& folder, const QString& fileName, std::initializer_list<QString> sharedFiles)
+{
+    for (const QString& shared : sharedFiles) {
+        if (fileName == shared)
+            throw EVX730Excetion(QStringLiteral("Недопустимое имя файла: \"%1\"").arg(fileName));
+    }
+    return SafeJoinName(folder, fileName);
+}
+
 // Numbers the controller reads with a decimal point.
 void WritePointFloat(TProfileIniFile& ini, const QString& section, const QString& key, double value)
 {
@@ -135,7 +147,8 @@ void StageLinks(TMirrorFileBatch& files)
     for (const TLink& link : std::as_const(Links))
         WriteListHead(list, LinkListSection(link.Name), link, kLinkListKeys);
     for (const TLink& link : std::as_const(Links)) {
-        TProfileIniFile& ini = files.MakeAnew(SafeJoinName(folder, link.FileName));
+        TProfileIniFile& ini = files.MakeAnew(OwnFilePath(
+            folder, link.FileName, {ListFileName(), TypesFileName(), HWFileName(), DependsFileName()}));
         const QString section = LinkSection(link.Name);
         auto number = [&](const char* key, int value) { ini.WriteInteger(section, QLatin1String(key), value); };
         auto text = [&](const char* key, const QString& value) { ini.WriteString(section, QLatin1String(key), value); };
@@ -248,7 +261,9 @@ void StageDevices(TMirrorFileBatch& files)
     for (const TDevice& device : std::as_const(Devices))
         WriteListHead(list, DeviceListSection(device.Name), device, kDeviceListKeys);
     for (TDevice& device : Devices) {
-        auto own = [&]() -> TProfileIniFile& { return files.Open(SafeJoinName(folder, device.FileName)); };
+        auto own = [&]() -> TProfileIniFile& {
+            return files.Open(OwnFilePath(folder, device.FileName, {ListFileName(), TypesFileName()}));
+        };
         switch (device.Type) {
         case kDeviceZRVModule:
             WriteZRVModule(files, own(), device);
@@ -301,7 +316,7 @@ void StageServiceScenarios(TMirrorFileBatch& files)
     for (const TService& service : std::as_const(Services)) {
         if (service.Type != kGprsConnectService)
             continue;
-        TV730IniFile& ini = files.OpenSlashed(SafeJoinName(folder, service.FileName));
+        TV730IniFile& ini = files.OpenSlashed(OwnFilePath(folder, service.FileName, {ListFileName(), TypesFileName()}));
         WriteScenario(ini, ServiceOnSection(service.Name), service.OnScenarios);
         WriteScenario(ini, ServiceOffSection(service.Name), service.OffScenarios);
     }

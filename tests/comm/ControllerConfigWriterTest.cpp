@@ -263,6 +263,18 @@ TEST_F(ConfigWriter, AFailingStepWritesNoFile)
              Devices[1].FileName = Devices[1].Name + ".ini";
          },
          "Слишком длинное имя файла"},
+        {"link named after the folder's list",
+         [] {
+             Links[0].Name = "list";
+             Links[0].FileName = "list.ini";
+         },
+         "list.ini"},
+        {"GPRS service named after the folder's catalogue",
+         [] {
+             Services[1].Name = "types";
+             Services[1].FileName = "types.ini";
+         },
+         "types.ini"},
         {"device name leaving its folder", [] { Devices[2].FileName = "a/b.ini"; }, "a/b.ini"},
         {"a line planted in a description", [] { Devices[0].Description = "x\r\ny=1"; }, "description"},
         {"a line planted in a scenario", [] { Services[1].OffScenarios = {"1", "ATH\r\n[x]"}; }, "/srv/cfg/gprs/scenoff"},
