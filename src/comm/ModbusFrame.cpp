@@ -30,7 +30,23 @@ QByteArray crcBytes(const QByteArray& bytes)
     return result;
 }
 
+bool readsBits(quint8 function)
+{
+    return function == 1 || function == 2;
+}
+
+// The quantity a read asks, cut to this master's limit.
+int readQuantity(quint8 function, int quantity)
+{
+    return std::clamp(quantity, 0, readsBits(function) ? kMaxReadBits : kMaxReadRegisters);
+}
+
 } // namespace
+
+bool IsReadFunction(quint8 function)
+{
+    return (function >= 1 && function <= 4) || function == kReadAfterLogin;
+}
 
 std::optional<TModbusFraming> FramingOf(quint8 accessProtocol)
 {
@@ -48,11 +64,9 @@ std::optional<TModbusFraming> FramingOf(quint8 accessProtocol)
 
 QByteArray ReadPdu(quint8 function, quint16 address, int quantity)
 {
-    const bool bits = function == 1 || function == 2;
-    const int limit = bits ? kMaxReadBits : kMaxReadRegisters;
     QByteArray pdu(1, char(function));
     putWord(pdu, address);
-    putWord(pdu, quint16(std::clamp(quantity, 0, limit)));
+    putWord(pdu, quint16(readQuantity(function, quantity)));
     return pdu;
 }
 
@@ -166,10 +180,10 @@ std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& 
 
 std::optional<QList<quint16>> AnswerValues(quint8 function, const QByteArray& pdu, int quantity)
 {
-    const bool bits = function == 1 || function == 2;
-    if (!bits && function != 3 && function != 4 && function != kReadAfterLogin)
+    if (!IsReadFunction(function))
         return std::nullopt;
-    const int count = std::clamp(quantity, 0, bits ? kMaxReadBits : kMaxReadRegisters);
+    const bool bits = readsBits(function);
+    const int count = readQuantity(function, quantity);
     const int bytes = bits ? (count + 7) / 8 : 2 * count;
     // Read within the answer's own bytes: a byte count short of the request
     // is a broken answer, not a shorter one.

@@ -36,6 +36,9 @@ constexpr int kMbapSize = 6;
 constexpr int kMinRtuAnswer = 5;
 constexpr int kMinTcpAnswer = 9;
 
+// Functions 1 to 4 and 71: the reads, which answer values.
+bool IsReadFunction(quint8 function);
+
 // The framing of an access protocol (0 RTU, 1 TCP, 3 TCP with CRC); none for
 // FTP (2) and unknown values.
 std::optional<TModbusFraming> FramingOf(quint8 accessProtocol);

@@ -267,14 +267,10 @@ bool TModbusTCPRTU::exchange(quint8 function, int firstRegister, int expectedLen
 QByteArray TModbusTCPRTU::requestPdu(quint8 function, quint16 address, const QList<quint16>& registers,
                                      int quantity) const
 {
+    if (IsReadFunction(function))
+        return ReadPdu(function, address, quantity);
     const QList<quint16> values = registers.mid(0, std::max(quantity, 0));
     switch (function) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case kReadAfterLogin:
-        return ReadPdu(function, address, quantity);
     case 5:
         return WriteCoilPdu(address, registers.value(0) != 0);
     case 6:
@@ -327,25 +323,15 @@ void TModbusTCPRTU::OnReceive(const TChannelPacket& packet)
 
 void TModbusTCPRTU::decodeAnswer(quint8 function, const QByteArray& pdu, QList<quint16>& registers, int quantity)
 {
-    switch (function) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case kReadAfterLogin:
+    if (IsReadFunction(function)) {
         if (auto values = AnswerValues(function, pdu, quantity))
             registers = std::move(*values);
         else
             m_status = TunnelStatus::NoAnswer;
-        return;
-    case kTunnel:
+    } else if (function == kTunnel) {
         m_tunnel = pdu.mid(1);
-        return;
-    case kLogin:
+    } else if (function == kLogin) {
         m_loginAnswer = pdu.mid(1, kLoginPayloadSize);
-        return;
-    default:
-        return;
     }
 }
 

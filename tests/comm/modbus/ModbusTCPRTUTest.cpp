@@ -402,31 +402,23 @@ TEST_F(ModbusMaster, TunnelFrameBeyondTheTcpLengthFieldIsNotSent)
     EXPECT_EQ(HexText(frame), "ff fd");
 }
 
-TEST_F(ModbusMaster, UserAbortWhileWaitingRaisesAndRemovesTheHandler)
+TEST_F(ModbusMaster, WaitEndsAtOnceOnAbortAndOnClosing)
 {
     TModbusTCPRTU master;
     ASSERT_TRUE(master.Login());
     rig.Slave.Faults.Silent = true;
-    QTimer::singleShot(50, [&] { rig.Services.RequestAbort(true); });
-    QByteArray frame("\x01", 1);
+    QByteArray frame;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(master.Tunnel(frame, 0), EVX730AbortUserExcetion);
+    QTimer::singleShot(50, [&] { rig.Services.RequestAbort(true); });
+    EXPECT_THROW(master.Tunnel(frame = "\x01", 0), EVX730AbortUserExcetion);
     EXPECT_LT(timer.elapsed(), kWait);
     EXPECT_FALSE(rig.Services.HasLinkActivityHandler());
     EXPECT_FALSE(rig.Services.AbortRequested());
-}
 
-TEST_F(ModbusMaster, ClosingWindowEndsTheWaitAsNoAnswer)
-{
-    TModbusTCPRTU master;
-    ASSERT_TRUE(master.Login());
-    rig.Slave.Faults.Silent = true;
+    timer.restart();
     QTimer::singleShot(50, [&] { rig.Services.SetClosing(true); });
-    QByteArray frame("\x01", 1);
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(master.Tunnel(frame, 0), TunnelStatus::NoAnswer);
+    EXPECT_EQ(master.Tunnel(frame = "\x01", 0), TunnelStatus::NoAnswer);
     EXPECT_LT(timer.elapsed(), kWait);
 }
 
