@@ -71,21 +71,20 @@ bool carried(const QString& text)
     return ini.ReadString(QStringLiteral("/s"), QStringLiteral("k"), QString()) == text.trimmed();
 }
 
-// Every rule's values, in list order; empty when a value is one the file
-// cannot carry.
+// Every rule as its properties write it (numbers in the file's own form),
+// in list order; empty when a value is one the file cannot carry.
 QStringList rulesOf(TV730List& list)
 {
     QStringList rules;
     for (int i = 0; i < list.GetCount(); ++i) {
         TV730PropertyList& properties = list.GetItem(i)->GetProperties();
-        QString rule;
+        TV730IniFile rule;
         for (int p = 0; p < properties.GetCount(); ++p) {
-            const QString value = properties.GetItem(p)->GetValue().toString();
-            if (!carried(value))
+            if (!carried(properties.GetItem(p)->GetValue().toString()))
                 return {};
-            rule += properties.GetItem(p)->Name() + u'=' + value + u'\n';
+            properties.GetItem(p)->StoreToIni(rule, QStringLiteral("/r"));
         }
-        rules << rule;
+        rules << rule.GetText();
     }
     return rules;
 }

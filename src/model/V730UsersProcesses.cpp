@@ -203,6 +203,9 @@ bool TV730StartSubSystem::HasSystemProcesses()
 
 bool TV730StartSubSystem::SaveLists(bool& saved)
 {
+    // Nothing read, nothing to save: the layout is not worth a download.
+    if (!m_processes && !m_userProcesses && !m_systemProcesses)
+        return true;
     if (!HasSystemProcesses())
         return SaveCreated(m_processes.get(), saved);
     // The own list is not part of this layout: the preset list belongs to the
