@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to TV730IniFile, as a text and as a file's bytes
 // loaded with and without the slash flag (all in memory), reads keys back in
-// every typed form, edits the content and checks that the index and the text
+// every typed form and in capitals, edits the content and checks that the index and the text
 // form stay consistent, and that a refused write changes nothing.
 //
 // The work per input stays about linear in its size, so that inputs of tens
@@ -46,7 +46,15 @@ QStringList distinctSections(const TV730IniFile& ini)
     return names;
 }
 
-// Every key is found by name; with typed, the first keys are also read as
+// Whether the name in capitals is the same name to the class: names are
+// hashed with their case folded, and every spelling must find the record.
+bool sameWithoutCase(const QString& name)
+{
+    return name.toUpper().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Every key is found by name, and by its name in capitals where that is the
+// same name; with typed, the first keys are also read as
 // each kind of value.
 void readEverything(const TV730IniFile& ini, bool typed)
 {
@@ -54,9 +62,11 @@ void readEverything(const TV730IniFile& ini, bool typed)
     int typedLeft = typed ? kTypedKeys : 0;
     for (const QString& section : distinctSections(ini)) {
         check(ini.SectionExists(section));
+        check(!sameWithoutCase(section) || ini.SectionExists(section.toUpper()));
         ini.ReadSectionValues(section);
         for (const QString& key : ini.ReadSection(section)) {
             check(ini.ValueExists(section, key));
+            check(!sameWithoutCase(key) || ini.ValueExists(section, key.toUpper()));
             ini.ReadString(section, key, QStringLiteral("default"));
             if (typedLeft-- <= 0)
                 continue;
