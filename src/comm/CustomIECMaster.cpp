@@ -8,39 +8,24 @@
 
 namespace {
 
-// Causes of transmission (IEC 60870-5-101, 7.2.3).
-namespace Cause {
-constexpr quint8 Periodic = 1;
-constexpr quint8 Background = 2;
-constexpr quint8 Spontaneous = 3;
-constexpr quint8 Requested = 5;
-constexpr quint8 Activation = 6;
-constexpr quint8 ActivationConfirmation = 7;
-constexpr quint8 Deactivation = 8;
-constexpr quint8 DeactivationConfirmation = 9;
-constexpr quint8 ActivationTermination = 10;
-constexpr quint8 StationInterrogation = 20;
-constexpr quint8 LastGroupInterrogation = 36;
-} // namespace Cause
-
 quint8 CauseOf(TIECCauseKind kind)
 {
     switch (kind) {
     case TIECCauseKind::Spontaneous:
-        return Cause::Spontaneous;
+        return IECCause::Spontaneous;
     case TIECCauseKind::Activation:
-        return Cause::Activation;
+        return IECCause::Activation;
     case TIECCauseKind::Deactivation:
-        return Cause::Deactivation;
+        return IECCause::Deactivation;
     case TIECCauseKind::Request:
         break;
     }
-    return Cause::Requested;
+    return IECCause::Requested;
 }
 
 bool IsInterrogatedCause(quint8 cause)
 {
-    return cause >= Cause::StationInterrogation && cause <= Cause::LastGroupInterrogation;
+    return cause >= IECCause::StationInterrogation && cause <= IECCause::LastGroupInterrogation;
 }
 
 bool IsSetpointKind(quint8 kind)
@@ -118,17 +103,17 @@ TIECRequest CommandRequest(const TTC& command)
 quint8 CauseClassOf(quint8 cause)
 {
     switch (cause) {
-    case Cause::Periodic:
+    case IECCause::Periodic:
         return IECCauseClass::Periodic;
-    case Cause::Background:
+    case IECCause::Background:
         return IECCauseClass::Background;
-    case Cause::Spontaneous:
+    case IECCause::Spontaneous:
         return IECCauseClass::Spontaneous;
-    case Cause::Requested:
+    case IECCause::Requested:
         return IECCauseClass::Requested;
-    case Cause::ActivationConfirmation:
+    case IECCause::ActivationConfirmation:
         return IECCauseClass::ActivationConfirmation;
-    case Cause::DeactivationConfirmation:
+    case IECCause::DeactivationConfirmation:
         return IECCauseClass::DeactivationConfirmation;
     default:
         return IsInterrogatedCause(cause) ? IECCauseClass::Interrogated : IECCauseClass::Other;
@@ -369,9 +354,9 @@ void TCustomIECMaster::ReportMonitorData(TIECStation& station, const TIECAppLaye
                                          const TIECData& items)
 {
     const TIECStationInfo who{station.Key, station.CommonAddress};
-    if (info.Cause == Cause::Periodic || info.Cause == Cause::Background || info.Cause == Cause::Spontaneous) {
+    if (info.Cause == IECCause::Periodic || info.Cause == IECCause::Background || info.Cause == IECCause::Spontaneous) {
         RaiseData(who, items, CauseClassOf(info.Cause));
-    } else if (info.Cause == Cause::Requested) {
+    } else if (info.Cause == IECCause::Requested) {
         if (TIECPendingRequest* interrogation = FindInterrogation(station, -1)) {
             if (m_requestTimeout > 0)
                 interrogation->Timer.Start(m_requestTimeout);
@@ -391,7 +376,7 @@ void TCustomIECMaster::ReportMonitorData(TIECStation& station, const TIECAppLaye
         for (const TIECData& answer : answers)
             RaiseData(who, answer, IECCauseClass::Requested);
     } else if (IsInterrogatedCause(info.Cause)) {
-        if (FindInterrogation(station, info.Cause - Cause::StationInterrogation))
+        if (FindInterrogation(station, info.Cause - IECCause::StationInterrogation))
             RaiseData(who, items, IECCauseClass::Interrogated);
     }
 }
@@ -404,7 +389,7 @@ void TCustomIECMaster::ProcessInterrogationConfirmation(TIECStation& station, co
     TIECPendingRequest* pending = FindInterrogation(station, *group);
     if (pending == nullptr)
         return;
-    if (info.Cause == Cause::ActivationConfirmation) {
+    if (info.Cause == IECCause::ActivationConfirmation) {
         if (!info.Positive) {
             RemovePending(station, pending);
         } else if (!pending->Confirmed) {
@@ -412,7 +397,7 @@ void TCustomIECMaster::ProcessInterrogationConfirmation(TIECStation& station, co
             if (m_requestTimeout > 0)
                 pending->Timer.Start(m_requestTimeout);
         }
-    } else if (info.Cause == Cause::ActivationTermination && pending->Confirmed) {
+    } else if (info.Cause == IECCause::ActivationTermination && pending->Confirmed) {
         RemovePending(station, pending);
     }
 }

@@ -43,6 +43,22 @@ struct TIECTimeTag
     bool SummerTime = false;
 };
 
+// Causes of transmission (IEC 60870-5-101, 7.2.3) that the master sends or
+// acts on.
+namespace IECCause {
+constexpr quint8 Periodic = 1;
+constexpr quint8 Background = 2;
+constexpr quint8 Spontaneous = 3;
+constexpr quint8 Requested = 5;
+constexpr quint8 Activation = 6;
+constexpr quint8 ActivationConfirmation = 7;
+constexpr quint8 Deactivation = 8;
+constexpr quint8 DeactivationConfirmation = 9;
+constexpr quint8 ActivationTermination = 10;
+constexpr quint8 StationInterrogation = 20; // group n: 20 + n
+constexpr quint8 LastGroupInterrogation = 36;
+} // namespace IECCause
+
 // Request kinds of TIECRequest; each selects the type identification it is
 // sent with (RequestTypeId).
 namespace IECRequestKind {

@@ -1,13 +1,6 @@
 #include "TCSystem.h"
 
-#include <iterator>
-
 namespace {
-
-// Causes of transmission of the confirmations.
-constexpr quint8 kActivationConfirmation = 7;
-constexpr quint8 kDeactivationConfirmation = 9;
-constexpr quint8 kActivationTermination = 10;
 
 // Phases run from the event loop, so that a caller never sees its own
 // command's first frames from inside SendCommand.
@@ -63,9 +56,9 @@ void TTCSystem::TimedOut(const TKey& key, TTC* command)
 void TTCSystem::Confirm(int stationAddress, int stationKey, const TIECCommandConfirmation& confirmation,
                         quint8 cause, bool positive)
 {
-    if (cause == kDeactivationConfirmation
-        || (confirmation.Select ? cause != kActivationConfirmation
-                                : cause != kActivationTermination && positive))
+    if (cause == IECCause::DeactivationConfirmation
+        || (confirmation.Select ? cause != IECCause::ActivationConfirmation
+                                : cause != IECCause::ActivationTermination && positive))
         return;
     const TKey key{stationAddress, stationKey, confirmation.Address};
     const auto it = m_commands.find(key);
