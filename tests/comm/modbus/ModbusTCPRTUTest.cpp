@@ -104,6 +104,13 @@ TEST_P(ModbusFramings, LoginThenTunnelCarryTheFramesBothWays)
     EXPECT_EQ(rig.Slave.RequestPdus[1].size(), 18);
     EXPECT_EQ(HexText(rig.Slave.RequestPdus[1].left(2)), "46 05");
     EXPECT_EQ(HexText(rig.Slave.RequestPdus[2]), "45 01 02 03 00 04");
+    // Every request passed the slave's own CRC check; with CRC in TCP the
+    // protocol identifier carries one.
+    EXPECT_EQ(rig.Slave.RejectedFrames, 0);
+    if (GetParam() != TModbusSlaveFraming::Rtu) {
+        EXPECT_EQ(rig.Slave.RequestFrames[0].mid(2, 2) != QByteArray(2, '\0'),
+                  GetParam() == TModbusSlaveFraming::TcpCrc);
+    }
     // The established login is handed back to the main window.
     EXPECT_EQ(rig.Services.Settings.Protocol.AcceptedUserName, "root");
     EXPECT_EQ(rig.Services.Settings.Protocol.AcceptedPassword, "80637");
