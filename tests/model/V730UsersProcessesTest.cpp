@@ -179,3 +179,13 @@ TEST_F(V730UsersProcesses, ABranchCountsOnlyUpToANonDigit)
     for (const auto& c : cases)
         EXPECT_EQ(TV730ProcessList::ArgvHasBranch(c.argv, "/sub/cfg/1"), c.named) << c.argv;
 }
+
+TEST_F(V730UsersProcesses, AStartSubsystemWithoutReadListsSavesWithoutReading)
+{
+    PutControllerText(kPresetStartFile, "[/sub/preset/start/sys/1]\r\nCmd=/usr/bin/sys\r\n");
+    auto start = NewObject<TV730StartSubSystem>("start");
+    const int reads = controller.CallCount(FakeController::Op::GetFile);  // primary.ini
+    EXPECT_TRUE(start->Save());
+    EXPECT_EQ(controller.CallCount(FakeController::Op::GetFile), reads);
+    EXPECT_EQ(controller.CallCount(FakeController::Op::SendFile), 0);
+}
