@@ -18,9 +18,10 @@ TV730SectionText TV730SectionText::Parse(const QString& text)
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.front() == u';')
             continue;
-        if (line.front() == u'[') {
-            const qsizetype close = line.indexOf(u']');
-            parsed.m_sections.push_back({line.mid(1, close < 0 ? -1 : close - 1), {}});
+        // A section line as the INI file reads one: any other line that
+        // begins with "[" is a line of the section.
+        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
+            parsed.m_sections.push_back({line.mid(1, line.size() - 2), {}});
             const QString key = parsed.m_sections.back().Name.toCaseFolded();
             if (!parsed.m_firstByName.contains(key))
                 parsed.m_firstByName.insert(key, int(parsed.m_sections.size() - 1));
@@ -57,7 +58,10 @@ void AppendSections(TV730IniFile& ini, const std::vector<TV730TextSection>& sect
         for (const QString& line : section.Lines) {
             QString name;
             QString value;
-            lines << (SplitNameValue(line, name, value) ? TV730IniFile::KeyLine(section.Name, name, value) : line);
+            // A name the writer refuses ("[a=b", which no section line can
+            // be) goes as it stands: the file read it so.
+            const bool key = SplitNameValue(line, name, value) && !name.startsWith(u'[') && !name.startsWith(u';');
+            lines << (key ? TV730IniFile::KeyLine(section.Name, name, value) : line);
         }
         text += SectionToText(section.Name, lines);
     }
@@ -71,7 +75,8 @@ int EraseNumberedSections(TV730IniFile& ini, const std::function<QString(int)>& 
         const QString name = nameOf(n);
         if (!ini.SectionExists(name))
             break;
-        ini.EraseSection(name);
+        // A repeated row left behind would hide the one written after it.
+        EraseAllSections(ini, name);
     }
     return n - 1;
 }

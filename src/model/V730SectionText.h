@@ -13,8 +13,10 @@ class TV730IniFile;
 // The INI text of a map or table value, taken apart without an INI object:
 // an INI object would read a quoted value or one holding ";" differently from
 // how the file held it, and would merge the lines of a repeated key. Lines are
-// trimmed; empty lines, comments (";") and lines before the first section are
-// dropped; every other line stays as it stands, with or without "=".
+// trimmed; a line that begins with "[" and ends with "]" opens a section (as
+// in the INI file); empty lines, comments (";") and lines before the first
+// section are dropped; every other line stays as it stands, with or without
+// "=".
 struct TV730TextSection
 {
     QString Name;
@@ -52,8 +54,8 @@ QStringList SectionsBelow(const TV730IniFile& ini, const QString& prefix);
 // Erases every section of the name, a repeated one included.
 void EraseAllSections(TV730IniFile& ini, const QString& section);
 
-// Erases the sections nameOf(1), nameOf(2), ... up to the first that does not
-// exist, at most limit of them; the number erased.
+// Erases the sections nameOf(1), nameOf(2), ... (each with its repeats) up to
+// the first that does not exist, at most limit of them; the number erased.
 int EraseNumberedSections(TV730IniFile& ini, const std::function<QString(int)>& nameOf, int limit);
 
 // The lines of the section; false when the file lacks it, so that an

@@ -104,13 +104,15 @@ TEST_F(V730MapProperties, AnEmptyRowStaysInTheTextAndIsWrittenBackEmpty)
         TV730PropertyList bag;
         TV730TagMapProperty* map = kind.make(bag, nullptr);
         const QString file = section(kObject, "name=x\r\n") + section(kind.row.arg(1), "") +
-                             section(kind.row.arg(2), "Tag=b\r\nScale=\"1 2\"\r\nNote=\"a;b\"\r\n");
+                             section(kind.row.arg(2), "Tag=b\r\nScale=\"1 2\"\r\nNote=\"a;b\"\r\n[x\r\n[a=b\r\n");
         TV730IniFile ini = iniOf(file);
         map->LoadFromIni(ini, kObject);
         EXPECT_EQ(map->Count(), 2);
         EXPECT_TRUE(map->Text().contains("[1]\r\n\r\n[2]\r\nTag=b\r\n")) << map->Text().toStdString();
         map->StoreToIni(ini, kObject);
-        EXPECT_EQ(ini.GetText(), file);  // quoted values come back quoted
+        // Quoted values come back quoted, lines that only begin like a
+        // section line come back as lines.
+        EXPECT_EQ(ini.GetText(), file);
         map->LoadFromIni(ini, kObject);
         EXPECT_EQ(map->Count(), 2);
     }
@@ -256,4 +258,18 @@ TEST_F(V730MapProperties, AlarmConfirmationStoreNamesTheDeviceSignalsOfEachRow)
     for (const auto& e : expected)
         EXPECT_EQ(names->GetName(e.number), e.name) << e.number;
     EXPECT_EQ(ini.ReadSectionValues(kObject + "/ts/3"), QStringList({"TagName=dev$9\\x\\DI"}));
+}
+
+TEST_F(V730MapProperties, ARepeatedRowSectionGoesWithTheRowItRepeats)
+{
+    for (const TMapKind& kind : mapKinds()) {
+        SCOPED_TRACE(kind.name);
+        TV730PropertyList bag;
+        TV730TagMapProperty* map = kind.make(bag, nullptr);
+        TV730IniFile ini = iniOf(section(kind.row.arg(1), "Tag=a\r\n") + section(kind.row.arg(1), "Tag=old\r\n"));
+        map->LoadFromIni(ini, kObject);
+        map->AcceptEditorResult("[1]\r\nTag=b\r\n", 1);
+        map->StoreToIni(ini, kObject);
+        EXPECT_EQ(ini.GetText(), section(kind.row.arg(1), "Tag=b\r\n"));
+    }
 }

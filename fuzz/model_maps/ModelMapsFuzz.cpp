@@ -1,0 +1,131 @@
+// Feeds arbitrary bytes, read as a controller file, to a node's property list
+// holding every map, table and device kind of special INI form. Each round
+// loads the list from the file, stores it back and loads it again: the
+// number of entries each kind counts must survive the round (rows are written
+// under the numbers they are read by; the SNMP table alone drops repeated
+// indexes), and a second round must change neither a text nor the file. The checks of the tariff, hexadecimal and
+// module kinds run on whatever was read.
+
+#include "V730DeviceProperties.h"
+#include "V730Exception.h"
+#include "V730IniFile.h"
+#include "V730MapProperties.h"
+#include "V730SignalMapProperties.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kObject = QStringLiteral("/devices/cfg/1");
+// The client elements are every numbered section below their object, as the
+// IEC 61850 client's rows are: no node holds both, so they get one of their
+// own.
+const QString kClientObject = QStringLiteral("/devices/cfg/2");
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+struct TNode
+{
+    TNode()
+    {
+        const QString group;
+        counted = {
+            list.AddNew<TV730IEC61850MasterMapProperty>(nullptr, QStringLiteral("m61850"), group, group, group),
+            list.AddNew<TV730IEC61850SlaveMapProperty>(nullptr, QStringLiteral("s61850"), group, group, group),
+            list.AddNew<TV730ModBusSlaveMapProperty>(nullptr, QStringLiteral("mbslave"), group, group, group),
+            list.AddNew<TV730TagBankMapProperty>(nullptr, QStringLiteral("tu"), group, group, group),
+            list.AddNew<TV730AgConfirmMapProperty>(nullptr, QStringLiteral("ts"), group, group, group,
+                                                   QStringLiteral("1")),
+            list.AddNew<TV730IECDataProperty>(nullptr, QStringLiteral("iec"), group, group, group),
+            clientList.AddNew<TV730IECClientDataProperty>(nullptr, QStringLiteral("client"), group, group, group),
+            list.AddNew<TV730SPODUSRoutingTableProperty>(nullptr, QStringLiteral("route"), group, group, group),
+        };
+        // Its store writes a repeated index once: the count of a file with
+        // repeats may drop by the first round, and stays after it.
+        snmp = list.AddNew<TV730SNMPAddressProperty>(nullptr, QStringLiteral("snmp"), group, group, group);
+        list.AddNew<TV730IPFilterProperty>(nullptr, QStringLiteral("ipfilter"), group, group, group);
+        list.AddNew<TV730TagChoiceProperty>(nullptr, QStringLiteral("tag"), group, group, QString(),
+                                            QStringLiteral("ctl"));
+        list.AddNew<TV730ControlTCConfigProperty>(nullptr, QStringLiteral("tc"), group, group, group);
+        list.AddNew<TV730MeterWorkModeProperty>(QStringLiteral("mode"), group, group);
+        for (const char* name : {"T1", "T2", "T3", "T4"})
+            list.AddNew<TV730TarifSingleDayProperty>(nullptr, QString::fromLatin1(name), group, group, QString());
+        list.AddNew<TV730IntegerHEXProperty>(QStringLiteral("hex"), group, group, 4);
+        list.AddNew<TZRVModuleTypeProperty>(nullptr, QStringLiteral("_SlotMT_1"), group, group, nullptr, QString());
+        list.AddNew<TV730StringProperty>(QStringLiteral("_ASlotMT_1"), group, group, nullptr, QString());
+    }
+
+    std::vector<int> Counts() const
+    {
+        std::vector<int> counts;
+        for (const TV730CountedBlobProperty* property : counted)
+            counts.push_back(property->Count());
+        return counts;
+    }
+    std::vector<QString> Texts() const
+    {
+        std::vector<QString> texts;
+        for (const TV730PropertyList* bag : {&list, &clientList}) {
+            for (int i = 0; i < bag->GetCount(); ++i)
+                texts.push_back(bag->GetItem(i)->GetDisplayText() + u'|' + VarToStr(bag->GetItem(i)->GetValue()));
+        }
+        return texts;
+    }
+    void Check()
+    {
+        for (int i = 0; i < list.GetCount(); ++i)
+            list.GetItem(i)->HasError();
+    }
+
+    TV730PropertyList list;
+    TV730PropertyList clientList;
+    std::vector<TV730CountedBlobProperty*> counted;
+    TV730SNMPAddressProperty* snmp = nullptr;
+};
+
+// Loads a fresh node from the file and stores it back; false when the INI
+// writer refused a line of it (a clear error of its own).
+bool round(TV730IniFile& ini, std::unique_ptr<TNode>& node)
+{
+    node = std::make_unique<TNode>();
+    node->list.LoadFromIni(ini, kObject, nullptr);
+    node->clientList.LoadFromIni(ini, kClientObject, nullptr);
+    node->Check();
+    try {
+        node->list.StoreToIni(ini, kObject);
+        node->clientList.StoreToIni(ini, kClientObject);
+    } catch (const EVX730Excetion&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    TV730IniFile ini(QString(), true);
+    ini.LoadBytes(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    std::unique_ptr<TNode> first;
+    if (!round(ini, first))
+        return 0;
+    std::unique_ptr<TNode> second;
+    if (!round(ini, second))
+        return 0;
+    check(second->Counts() == first->Counts());
+    const QString stored = ini.GetText();
+    std::unique_ptr<TNode> third;
+    check(round(ini, third));
+    check(third->snmp->Count() == second->snmp->Count());
+    check(third->Texts() == second->Texts());
+    check(ini.GetText() == stored);
+    return 0;
+}
