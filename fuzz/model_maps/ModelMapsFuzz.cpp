@@ -3,7 +3,8 @@
 // loads the list from the file, stores it back and loads it again: the
 // number of entries each kind counts must survive the round (rows are written
 // under the numbers they are read by; the SNMP table alone drops repeated
-// indexes), and a second round must change neither a text nor the file. The checks of the tariff, hexadecimal and
+// indexes), and a second round must change neither a text nor the sections
+// the kinds keep. The checks of the tariff, hexadecimal and
 // module kinds run on whatever was read.
 
 #include "V730DeviceProperties.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -26,10 +28,13 @@ const QString kObject = QStringLiteral("/devices/cfg/1");
 // own.
 const QString kClientObject = QStringLiteral("/devices/cfg/2");
 
-void check(bool condition)
+// Names the broken rule before stopping, so that a finding tells which.
+void check(bool condition, const char* rule)
 {
-    if (!condition)
-        std::abort();
+    if (condition)
+        return;
+    std::fprintf(stderr, "broken: %s\n", rule);
+    std::abort();
 }
 
 struct TNode
@@ -108,6 +113,21 @@ bool round(TV730IniFile& ini, std::unique_ptr<TNode>& node)
     return true;
 }
 
+// The file without the objects' own sections: their single keys belong to
+// the scalar kinds, and a key the file repeats loses one line to each store
+// that removes it (the INI file's removal of a key), which no map kind
+// controls.
+QString sectionsBelowObjects(const TV730IniFile& ini)
+{
+    TV730IniFile rest;
+    rest.SetText(ini.GetText());
+    for (const QString& object : {kObject, kClientObject}) {
+        while (rest.SectionExists(object))
+            rest.EraseSection(object);
+    }
+    return rest.GetText();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,12 +140,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TNode> second;
     if (!round(ini, second))
         return 0;
-    check(second->Counts() == first->Counts());
-    const QString stored = ini.GetText();
+    check(second->Counts() == first->Counts(), "counts kept by a round");
+    const QString stored = sectionsBelowObjects(ini);
     std::unique_ptr<TNode> third;
-    check(round(ini, third));
-    check(third->snmp->Count() == second->snmp->Count());
-    check(third->Texts() == second->Texts());
-    check(ini.GetText() == stored);
+    check(round(ini, third), "a stored file stores again");
+    check(third->snmp->Count() == second->snmp->Count(), "SNMP count stable");
+    check(third->Texts() == second->Texts(), "texts stable");
+    check(sectionsBelowObjects(ini) == stored, "map sections stable");
     return 0;
 }
