@@ -7,6 +7,7 @@
 // the kinds keep. The checks of the tariff, hexadecimal and
 // module kinds run on whatever was read.
 
+#include "Cp1251.h"
 #include "V730DeviceProperties.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
@@ -96,8 +97,9 @@ struct TNode
     TV730SNMPAddressProperty* snmp = nullptr;
 };
 
-// Loads a fresh node from the file and stores it back; false when the INI
-// writer refused a line of it (a clear error of its own).
+// Loads a fresh node from the file and stores it back, then reads the file
+// again as the controller's next load would; false when the INI writer
+// refused a line of it (a clear error of its own).
 bool round(TV730IniFile& ini, std::unique_ptr<TNode>& node)
 {
     node = std::make_unique<TNode>();
@@ -110,6 +112,7 @@ bool round(TV730IniFile& ini, std::unique_ptr<TNode>& node)
     } catch (const EVX730Excetion&) {
         return false;
     }
+    ini.LoadBytes(Encode1251(ini.GetText()));
     return true;
 }
 

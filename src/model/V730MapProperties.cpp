@@ -17,6 +17,8 @@ const QString kGeneral = QStringLiteral("Z");
 
 bool isRowDescription(const QString& line)
 {
+    if (!line.startsWith(u'@'))
+        return false;
     QString name;
     QString value;
     return SplitNameValue(line, name, value) && name.compare(QStringLiteral("@Description"), Qt::CaseInsensitive) == 0;
@@ -99,9 +101,8 @@ void TV730TagMapProperty::LoadFromIni(const TV730IniFile& ini, const QString& se
     SetCount(last);
 }
 
-std::vector<TV730TextSection> TV730TagMapProperty::TextRows(const QString& text)
+std::vector<TV730TextSection> TV730TagMapProperty::TextRows(const TV730SectionText& parsed)
 {
-    const TV730SectionText parsed = TV730SectionText::Parse(text);
     std::vector<TV730TextSection> rows;
     for (int n = 1;; ++n) {
         const TV730TextSection* row = parsed.Find(QString::number(n));
@@ -115,11 +116,11 @@ void TV730TagMapProperty::StoreToIni(TV730IniFile& ini, const QString& section) 
 {
     if (!Stored())
         return;
+    const TV730SectionText parsed = TV730SectionText::Parse(Text());
     const QString general = GeneralSection(section);
     std::vector<TV730TextSection> written;
     if (!general.isEmpty()) {
         EraseAllSections(ini, general);
-        const TV730SectionText parsed = TV730SectionText::Parse(Text());
         // Written key by key where the general section had its keys: an
         // empty one adds no section the file did not have.
         const TV730TextSection* values = parsed.Find(kGeneral);
@@ -127,7 +128,8 @@ void TV730TagMapProperty::StoreToIni(TV730IniFile& ini, const QString& section) 
             written.push_back({general, values->Lines});
     }
     EraseNumberedSections(ini, [&](int n) { return RowSection(section, n); }, INT_MAX);
-    std::vector<TV730TextSection> rows = TextRows(Text());
+    std::vector<TV730TextSection> rows = TextRows(parsed);
+    written.reserve(written.size() + rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (DropsRowDescriptions())
             rows[i].Lines.removeIf(isRowDescription);
@@ -301,7 +303,7 @@ void TV730AgConfirmMapProperty::StoreToIni(TV730IniFile& ini, const QString& sec
     if (!Stored())
         return;
     TV730TagMapProperty::StoreToIni(ini, section);
-    nameDeviceSignals(TextRows(Text()));
+    nameDeviceSignals(TextRows(TV730SectionText::Parse(Text())));
 }
 
 void TV730AgConfirmMapProperty::nameDeviceSignals(const std::vector<TV730TextSection>& rows) const

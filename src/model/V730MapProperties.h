@@ -2,6 +2,7 @@
 
 #include "V730BlobProperties.h"
 
+class TV730SectionText;
 class TV730TagsSet;
 struct TV730TextSection;
 
@@ -80,8 +81,8 @@ protected:
     // The editors annotate rows with "@Description"; some maps never store it.
     virtual bool DropsRowDescriptions() const { return false; }
     virtual QString EditorName() const = 0;
-    // The rows as the text has them, for the stores that add to them.
-    static std::vector<TV730TextSection> TextRows(const QString& text);
+    // The rows "1", "2", ... of a parsed text up to the first missing one.
+    static std::vector<TV730TextSection> TextRows(const TV730SectionText& parsed);
 };
 
 // The client map of an IEC 61850 device: S/TagMap and S/n.

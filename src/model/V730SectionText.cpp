@@ -1,6 +1,7 @@
 #include "V730SectionText.h"
 
 #include "V730IniFile.h"
+#include "TextLines.h"
 #include "V730MemIni.h"
 
 #include <QSet>
@@ -9,27 +10,38 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
+// Trimmed as the INI file trims a line (every character up to the blank), so
+// that a line is a section line here exactly when it is one there.
+QStringView trimmedAsIni(QStringView text)
+{
+    while (!text.isEmpty() && text.front().unicode() <= 32)
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= 32)
+        text.chop(1);
+    return text;
+}
+
 } // namespace
 
 TV730SectionText TV730SectionText::Parse(const QString& text)
 {
     TV730SectionText parsed;
-    for (const QString& raw : TextToLines(text)) {
-        const QString line = raw.trimmed();
+    ForEachLine(QStringView(text), [&parsed](QStringView raw) {
+        const QStringView line = trimmedAsIni(raw);
         if (line.isEmpty() || line.front() == u';')
-            continue;
+            return;
         // A section line as the INI file reads one: any other line that
         // begins with "[" is a line of the section.
         if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            parsed.m_sections.push_back({line.mid(1, line.size() - 2), {}});
+            parsed.m_sections.push_back({line.sliced(1, line.size() - 2).toString(), {}});
             const QString key = parsed.m_sections.back().Name.toCaseFolded();
             if (!parsed.m_firstByName.contains(key))
                 parsed.m_firstByName.insert(key, int(parsed.m_sections.size() - 1));
-            continue;
+            return;
         }
         if (!parsed.m_sections.empty())
-            parsed.m_sections.back().Lines << line;
-    }
+            parsed.m_sections.back().Lines << line.toString();
+    });
     return parsed;
 }
 
@@ -47,23 +59,47 @@ QString SectionToText(const QString& name, const QStringList& lines)
     return text + kLineBreak;
 }
 
+namespace {
+
+// The line as WriteString would write its key: most lines of a map value
+// already stand so (read from a file, nothing to quote), and keep their text.
+QString keyLineOf(const QString& section, const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return line;
+    const QStringView name = QStringView(line).first(eq);
+    const QStringView value = QStringView(line).sliced(eq + 1);
+    const bool plain = !name.isEmpty() && !name.front().isSpace() && !name.back().isSpace()
+                       && name.front() != u'[' && name.front() != u';'
+                       && (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace()))
+                       && !value.contains(u' ') && !value.contains(u'\t') && !value.contains(u';');
+    if (plain)
+        return line;
+    // A name the writer refuses ("[a=b", which no section line can be) goes
+    // as it stands: the file read it so.
+    QString trimmedName;
+    QString trimmedValue;
+    if (!SplitNameValue(line, trimmedName, trimmedValue) || trimmedName.startsWith(u'[')
+        || trimmedName.startsWith(u';'))
+        return line;
+    return TV730IniFile::KeyLine(section, trimmedName, trimmedValue);
+}
+
+} // namespace
+
 void AppendSections(TV730IniFile& ini, const std::vector<TV730TextSection>& sections)
 {
     if (sections.empty())
         return;
     QString text = ini.GetText();
     for (const TV730TextSection& section : sections) {
-        QStringList lines;
-        lines.reserve(section.Lines.size());
+        text += u'[' + section.Name + u']' + kLineBreak;
         for (const QString& line : section.Lines) {
-            QString name;
-            QString value;
-            // A name the writer refuses ("[a=b", which no section line can
-            // be) goes as it stands: the file read it so.
-            const bool key = SplitNameValue(line, name, value) && !name.startsWith(u'[') && !name.startsWith(u';');
-            lines << (key ? TV730IniFile::KeyLine(section.Name, name, value) : line);
+            text += keyLineOf(section.Name, line);
+            text += kLineBreak;
         }
-        text += SectionToText(section.Name, lines);
+        text += kLineBreak;
     }
     ini.SetText(text);
 }
@@ -76,7 +112,9 @@ int EraseNumberedSections(TV730IniFile& ini, const std::function<QString(int)>& 
         if (!ini.SectionExists(name))
             break;
         // A repeated row left behind would hide the one written after it.
-        EraseAllSections(ini, name);
+        do
+            ini.EraseSection(name);
+        while (ini.SectionExists(name));
     }
     return n - 1;
 }

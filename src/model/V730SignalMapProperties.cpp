@@ -141,8 +141,9 @@ TV730CustomProperty* TV730IECClientDataProperty::Clone(TV730PropertyList& list) 
 
 int TV730IECClientDataProperty::CountOfText(const QString& text) const
 {
-    const QStringList lines = TextToLines(text);
-    return int(std::count_if(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith(u'['); }));
+    // The sections, which the store writes as elements; a line of an element
+    // that merely begins with "[" is none.
+    return int(TV730SectionText::Parse(text).Sections().size());
 }
 
 void TV730IECClientDataProperty::LoadFromIni(const TV730IniFile& ini, const QString& section)
