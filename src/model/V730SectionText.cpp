@@ -10,13 +10,22 @@ namespace {
 
 const QString kLineBreak = QStringLiteral("\r\n");
 
-// Trimmed as the INI file trims a line (every character up to the blank), so
-// that a line is a section line here exactly when it is one there.
+// Trimmed as the INI file trims a line: every character up to the blank.
 QStringView trimmedAsIni(QStringView text)
 {
     while (!text.isEmpty() && text.front().unicode() <= 32)
         text = text.sliced(1);
     while (!text.isEmpty() && text.back().unicode() <= 32)
+        text.chop(1);
+    return text;
+}
+
+QStringView trimmedBlanks(QStringView text)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
         text.chop(1);
     return text;
 }
@@ -30,17 +39,19 @@ TV730SectionText TV730SectionText::Parse(const QString& text)
         const QStringView line = trimmedAsIni(raw);
         if (line.isEmpty() || line.front() == u';')
             return;
-        // A section line as the INI file reads one: any other line that
-        // begins with "[" is a line of the section.
-        if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
-            parsed.m_sections.push_back({line.sliced(1, line.size() - 2).toString(), {}});
+        // A section line as the INI file reads one back: bracketed with at
+        // most blanks around. A line that a control character comes before
+        // is a line of the section there, and so here.
+        const QStringView bare = trimmedBlanks(raw);
+        if (bare.size() >= 2 && bare.front() == u'[' && bare.back() == u']') {
+            parsed.m_sections.push_back({bare.sliced(1, bare.size() - 2).toString(), {}});
             const QString key = parsed.m_sections.back().Name.toCaseFolded();
             if (!parsed.m_firstByName.contains(key))
                 parsed.m_firstByName.insert(key, int(parsed.m_sections.size() - 1));
             return;
         }
         if (!parsed.m_sections.empty())
-            parsed.m_sections.back().Lines << line.toString();
+            parsed.m_sections.back().Lines << bare.toString();
     });
     return parsed;
 }

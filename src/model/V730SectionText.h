@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <QHash>
 
 #include <functional>
 #include <vector>
@@ -12,11 +11,12 @@ class TV730IniFile;
 
 // The INI text of a map or table value, taken apart without an INI object:
 // an INI object would read a quoted value or one holding ";" differently from
-// how the file held it, and would merge the lines of a repeated key. Lines are
-// trimmed; a line that begins with "[" and ends with "]" opens a section (as
-// in the INI file); empty lines, comments (";") and lines before the first
-// section are dropped; every other line stays as it stands, with or without
-// "=".
+// how the file held it, and would merge the lines of a repeated key. Lines
+// lose the blanks and tabs around them (a control character stays, as the
+// INI file keeps it); a line that, so trimmed, begins with "[" and ends with
+// "]" opens a section, as it does when the INI file reads it back; empty
+// lines, comments (";") and lines before the first section are dropped; every
+// other line stays, with or without "=".
 struct TV730TextSection
 {
     QString Name;

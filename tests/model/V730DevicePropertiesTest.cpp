@@ -135,6 +135,13 @@ TEST_F(V730DeviceProperties, MirroredLimitBringsBothOlderKeysInLineOnEverySet)
     limit->SetAsFloat(0.25);
     EXPECT_EQ(limitW->GetAsInteger(), 250);
 
+    TV730PropertyList copies;
+    auto* copy = dynamic_cast<TV730LimitAplusCompatibleProperty*>(limit->Clone(copies));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->LimitPropertyName(), "limit_aplus");
+    EXPECT_EQ(copy->MaskPropertyName(), "check_mask");
+    EXPECT_EQ(copy->Value(), 0.25);
+
     list.DeleteByName("check_mask");
     EXPECT_EQ(failureOf([&] { limit->SetAsFloat(3); }), "Параметр check_mask отсутствует!");
 }
