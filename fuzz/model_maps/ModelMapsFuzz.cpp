@@ -3,8 +3,8 @@
 // loads the list from the file, stores it back and loads it again: the
 // number of entries each kind counts must survive the round (rows are written
 // under the numbers they are read by; the SNMP table alone drops repeated
-// indexes), and a second round must change neither a text nor the sections
-// the kinds keep. The checks of the tariff, hexadecimal and
+// indexes), and a second round must change neither the text of a kind that
+// owns whole sections nor those sections. The checks of the tariff, hexadecimal and
 // module kinds run on whatever was read.
 
 #include "Cp1251.h"
@@ -60,7 +60,7 @@ struct TNode
         list.AddNew<TV730IPFilterProperty>(nullptr, QStringLiteral("ipfilter"), group, group, group);
         list.AddNew<TV730TagChoiceProperty>(nullptr, QStringLiteral("tag"), group, group, QString(),
                                             QStringLiteral("ctl"));
-        list.AddNew<TV730ControlTCConfigProperty>(nullptr, QStringLiteral("tc"), group, group, group);
+        pulses = list.AddNew<TV730ControlTCConfigProperty>(nullptr, QStringLiteral("tc"), group, group, group);
         list.AddNew<TV730MeterWorkModeProperty>(QStringLiteral("mode"), group, group);
         for (const char* name : {"T1", "T2", "T3", "T4"})
             list.AddNew<TV730TarifSingleDayProperty>(nullptr, QString::fromLatin1(name), group, group, QString());
@@ -76,13 +76,16 @@ struct TNode
             counts.push_back(property->Count());
         return counts;
     }
+    // The kinds that own whole sections. The others keep single keys of the
+    // object's own section, where a key the file repeats loses one line to
+    // each store that writes or removes it (the INI file's key semantics).
     std::vector<QString> Texts() const
     {
         std::vector<QString> texts;
-        for (const TV730PropertyList* bag : {&list, &clientList}) {
-            for (int i = 0; i < bag->GetCount(); ++i)
-                texts.push_back(bag->GetItem(i)->GetDisplayText() + u'|' + VarToStr(bag->GetItem(i)->GetValue()));
-        }
+        for (const TV730BlobProperty* property : counted)
+            texts.push_back(property->GetDisplayText() + u'|' + property->Text());
+        for (const TV730BlobProperty* property : std::initializer_list<const TV730BlobProperty*>{snmp, pulses})
+            texts.push_back(property->GetDisplayText() + u'|' + property->Text());
         return texts;
     }
     void Check()
@@ -95,6 +98,7 @@ struct TNode
     TV730PropertyList clientList;
     std::vector<TV730CountedBlobProperty*> counted;
     TV730SNMPAddressProperty* snmp = nullptr;
+    TV730ControlTCConfigProperty* pulses = nullptr;
 };
 
 // Loads a fresh node from the file and stores it back, then reads the file
