@@ -116,7 +116,12 @@ bool round(TV730IniFile& ini, std::unique_ptr<TNode>& node)
     } catch (const EVX730Excetion&) {
         return false;
     }
-    ini.LoadBytes(Encode1251(ini.GetText()));
+    // The file is written as Windows-1251, and refused (a clear error) when
+    // it holds a character the code page lacks: a file read as UTF-8 can.
+    const QString stored = ini.GetText();
+    if (!IsEncodable1251(stored))
+        return false;
+    ini.LoadBytes(Encode1251(stored));
     return true;
 }
 

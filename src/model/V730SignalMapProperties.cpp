@@ -37,14 +37,18 @@ int countKeys(const QStringList& lines)
     }));
 }
 
-// The number of a numbered element section below the object ("<object>/7"),
-// exact case; -1 for any other section.
+// The number of a numbered element section below the object ("<object>/7");
+// -1 for any other section. The object is matched in any case, as the INI
+// file matches section names: two names that differ in case are one section
+// to every read and erase.
 int elementNumber(const QString& section, const QString& object)
 {
-    QString rest;
+    const QString prefix = object + u'/';
     int number = -1;
-    if (!StartsWithRest(section, object + u'/', rest) || !TryTextToInt(rest, number) || rest.startsWith(u'-')
-        || rest.startsWith(u'+'))
+    if (!section.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    const QString rest = section.mid(prefix.size());
+    if (!TryTextToInt(rest, number) || rest.startsWith(u'-') || rest.startsWith(u'+'))
         return -1;
     return number;
 }

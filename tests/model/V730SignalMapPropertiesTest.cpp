@@ -82,15 +82,18 @@ TEST_F(V730SignalMapProperties, ClientElementsAreRenumberedOnStore)
     auto* elements = Add<TV730IECClientDataProperty>();
     TV730IniFile ini = iniOf(section(kObject + "/5", "ioa=1\r\n") + section(kObject + "/x", "k=v\r\n") +
                              section(kObject + "/7", "") + section(kObject + "/9", "ioa=2\r\n") +
-                             section(kObject + "/-1", "ioa=3\r\n") + section("/Exports/cfg/2/4", "ioa=4\r\n"));
+                             section(kObject + "/-1", "ioa=3\r\n") + section("/Exports/cfg/2/4", "ioa=4\r\n") +
+                             section(kObject + "/4", "ioa=hidden\r\n"));
     elements->LoadFromIni(ini, kObject);
-    EXPECT_EQ(elements->Text(), "[5]\r\nioa=1\r\n\r\n[9]\r\nioa=2\r\n\r\n");
-    EXPECT_EQ(elements->Count(), 2);
-    EXPECT_EQ(elements->GetDisplayText(), "2 элемента");
+    // A name differing in case is the same section to the INI file: read
+    // once, with the lines every read of that name gives.
+    EXPECT_EQ(elements->Text(), "[5]\r\nioa=1\r\n\r\n[9]\r\nioa=2\r\n\r\n[4]\r\nioa=4\r\n\r\n");
+    EXPECT_EQ(elements->Count(), 3);
+    EXPECT_EQ(elements->GetDisplayText(), "3 элемента");
     elements->StoreToIni(ini, kObject);
-    EXPECT_EQ(ini.ReadSections(), QStringList({kObject + "/x", kObject + "/-1", "/Exports/cfg/2/4", kObject + "/1",
-                                               kObject + "/2"}));
-    EXPECT_EQ(ini.ReadSectionValues(kObject + "/2"), QStringList({"ioa=2"}));
+    EXPECT_EQ(ini.ReadSections(),
+              QStringList({kObject + "/x", kObject + "/-1", kObject + "/1", kObject + "/2", kObject + "/3"}));
+    EXPECT_EQ(ini.ReadSectionValues(kObject + "/3"), QStringList({"ioa=4"}));
 
     elements->SetText("");
     EXPECT_EQ(elements->GetDisplayText(), "Конфигурация отсутствует");
