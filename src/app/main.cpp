@@ -4,6 +4,8 @@
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
+#include "LinkFactory.h"
+#include "LocalLink.h"
 #include "Mainform.h"
 #include "MessageBoxes.h"
 #include "V730Application.h"
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     InitExeFolder(app.arguments());
     InitV730Model();
     GetResourceManager();
+    RegisterLocalLink(LinkFactory());
     app.setApplicationDisplayName(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
 

@@ -2,6 +2,59 @@
 
 #include "Cp1251.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace {
+
+// Marking a file read-only on Linux takes every write permission away, which
+// the owner (and root) could still override: either way the entry shows as
+// read-only.
+bool isReadOnly(const QFileInfo& entry)
+{
+    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return !entry.isWritable() || !(entry.permissions() & anyWrite);
+}
+
+quint32 attributesOf(const QFileInfo& entry)
+{
+    quint32 attributes = 0;
+    if (entry.isDir())
+        attributes |= kFileAttributeDirectory;
+    if (isReadOnly(entry))
+        attributes |= kFileAttributeReadOnly;
+    if (entry.fileName().startsWith(u'.'))
+        attributes |= kFileAttributeHidden;
+    if (entry.isSymbolicLink())
+        attributes |= kFileAttributeReparsePoint;
+    return attributes;
+}
+
+// A file time is an instant; the panel shows its local wall-clock time. 0
+// when the file system gives none.
+TDateTime localTimeOf(const QFileInfo& entry, QFile::FileTime which)
+{
+    const QDateTime time = entry.fileTime(which);
+    return time.isValid() ? TDateTime::FromQDateTime(time.toLocalTime()) : TDateTime();
+}
+
+} // namespace
+
+TFileInfo* LocalFileInfo(const QFileInfo& entry)
+{
+    auto* info = new TFileInfo;
+    info->Name = entry.fileName();
+    info->Size = entry.isDir() ? 0 : entry.size();
+    info->Attributes = attributesOf(entry);
+    info->AttrText = FileAttributesToText(info->Attributes);
+    info->LastWriteTime = localTimeOf(entry, QFile::FileModificationTime);
+    info->LastAccessTime = localTimeOf(entry, QFile::FileAccessTime);
+    info->CreationTime = entry.fileTime(QFile::FileBirthTime).isValid()
+                             ? localTimeOf(entry, QFile::FileBirthTime)
+                             : info->LastWriteTime;
+    return info;
+}
+
 QString FileAttributesToText(quint32 attributes)
 {
     static constexpr struct

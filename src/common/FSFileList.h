@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QFileInfo;
+
 // One directory entry, wherever it was listed (local disk or controller), and
 // the list of such entries in name order.
 
@@ -35,6 +37,11 @@ struct TFileInfo
 // The letters of the set attributes, always in this order: R read-only,
 // H hidden, S system, A archive, C compressed, T temporary, L reparse point.
 QString FileAttributesToText(quint32 attributes);
+
+// The record of a local directory entry: its Windows attributes as Linux
+// shows them (directory, read-only, hidden dot name, symbolic link as reparse
+// point) and its times as local wall-clock times.
+TFileInfo* LocalFileInfo(const QFileInfo& entry);
 
 // The Windows drive types that drive entries carry.
 constexpr quint32 kDriveTypeRemovable = 2;

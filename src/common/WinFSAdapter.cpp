@@ -69,52 +69,6 @@ void addDrives(TFileList& list)
     }
 }
 
-// Marking a file read-only on Linux takes every write permission away, which
-// the owner (and root) could still override: either way the entry shows as
-// read-only.
-bool isReadOnly(const QFileInfo& entry)
-{
-    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return !entry.isWritable() || !(entry.permissions() & anyWrite);
-}
-
-quint32 attributesOf(const QFileInfo& entry)
-{
-    quint32 attributes = 0;
-    if (entry.isDir())
-        attributes |= kFileAttributeDirectory;
-    if (isReadOnly(entry))
-        attributes |= kFileAttributeReadOnly;
-    if (entry.fileName().startsWith(u'.'))
-        attributes |= kFileAttributeHidden;
-    if (entry.isSymbolicLink())
-        attributes |= kFileAttributeReparsePoint;
-    return attributes;
-}
-
-// A file time is an instant; the panel shows its local wall-clock time. 0
-// when the file system gives none.
-TDateTime localTimeOf(const QFileInfo& entry, QFile::FileTime which)
-{
-    const QDateTime time = entry.fileTime(which);
-    return time.isValid() ? TDateTime::FromQDateTime(time.toLocalTime()) : TDateTime();
-}
-
-TFileInfo* recordOf(const QFileInfo& entry)
-{
-    auto* info = new TFileInfo;
-    info->Name = entry.fileName();
-    info->Size = entry.isDir() ? 0 : entry.size();
-    info->Attributes = attributesOf(entry);
-    info->AttrText = FileAttributesToText(info->Attributes);
-    info->LastWriteTime = localTimeOf(entry, QFile::FileModificationTime);
-    info->LastAccessTime = localTimeOf(entry, QFile::FileAccessTime);
-    info->CreationTime = entry.fileTime(QFile::FileBirthTime).isValid()
-                             ? localTimeOf(entry, QFile::FileBirthTime)
-                             : info->LastWriteTime;
-    return info;
-}
-
 } // namespace
 
 quint32 Internal::DriveTypeOfVolume(const QByteArray& fileSystemType, const QByteArray& device,
@@ -143,7 +97,7 @@ bool TWinFSAdapter::ListDirectory(const QString& path, TFileList& list, bool)
     const QFileInfoList entries = QDir(path).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries)
-        list.Add(recordOf(entry));
+        list.Add(LocalFileInfo(entry));
     return true;
 }
 
