@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Global.h"
+
+#include <QString>
+
+#include <functional>
+
+// The program's one FTP client: one libcurl easy handle, so the control
+// connection made by Connect stays open for the transfers that follow and
+// outlives the links that use it. Passive mode, binary transfers. The
+// credentials go to libcurl as options, never into a URL or a log. Every wait
+// lets events run through the progress callback and ends early when the
+// abort check says so.
+class TFtpClient
+{
+public:
+    enum class TState { NotConnected, Connecting, Connected, Failed };
+    enum class TOutcome { Done, Failed, Aborted };
+
+    TFtpClient();
+    ~TFtpClient();
+    TFtpClient(const TFtpClient&) = delete;
+    TFtpClient& operator=(const TFtpClient&) = delete;
+
+    // Asked while a request runs; true ends it with Aborted.
+    void SetAbortCheck(std::function<bool()> aborted) { m_aborted = std::move(aborted); }
+    // The limit for making the connection and for a stalled transfer.
+    void SetTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+    // Opens the control connection and logs in; true when connected.
+    bool Connect(const TFTPConnection& connection);
+    // Sends QUIT when connected; the client is then not connected.
+    void Disconnect();
+
+    TState State() const { return m_state; }
+    bool Connected() const { return m_state == TState::Connected; }
+    // The server's last reply code and libcurl's text of the last failure
+    // ("530 ..." for a refused login); empty after a success.
+    QString LastError() const { return m_lastError; }
+    bool LoginRefused() const;
+
+    // Controller folders are absolute paths with "/"; local files are
+    // replaced only by a complete transfer.
+    TOutcome Download(const QString& hostFolder, const QString& name, const QString& localFile);
+    TOutcome Upload(const QString& localFile, const QString& hostFolder, const QString& name);
+    // The name listing of the folder (one name a line) into the local file.
+    TOutcome ListNames(const QString& hostFolder, const QString& localFile);
+
+private:
+    struct TRequest;
+    TOutcome Perform(TRequest& request);
+    QByteArray UrlOf(const QString& hostFolder, const QString& name) const;
+
+    void* m_curl = nullptr;
+    TFTPConnection m_connection;
+    TState m_state = TState::NotConnected;
+    QString m_lastError;
+    int m_timeoutMs = 10000;
+    std::function<bool()> m_aborted;
+};

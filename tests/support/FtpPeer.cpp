@@ -1,0 +1,28 @@
+#include "FtpPeer.h"
+
+#include <gtest/gtest.h>
+
+TFtpPeer::TFtpPeer(const QString& root, const QString& user, const QString& password)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(OVX_SUPPORT_DIR "/ftp_peer.py"), root, user, password, QStringLiteral("60")});
+    if (!m_process.waitForStarted(10000)) {
+        ADD_FAILURE() << "the FTP peer did not start";
+        return;
+    }
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+    }
+    bool ok = false;
+    m_port = m_process.readLine().trimmed().toInt(&ok);
+    if (!ok || m_port <= 0) {
+        ADD_FAILURE() << "the FTP peer gave no port";
+        m_port = 0;
+    }
+}
+
+TFtpPeer::~TFtpPeer()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
