@@ -383,6 +383,11 @@ void TV730Config::fillFromList(TV730ValueList& list, const QString& listName, bo
     }
 }
 
+TV730ValueList* TV730Config::GetDeviceLinkChoices(const QString& deviceTypeId)
+{
+    return &GetDeviceLinkValues(deviceTypeId);
+}
+
 TV730LinksValueList& TV730Config::GetDeviceLinkValues(const QString& deviceTypeId)
 {
     std::unique_ptr<TV730LinksValueList>& values = m_deviceLinkValues[deviceTypeId];

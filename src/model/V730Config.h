@@ -92,6 +92,7 @@ public:
     // Runs the list's filler when the list is empty.
     void FillValueList(TV730ValueList& list);
     TV730ValueList* GetChoices(TV730RootChoice kind) override;
+    TV730ValueList* GetDeviceLinkChoices(const QString& deviceTypeId) override;
     void ChoicesChanged(TV730RootChoice kind) override;
     // The channels a device of the type may use, one cached list per type.
     TV730LinksValueList& GetDeviceLinkValues(const QString& deviceTypeId);

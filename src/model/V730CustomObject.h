@@ -71,6 +71,9 @@ public:
     // The objects a choice list offers were read again: the root fills the
     // list anew when it is next read.
     virtual void ChoicesChanged(TV730RootChoice /*kind*/) {}
+    // The links and modem pools a device of the type may use; null for a
+    // root that keeps none.
+    virtual TV730ValueList* GetDeviceLinkChoices(const QString& /*deviceTypeId*/) { return nullptr; }
     // The device list, loaded on first use; null for a root that keeps none.
     virtual TV730TypedDynList* GetDevices() { return nullptr; }
     // The number of DO of a ZRV module type, as the controller's own ZRV

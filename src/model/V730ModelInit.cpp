@@ -3,6 +3,7 @@
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
+#include "V730Devices.h"
 #include "V730FamilyModels.h"
 #include "V730Links.h"
 #include "V730SubSystems.h"
@@ -20,6 +21,7 @@ void InitV730Model()
     InitGlobalChoiceLists();
     InitClassRegistries();
     RegisterTypeModelClasses();
+    RegisterDeviceClasses();
     RegisterLinkClasses();
     RegisterSubSystemClasses();
     InitConfigSources();
