@@ -60,17 +60,18 @@ TEST_F(V730ClassRegistry, ClassReferencesKnowTheirNameParentAndFactory)
 
 TEST_F(V730ClassRegistry, TheClassOfATypeCodeElseOfTheDefaultTypeElseOfCodeZero)
 {
-    // Each family adds its rows with its classes; the links and the
-    // subsystems are built.
-    for (TV730NodeClassList* registry : {DeviceNodeClasses, SrvNodeClasses, ExportNodeClasses,
-                                         SyncNodeClasses, AccountNodeClasses, PlcIINodeClasses,
-                                         TimePlanNodeClasses}) {
+    // Each family adds its rows with its classes; the devices, the links and
+    // the subsystems are built.
+    for (TV730NodeClassList* registry : {SrvNodeClasses, ExportNodeClasses, SyncNodeClasses, AccountNodeClasses,
+                                         PlcIINodeClasses, TimePlanNodeClasses}) {
         ASSERT_NE(registry, nullptr);
         EXPECT_EQ(registry->GetCount(), 0);
     }
-    ASSERT_NE(LinkNodeClasses, nullptr);
-    ASSERT_NE(SubSystemNodeClasses, nullptr);
-    TV730NodeClassList& devices = *DeviceNodeClasses;
+    for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses}) {
+        ASSERT_NE(registry, nullptr);
+        EXPECT_GT(registry->GetCount(), 0);
+    }
+    TV730NodeClassList devices;
     EXPECT_EQ(devices.ChooseClass(36, 0), nullptr);
     devices.Add(36, TTestModbusDevice::StaticClass());
     EXPECT_EQ(devices.ChooseClass(999, 36), &TTestModbusDevice::StaticClass());
