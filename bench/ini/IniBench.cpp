@@ -260,16 +260,29 @@ int printLoadPeak(const QString& fileName)
 
 void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
 {
+    // The shortest lines of each kind cost the most records for their size:
+    // sections, lines without "=" and keys, with LF endings.
     const QString brackets = tmp.filePath("brackets.ini");
+    const QString bracketsLf = tmp.filePath("brackets-lf.ini");
     const QString pairs = tmp.filePath("pairs.ini");
+    const QString bare = tmp.filePath("bare.ini");
+    const QString emptyValues = tmp.filePath("empty-values.ini");
     if (!writeFile(brackets, QByteArray("[]\r\n").repeated(3 * 1024 * 1024))
-        || !writeFile(pairs, "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024)))
+        || !writeFile(bracketsLf, QByteArray("[]\n").repeated(4 * 1024 * 1024))
+        || !writeFile(pairs, "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024))
+        || !writeFile(bare, "[/s]\n" + QByteArray("a\n").repeated(6 * 1024 * 1024))
+        || !writeFile(emptyValues, "[/s]\n" + QByteArray("a=\n").repeated(4 * 1024 * 1024)))
         return;
     const struct
     {
         const char* what;
         QString file;
-    } files[] = {{"the controller file above", controllerFile}, {"\"[]\" lines", brackets}, {"\"a=b\" lines", pairs}};
+    } files[] = {{"the controller file above", controllerFile},
+                 {"\"[]\" lines", brackets},
+                 {"\"[]\" lines, LF", bracketsLf},
+                 {"\"a=b\" lines", pairs},
+                 {"\"a\" lines, LF", bare},
+                 {"\"a=\" lines, LF", emptyValues}};
     for (const auto& f : files) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), f.file});

@@ -357,19 +357,51 @@ void TV730IniFile::dropText(qint32 at, qint32 length)
         m_addedDropped += length;
 }
 
-qint32 TV730IniFile::lineLength(const TLine& line)
+namespace {
+
+// A word's fields for a line with a value; a line without one keeps its
+// length in all the bits below the marks.
+constexpr int kValueBits = 14;
+constexpr int kNameBits = 12;
+constexpr int kGapBits = 3;
+constexpr quint32 kFieldMask = (1u << 29) - 1;
+
+constexpr quint32 lowBits(int bits) { return (1u << bits) - 1; }
+
+} // namespace
+
+quint32 TV730IniFile::packShape(const TShape& shape, std::deque<TShape>& apart)
 {
-    return line.HasValue() ? line.nameLength + line.valueGap + line.valueLength : line.nameLength;
+    if (!shape.HasValue() && quint32(shape.nameLength) <= kFieldMask)
+        return quint32(shape.nameLength);
+    if (shape.HasValue() && quint32(shape.valueLength) <= lowBits(kValueBits)
+        && quint32(shape.nameLength) <= lowBits(kNameBits) && quint32(shape.valueGap - 1) <= lowBits(kGapBits))
+        return TLine::kHasValue | quint32(shape.valueLength) | (quint32(shape.nameLength) << kValueBits)
+            | (quint32(shape.valueGap - 1) << (kValueBits + kNameBits));
+    apart.push_back(shape);
+    return TLine::kApart | (shape.HasValue() ? TLine::kHasValue : 0) | quint32(apart.size() - 1);
+}
+
+TV730IniFile::TShape TV730IniFile::shapeOf(const TLine& line) const
+{
+    const quint32 fields = line.shape & kFieldMask;
+    if (line.shape & TLine::kApart)
+        return m_apartShapes[fields];
+    if (!line.HasValue())
+        return {qint32(fields), 0, -1};
+    return {qint32((fields >> kValueBits) & lowBits(kNameBits)),
+            qint32((fields >> (kValueBits + kNameBits)) & lowBits(kGapBits)) + 1, qint32(fields & lowBits(kValueBits))};
 }
 
 QStringView TV730IniFile::nameOf(const TLine& line) const
 {
-    return pieceOf(line.at, line.nameLength);
+    return pieceOf(line.at, shapeOf(line).nameLength);
 }
 
 QStringView TV730IniFile::valueOf(const TLine& line) const
 {
-    return pieceOf(shifted(line.at, line.nameLength + line.valueGap), line.valueLength);
+    const TShape shape = shapeOf(line);
+    return pieceOf(shifted(line.at, shape.nameLength + shape.valueGap), shape.valueLength);
 }
 
 QStringView TV730IniFile::nameOf(const TSection& section) const
@@ -377,27 +409,50 @@ QStringView TV730IniFile::nameOf(const TSection& section) const
     return pieceOf(section.at, section.nameLength);
 }
 
-TV730IniFile::TLine TV730IniFile::lineOf(qint32 at, QStringView text)
+TV730IniFile::TShape TV730IniFile::splitShape(QStringView text)
 {
-    TLine line;
-    line.at = at;
     const qsizetype eq = text.indexOf(u'=');
-    line.nameLength = qint32(eq < 0 ? text.size() : eq);
-    if (eq >= 0) {
-        line.valueGap = 1;
-        line.valueLength = qint32(text.size() - eq - 1);
+    if (eq < 0)
+        return {qint32(text.size()), 0, -1};
+    return {qint32(eq), 1, qint32(text.size() - eq - 1)};
+}
+
+// The first of the section's lines that are not deleted for which pred(its
+// position) holds, in file order, or -1.
+template <class Pred>
+int TV730IniFile::findLiveLine(const TSection& section, const Pred& pred) const
+{
+    const int last = section.lastLine;
+    if (last < 0)
+        return -1;
+    for (int i = m_lines[std::size_t(last)].nextInSection;; i = m_lines[std::size_t(i)].nextInSection) {
+        if (!m_lines[std::size_t(i)].Deleted() && pred(i))
+            return i;
+        if (i == last)
+            return -1;
     }
-    return line;
 }
 
 template <class Fn>
 void TV730IniFile::forEachLine(const TSection& section, const Fn& fn) const
 {
-    for (int i = section.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
-        const TLine& line = m_lines[std::size_t(i)];
-        if (line.section >= 0)
-            fn(line);
+    findLiveLine(section, [&](int i) {
+        fn(m_lines[std::size_t(i)]);
+        return false;
+    });
+}
+
+void TV730IniFile::appendLine(std::deque<TLine>& lines, qint32& lastLine, TLine line)
+{
+    const qint32 position = qint32(lines.size());
+    if (lastLine >= 0) {
+        line.nextInSection = lines[std::size_t(lastLine)].nextInSection;
+        lines[std::size_t(lastLine)].nextInSection = position;
+    } else {
+        line.nextInSection = position;
     }
+    lines.push_back(line);
+    lastLine = position;
 }
 
 void TV730IniFile::loadFile()
@@ -475,12 +530,7 @@ void TV730IniFile::addLoadedLine(QStringView raw, int& openSection)
     if (openSection < 0)
         return;
     if (t.front() != u'=') {
-        TLine line;
-        line.at = bufferAt(t);
-        line.nameLength = qint32(before);
-        line.valueGap = qint32(after - before);
-        line.valueLength = qint32(t.size() - after);
-        addLine(openSection, line);
+        addLine(openSection, bufferAt(t), {qint32(before), qint32(after - before), qint32(t.size() - after)});
     } else if (before == eq && after == eq + 1) {
         // The line's first "=" is its first character: its name is empty and
         // its value the rest, untouched.
@@ -489,7 +539,7 @@ void TV730IniFile::addLoadedLine(QStringView raw, int& openSection)
         QString line = t.toString();
         line.remove(eq + 1, after - eq - 1);
         line.remove(before, eq - before);
-        addLine(openSection, lineOf(addText(line), line));
+        addLine(openSection, addText(line), splitShape(line));
     }
 }
 
@@ -509,7 +559,7 @@ bool TV730IniFile::opensOrJoinsSection(qint32 at, QStringView line, int& openSec
 void TV730IniFile::addPieceLine(qint32 at, QStringView line, int& openSection)
 {
     if (opensOrJoinsSection(at, line, openSection))
-        addLine(openSection, lineOf(at, line));
+        addLine(openSection, at, splitShape(line));
 }
 
 int TV730IniFile::addSection(qint32 at, qint32 length)
@@ -524,17 +574,14 @@ int TV730IniFile::addSection(qint32 at, qint32 length)
     return position;
 }
 
-void TV730IniFile::addLine(int section, TLine line)
+void TV730IniFile::addLine(int section, qint32 at, const TShape& shape)
 {
     const int position = int(m_lines.size());
     TSection& s = m_sections[std::size_t(section)];
-    line.section = section;
-    m_lines.push_back(line);
-    if (s.lastLine >= 0)
-        m_lines[std::size_t(s.lastLine)].nextInSection = position;
-    else
-        s.firstLine = position;
-    s.lastLine = position;
+    TLine line;
+    line.at = at;
+    line.shape = packShape(shape, m_apartShapes);
+    appendLine(m_lines, s.lastLine, line);
     countLineOrIndex(section, position);
 }
 
@@ -545,12 +592,10 @@ auto TV730IniFile::sectionMatch(QStringView name) const
     };
 }
 
-auto TV730IniFile::keyMatch(int section, QStringView key) const
+// A key table holds only its own section's lines that are not deleted.
+auto TV730IniFile::keyMatch(QStringView key) const
 {
-    return [this, section, key](int i) {
-        const TLine& line = m_lines[std::size_t(i)];
-        return line.section == section && sameName(nameOf(line), key);
-    };
+    return [this, key](int i) { return sameName(nameOf(m_lines[std::size_t(i)]), key); };
 }
 
 // The index links live in the records: edits change them through these.
@@ -571,21 +616,21 @@ void TV730IniFile::indexSection(int section)
 }
 
 // Only for a section that has a key table.
-void TV730IniFile::indexLine(int line)
+void TV730IniFile::indexLine(int section, int line)
 {
     const TLine& l = m_lines[std::size_t(line)];
     if (!l.HasValue())
         return;
     const QStringView name = nameOf(l);
-    m_keyTables[m_sections[std::size_t(l.section)].KeyTable()].Append(line, TIniNameIndex::Hash(name),
-                                                                      keyMatch(l.section, name), lineLinks());
+    m_keyTables[m_sections[std::size_t(section)].KeyTable()].Append(line, TIniNameIndex::Hash(name), keyMatch(name),
+                                                                    lineLinks());
 }
 
 void TV730IniFile::countLineOrIndex(int section, int line)
 {
     TSection& s = m_sections[std::size_t(section)];
     if (s.HasKeyTable())
-        indexLine(line);
+        indexLine(section, line);
     else if (++s.linesOrTable > kScanLines)
         buildKeyTable(section);
 }
@@ -594,9 +639,10 @@ void TV730IniFile::buildKeyTable(int section)
 {
     m_sections[std::size_t(section)].linesOrTable = ~qint32(m_keyTables.size());
     m_keyTables.emplace_back();
-    for (int i = m_sections[std::size_t(section)].firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection)
-        if (m_lines[std::size_t(i)].section >= 0)
-            indexLine(i);
+    findLiveLine(m_sections[std::size_t(section)], [&](int i) {
+        indexLine(section, i);
+        return false;
+    });
 }
 
 void TV730IniFile::buildIndexes()
@@ -634,23 +680,18 @@ void TV730IniFile::compact()
     };
     std::deque<TSection> sections;
     std::deque<TLine> lines;
+    std::deque<TShape> apartShapes;
     for (const TSection& s : m_sections) {
         if (!s.Alive())
             continue;
-        TSection copy {keep(s.at, s.nameLength), s.nameLength, -1, -1, -1};
-        const int section = int(sections.size());
+        TSection copy {keep(s.at, s.nameLength), s.nameLength};
         forEachLine(s, [&](const TLine& line) {
-            TLine c = line;
-            c.at = keep(line.at, lineLength(line));
-            c.section = section;
-            c.nextInSection = -1;
-            if (copy.lastLine >= 0)
-                lines[std::size_t(copy.lastLine)].nextInSection = int(lines.size());
-            else
-                copy.firstLine = int(lines.size());
-            copy.lastLine = int(lines.size());
+            const TShape shape = shapeOf(line);
+            TLine c;
+            c.at = keep(line.at, shape.Length());
+            c.shape = packShape(shape, apartShapes);
+            appendLine(lines, copy.lastLine, c);
             ++copy.linesOrTable;
-            lines.push_back(c);
         });
         sections.push_back(copy);
     }
@@ -658,6 +699,7 @@ void TV730IniFile::compact()
     m_addedDropped = 0;
     m_sections = std::move(sections);
     m_lines = std::move(lines);
+    m_apartShapes = std::move(apartShapes);
     m_erasedSections = 0;
     m_deletedLines = 0;
     buildIndexes();
@@ -673,14 +715,12 @@ int TV730IniFile::findKey(int section, QStringView key) const
 {
     const TSection& s = m_sections[std::size_t(section)];
     if (s.HasKeyTable())
-        return m_keyTables[s.KeyTable()].Find(TIniNameIndex::Hash(key), keyMatch(section, key),
+        return m_keyTables[s.KeyTable()].Find(TIniNameIndex::Hash(key), keyMatch(key),
                                               [this](int i) { return m_lines[std::size_t(i)].nextOfName; });
-    for (int i = s.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
+    return findLiveLine(s, [&](int i) {
         const TLine& line = m_lines[std::size_t(i)];
-        if (line.section >= 0 && line.HasValue() && sameName(nameOf(line), key))
-            return i;
-    }
-    return -1;
+        return line.HasValue() && sameName(nameOf(line), key);
+    });
 }
 
 const TV730IniFile::TLine* TV730IniFile::findLine(const QString& section, const QString& key) const
@@ -704,7 +744,10 @@ QString TV730IniFile::GetText() const
         if (!s.Alive())
             continue;
         size += s.nameLength + 6;
-        forEachLine(s, [&](const TLine& line) { size += line.nameLength + std::max(line.valueLength, 0) + 3; });
+        forEachLine(s, [&](const TLine& line) {
+            const TShape shape = shapeOf(line);
+            size += shape.nameLength + std::max(shape.valueLength, 0) + 3;
+        });
     }
     QString text;
     text.reserve(size);
@@ -764,6 +807,7 @@ void TV730IniFile::Clear()
     m_addedDropped = 0;
     m_sections.clear();
     m_lines.clear();
+    m_apartShapes.clear();
     m_erasedSections = 0;
     m_deletedLines = 0;
     m_sectionIndex.Clear();
@@ -797,20 +841,19 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
     int s = findSection(section);
     if (s < 0)
         s = addSection(addText(section), qint32(section.size()));
-    const TLine line = lineOf(addText(text), text);
+    const qint32 at = addText(text);
+    const TShape shape = splitShape(text);
     const int k = findKey(s, key);
     if (k < 0) {
-        addLine(s, line);
+        addLine(s, at, shape);
         return;
     }
     // A key that was found holds no "=", so the new line has the old one's
     // name, case aside, and keeps its place in the index and the section.
     TLine& old = m_lines[std::size_t(k)];
-    dropText(old.at, lineLength(old));
-    old.at = line.at;
-    old.nameLength = line.nameLength;
-    old.valueGap = line.valueGap;
-    old.valueLength = line.valueLength;
+    dropText(old.at, shapeOf(old).Length());
+    old.at = at;
+    old.shape = packShape(shape, m_apartShapes);
     compactIfWorthIt();
 }
 
@@ -941,14 +984,13 @@ void TV730IniFile::EraseSection(const QString& section)
         return;
     m_sectionIndex.RemoveFirst(TIniNameIndex::Hash(section), sectionMatch(section), sectionLinks());
     TSection& erased = m_sections[std::size_t(s)];
-    for (int i = erased.firstLine; i >= 0; i = m_lines[std::size_t(i)].nextInSection) {
+    findLiveLine(erased, [&](int i) {
         TLine& line = m_lines[std::size_t(i)];
-        if (line.section < 0)
-            continue;
-        dropText(line.at, lineLength(line));
-        line.section = -1;
+        dropText(line.at, shapeOf(line).Length());
+        line.shape |= TLine::kDeleted;
         ++m_deletedLines;
-    }
+        return false;
+    });
     dropText(erased.at, erased.nameLength);
     if (erased.HasKeyTable())
         m_keyTables[erased.KeyTable()] = TIniNameIndex {};
@@ -967,10 +1009,10 @@ void TV730IniFile::DeleteKey(const QString& section, const QString& key)
         return;
     const TSection& owner = m_sections[std::size_t(s)];
     if (owner.HasKeyTable())
-        m_keyTables[owner.KeyTable()].RemoveFirst(TIniNameIndex::Hash(key), keyMatch(s, key), lineLinks());
+        m_keyTables[owner.KeyTable()].RemoveFirst(TIniNameIndex::Hash(key), keyMatch(key), lineLinks());
     TLine& line = m_lines[std::size_t(k)];
-    dropText(line.at, lineLength(line));
-    line.section = -1;
+    dropText(line.at, shapeOf(line).Length());
+    line.shape |= TLine::kDeleted;
     ++m_deletedLines;
     compactIfWorthIt();
 }

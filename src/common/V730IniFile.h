@@ -158,23 +158,38 @@ private:
     // is an offset into the loaded text, at < 0 the offset ~at into the text
     // that edits added. Deleted records stay in place, marked, until enough
     // of them make a compaction worth its cost, so every edit stays cheap.
+    //
+    // A line's lengths: the name, the gap from its end to the value ("=" and
+    // blanks) and the value, or only the name's for a line without "=".
+    struct TShape
+    {
+        qint32 nameLength = 0;
+        qint32 valueGap = 0;
+        qint32 valueLength = -1; // -1: the line holds no "="
+
+        bool HasValue() const { return valueLength >= 0; }
+        qint32 Length() const { return HasValue() ? nameLength + valueGap + valueLength : nameLength; }
+    };
+    // The shape of almost every line fits a word beside the marks; a longer
+    // one lives apart and the word holds its place there.
     struct TLine
     {
         qint32 at = 0;
-        qint32 nameLength = 0;
-        qint32 valueGap = 0;     // from the name's end to the value: "=" and blanks
-        qint32 valueLength = -1; // -1: the line holds no "="
-        qint32 section = -1;     // -1: deleted
         qint32 nextInSection = -1;
         qint32 nextOfName = -1;
+        quint32 shape = 0;
 
-        bool HasValue() const { return valueLength >= 0; }
+        static constexpr quint32 kDeleted = 1u << 31;
+        static constexpr quint32 kApart = 1u << 30;
+        static constexpr quint32 kHasValue = 1u << 29;
+        bool Deleted() const { return (shape & kDeleted) != 0; }
+        bool HasValue() const { return (shape & kHasValue) != 0; }
     };
     struct TSection
     {
         qint32 at = 0;
         qint32 nameLength = -1; // -1: erased
-        qint32 firstLine = -1;
+        // The lines form a ring: the last one links to the first.
         qint32 lastLine = -1;
         qint32 nextOfName = -1;
         // A section of few lines is searched line by line; past kScanLines it
@@ -197,13 +212,17 @@ private:
     qint32 addText(QStringView text);
     void makeRoom(qsizetype length);
     void dropText(qint32 at, qint32 length);
-    static qint32 lineLength(const TLine& line);
+    static quint32 packShape(const TShape& shape, std::deque<TShape>& apart);
+    TShape shapeOf(const TLine& line) const;
+    static TShape splitShape(QStringView text);
     QStringView nameOf(const TLine& line) const;
     QStringView valueOf(const TLine& line) const;
     QStringView nameOf(const TSection& section) const;
-    static TLine lineOf(qint32 at, QStringView text);
+    template <class Pred>
+    int findLiveLine(const TSection& section, const Pred& pred) const;
     template <class Fn>
     void forEachLine(const TSection& section, const Fn& fn) const;
+    static void appendLine(std::deque<TLine>& lines, qint32& lastLine, TLine line);
 
     void loadFile();
     QString decodeFile(QByteArrayView bytes) const;
@@ -212,14 +231,14 @@ private:
     bool opensOrJoinsSection(qint32 at, QStringView line, int& openSection);
     void addPieceLine(qint32 at, QStringView line, int& openSection);
     int addSection(qint32 at, qint32 length);
-    void addLine(int section, TLine line);
+    void addLine(int section, qint32 at, const TShape& shape);
 
     auto sectionMatch(QStringView name) const;
-    auto keyMatch(int section, QStringView key) const;
+    auto keyMatch(QStringView key) const;
     auto sectionLinks();
     auto lineLinks();
     void indexSection(int section);
-    void indexLine(int line);
+    void indexLine(int section, int line);
     void countLineOrIndex(int section, int line);
     void buildKeyTable(int section);
     void buildIndexes();
@@ -243,6 +262,7 @@ private:
     // for two copies of its records.
     std::deque<TSection> m_sections;
     std::deque<TLine> m_lines;
+    std::deque<TShape> m_apartShapes;
     qsizetype m_erasedSections = 0;
     qsizetype m_deletedLines = 0;
     Internal::TIniNameIndex m_sectionIndex;

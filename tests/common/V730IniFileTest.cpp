@@ -632,3 +632,66 @@ TEST(V730IniFile, ManyEditsMatchAPlainModel)
     copy.WriteString("copy", "k", "1");
     EXPECT_EQ(ini.GetText(), model.text());
 }
+
+// Lines keep their lengths in a few bits where they fit and apart where they
+// do not: each length at the edge of its room and past it must read back,
+// also after a compaction has moved every line.
+TEST(V730IniFile, LinesOfEveryLengthKeepTheirParts)
+{
+    const struct
+    {
+        QString name;
+        QString gap; // "=" with the blanks around it in the file
+        QString value;
+    } cases[] = {
+        {"short", "=", "v"},
+        {"empty", "=", ""},
+        {QString(4095, u'n'), "=", "v"},
+        {QString(4096, u'n'), "=", "v"},
+        {"longValue1", "=", QString(16383, u'v')},
+        {"longValue2", "=", QString(16384, u'v')},
+        {"gap8", "   =\t   ", "v"},
+        {"gap9", "    =    ", "v"},
+        {"gapWide", QString(300, u' ') + u'=', "v w"},
+        {QString(5000, u'm'), "\t=", QString(20000, u'w')},
+    };
+    const QString bare(70000, u'b');
+    QString file = "[/s]\r\n";
+    QString expected = "[/s]\r\n";
+    for (const auto& c : cases) {
+        file += c.name + c.gap + c.value + "\r\n";
+        expected += c.name + u'=' + c.value + "\r\n";
+    }
+    file += bare + "\r\n";
+    expected += bare + "\r\n";
+    // Enough lines to delete that the deletes compact the content.
+    QString filler;
+    for (int k = 0; k < 10000; ++k)
+        filler += QStringLiteral("f%1=%1\r\n").arg(k);
+    const QString tail = "\r\n[/t]\r\nlast=1\r\n\r\n";
+
+    TV730IniFile ini;
+    ini.LoadBytes(Encode1251(file + filler + "[/t]\r\nlast=1\r\n"));
+    const auto check = [&](const char* when) {
+        for (const auto& c : cases)
+            EXPECT_EQ(ini.ReadString("/s", c.name, "none"), c.value)
+                << when << ": name of " << c.name.size() << ", value of " << c.value.size();
+        const QStringList values = ini.ReadSectionValues("/s");
+        ASSERT_GE(values.size(), qsizetype(std::size(cases)) + 1) << when;
+        EXPECT_EQ(values[qsizetype(std::size(cases))], bare) << when;
+        EXPECT_EQ(ini.ReadString("/t", "last", "none"), "1") << when;
+    };
+    check("loaded");
+    EXPECT_EQ(ini.GetText(), expected + filler + tail);
+
+    for (int k = 0; k < 10000; ++k)
+        ini.DeleteKey("/s", QStringLiteral("f%1").arg(k));
+    check("compacted");
+    EXPECT_EQ(ini.GetText(), expected + tail);
+
+    ini.WriteString("/s", "short", QString(16384, u'x'));
+    ini.WriteString("/s", QString(4096, u'n'), "nowShort");
+    expected.replace("short=v\r\n", "short=" + QString(16384, u'x') + "\r\n");
+    expected.replace(QString(4096, u'n') + "=v\r\n", QString(4096, u'n') + "=nowShort\r\n");
+    EXPECT_EQ(ini.GetText(), expected + tail);
+}
