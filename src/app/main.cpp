@@ -1,6 +1,7 @@
 // OperVX730: the units start in dependency order before any window exists,
 // then the main window runs the program.
 
+#include "ControllerFileTree.h"
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
@@ -12,6 +13,7 @@
 #include "V730Global.h"
 #include "V730ModelInit.h"
 #include "V730Protocol.h"
+#include "V730QVController.h"
 #include "Wait.h"
 
 #include <QProxyStyle>
@@ -36,15 +38,15 @@ public:
     }
 };
 
-// The facade's window steps. The mirror preparation and the modem line are
-// left out until their units join: without them the operations that need
-// them fail with their own codes.
+// The facade's window steps. The modem line is left out until its unit
+// joins: without it the operations over a modem fail with their own code.
 TV730ProtocolServices facadeServices(QWidget& mainWindow)
 {
     TV730ProtocolServices services;
     services.ShowWait = [](const QString& caption) { ShowWaitForm(caption, true); };
     services.HideWait = [] { HideWaitForm(); };
     services.WaitOpen = [] { return WaitForm() != nullptr; };
+    services.PrepareMirror = [] { return ClearMirror(ExeFolder() + QStringLiteral("V730/")); };
     services.ShowMessage = [&mainWindow](const QString& text, bool error) {
         MessageBoxText(&mainWindow, mainWindow.windowTitle(), text,
                        MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     RegisterLocalLink(LinkFactory());
     app.setApplicationDisplayName(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
+    RegisterQVControllerLink(LinkFactory());
 
     int result = 0;
     {

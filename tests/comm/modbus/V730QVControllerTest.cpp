@@ -1,0 +1,357 @@
+#include "V730QVController.h"
+
+#include "ConfigMirrorFixture.h"
+#include "ControllerConfigWriter.h"
+#include "FSFileList.h"
+#include "LinkFactory.h"
+#include "ModbusMasterRig.h"
+#include "ModbusTestSlave.h"
+#include "QtTestPrinters.h"
+#include "QvSlave.h"
+#include "V730Exception.h"
+#include "V730Protocol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+const QByteArray kPrimaryIni = "[Main]\r\nName=VX730\r\n"
+                               "[Path]\r\nStorage=/var/storage\r\nUserware=/usr/ware\r\nConfiguration=/etc/cfg\r\n"
+                               "[Version]\r\nVersion=2.1.0.7\r\n";
+
+// The whole chain of the QV link: the facade with its link factory, the link,
+// the Modbus master over the main window's services and a real channel, our
+// Modbus slave with the QV test slave behind its function 69, over a folder
+// that plays the controller's file system.
+class QVControllerRig : public TModbusMasterRig
+{
+public:
+    explicit QVControllerRig(TMasterFraming framing)
+        : TModbusMasterRig(framing), Slave(framing == TMasterFraming::Rtu   ? TModbusSlaveFraming::Rtu
+                                           : framing == TMasterFraming::Tcp ? TModbusSlaveFraming::Tcp
+                                                                            : TModbusSlaveFraming::TcpCrc)
+    {
+        Services.Settings.Protocol.UserName = QStringLiteral("root");
+        Services.Settings.Protocol.Password = QStringLiteral("secret");
+        Services.Settings.QVMaster.Compression = false;
+        Slave.Device.SetPassword("secret");
+        Slave.Device.TunnelHandler = [this](const uint8_t* data, size_t size) { return tunnel(data, size); };
+        if (framing == TMasterFraming::Rtu)
+            m_ready = Slave.OpenSerial(PeerDevice()) && OpenSerial();
+        else
+            m_ready = Slave.ListenTcp() && ConnectTcp(Slave.Port());
+        // The link the facade makes, kept where the tests look at its binding.
+        Factory.RegisterProtocolLink(quint8(framing), [this](const TLinkChoice&) {
+            auto link = std::make_shared<TV730QVController>();
+            Link = link.get();
+            return link;
+        });
+        TV730ProtocolServices steps;
+        steps.PrepareMirror = [] { return ClearMirror(ExeFolder() + QStringLiteral("V730/")); };
+        Facade = std::make_unique<TV730Protocol>(steps, Factory);
+        Facade->SelectLink();
+    }
+    ~QVControllerRig() { Facade.reset(); }
+
+    bool Ready() const { return m_ready && Facade->HasLink(); }
+    QString Remote(const QString& path) const { return ControllerRoot.path() + path; }
+    void PutRemote(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(Remote(path)).path());
+        WriteFileBytes(Remote(path), bytes);
+    }
+    QString QvLog() const { return Decode1251(ReadFileBytes(ExeFolder() + QStringLiteral("logger/QV.log"))); }
+    QList<int> Functions() const
+    {
+        QList<int> codes;
+        for (const QByteArray& pdu : Slave.RequestPdus)
+            codes.append(quint8(pdu[0]));
+        return codes;
+    }
+
+    QTemporaryDir ControllerRoot;
+    TQvSlave Qv{std::filesystem::path(ControllerRoot.path().toStdString())};
+    TModbusTestSlave Slave;
+    // Set: the slave keeps silent once it holds a file of this path.
+    QString SilentOnceStored;
+    TLinkFactory Factory;
+    TV730QVController* Link = nullptr;
+    std::unique_ptr<TV730Protocol> Facade;
+
+private:
+    std::optional<std::vector<uint8_t>> tunnel(const uint8_t* data, size_t size)
+    {
+        auto answer = Qv.OnDatagram(data, size);
+        if (!SilentOnceStored.isEmpty() && QFile::exists(Remote(SilentOnceStored)))
+            return std::nullopt;
+        return answer;
+    }
+
+    bool m_ready = false;
+};
+
+class QVControllerTcp : public ::testing::Test
+{
+protected:
+    QVControllerRig rig{TMasterFraming::Tcp};
+    QTemporaryDir local;
+};
+
+TEST(QVControllerLink, IsTheFactoryChoiceForTheThreeModbusProtocols)
+{
+    TTempHome home;
+    TLinkFactory factory;
+    RegisterQVControllerLink(factory);
+    for (const quint8 protocol : {0, 1, 3}) {
+        TLinkChoice choice;
+        choice.AccessProtocol = protocol;
+        EXPECT_NE(dynamic_cast<TV730QVController*>(factory.Make(choice).get()), nullptr) << int(protocol);
+    }
+    TLinkChoice ftp;
+    ftp.AccessProtocol = 2;
+    EXPECT_EQ(factory.Make(ftp), nullptr);
+    TLinkChoice localMode;
+    localMode.LocalMode = true;
+    localMode.AccessProtocol = 1;
+    EXPECT_EQ(factory.Make(localMode), nullptr);
+}
+
+TEST(QVControllerLink, LogsItsStartAndEndInItsOwnLog)
+{
+    TTempHome home;
+    {
+        TV730QVController link;
+    }
+    const QString log = Decode1251(ReadFileBytes(ExeFolder() + QStringLiteral("logger/QV.log")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Старт работы логгера."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Заврешение работы логгера.")));
+}
+
+TEST_F(QVControllerTcp, FilesAreWrittenReadListedAndDeleted)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.QVMaster.MaxPackLength = 1000;
+    const QByteArray content = PatternBytes(5000);
+    WriteFileBytes(local.filePath("a.bin"), content);
+    QDir(rig.ControllerRoot.path()).mkpath("data/sub");
+
+    TV730Protocol& facade = *rig.Facade;
+    ASSERT_EQ(facade.SendFile(local.path() + '/', "/data/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(rig.Remote("/data/a.bin")), content);
+    ASSERT_EQ(facade.GetFile(local.path() + "/down/", "/data/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(local.filePath("down/a.bin")), content);
+
+    TFileList list(true);
+    ASSERT_EQ(facade.GetFileList("/data/", list, true), 0);
+    ASSERT_EQ(list.GetCount(), 2);
+    const TFileInfo* file = list.FindByName("a.bin");
+    const TFileInfo* folder = list.FindByName("sub");
+    ASSERT_TRUE(file && folder);
+    EXPECT_EQ(file->Attributes & kFileAttributeDirectory, 0u);
+    EXPECT_EQ(folder->Attributes & kFileAttributeDirectory, kFileAttributeDirectory);
+
+    ASSERT_EQ(facade.DeleteFile("/data/a.bin", true), 0);
+    EXPECT_FALSE(QFile::exists(rig.Remote("/data/a.bin")));
+
+    const QString log = rig.QvLog();
+    for (const char* line : {"Старт работы логгера.", "Запись файла a.bin.", "Запись файла a.bin выполнен удачно.",
+                             "Запрос файла a.bin.", "Запрос файла a.bin выполнен удачно.",
+                             "Удаление файла /data/a.bin.", "Удаление файла /data/a.bin выполнено удачно."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
+}
+
+TEST_F(QVControllerTcp, ALocalNameMustBeAPlainEntryOfTheFolder)
+{
+    ASSERT_TRUE(rig.Ready());
+    WriteFileBytes(local.filePath("old"), "old");
+    TV730Protocol& facade = *rig.Facade;
+    EXPECT_THROW(facade.GetFile(local.path() + '/', "/", "../old", true), EVX730Excetion);
+    EXPECT_THROW(facade.SendFile(local.path() + '/', "/", "../old", true), EVX730Excetion);
+    EXPECT_TRUE(rig.Slave.RequestPdus.isEmpty());
+}
+
+TEST_F(QVControllerTcp, ClockCorrectionAndTSStateGoThroughTheRegisters)
+{
+    ASSERT_TRUE(rig.Ready());
+    auto& registers = rig.Slave.Device.Registers;
+    // 15.03.2024 10:20:30.456 as milliseconds since 1970.
+    for (const auto& [index, value] : std::map<int, quint16>{{0, 0x0000}, {1, 0x018E}, {2, 0x41A0}, {3, 0xA378}})
+        registers[size_t(index)] = value;
+    registers[10] = 0b100101;
+
+    TV730Protocol& facade = *rig.Facade;
+    TDateTime read;
+    ASSERT_EQ(facade.GetDateTime(read), 0);
+    EXPECT_EQ(read.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")), "15.03.2024 10:20:30.456");
+
+    const TDateTime written = *TDateTime::FromDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6));
+    ASSERT_EQ(facade.SetDateTime(false, written), 0);
+    const std::vector<uint16_t> second(registers.begin() + 4, registers.begin() + 8);
+    const std::vector<uint16_t> first(registers.begin(), registers.begin() + 4);
+    EXPECT_NE(second, first);
+    ASSERT_EQ(facade.SetDateTime(true, written), 0);
+    EXPECT_EQ(std::vector<uint16_t>(registers.begin(), registers.begin() + 4), second);
+
+    ASSERT_EQ(facade.SetTimeCorrection(123456), 0);
+    qint32 delta = 0;
+    ASSERT_EQ(facade.GetTimeCorrection(delta), 0);
+    EXPECT_EQ(delta, 123456);
+
+    TV730TSState state;
+    ASSERT_EQ(facade.GetTSState(state), 0);
+    const std::array<int, 6> expected{1, 0, 1, 0, 0, 1};
+    for (size_t i = 0; i < state.size(); ++i)
+        EXPECT_EQ(state[i].Value, expected[i]) << i;
+
+    const QString log = rig.QvLog();
+    for (const char* line : {"Запрос даты и времени.", "Запрос даты и времени выполнен удачно.",
+                             "Запрос на запись даты и времени.", "Запрос на запись даты и времени выполнен удачно.",
+                             "Запрос дельты коррекции времени.", "Запрос дельты коррекции выполнен удачно.",
+                             "Запрос текущего состояния ТС."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
+}
+
+// The configuration of a controller: its descriptor, the ZRV fixture in its
+// configuration folder, and a sub-folder in the links folder that is no file
+// to fetch.
+class QVControllerConfiguration : public QVControllerTcp
+{
+protected:
+    void SetUp() override
+    {
+        rig.PutRemote("/usr/moravel/primary.ini", kPrimaryIni);
+        CopyFolderTree(Fixture("mirror-zrv/cfg"), rig.Remote("/etc/cfg"));
+        QDir().mkpath(rig.Remote("/etc/cfg/links/old"));
+    }
+    static std::set<QString> Files(const QString& folder)
+    {
+        std::set<QString> names;
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            names.insert(name);
+        return names;
+    }
+
+    TScopedGlobal<TPrimary> primary{Primary, {}};
+    TScopedGlobal<QList<int>> codes{ConfigFolderCodes, {}};
+    TScopedGlobal<TTAGS> tags{ZRVTags, {}};
+    TScopedGlobal<TLinkTypes> linkTypes{LinkTypes, {}};
+    TScopedGlobal<THWTypes> hwTypes{HWTypes, {}};
+    TScopedGlobal<QList<TLink>> links{Links, {}};
+    TScopedGlobal<TDevTypes> devTypes{DevTypes, {}};
+    TScopedGlobal<QList<TDevice>> devices{Devices, {}};
+    TScopedGlobal<TExportTypes> exportTypes{ExportTypes, {}};
+    TScopedGlobal<TServiceTypes> serviceTypes{ServiceTypes, {}};
+    TScopedGlobal<QList<TService>> services{Services, {}};
+    TScopedGlobal<QList<TExport>> exports{Exports, {}};
+};
+
+TEST_F(QVControllerConfiguration, ReadingFetchesTheLinksAndExportsFoldersAndFillsTheRecords)
+{
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_EQ(rig.Facade->ReadConfiguration(), 0);
+
+    EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/primary.ini"), kPrimaryIni);
+    EXPECT_EQ(Primary.Configuration, "/etc/cfg");
+    for (const int code : {kFolderLinks, kFolderExports}) {
+        const QString remote = rig.Remote(GetRemoteControllerPath(code));
+        ASSERT_FALSE(Files(remote).empty()) << code;
+        EXPECT_EQ(Files(GetLocalControllerPath(code)), Files(remote)) << code;
+        for (const QString& name : Files(remote))
+            EXPECT_EQ(ReadFileBytes(GetLocalControllerPath(code) + name), ReadFileBytes(remote + name)) << name.toStdString();
+    }
+    EXPECT_TRUE(Files(GetLocalControllerPath(kFolderDevices)).empty());
+    EXPECT_FALSE(QDir(GetLocalControllerPath(kFolderLinks) + "old").exists());
+    EXPECT_FALSE(Links.isEmpty());
+    EXPECT_FALSE(Exports.isEmpty());
+
+    const QString log = rig.QvLog();
+    EXPECT_TRUE(log.contains("Запрос на чтение конфигурации.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Чтение конфигурации выполнено удачно."));
+}
+
+TEST_F(QVControllerConfiguration, ReadingStopsAtADescriptorWithoutItsFolders)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.PutRemote("/usr/moravel/primary.ini", "[Main]\r\nName=VX730\r\n");
+    EXPECT_EQ(rig.Facade->ReadConfiguration(), ProtocolResult::RecordsFailed);
+    EXPECT_TRUE(Files(GetLocalControllerPath(kFolderLinks)).empty());
+    EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
+}
+
+TEST_F(QVControllerConfiguration, AnUnlistableFolderEndsTheReadingBeforeTheRecords)
+{
+    ASSERT_TRUE(rig.Ready());
+    QDir(rig.Remote("/etc/cfg/exports")).removeRecursively();
+    // The binding raises for a folder the controller does not have.
+    EXPECT_THROW(rig.Facade->ReadConfiguration(), EVX730Excetion);
+    EXPECT_FALSE(Files(GetLocalControllerPath(kFolderLinks)).empty());
+    EXPECT_TRUE(Links.isEmpty());
+    EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
+}
+
+TEST_F(QVControllerConfiguration, WritingSendsEveryLocalIniFileOfTheTwoFolders)
+{
+    ASSERT_TRUE(rig.Ready());
+    ASSERT_EQ(rig.Facade->ReadConfiguration(), 0);
+    // The controller's copies go, so that only what is sent comes back.
+    QDir(rig.Remote("/etc/cfg/links")).removeRecursively();
+    QDir(rig.Remote("/etc/cfg/exports")).removeRecursively();
+    QDir().mkpath(rig.Remote("/etc/cfg/links"));
+    QDir().mkpath(rig.Remote("/etc/cfg/exports"));
+    WriteFileBytes(GetLocalControllerPath(kFolderLinks) + "notes.txt", "not sent");
+
+    ASSERT_EQ(rig.Facade->WriteConfiguration(), 0);
+    for (const int code : {kFolderLinks, kFolderExports}) {
+        const QString localFolder = GetLocalControllerPath(code);
+        const QString remote = rig.Remote(GetRemoteControllerPath(code));
+        std::set<QString> sent;
+        for (const QString& name : Files(localFolder))
+            if (name.endsWith(".ini"))
+                sent.insert(name);
+        EXPECT_EQ(Files(remote), sent) << code;
+        for (const QString& name : sent)
+            EXPECT_EQ(ReadFileBytes(remote + name), ReadFileBytes(localFolder + name)) << name.toStdString();
+    }
+    const QString log = rig.QvLog();
+    EXPECT_TRUE(log.contains("Запись конфигурации контроллера.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Запись конфигурации выполнена удачно."));
+}
+
+// The console command file is delivered at most once and a controller that
+// drops the link while obeying it is no failure; the next upload gets the
+// configured retry counts again. Its name must match in letter case.
+TEST_F(QVControllerTcp, TheConsoleFileIsSentOnceAndReportsSuccess)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.Protocol.RxTimeOut = 200;
+    rig.Services.Settings.QVMaster.CmdRetry = 2;
+    rig.Services.Settings.QVMaster.FrameRetry = 3;
+    TV730QVController& link = *rig.Link;
+    WriteFileBytes(local.filePath("console_file.txt"), "reboot\n");
+    WriteFileBytes(local.filePath("Console_file.txt"), "reboot\n");
+
+    rig.SilentOnceStored = "/console_file.txt";
+    EXPECT_EQ(rig.Facade->SendFile(local.path() + '/', "/", "console_file.txt", true), 0);
+    EXPECT_EQ(ReadFileBytes(rig.Remote("/console_file.txt")), "reboot\n");
+    EXPECT_EQ(link.QVMaster().CommandRetryCount(), 2);
+    EXPECT_EQ(link.QVMaster().FrameRetryCount(), 3);
+
+    rig.SilentOnceStored = "/Console_file.txt";
+    try {
+        rig.Facade->SendFile(local.path() + '/', "/", "Console_file.txt", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ошибка записи"));
+    }
+    EXPECT_EQ(link.QVMaster().CommandRetryCount(), 2);
+    EXPECT_EQ(link.QVMaster().FrameRetryCount(), 3);
+}
+
+} // namespace
