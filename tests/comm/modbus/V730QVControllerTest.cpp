@@ -354,4 +354,181 @@ TEST_F(QVControllerTcp, TheConsoleFileIsSentOnceAndReportsSuccess)
     EXPECT_EQ(link.QVMaster().FrameRetryCount(), 3);
 }
 
+// Every framing carries the same chain; RTU answers end on the silence, so the
+// files there are small.
+class QVControllerFramings : public ::testing::TestWithParam<TMasterFraming>
+{
+protected:
+    QVControllerRig rig{GetParam()};
+    QTemporaryDir local;
+};
+
+TEST_P(QVControllerFramings, FilesPluginAndClockOverTheChain)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.QVMaster.MaxPackLength = 500;
+    const QByteArray content = PatternBytes(1200);
+    rig.PutRemote("/data/a.bin", content);
+    QDir().mkpath(rig.Remote("/data/sub"));
+    TV730Protocol& facade = *rig.Facade;
+
+    ASSERT_EQ(facade.GetFile(local.path() + '/', "/data/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(local.filePath("a.bin")), content);
+    ASSERT_EQ(facade.SendFile(local.path() + '/', "/data/sub/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(rig.Remote("/data/sub/a.bin")), content);
+    TFileList list(true);
+    ASSERT_EQ(facade.GetFileList("/data/", list, true), 0);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.FindByName("sub")->Attributes & kFileAttributeDirectory, kFileAttributeDirectory);
+    ASSERT_EQ(facade.DeleteFile("/data/sub/a.bin", true), 0);
+    EXPECT_FALSE(QFile::exists(rig.Remote("/data/sub/a.bin")));
+
+    rig.Qv.SetPluginScript(4, {TQvPluginStage{1, {'A', 'B'}, 0, {}}, TQvPluginStage{0, {'C', 'D'}, 0, {}}});
+    QString answer;
+    ASSERT_EQ(facade.CallPlugin("q", answer, 4, true), 0);
+    EXPECT_EQ(answer, "ABCD\r\n");
+    EXPECT_EQ(rig.Qv.LastPluginRequest(4), (TQvBytes{'q'}));
+
+    rig.Slave.Device.Registers[0] = 0x0000;
+    rig.Slave.Device.Registers[1] = 0x018E;
+    rig.Slave.Device.Registers[2] = 0x41A0;
+    rig.Slave.Device.Registers[3] = 0xA378;
+    TDateTime read;
+    ASSERT_EQ(facade.GetDateTime(read), 0);
+    EXPECT_EQ(read.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")), "15.03.2024 10:20:30.456");
+
+    EXPECT_TRUE(rig.QvLog().contains(QStringLiteral("Вызов плагина  выполнен удачно.")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, QVControllerFramings,
+                         ::testing::Values(TMasterFraming::Tcp, TMasterFraming::TcpCrc, TMasterFraming::Rtu),
+                         [](const auto& info) { return FramingName(info.param); });
+
+// Lost and garbled answers on the way: the binding repeats the datagram, and
+// a transfer that gets through is byte-identical.
+struct TLineFaults
+{
+    const char* name;
+    TMasterFraming framing;
+    int dropped;
+    int corrupted;
+    bool badQvDatagram;
+};
+
+class QVControllerLineFaults : public ::testing::TestWithParam<TLineFaults>
+{
+protected:
+    QVControllerLineFaults() : rig(GetParam().framing)
+    {
+        rig.Services.Settings.Protocol.RxTimeOut = 300;
+        rig.Services.Settings.Protocol.RetryCount = 4;
+        rig.Services.Settings.QVMaster.CmdRetry = 3;
+        rig.Services.Settings.QVMaster.FrameRetry = 4;
+        rig.Services.Settings.QVMaster.MaxPackLength = 1000;
+        // A new link takes the frame retry count of these settings.
+        rig.Facade->SelectLink();
+    }
+    void Arm()
+    {
+        rig.Slave.Faults.DropTunnelAnswers = GetParam().dropped;
+        rig.Slave.Faults.CorruptTunnelAnswers = GetParam().corrupted;
+        if (GetParam().badQvDatagram)
+            rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16, 2);
+    }
+
+    QVControllerRig rig;
+    QTemporaryDir local;
+};
+
+TEST_P(QVControllerLineFaults, TransfersEndByteIdentical)
+{
+    ASSERT_TRUE(rig.Ready());
+    const QByteArray content = PatternBytes(6000);
+    rig.PutRemote("/d/a.bin", content);
+    QDir().mkpath(rig.Remote("/u"));
+    Arm();
+    ASSERT_EQ(rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(local.filePath("a.bin")), content);
+    Arm();
+    ASSERT_EQ(rig.Facade->SendFile(local.path() + '/', "/u/", "a.bin", true), 0);
+    EXPECT_EQ(ReadFileBytes(rig.Remote("/u/a.bin")), content);
+    EXPECT_EQ(rig.Slave.Faults.DropTunnelAnswers, 0);
+    EXPECT_EQ(rig.Slave.Faults.CorruptTunnelAnswers, 0);
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"a.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, QVControllerLineFaults,
+                         ::testing::Values(TLineFaults{"LostTcp", TMasterFraming::Tcp, 2, 0, false},
+                                           TLineFaults{"GarbledTcp", TMasterFraming::Tcp, 0, 1, false},
+                                           TLineFaults{"GarbledTcpCrc", TMasterFraming::TcpCrc, 1, 2, false},
+                                           TLineFaults{"BadQvDatagram", TMasterFraming::Tcp, 0, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// When every answer is lost the retries run out: the facade's read or write
+// error, the old local file as it was, and no temporary file beside it.
+TEST_F(QVControllerTcp, SpentRetriesEndWithTheFacadesErrorAndKeepTheOldFile)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.Protocol.RxTimeOut = 100;
+    rig.Services.Settings.Protocol.RetryCount = 2;
+    rig.Services.Settings.QVMaster.CmdRetry = 2;
+    rig.Services.Settings.QVMaster.FrameRetry = 2;
+    rig.PutRemote("/d/a.bin", PatternBytes(3000));
+    rig.PutRemote("/d/b.bin", "remote b");
+    WriteFileBytes(local.filePath("a.bin"), "old");
+    WriteFileBytes(local.filePath("b.bin"), "local b");
+    const auto message = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const EVX730Excetion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no exception");
+    };
+
+    rig.Slave.Faults.DropTunnelAnswers = 1000;
+    EXPECT_EQ(message([&] { rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true); }),
+              QStringLiteral("Ошибка чтения"));
+    EXPECT_EQ(message([&] { rig.Facade->SendFile(local.path() + '/', "/d/", "b.bin", true); }),
+              QStringLiteral("Ошибка записи"));
+    EXPECT_EQ(ReadFileBytes(local.filePath("a.bin")), "old");
+    EXPECT_EQ(ReadFileBytes(rig.Remote("/d/b.bin")), "remote b");
+    QStringList files = QDir(local.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"a.bin", "b.bin"}));
+}
+
+// A refusal of the controller is final: no repeated datagram.
+TEST_F(QVControllerTcp, RefusalsOfFunction69RaiseAtOnce)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.PutRemote("/d/a.bin", "a");
+    struct TCase
+    {
+        quint8 exception;
+        bool accessDenied;
+        QString message;
+    };
+    const TCase cases[] = {
+        {13, true, QStringLiteral("Доступ для данного пользователя запрещен")},
+        {14, false, QStringLiteral("Изменение конфигурации невозможно (включена аппаратная защита).")},
+    };
+    for (const TCase& c : cases) {
+        rig.Slave.Device.Exceptions[69] = c.exception;
+        const qsizetype before = rig.Functions().count(69);
+        try {
+            rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true);
+            ADD_FAILURE() << "no exception for " << int(c.exception);
+        } catch (const EVX730AccessDenied& e) {
+            EXPECT_TRUE(c.accessDenied);
+            EXPECT_EQ(e.Message(), c.message);
+        } catch (const EVX730Excetion& e) {
+            EXPECT_FALSE(c.accessDenied);
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(rig.Functions().count(69) - before, 1) << int(c.exception);
+        EXPECT_FALSE(QFile::exists(local.filePath("a.bin")));
+    }
+}
+
 } // namespace

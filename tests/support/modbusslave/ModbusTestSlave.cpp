@@ -130,15 +130,19 @@ void TModbusTestSlave::handleTcpFrame(QIODevice& device, const QByteArray& frame
         return;
     }
     const auto reply = Device.Handle(pdu);
-    if (!reply)
+    const TAnswerFault fault = takeTunnelFault(pdu);
+    if (!reply || fault == TAnswerFault::Drop)
         return;
     answer += *reply;
     putWord(answer, 4, uint16_t(answer.size() - kMbap));
+    const bool badCrc = Faults.BadCrc || (fault == TAnswerFault::Corrupt && m_framing == TModbusSlaveFraming::TcpCrc);
     if (m_framing == TModbusSlaveFraming::TcpCrc || Faults.CrcInProtocolId || Faults.BadCrc) {
         answer.replace(2, 2, crcField(answer));
-        if (Faults.BadCrc)
+        if (badCrc)
             corrupt(answer, 3);
     }
+    if (fault == TAnswerFault::Corrupt && !badCrc)
+        corrupt(answer, int(answer.size()) - 1);
     send(device, answer);
 }
 
@@ -169,13 +173,29 @@ void TModbusTestSlave::handleRtuFrame(const QByteArray& frame)
         return;
     }
     const auto reply = Device.Handle(pdu);
-    if (!reply)
+    const TAnswerFault fault = takeTunnelFault(pdu);
+    if (!reply || fault == TAnswerFault::Drop)
         return;
     QByteArray answer = frame.left(1) + *reply;
     answer += crcBytes(answer);
-    if (Faults.BadCrc)
+    if (Faults.BadCrc || fault == TAnswerFault::Corrupt)
         corrupt(answer, int(answer.size()) - 1);
     send(m_serial, answer);
+}
+
+TModbusTestSlave::TAnswerFault TModbusTestSlave::takeTunnelFault(const QByteArray& pdu)
+{
+    if (pdu.isEmpty() || quint8(pdu[0]) != 69)
+        return TAnswerFault::None;
+    if (Faults.DropTunnelAnswers > 0) {
+        --Faults.DropTunnelAnswers;
+        return TAnswerFault::Drop;
+    }
+    if (Faults.CorruptTunnelAnswers > 0) {
+        --Faults.CorruptTunnelAnswers;
+        return TAnswerFault::Corrupt;
+    }
+    return TAnswerFault::None;
 }
 
 void TModbusTestSlave::keep(const QByteArray& frame, const QByteArray& pdu)

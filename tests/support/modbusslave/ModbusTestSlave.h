@@ -36,6 +36,12 @@ struct TModbusSlaveFaults
     // Instead of the answer: a frame head that announces more than follows,
     // then this many filler bytes.
     int EndlessBytes = 0;
+    // Faults of the next function-69 answers only, counted down as they go:
+    // the request is still carried out, then its answer is lost, or it goes
+    // out with a bad CRC (RTU, TCP with CRC) or, in plain TCP, a changed last
+    // byte of the QV datagram it carries.
+    int DropTunnelAnswers = 0;
+    int CorruptTunnelAnswers = 0;
 };
 
 // The controller as a Modbus slave for tests of the master: a
@@ -79,6 +85,8 @@ private:
     void handleTcpFrame(QIODevice& device, const QByteArray& frame);
     void handleRtuFrame(const QByteArray& frame);
     void keep(const QByteArray& frame, const QByteArray& pdu);
+    enum class TAnswerFault { None, Drop, Corrupt };
+    TAnswerFault takeTunnelFault(const QByteArray& pdu);
     void send(QIODevice& device, const QByteArray& answer);
 
     TModbusSlaveFraming m_framing;
