@@ -15,7 +15,7 @@
 #include "ModbusFrame.h"
 #include "ModbusReceiveBuffer.h"
 #include "ModbusTCPRTU.h"
-#include "ModbusTestSlave.h"
+#include "SlaveThread.h"
 #include "TcpRawChannel.h"
 #include "V730Global.h"
 
@@ -48,38 +48,6 @@ public:
     int LinkGlyphRoom() const override { return 100; }
     int LinkGlyphWidth() const override { return 16; }
     QWidget* Widget() override { return nullptr; }
-};
-
-// The slave on its own thread, echoing tunnel frames.
-class TSlaveThread
-{
-public:
-    TSlaveThread()
-    {
-        m_slave = new TModbusTestSlave(TModbusSlaveFraming::Tcp);
-        m_slave->KeepRequests = false;
-        m_slave->Device.TunnelHandler = [](const uint8_t* data, size_t size) {
-            return std::optional(std::vector<uint8_t>(data, data + size));
-        };
-        m_slave->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_slave, &QObject::deleteLater);
-        m_thread.start();
-        QMetaObject::invokeMethod(m_slave, [this] { m_listening = m_slave->ListenTcp(); m_port = m_slave->Port(); },
-                                  Qt::BlockingQueuedConnection);
-    }
-    ~TSlaveThread()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-    bool Listening() const { return m_listening; }
-    quint16 Port() const { return m_port; }
-
-private:
-    QThread m_thread;
-    TModbusTestSlave* m_slave = nullptr;
-    bool m_listening = false;
-    quint16 m_port = 0;
 };
 
 // One request waited for by pumping events and sleeping 1 ms a pass, over
@@ -133,7 +101,10 @@ int main(int argc, char** argv)
 
     QTemporaryDir home;
     TScopedExeFolder folder(home.path());
-    TSlaveThread slave;
+    // The slave echoes tunnel frames.
+    TSlaveThread slave([](const uint8_t* data, size_t size) {
+        return std::optional(std::vector<uint8_t>(data, data + size));
+    });
     TTcpRawChannel channel;
     if (!slave.Listening() || !channel.Connect(QStringLiteral("127.0.0.1"), slave.Port(), QDeadlineTimer(kTimeOutMs))) {
         std::fprintf(stderr, "no connection to the slave\n");

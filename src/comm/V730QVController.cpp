@@ -16,6 +16,8 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <functional>
+
 namespace {
 
 constexpr quint8 kLogThreshold = 9;
@@ -29,6 +31,20 @@ const QString kDoneFeminine = QStringLiteral(" выполнена ");
 QString defaultMirror()
 {
     return ExeFolder() + QStringLiteral("V730/");
+}
+
+// Runs the step on each configuration folder the descriptor named, the log
+// folder excepted; the first failing step's code ends it.
+int forEachConfigFolder(const std::function<int(int folderCode)>& step)
+{
+    const QList<int> folders = ConfigFolderCodes;
+    for (const int folderCode : folders) {
+        if (folderCode == kFolderLog)
+            continue;
+        if (const int code = step(folderCode))
+            return code;
+    }
+    return ProtocolResult::Ok;
 }
 
 } // namespace
@@ -187,13 +203,8 @@ int TV730QVController::readConfiguration()
     // Without the descriptor's folders every path below would be wrong.
     if (const int code = ReadPrimaryIni())
         return code;
-    const QList<int> folders = ConfigFolderCodes;
-    for (const int folderCode : folders) {
-        if (folderCode == kFolderLog)
-            continue;
-        if (const int code = readFolder(folderCode))
-            return code;
-    }
+    if (const int code = forEachConfigFolder([this](int folderCode) { return readFolder(folderCode); }))
+        return code;
     return ReadControllerConfiguration();
 }
 
@@ -231,14 +242,7 @@ int TV730QVController::writeConfiguration()
         return code;
     if (const int code = ReadPrimaryIni())
         return code;
-    const QList<int> folders = ConfigFolderCodes;
-    for (const int folderCode : folders) {
-        if (folderCode == kFolderLog)
-            continue;
-        if (const int code = sendFolder(folderCode))
-            return code;
-    }
-    return ProtocolResult::Ok;
+    return forEachConfigFolder([this](int folderCode) { return sendFolder(folderCode); });
 }
 
 int TV730QVController::WriteConfiguration()
