@@ -1,9 +1,13 @@
 // Unpacks arbitrary bytes as a configuration archive into a folder that sits
 // alone inside another: whatever the archive holds, nothing may appear beside
-// that folder, and a refused archive leaves the folder empty.
+// that folder, and a refused archive leaves the folder empty. The same bytes
+// as a folder's name listing are cut into names: each ends at most three
+// characters after its first ".".
 
 #include "../FuzzSupport.h"
 #include "ConfigArchive.h"
+#include "Cp1251.h"
+#include "FtpNames.h"
 #include "V730Exception.h"
 
 #include <QDir>
@@ -25,10 +29,19 @@ QStringList content(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
+void cutListing(QByteArrayView bytes)
+{
+    for (const QString& name : CutFileListNames(Decode1251(bytes))) {
+        const qsizetype dot = name.indexOf(u'.');
+        check(dot >= 0 && name.size() - dot - 1 <= 3);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    cutListing(QByteArrayView(data, qsizetype(size)));
     const QString path = WriteFuzzFile(QByteArrayView(data, qsizetype(size)), QStringLiteral("input.vx730cfg"));
     if (path.isEmpty())
         return 0;
