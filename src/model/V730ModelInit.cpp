@@ -6,6 +6,7 @@
 #include "V730Devices.h"
 #include "V730FamilyModels.h"
 #include "V730Links.h"
+#include "V730Meters.h"
 #include "V730SubSystems.h"
 
 namespace {
@@ -22,6 +23,7 @@ void InitV730Model()
     InitClassRegistries();
     RegisterTypeModelClasses();
     RegisterDeviceClasses();
+    RegisterMeterClasses();
     RegisterLinkClasses();
     RegisterSubSystemClasses();
     InitConfigSources();

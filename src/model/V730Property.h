@@ -125,6 +125,7 @@ public:
     void SetSubSection(const QString& subSection) { m_subSection = subSection; }
     const QString& Group() const { return m_group; }
     const QString& Caption() const { return m_caption; }
+    void SetCaption(const QString& caption) { m_caption = caption; }
     const QString& ErrorText() const { return m_errorText; }
 
     // The property governs the visibility of another property of its list.
