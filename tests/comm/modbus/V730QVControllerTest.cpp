@@ -324,6 +324,39 @@ TEST_F(QVControllerConfiguration, WritingSendsEveryLocalIniFileOfTheTwoFolders)
     EXPECT_TRUE(log.contains("Запись конфигурации выполнена удачно."));
 }
 
+TEST_F(QVControllerConfiguration, TheDescriptorAndArchivesLandInTheDefaultMirror)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.PutRemote("/var/storage/arc1.dat", "archive");
+    ASSERT_EQ(rig.Facade->ReadControllerSettings(), 0);
+    EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/primary.ini"), kPrimaryIni);
+    ASSERT_EQ(ReadPrimaryIni(), 0);
+    ASSERT_EQ(rig.Facade->GetArchive("arc1.dat"), 0);
+    EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/data/arc1.dat"), "archive");
+    // The archive's name is joined to the local folder as a plain entry.
+    EXPECT_THROW(rig.Facade->GetArchive("../arc1.dat"), EVX730Excetion);
+    EXPECT_FALSE(QFile::exists(ExeFolder() + "V730/arc1.dat"));
+
+    const QString log = rig.QvLog();
+    for (const char* line : {"Запрос файла primary.ini.", "Запрос файла primary.ini выполнен удачно.",
+                             "Запрос файла архива  arc1.dat.", "Запрос файла arc1.dat выполнен удачно."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
+}
+
+// The library makes no folders: the link reports the read error the binding
+// maps a failed command to.
+TEST_F(QVControllerTcp, MakingAFolderFailsWithAReadError)
+{
+    ASSERT_TRUE(rig.Ready());
+    try {
+        rig.Facade->CreateDir("/made/", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ошибка чтения"));
+    }
+    EXPECT_TRUE(rig.QvLog().contains(QStringLiteral("Создание директории /made/ выполнено неудачно.")));
+}
+
 // The console command file is delivered at most once and a controller that
 // drops the link while obeying it is no failure; the next upload gets the
 // configured retry counts again. Its name must match in letter case.
