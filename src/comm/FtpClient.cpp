@@ -90,16 +90,9 @@ void TFtpClient::Disconnect()
 
 TFtpClient::TOutcome TFtpClient::Download(const QString& hostFolder, const QString& name, const QString& localFile)
 {
-    QSaveFile target(localFile);
-    if (!target.open(QIODevice::WriteOnly))
-        return TOutcome::Failed;
     TRequest request;
     request.Url = UrlOf(hostFolder, name);
-    request.Target = &target;
-    const TOutcome outcome = Perform(request);
-    if (outcome != TOutcome::Done)
-        return outcome;
-    return target.commit() ? TOutcome::Done : TOutcome::Failed;
+    return Fetch(request, localFile);
 }
 
 TFtpClient::TOutcome TFtpClient::Upload(const QString& localFile, const QString& hostFolder, const QString& name)
@@ -115,12 +108,17 @@ TFtpClient::TOutcome TFtpClient::Upload(const QString& localFile, const QString&
 
 TFtpClient::TOutcome TFtpClient::ListNames(const QString& hostFolder, const QString& localFile)
 {
-    QSaveFile target(localFile);
-    if (!target.open(QIODevice::WriteOnly))
-        return TOutcome::Failed;
     TRequest request;
     request.Url = UrlOf(hostFolder, QString());
     request.ListOnly = true;
+    return Fetch(request, localFile);
+}
+
+TFtpClient::TOutcome TFtpClient::Fetch(TRequest& request, const QString& localFile)
+{
+    QSaveFile target(localFile);
+    if (!target.open(QIODevice::WriteOnly))
+        return TOutcome::Failed;
     request.Target = &target;
     const TOutcome outcome = Perform(request);
     if (outcome != TOutcome::Done)

@@ -50,6 +50,8 @@ public:
 private:
     struct TRequest;
     TOutcome Perform(TRequest& request);
+    // What the request fetches replaces the local file only when all of it arrived.
+    TOutcome Fetch(TRequest& request, const QString& localFile);
     QByteArray UrlOf(const QString& hostFolder, const QString& name) const;
 
     void* m_curl = nullptr;
