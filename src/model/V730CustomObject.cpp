@@ -83,6 +83,9 @@ void TV730CustomObject::ResolveSources()
     if (!refused.isEmpty()) {
         ModelHost().Log(QStringLiteral("Недопустимый идентификатор объекта \"%1\" (%2): объект оставлен без файла")
                             .arg(PrintableText(refused), ClassName()));
+        // A node renamed to such an Id must not go on writing its old file.
+        m_localFile.clear();
+        m_remoteFolder.clear();
         return;
     }
     m_remoteFolder = EnsureSlashes(remoteFolder);

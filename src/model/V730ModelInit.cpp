@@ -1,5 +1,6 @@
 #include "V730ModelInit.h"
 
+#include "V730Accounts.h"
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
@@ -8,6 +9,7 @@
 #include "V730Links.h"
 #include "V730Meters.h"
 #include "V730SubSystems.h"
+#include "V730TimePlans.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ void InitV730Model()
     RegisterMeterClasses();
     RegisterLinkClasses();
     RegisterSubSystemClasses();
+    RegisterAccountClasses();
+    RegisterTimePlanClasses();
     InitConfigSources();
     initialised = true;
 }

@@ -46,6 +46,18 @@ TV730Node::TV730Node(const TV730Construction& construction)
 {
 }
 
+void TV730Node::SetId(const QString& id)
+{
+    TV730List* list = m_ownerList;
+    if (!list) {
+        m_id = id;
+        return;
+    }
+    std::unique_ptr<TV730Node> self = list->Extract(this);
+    m_id = id;
+    list->Insert(std::move(self));
+}
+
 void TV730Node::SetOrder(int order)
 {
     if (order == m_order)

@@ -22,6 +22,9 @@ public:
     explicit TV730Node(const TV730Construction& construction);
 
     const QString& Id() const { return m_id; }
+    // A node of a list moves to its place in the list's Id order. Files and
+    // sections follow the Id only through ResolveSources.
+    void SetId(const QString& id);
     int Order() const { return m_order; }
     // The list file holds the order: a change marks the owner list modified.
     void SetOrder(int order);

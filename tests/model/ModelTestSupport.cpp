@@ -1,9 +1,13 @@
 #include "ModelTestSupport.h"
 
 #include "Cp1251.h"
+#include "TestFiles.h"
+#include "V730Global.h"
 #include "V730IniFile.h"
 #include "V730ScalarProperties.h"
 #include "V730TypedNodes.h"
+
+#include <QDir>
 
 #include <deque>
 
@@ -96,6 +100,14 @@ TV730IniFile ModelObjectTest::ControllerIni(const QString& path) const
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
 {
     controller.PutFile(path, Encode1251(text));
+}
+
+void ModelObjectTest::UseShippedTypes(const QString& family)
+{
+    const QString relative = "Local/cfg/" + family + "/types.ini";
+    QDir().mkpath(ConfigFolder() + "Local/cfg/" + family);
+    WriteFileBytes(ConfigFolder() + relative,
+                   ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/" + relative));
 }
 
 QString ModelObjectTest::FailureOf(const std::function<void()>& action)

@@ -89,6 +89,9 @@ protected:
     TV730IniFile ControllerIni(const QString& path) const;
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
+    // The program's own types.ini of the family (data/Local/cfg/<family>)
+    // installed below the temporary program folder.
+    static void UseShippedTypes(const QString& family);
     // The message of the program's exception that the action raises, or
     // "<no exception>".
     static QString FailureOf(const std::function<void()>& action);

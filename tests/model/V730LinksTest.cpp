@@ -19,10 +19,7 @@ class V730Links : public ModelObjectTest
 protected:
     V730Links()
     {
-        const QString types = ConfigFolder() + "Local/cfg/links/types.ini";
-        QDir().mkpath(ConfigFolder() + "Local/cfg/links");
-        WriteFileBytes(types, ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR"))
-                                            + "/../../data/Local/cfg/links/types.ini"));
+        UseShippedTypes("links");
         PutControllerText("/usr/moravel/cfg/links/list.ini",
                           "[/links/list]\r\nnextid=4\r\n"
                           "[/links/list/1]\r\ntype=3\r\ndescription=Порт 1\r\n"
