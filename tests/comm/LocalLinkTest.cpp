@@ -40,9 +40,9 @@ void MakeZip(const QString& path, const std::vector<TZipEntry>& entries, const Q
     QJsonArray list;
     for (const TZipEntry& e : entries)
         list.append(QJsonObject{{"name", e.Name}, {"data", e.Data}, {"link", e.Link}, {"cp1251", e.Cp1251}});
-    const QJsonObject spec{{"path", path}, {"comment", comment}, {"entries", list}};
+    const QJsonObject plan{{"path", path}, {"comment", comment}, {"entries", list}};
     RunTool(QStringLiteral("/usr/bin/python3"), {sourceDir() + QStringLiteral("/data/make_zip.py")},
-            QJsonDocument(spec).toJson());
+            QJsonDocument(plan).toJson());
 }
 
 // name -> content of every entry, as Python reads it (UTF-8 flag honoured).

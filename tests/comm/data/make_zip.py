@@ -8,11 +8,11 @@ import json
 import sys
 import zipfile
 
-spec = json.load(sys.stdin)
+plan = json.load(sys.stdin)
 swaps = []
-with zipfile.ZipFile(spec["path"], "w") as archive:
-    archive.comment = spec.get("comment", "").encode("ascii")
-    for i, entry in enumerate(spec["entries"]):
+with zipfile.ZipFile(plan["path"], "w") as archive:
+    archive.comment = plan.get("comment", "").encode("ascii")
+    for i, entry in enumerate(plan["entries"]):
         name = entry["name"]
         if entry.get("cp1251"):
             raw = name.encode("cp1251")
@@ -27,9 +27,9 @@ with zipfile.ZipFile(spec["path"], "w") as archive:
             info.external_attr = (0o40755 << 16) | 0x10
         archive.writestr(info, entry.get("data", "").encode("utf-8"))
 if swaps:
-    with open(spec["path"], "rb") as f:
+    with open(plan["path"], "rb") as f:
         content = f.read()
     for placeholder, raw in swaps:
         content = content.replace(placeholder, raw)
-    with open(spec["path"], "wb") as f:
+    with open(plan["path"], "wb") as f:
         f.write(content)
