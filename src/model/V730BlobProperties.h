@@ -289,11 +289,13 @@ public:
     QString GetDisplayText() const override;
     bool HasError() override;
     void Edit(QObject* owner) override;
+    // Sets the text as a load does: no read-only test, no change event; the
+    // property counts as changed. The item count stays as it was.
+    void SetLoadedText(const QString& text);
 
 protected:
     // The value read from the file for the object section; counts the items.
     QString ReadListText(const TV730IniFile& ini, const QString& section);
-    void SetLoadedText(const QString& text);
     template <class T>
     T* CloneListEdit(TV730PropertyList& list) const
     {

@@ -2,6 +2,7 @@
 
 #include "QVFSAdapter.h"
 #include "V730ClassRegistry.h"
+#include "V730ControlSubSystems.h"
 #include "V730IniFile.h"
 #include "V730Info.h"
 #include "V730ModelText.h"
@@ -231,6 +232,7 @@ void RegisterSubSystemClasses()
     SubSystemNodeClasses->Add(1, TV730StartSubSystem::StaticClass());
     SubSystemNodeClasses->Add(2, TV730AuthSubSystem::StaticClass());
     SubSystemNodeClasses->Add(3, TV730ThruSubSystem::StaticClass());
+    SubSystemNodeClasses->Add(4, TV730ControlExportSubSystem::StaticClass());
     SubSystemNodeClasses->Add(6, TV730CalcSubSystem::StaticClass());
     SubSystemNodeClasses->Add(7, TV730LogicSubSystem::StaticClass());
     SubSystemNodeClasses->Add(9, TV730DO2DDOSubSystem::StaticClass());

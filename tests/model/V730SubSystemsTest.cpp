@@ -85,6 +85,7 @@ TEST_F(V730SubSystems, EntriesAreMadeByTypeAndTheListSuppliesTheDefaultOnes)
         {"thru", "TV730ThruSubSystem", "3", ""},
         {"foreign", "TV730CustomSubSystem", "77", "Чужая"},
         {"setpoint", "TV730CustomSubSystem", "8", "Уставки"},
+        {"control", "TV730ControlExportSubSystem", "4", "Управление экспортом"},
         {"raroze", "TV730CalcSubSystem", "6", "Расчет сигналов"},
         {"do2ddo", "TV730DO2DDOSubSystem", "9", "Преобразование двух DO в DDO"},
         {"ddo2do", "TV730DDO2DOSubSystem", "10", "Преобразование DDO в два DO"},
@@ -102,8 +103,8 @@ TEST_F(V730SubSystems, EntriesAreMadeByTypeAndTheListSuppliesTheDefaultOnes)
         EXPECT_TRUE(node->Enabled());
         EXPECT_FALSE(node->ReadOnly());
     }
-    // Neither the logic file nor the descriptions of 4 and 5 are there.
-    for (const char* id : {"zirured", "control", "controltu"})
+    // Neither the logic file nor the description of 5 is there.
+    for (const char* id : {"zirured", "controltu"})
         EXPECT_EQ(list.FindByName(id), nullptr) << id;
     EXPECT_EQ(list.FindByName("setpoint")->Order(), 9);
     EXPECT_EQ(list.FindByName("foreign")->GetModel(), nullptr);
