@@ -244,6 +244,10 @@ void TV730QVMaster::stepStart()
         MainFormProtocol->SetCounter(0, false);
         MainFormProtocol->SetCounter(0, true);
     }
+    // What went wrong in a stopped attempt is in the log: a repeated attempt
+    // ends with its own error text, and spent attempts with the operation's
+    // own error rather than the library's words for a damaged datagram.
+    m_errorText.clear();
     if (m_commandAttemptsLeft <= 0) {
         m_result = ProtocolResult::QVCommandFailed;
         m_state = TStep::End;
@@ -427,6 +431,10 @@ int TV730QVMaster::GetDirList(const QString& remoteFolder, TFileList& list, bool
         return ProtocolResult::WriteError;
     m_logSource->Info(QStringLiteral("Берем список файлов в папке: ") + remoteFolder);
     const int result = run(std::make_unique<TCommandGetDirList>(*m_library, compression(), Encode1251(remoteFolder)));
+    // Spent attempts are a read error, which the facade reports; its own
+    // code would end the listing without a word.
+    if (result == ProtocolResult::QVCommandFailed)
+        return ProtocolResult::ReadError;
     if (result != ProtocolResult::Ok)
         return result;
     m_library->RewindDirList();

@@ -450,7 +450,7 @@ TEST_F(QvBindingScriptTest, CommandRefusedOnEveryAttemptEndsWithTheOperationsCod
         {"delete", [](TV730QVMaster& m) { return m.DeleteFile("/r"); }, ProtocolResult::ReadError, 0},
         {"mkdir", [](TV730QVMaster& m) { return m.MakeDir("/r"); }, ProtocolResult::ReadError, 0},
         {"listing", [](TV730QVMaster& m) { TFileList l(true); return m.GetDirList("/r", l, false); },
-         ProtocolResult::QVCommandFailed, 0},
+         ProtocolResult::ReadError, 0},
         {"block size of a download", [](TV730QVMaster& m) { return m.RetrieveFile("/tmp/l", "/r"); },
          ProtocolResult::ReadError, 2},
         {"block size of an upload", [](TV730QVMaster& m) { return m.SendFile("/r", "/tmp/l"); },
@@ -523,7 +523,7 @@ TEST_F(QvBindingScriptTest, LibraryErrorTextsRaiseInTheirOrder)
     }
 }
 
-TEST_F(QvBindingScriptTest, CallbacksAreLoggedAndOnlyTheFirstErrorTextIsKept)
+TEST_F(QvBindingScriptTest, CallbacksAreLoggedAndTheLastAttemptsFirstErrorTextRaises)
 {
     ASSERT_TRUE(master->SetIoSizeLimit(1000));
     library->FireModuleMessage(7, "hello");
@@ -532,7 +532,9 @@ TEST_F(QvBindingScriptTest, CallbacksAreLoggedAndOnlyTheFirstErrorTextIsKept)
     library->ErrorText = "final failure";
     library->AcceptAnswers = {true, false};  // the second answer refused: the command starts again
     const TRaised raised = raisedBy([&] { master->DeleteFile("/f"); });
-    EXPECT_EQ(raised.message, "datagram refused");
+    // The refusal belongs to the stopped attempt; the restarted command
+    // failed for a reason of its own.
+    EXPECT_EQ(raised.message, "final failure");
     EXPECT_EQ(logLinesWith("QV Module Message: "), QStringList({"QV Module Message: hello"}));
     EXPECT_EQ(logLinesWith("CommandFinished with id "),
               QStringList({"CommandFinished with id 12", "CommandFinished with id 4"}));

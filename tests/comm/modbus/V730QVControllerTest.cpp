@@ -531,6 +531,56 @@ TEST_F(QVControllerTcp, SpentRetriesEndWithTheFacadesErrorAndKeepTheOldFile)
     EXPECT_EQ(files, (QStringList{"a.bin", "b.bin"}));
 }
 
+// Damaged QV datagrams make the binding start its command again; when every
+// attempt was spent so, the operation ends with the facade's text, never with
+// the library's words for the last damaged datagram. An attempt's damage does
+// not label a later attempt's own failure either.
+TEST_F(QVControllerTcp, DamagedDatagramsEndWithTheOperationsOwnError)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.QVMaster.CmdRetry = 2;
+    rig.Link->QVMaster().SetRetryCounts(2, 3);
+    rig.PutRemote("/d/a.bin", PatternBytes(2000));
+    WriteFileBytes(local.filePath("b.bin"), "local b");
+    struct TCase
+    {
+        const char* name;
+        std::function<void()> operation;
+        QString message;
+    };
+    const TCase cases[] = {
+        {"download", [&] { rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true); },
+         QStringLiteral("Ошибка чтения")},
+        {"upload", [&] { rig.Facade->SendFile(local.path() + '/', "/d/", "b.bin", true); },
+         QStringLiteral("Ошибка записи")},
+        {"listing", [&] {
+             TFileList list(true);
+             rig.Facade->GetFileList("/d/", list, true);
+         }, QStringLiteral("Ошибка чтения")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A sound listing agrees on the block size first, so that the
+        // damage hits the operation's own command.
+        TFileList sound(true);
+        ASSERT_EQ(rig.Facade->GetFileList("/d/", sound, true), 0);
+        for (const unsigned skip : {0u, 1u})
+            rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16, skip);
+        try {
+            c.operation();
+            ADD_FAILURE() << "no exception";
+        } catch (const EVX730Excetion& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+    }
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"b.bin"});
+
+    // One damaged answer, then the controller's own refusal of a missing file.
+    ASSERT_EQ(rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true), 0);
+    rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16);
+    EXPECT_THROW(rig.Facade->GetFile(local.path() + '/', "/d/", "missing.bin", true), EVX730FileNotExistsExcetion);
+}
+
 // A refusal of the controller is final: no repeated datagram.
 TEST_F(QVControllerTcp, RefusalsOfFunction69RaiseAtOnce)
 {
