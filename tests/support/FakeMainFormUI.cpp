@@ -34,5 +34,5 @@ bool FakeMainFormUI::LoginPrompt(bool)
 bool FakeMainFormUI::SendRaw(const TChannelPacket& packet)
 {
     SentPackets.append(packet.Bytes);
-    return SendResult;
+    return Transmit ? Transmit(packet.Bytes) : SendResult;
 }

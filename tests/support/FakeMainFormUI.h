@@ -32,6 +32,9 @@ public:
     TProtocolSettings ProtocolSettings;
     TModemSettings ModemSettings;
     TSelectedState SharedState;
+    // When set, SendRaw hands the bytes on (to a real channel) and answers
+    // what it returns instead of SendResult.
+    std::function<bool(const QByteArray& bytes)> Transmit;
 
     // Hands the bytes to the stored link-activity handler; false without one.
     bool Deliver(const QByteArray& bytes);
