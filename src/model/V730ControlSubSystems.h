@@ -9,6 +9,54 @@
 // telecontrol ("controltu"), set points ("setpoint") and the restrictions of
 // the IEC 60870-5-101/104 exports ("control").
 
+// Telecontrol: whether commands are allowed, their default pulses, the
+// pulses of single outputs ("Config") and the scheme that switches between
+// remote, local and manual mode with the signals that show and switch it.
+class TV730ControlTCSubSystem : public TV730CustomSubSystem
+{
+    V730_OBJECT_CLASS(TV730ControlTCSubSystem, TV730CustomSubSystem)
+
+public:
+    using TV730CustomSubSystem::TV730CustomSubSystem;
+
+protected:
+    void OnCreate() override;
+
+private:
+    // A mode signal (key n of <subSection>/tag) with the state that means
+    // "on" (key n of <subSection>/valon, 0 or 1).
+    void addModeSignal(const QString& tagName, const QString& valonName, const QString& subSection,
+                       const QString& number, const QString& group, const QString& tagCaption,
+                       const QString& valonCaption, bool hidden);
+};
+
+// Set points: the list "SetPointList" of sections "1", "2", ... with the set
+// point's "ResID"; the controller reports each as the signal
+// self\sp\i$<ResID>\DI.
+class TV730SubSystemSetPoint : public TV730CustomSubSystem
+{
+    V730_OBJECT_CLASS(TV730SubSystemSetPoint, TV730CustomSubSystem)
+
+public:
+    using TV730CustomSubSystem::TV730CustomSubSystem;
+
+    // One signal per set point up to the first missing section number, with
+    // "@ResID" as its extended name; the signals of set points that are gone
+    // since the last call leave the signal list when they bear the removal
+    // mark.
+    void FillTagSet(TV730TagsSet& set, TV730PropertyList* properties) override;
+    // The annotations "@Tag" and "@ResID" are for the program only: the file
+    // gets the set points without them, and the value keeps them.
+    bool StoreToIniFile(TV730IniFile& ini) override;
+
+protected:
+    void OnCreate() override;
+
+private:
+    // The ResIDs of the last signal set, one a line.
+    QString m_tagResIds;
+};
+
 // The restrictions of one export, named by the export's Id.
 class TV730ControlExportItem : public TV730CustomObject
 {

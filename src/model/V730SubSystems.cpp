@@ -233,8 +233,10 @@ void RegisterSubSystemClasses()
     SubSystemNodeClasses->Add(2, TV730AuthSubSystem::StaticClass());
     SubSystemNodeClasses->Add(3, TV730ThruSubSystem::StaticClass());
     SubSystemNodeClasses->Add(4, TV730ControlExportSubSystem::StaticClass());
+    SubSystemNodeClasses->Add(5, TV730ControlTCSubSystem::StaticClass());
     SubSystemNodeClasses->Add(6, TV730CalcSubSystem::StaticClass());
     SubSystemNodeClasses->Add(7, TV730LogicSubSystem::StaticClass());
+    SubSystemNodeClasses->Add(8, TV730SubSystemSetPoint::StaticClass());
     SubSystemNodeClasses->Add(9, TV730DO2DDOSubSystem::StaticClass());
     SubSystemNodeClasses->Add(10, TV730DDO2DOSubSystem::StaticClass());
     SubSystemNodeClasses->Add(11, TV730DI2DDISubSystem::StaticClass());

@@ -84,8 +84,9 @@ TEST_F(V730SubSystems, EntriesAreMadeByTypeAndTheListSuppliesTheDefaultOnes)
         {"start", "TV730StartSubSystem", "1", ""},
         {"thru", "TV730ThruSubSystem", "3", ""},
         {"foreign", "TV730CustomSubSystem", "77", "Чужая"},
-        {"setpoint", "TV730CustomSubSystem", "8", "Уставки"},
+        {"setpoint", "TV730SubSystemSetPoint", "8", "Уставки"},
         {"control", "TV730ControlExportSubSystem", "4", "Управление экспортом"},
+        {"controltu", "TV730ControlTCSubSystem", "5", "Телеуправление"},
         {"raroze", "TV730CalcSubSystem", "6", "Расчет сигналов"},
         {"do2ddo", "TV730DO2DDOSubSystem", "9", "Преобразование двух DO в DDO"},
         {"ddo2do", "TV730DDO2DOSubSystem", "10", "Преобразование DDO в два DO"},
@@ -103,9 +104,8 @@ TEST_F(V730SubSystems, EntriesAreMadeByTypeAndTheListSuppliesTheDefaultOnes)
         EXPECT_TRUE(node->Enabled());
         EXPECT_FALSE(node->ReadOnly());
     }
-    // Neither the logic file nor the description of 5 is there.
-    for (const char* id : {"zirured", "controltu"})
-        EXPECT_EQ(list.FindByName(id), nullptr) << id;
+    // The logic file is not there.
+    EXPECT_EQ(list.FindByName("zirured"), nullptr);
     EXPECT_EQ(list.FindByName("setpoint")->Order(), 9);
     EXPECT_EQ(list.FindByName("foreign")->GetModel(), nullptr);
     EXPECT_EQ(list.FindByName("foreign")->GetProperties().GetCount(), 0);
