@@ -5,6 +5,9 @@
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
+#include "FTPLink.h"
+#include "FtpClient.h"
+#include "GlobalGuard.h"
 #include "LinkFactory.h"
 #include "LocalLink.h"
 #include "Mainform.h"
@@ -66,6 +69,10 @@ int main(int argc, char** argv)
     app.setApplicationDisplayName(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
     RegisterQVControllerLink(LinkFactory());
+    // The one FTP client outlives the window, the facade and every link.
+    TFtpClient ftpClient;
+    const TScopedGlobal<TFtpClient*> programFtpClient(ProgramFtpClient, &ftpClient);
+    RegisterFTPLink(LinkFactory(), ftpClient);
 
     int result = 0;
     {
@@ -74,6 +81,9 @@ int main(int argc, char** argv)
         TOperMainForm mainWindow;
         protocol = std::make_unique<TV730Protocol>(facadeServices(mainWindow));
         mainWindow.Services().SetFacade(protocol.get());
+        mainWindow.Services().DisconnectFtp = [&ftpClient](const TFTPConnection& connection) {
+            FtpDisconnect(connection, ftpClient);
+        };
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();

@@ -150,6 +150,7 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
 {
     CURL* curl = handleOf(m_curl);
     char error[CURL_ERROR_SIZE] = {};
+    m_folderRefused = false;
     if (request.Url.isEmpty()) {
         m_state = TState::Failed;
         m_lastError = QStringLiteral("Недопустимое имя узла: %1").arg(m_connection.Host);
@@ -189,6 +190,8 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    // libcurl's answer to a refused CWD.
+    m_folderRefused = code == CURLE_REMOTE_ACCESS_DENIED;
     if (code == CURLE_OK) {
         m_state = TState::Connected;
         m_lastError.clear();

@@ -39,6 +39,9 @@ public:
     // ("530 ..." for a refused login); empty after a success.
     QString LastError() const { return m_lastError; }
     bool LoginRefused() const;
+    // The last request failed because the server would not change into one
+    // of the path's folders.
+    bool FolderRefused() const { return m_folderRefused; }
 
     // Controller folders are absolute paths with "/"; local files are
     // replaced only by a complete transfer.
@@ -58,6 +61,7 @@ private:
     TFTPConnection m_connection;
     TState m_state = TState::NotConnected;
     QString m_lastError;
+    bool m_folderRefused = false;
     int m_timeoutMs = 10000;
     std::function<bool()> m_aborted;
 };
