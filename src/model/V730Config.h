@@ -58,7 +58,7 @@ public:
     TV730TypedDynList* GetAccounts();
     TV730TypedDynList* GetPlcIIs();
     TV730TypedDynList* GetTimePlans();
-    TV730TypedDynList* GetSubSystems();
+    TV730TypedDynList* GetSubSystems() override;
     TV730DeviceModelList* GetDeviceModels();
     TV730LinkModelList* GetLinkModels();
     TV730ExportModelList* GetExportModels();

@@ -76,6 +76,9 @@ public:
     virtual TV730ValueList* GetDeviceLinkChoices(const QString& /*deviceTypeId*/) { return nullptr; }
     // The device list, loaded on first use; null for a root that keeps none.
     virtual TV730TypedDynList* GetDevices() { return nullptr; }
+    // The subsystem list, loaded on first use; null for a root that keeps
+    // none.
+    virtual TV730TypedDynList* GetSubSystems() { return nullptr; }
     // The number of DO of a ZRV module type, as the controller's own ZRV
     // device describes its modules; 0 for a code that names no module type
     // and while the configuration has no such device.

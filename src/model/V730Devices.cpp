@@ -36,11 +36,6 @@ QString TV730CustomDevice::GetCaption() const
     return QStringLiteral("конфигурации устройства: ") + Description();
 }
 
-TV730ValueList* TV730CustomDevice::RootChoices(TV730RootChoice kind) const
-{
-    return Root() ? Root()->GetChoices(kind) : nullptr;
-}
-
 QString TV730CustomDevice::DataFileName(const QString& storage, const QString& id)
 {
     return EnsureSlashes(storage) + QStringLiteral("_devices_cfg_") + id + QStringLiteral(".ini");

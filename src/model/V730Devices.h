@@ -36,8 +36,6 @@ public:
 
 protected:
     void OnCreate() override {}
-    // The root's choice list of that kind; null under a root without one.
-    TV730ValueList* RootChoices(TV730RootChoice kind) const;
 
 private:
     void deleteDataFile();

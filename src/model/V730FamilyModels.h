@@ -135,7 +135,8 @@ using TV730SubSystemModelList =
 
 using TV730SrvModel = TV730FamilyModel<kV730SrvModel, &SrvNodeClasses>;
 using TV730SrvCfgModel = TV730FamilyCfgModel<kV730SrvCfgModel>;
-using TV730SrvModelList = TV730FamilyModelList<kV730SrvModelList, TV730SrvModel, TV730SrvCfgModel>;
+using TV730SrvModelList =
+    TV730FamilyModelList<kV730SrvModelList, TV730SrvModel, TV730SrvCfgModel, TV730TextCodeModelList>;
 
 using TV730ExportModel = TV730FamilyModel<kV730ExportModel, &ExportNodeClasses>;
 using TV730ExportCfgModel = TV730FamilyCfgModel<kV730ExportCfgModel>;

@@ -35,11 +35,6 @@ QString TV730CustomLink::GetCaption() const
     return QStringLiteral("конфигурации порт: ") + Description();
 }
 
-TV730ValueList* TV730CustomLink::RootChoices(TV730RootChoice kind) const
-{
-    return Root() ? Root()->GetChoices(kind) : nullptr;
-}
-
 void TV730CustomLink::OnCreate()
 {
     TV730PropertyList& p = Properties();

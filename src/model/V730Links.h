@@ -31,8 +31,6 @@ public:
 
 protected:
     void OnCreate() override;
-    // The root's choice list of that kind; null under a root without one.
-    TV730ValueList* RootChoices(TV730RootChoice kind) const;
     // "port" and "ipdev" of every socket; "ip" and "IPFamily" of a client.
     void AddSocketProperties();
     void AddClientProperties();

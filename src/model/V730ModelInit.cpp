@@ -8,7 +8,9 @@
 #include "V730FamilyModels.h"
 #include "V730Links.h"
 #include "V730Meters.h"
+#include "V730Services.h"
 #include "V730SubSystems.h"
+#include "V730Sync.h"
 #include "V730TimePlans.h"
 
 namespace {
@@ -28,6 +30,8 @@ void InitV730Model()
     RegisterMeterClasses();
     RegisterLinkClasses();
     RegisterSubSystemClasses();
+    RegisterServiceClasses();
+    RegisterSyncClasses();
     RegisterAccountClasses();
     RegisterTimePlanClasses();
     InitConfigSources();

@@ -67,6 +67,16 @@ QString BranchOfCommandLine(const QString& commandLine)
     return {};
 }
 
+bool TextNamesBranch(const QString& text, const QString& branch)
+{
+    for (qsizetype at = text.indexOf(branch); at >= 0; at = text.indexOf(branch, at + 1)) {
+        const qsizetype end = at + branch.size();
+        if (end == text.size() || !text[end].isDigit())
+            return true;
+    }
+    return false;
+}
+
 QString StripLeadingZeros(const QString& text)
 {
     const QString trimmed = text.trimmed();

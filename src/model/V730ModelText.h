@@ -35,6 +35,10 @@ QString FileNameOfPath(const QString& path);
 // the configuration branch they serve this way.
 QString BranchOfCommandLine(const QString& commandLine);
 
+// Whether the text names the branch: an occurrence followed by the end or by
+// anything but a digit ("/sync/cfg/1" is not named by "/sync/cfg/12").
+bool TextNamesBranch(const QString& text, const QString& branch);
+
 // The trimmed text without its leading "0" characters ("000" gives "").
 QString StripLeadingZeros(const QString& text);
 

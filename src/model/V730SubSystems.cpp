@@ -145,32 +145,7 @@ bool TV730SubSystemList::LoadFromIniFile(TV730IniFile& ini)
     // Into the object being read only: the file changes when the list is
     // stored.
     addDefaultEntries(ini);
-    TV730SubSystemModelList* models = GetModels();
-    const QString prefix = Section();
-    const QStringList sections = ini.ReadSections();
-    for (qsizetype position = 0; position < sections.size(); ++position) {
-        const QString& section = sections[position];
-        QString id;
-        if (!StartsWithRest(section, prefix, id) || id.isEmpty())
-            continue;
-        const QString type = ini.ReadString(section, QStringLiteral("type"), QString());
-        TV730SubSystemModel* model = type.isEmpty() || !models ? nullptr : models->FindModel(type);
-        std::unique_ptr<TV730TypedDynListNode> node;
-        if (model) {
-            node = model->CreateNode(id, false);
-        } else {
-            TV730CreateParams params;
-            params.Root = Root();
-            params.Id = id;
-            node = TV730CustomObject::Create<TV730CustomSubSystem>(params);
-        }
-        if (!node)
-            continue;
-        node->SetModelCode(type);
-        node->ReadListEntry(ini, section);
-        node->SetOrder(ini.ReadInteger(section, QStringLiteral("order"), int(position)));
-        Insert(std::move(node));
-    }
+    LoadEntriesInFileOrder(ini, TV730CustomSubSystem::StaticClass());
     return true;
 }
 

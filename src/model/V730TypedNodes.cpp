@@ -576,6 +576,11 @@ void TV730TypedDynListNode::AddSerialProperties(const QString& subSection, const
     }
 }
 
+TV730ValueList* TV730TypedDynListNode::RootChoices(TV730RootChoice kind) const
+{
+    return Root() ? Root()->GetChoices(kind) : nullptr;
+}
+
 void TV730TypedDynListNode::AddSealResetPermission()
 {
     auto* permission = Properties().AddNew<TV730IntegerProperty>(
@@ -746,6 +751,36 @@ bool TV730TypedDynList::LoadFromIniFile(TV730IniFile& ini)
     m_highestId = highest;
     m_correctNextId = highest >= NextIdValue();
     return true;
+}
+
+void TV730TypedDynList::LoadEntriesInFileOrder(TV730IniFile& ini, const TV730ClassInfo& untypedClass)
+{
+    TV730CustomModelList* models = GetModels();
+    const QString prefix = Section();
+    const QStringList sections = ini.ReadSections();
+    for (qsizetype position = 0; position < sections.size(); ++position) {
+        const QString& section = sections[position];
+        QString id;
+        if (!StartsWithRest(section, prefix, id) || id.isEmpty())
+            continue;
+        const QString type = ini.ReadString(section, QStringLiteral("type"), QString());
+        TV730CustomModel* model = type.isEmpty() || !models ? nullptr : models->FindModel(type);
+        std::unique_ptr<TV730TypedDynListNode> node;
+        if (model) {
+            node = model->CreateNode(id, false);
+        } else {
+            TV730CreateParams params;
+            params.Root = Root();
+            params.Id = id;
+            node = CreateObjectAs<TV730TypedDynListNode>(untypedClass, params);
+        }
+        if (!node)
+            continue;
+        node->SetModelCode(type);
+        node->ReadListEntry(ini, section);
+        node->SetOrder(ini.ReadInteger(section, QStringLiteral("order"), int(position)));
+        Insert(std::move(node));
+    }
 }
 
 void TV730TypedDynList::AfterLoad()

@@ -56,6 +56,9 @@ public:
     // beginning with "/"; empty without a template.
     std::unique_ptr<TV730IniFile> CreateTemplateIni();
 
+    // The root's choice list of that kind; null under a root without one.
+    TV730ValueList* RootChoices(TV730RootChoice kind) const;
+
     // Property groups that several families declare in OnCreate. The
     // schedule offers the root's schedules (none under another root).
     void AddTimePlanProperty(const QString& subSection, const QString& caption, const QString& group);
@@ -174,6 +177,12 @@ public:
 
 protected:
     void AfterLoad() override;
+    // The load of the lists whose entries the controller describes itself
+    // (subsystems, services): every section below the list's section, in file
+    // order, makes a node of the type its "type" names, or of untypedClass
+    // when no description has that code; the node reads its entry and takes
+    // "order", else its position. "nextid" is not read.
+    void LoadEntriesInFileOrder(TV730IniFile& ini, const TV730ClassInfo& untypedClass);
 
 private:
     QStringList orphanFiles(const QString& folder, const QString& prefix);

@@ -166,13 +166,7 @@ bool TV730ProcessList::IsStartEntryOf(TV730Process& process, const QString& user
 
 bool TV730ProcessList::ArgvHasBranch(const QString& argv, const QString& branch)
 {
-    const QString named = QStringLiteral("--branch ") + branch;
-    for (qsizetype at = argv.indexOf(named); at >= 0; at = argv.indexOf(named, at + 1)) {
-        const qsizetype end = at + named.size();
-        if (end == argv.size() || !argv[end].isDigit())
-            return true;
-    }
-    return false;
+    return TextNamesBranch(argv, QStringLiteral("--branch ") + branch);
 }
 
 TV730StartSubSystem::~TV730StartSubSystem() = default;

@@ -61,13 +61,14 @@ TEST_F(V730ClassRegistry, ClassReferencesKnowTheirNameParentAndFactory)
 TEST_F(V730ClassRegistry, TheClassOfATypeCodeElseOfTheDefaultTypeElseOfCodeZero)
 {
     // Each family adds its rows with its classes; the devices, the links, the
-    // subsystems, the mail accounts and the schedules are built.
-    for (TV730NodeClassList* registry : {SrvNodeClasses, ExportNodeClasses, SyncNodeClasses, PlcIINodeClasses}) {
+    // subsystems, the services, the time synchronisation tasks, the mail
+    // accounts and the schedules are built.
+    for (TV730NodeClassList* registry : {ExportNodeClasses, PlcIINodeClasses}) {
         ASSERT_NE(registry, nullptr);
         EXPECT_EQ(registry->GetCount(), 0);
     }
-    for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses,
-                                         AccountNodeClasses, TimePlanNodeClasses}) {
+    for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses, SrvNodeClasses,
+                                         SyncNodeClasses, AccountNodeClasses, TimePlanNodeClasses}) {
         ASSERT_NE(registry, nullptr);
         EXPECT_GT(registry->GetCount(), 0);
     }

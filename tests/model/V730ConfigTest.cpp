@@ -142,9 +142,9 @@ TEST_F(V730Config, ListsAreFoundByNameInAnyCaseAndBranchesFindTheirNodes)
     EXPECT_EQ(devices->ClassName(), "TV730DeviceList");
     EXPECT_EQ(devices->Root(), &config);
     EXPECT_EQ(config.GetListByName("tags"), nullptr);
-    EXPECT_EQ(config.GetSyncs(), nullptr);  // no class registered for it
+    EXPECT_EQ(config.GetPlcIIs(), nullptr);  // no class registered for it
     EXPECT_EQ(config.GetDeviceModels(), devices->GetModels());
-    EXPECT_EQ(config.GetSyncModels(), nullptr);
+    EXPECT_EQ(config.GetPlcIIModels(), nullptr);
 
     EXPECT_EQ(config.FindNodeByBranch("/links/cfg/2"), config.GetLinks()->FindByName("2"));
     EXPECT_EQ(config.FindNodeByBranch("/devices/cfg/3/")->Description(), "Ввод 1");

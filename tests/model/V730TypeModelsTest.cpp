@@ -146,9 +146,9 @@ TEST_F(V730TypeModels, AnUnregisteredCodeFallsBackToTheDefaultTypeThenToCodeZero
     }
 
     // A family without a class for code 0 makes no node of an unknown type.
-    PutLocal("sync/types.ini", "[sync/types/3]\r\ntype=77\r\n");
-    auto syncs = TV730CustomObject::Create<TV730SyncModelList>(Params());
-    EXPECT_EQ(syncs->FindModel("3")->CreateNode("1", true), nullptr);
+    PutLocal("plc/types.ini", "[plc/types/3]\r\ntype=77\r\n");
+    auto pools = TV730CustomObject::Create<TV730PlcIIModelList>(Params());
+    EXPECT_EQ(pools->FindModel("3")->CreateNode("1", true), nullptr);
 }
 
 TEST_F(V730TypeModels, ThePrototypeShowsTheTemplatesValuesAndIsMadeOnce)
