@@ -118,11 +118,27 @@ bool TMainFormServices::LoginPrompt(bool force)
 {
     if (!ControllerLogin.Accepted || force)
         ShowAccessParamsDialog(ControllerLogin);
+    handOnLogin();
+    return ControllerLogin.Accepted;
+}
+
+bool TMainFormServices::AskAccessParams()
+{
+    TLinSecurity entered = ControllerLogin;
+    ShowAccessParamsDialog(entered);
+    if (!entered.Accepted)
+        return false;
+    ControllerLogin = entered;
+    handOnLogin();
+    return true;
+}
+
+void TMainFormServices::handOnLogin()
+{
     m_ftp.User = ControllerLogin.Login;
     m_ftp.Password = ControllerLogin.Password;
     Settings.Protocol.UserName = ControllerLogin.Login;
     Settings.Protocol.Password = ControllerLogin.Password;
-    return ControllerLogin.Accepted;
 }
 
 void TMainFormServices::EnableUI(bool enabled)

@@ -98,6 +98,10 @@ public:
     bool LinkTimerActive() const { return m_linkTimer.isActive(); }
     // Clears the established login so that the next exchange logs in again.
     void ForgetEstablishedLogin();
+    // "Параметры доступа" from the menu: the dialog is always shown; only a
+    // confirmed one changes the login and hands it on (the configuration's
+    // user name, the FTP record, the protocol settings).
+    bool AskAccessParams();
 
     // IMainFormUI
     TSelectedState& GetSharedState() override;
@@ -158,6 +162,7 @@ public:
 
 private:
     IProtocolInterface& facade() const;
+    void handOnLogin();
     void onArrival();
     void onLinkTimer();
 

@@ -2,9 +2,14 @@
 
 #include "AccessPrm.h"
 #include "FloatSpec.h"
+#include "GlobalGuard.h"
 #include "Globalv.h"
 #include "Loger.h"
 #include "DialogService.h"
+#include "MainMenuBar.h"
+#include "MainMenuModel.h"
+#include "MainMenuWindows.h"
+#include "MdiWindows.h"
 #include "MessageBoxes.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
@@ -12,6 +17,7 @@
 #include "V730Exception.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
+#include "ViewLogFormUnit.h"
 #include "uFormatter.h"
 #include "uSource.h"
 #include "uWriter.h"
@@ -32,7 +38,6 @@
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QTime>
-#include <QToolBar>
 #include <QUrl>
 
 namespace {
@@ -111,7 +116,7 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     SelectedState = TSelectedState();
 
     // 10-11
-    m_stop->setEnabled(false);
+    SetStopEnabled(false);
     m_logFormatter = std::make_unique<Formatter>();
     m_logWriter = std::make_unique<Writer>(QStringLiteral("V730.log"), *m_logFormatter);
     m_logSource = std::make_unique<Source>(QStringLiteral("V730"), m_logWriter.get());
@@ -136,6 +141,7 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     m_logSource->Info(QStringLiteral("Старт работы логгера основного приложения."));
     m_services->SetCounter(0, false);
     m_services->SetCounter(0, true);
+    m_menuModel->ApplyExtendedMode();
     m_services->ChannelOpen = false;
     m_startTimer.start();
 }
@@ -195,10 +201,7 @@ void TOperMainForm::createComponents()
     }
     SetLinkGlyph(0, 0);
 
-    QToolBar* toolbar = addToolBar(QStringLiteral("Панель запросов"));
-    m_stop = toolbar->addAction(QStringLiteral("Стоп"));
-    connect(m_stop, &QAction::triggered, this, [this] { m_services->RequestAbort(true); });
-    m_helpMenu = menuBar()->addMenu(QStringLiteral("П&омощь"));
+    createMenus();
 
     m_startTimer.setInterval(kStartTimerMs);
     m_startTimer.setSingleShot(true);
@@ -206,6 +209,67 @@ void TOperMainForm::createComponents()
     m_workTimer.setInterval(kWorkTimerMs);
     m_workTimer.callOnTimeout(this, [this] { onWorkTimer(); });
     m_workTimer.start();
+}
+
+void TOperMainForm::RegisterWindowFactory(const QString& className, TWindowFactory factory)
+{
+    m_windows->RegisterWindowFactory(className, std::move(factory));
+}
+
+void TOperMainForm::createMenus()
+{
+    m_menuModel = std::make_unique<TMainMenuModel>();
+    m_menuModel->SetOwner(this);
+    m_menuBar = new TMainMenuBar(*m_menuModel, *this);
+    m_menuModel->SetOnChanged([this] { m_menuBar->Sync(); });
+    m_stop = m_menuBar->Action(QStringLiteral("mnuStop"));
+    m_helpMenu = m_menuBar->Menu(MenuCaption::Help);
+    m_windows = std::make_unique<TWindowRegistry>(*this, *m_mdiArea);
+    m_windows->SetOnFactoriesChanged([this] { BindWindowCommands(*m_menuModel, *m_windows, m_busy); });
+    bindCommands();
+}
+
+// The commands of the main window itself; those of the channel, the registry,
+// the controller service and the child windows' toolbar are bound by their
+// own units.
+void TOperMainForm::bindCommands()
+{
+    TMainMenuModel& model = *m_menuModel;
+    model.Bind(QStringLiteral("mnuStop"), [this] { m_services->RequestAbort(true); });
+    model.Bind(QStringLiteral("mnuAccessParams"), [this] { m_services->AskAccessParams(); });
+    model.Bind(QStringLiteral("mnuExclusiveOn"), [this] { toggleExtendedMode(); });
+    model.Bind(QStringLiteral("mnuShowLog"),
+               [this] { m_logPane->setVisible(m_menuModel->Item(QStringLiteral("mnuShowLog")).Checked); });
+    model.Bind(QStringLiteral("mnuCascadeWindows"), [this] { m_mdiArea->cascadeSubWindows(); });
+    model.Bind(QStringLiteral("mnuHorizontalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Vertical); });
+    model.Bind(QStringLiteral("mnuVerticalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Horizontal); });
+    model.Bind(QStringLiteral("mnuNextWindow"), [this] { m_mdiArea->activateNextSubWindow(); });
+    model.Bind(QStringLiteral("mnuCloseAllWindows"), [this] { CloseAllMdiChildren(*m_mdiArea); });
+    model.Bind(QStringLiteral("About"), [this] { showAbout(); });
+
+    TMenuItemDef iecLog;
+    iecLog.Name = QStringLiteral("mnuIECLogView");
+    iecLog.Caption = QStringLiteral("Лог обмена по МЭК");
+    iecLog.GroupStart = true;
+    model.AddItem(MenuCaption::Registration, iecLog, [this] {
+        const TScopedGlobal<bool> opening(m_busy, true);
+        ShowLogView(*m_mdiArea);
+    });
+    m_menuBar->AddMissingItems();
+}
+
+void TOperMainForm::toggleExtendedMode()
+{
+    ExclusiveMode = !ExclusiveMode;
+    m_menuModel->ApplyExtendedMode();
+}
+
+void TOperMainForm::showAbout()
+{
+    MessageBoxText(this, QStringLiteral("О программе"),
+                   kTitle + QStringLiteral("\r\nКонфигуратор контроллеров сбора данных VX730\r\nВерсия ")
+                       + QStringLiteral(OVX_VERSION),
+                   MB_OK | MB_ICONINFORMATION);
 }
 
 void TOperMainForm::readSettings()
@@ -253,15 +317,19 @@ void TOperMainForm::AddLogLine(const QString& text)
 
 void TOperMainForm::SetCommandsEnabled(bool enabled)
 {
-    for (QAction* action : findChildren<QAction*>())
-        action->setEnabled(enabled);
+    m_menuModel->SetCommandsEnabled(enabled);
+    for (QAction* action : findChildren<QAction*>()) {
+        // The menus themselves follow auto-query alone.
+        if (!m_menuBar->Owns(action) && action->menu() == nullptr && !action->isSeparator())
+            action->setEnabled(enabled);
+    }
     for (QMdiSubWindow* child : m_mdiArea->subWindowList())
         child->setEnabled(enabled);
 }
 
 void TOperMainForm::SetStopEnabled(bool enabled)
 {
-    m_stop->setEnabled(enabled);
+    m_menuModel->SetEnabled(QStringLiteral("mnuStop"), enabled);
 }
 
 void TOperMainForm::SetLinkGlyph(int image, int offset)

@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "MainFormServices.h"
+#include "WindowRegistry.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -13,6 +14,9 @@
 
 class Formatter;
 class QAction;
+class TMainMenuBar;
+class TMainMenuModel;
+class TWindowRegistry;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -61,6 +65,12 @@ public:
     QMdiArea* MdiArea() const { return m_mdiArea; }
     QMenu* HelpMenu() const { return m_helpMenu; }
     QAction* StopAction() const { return m_stop; }
+    // The commands of the toolbar and the menus, their widgets, and the
+    // windows they open.
+    TMainMenuModel& MenuModel() { return *m_menuModel; }
+    TMainMenuBar& MenuBar() { return *m_menuBar; }
+    TWindowRegistry& Windows() { return *m_windows; }
+    void RegisterWindowFactory(const QString& className, TWindowFactory factory);
     QPlainTextEdit* LogPane() const { return m_logPane; }
     QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
 
@@ -79,6 +89,10 @@ private:
     QWidget* Widget() override { return this; }
 
     void createComponents();
+    void createMenus();
+    void bindCommands();
+    void toggleExtendedMode();
+    void showAbout();
     void readSettings();
     void installModelHooks();
     void onStartTimer();
@@ -97,6 +111,9 @@ private:
     std::unique_ptr<Writer> m_logWriter;
     std::unique_ptr<Source> m_logSource;
     std::vector<std::unique_ptr<IProjectLib>> m_plugins;
+    std::unique_ptr<TMainMenuModel> m_menuModel;
+    TMainMenuBar* m_menuBar = nullptr;
+    std::unique_ptr<TWindowRegistry> m_windows;
     QMdiArea* m_mdiArea = nullptr;
     QSplitter* m_splitter = nullptr;
     QPlainTextEdit* m_logPane = nullptr;

@@ -317,6 +317,40 @@ TEST_F(MainFormServicesTest, LoginPromptHandsTheLoginToTheLinks)
     EXPECT_EQ(Services.GetProtocolSettings().UserName, "oper") << "cancelling keeps the texts";
 }
 
+TEST_F(MainFormServicesTest, AccessParamsAlwaysAskAndOnlyAConfirmedLoginIsHandedOn)
+{
+    TScriptedDialogPresenter dialogs;
+    QStringList configUserNames;
+    TScopedGlobal<std::function<void(const QString&)>> hook(
+        SetConfigUserNameHook, [&](const QString& login) { configUserNames << login; });
+    Services.ControllerLogin = TLinSecurity {"root", "80637", true};
+    Services.SetFTPConnection(TFTPConnection {"10.0.0.1", 21, "root", "80637"});
+
+    dialogs.AnswerNextDialog([](QDialog& dialog) {
+        dynamic_cast<TAccessParamsDialog&>(dialog).SetFields("typed", "typist");
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(Services.AskAccessParams());
+    EXPECT_EQ(dialogs.DialogTitles().size(), 1) << "shown although a login was accepted";
+    EXPECT_EQ(Services.ControllerLogin.Login, "root");
+    EXPECT_TRUE(Services.ControllerLogin.Accepted);
+    EXPECT_EQ(Services.GetFTPConnection().User, "root");
+    EXPECT_EQ(Services.GetProtocolSettings().UserName, "root");
+    EXPECT_TRUE(configUserNames.isEmpty());
+
+    dialogs.AnswerNextDialog([](QDialog& dialog) {
+        dynamic_cast<TAccessParamsDialog&>(dialog).SetFields("pw2", "oper2");
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(Services.AskAccessParams());
+    EXPECT_EQ(configUserNames, QStringList({"oper2"}));
+    EXPECT_EQ(Services.GetFTPConnection().User, "oper2");
+    EXPECT_EQ(Services.GetFTPConnection().Password, "pw2");
+    EXPECT_EQ(Services.GetFTPConnection().Host, "10.0.0.1");
+    EXPECT_EQ(Services.GetProtocolSettings().UserName, "oper2");
+    EXPECT_EQ(Services.GetProtocolSettings().Password, "pw2");
+}
+
 TEST_F(MainFormServicesTest, WithoutAFacadeOperationsAnswerThatTheProtocolCannot)
 {
     TFileList list(true);

@@ -4,6 +4,8 @@
 #include "Cp1251.h"
 #include "GlobalGuard.h"
 #include "MainFormSettings.h"
+#include "MainMenuBar.h"
+#include "MainMenuModel.h"
 #include "ProfileIniFile.h"
 #include "Globalv.h"
 #include "ProgramSettings.h"
@@ -11,12 +13,16 @@
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "V730Config.h"
 #include "V730ModelInit.h"
+#include "ViewLogFormUnit.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -221,7 +227,6 @@ TEST_F(MainformTest, HelpMenuListsTheHelpFolder)
     WriteFileBytes(doc + "/Sub/Deep.pdf", "%PDF");
     Dialogs.AnswerNextDialog(confirmLogin(Shown));
     auto window = std::make_unique<TOperMainForm>();
-    window->HelpMenu()->addAction("О программе");
     ASSERT_TRUE(waitFor([&] { return !Dialogs.DialogTitles().isEmpty(); }));
     QStringList entries;
     for (QAction* action : window->HelpMenu()->actions())
@@ -231,4 +236,77 @@ TEST_F(MainformTest, HelpMenuListsTheHelpFolder)
     ASSERT_NE(sub, nullptr);
     ASSERT_EQ(sub->actions().size(), 1);
     EXPECT_EQ(sub->actions().first()->data().toString(), doc + "/Sub/Deep.pdf");
+}
+
+TEST_F(MainformTest, MenuCommandsOfTheWindowItself)
+{
+    WriteFileBytes(SettingsFileName(), "[Others]\r\nDisableExclusive=0\r\n");
+    auto window = start();
+    TMainMenuModel& menu = window->MenuModel();
+    EXPECT_TRUE(menu.IsShown("mnuFileManager")) << "extended mode from the settings, applied at start";
+
+    // The access parameters reach the configuration's user name.
+    Dialogs.AnswerNextDialog([](QDialog& dialog) {
+        dynamic_cast<TAccessParamsDialog&>(dialog).SetFields("pw", "oper7");
+        return int(QDialog::Accepted);
+    });
+    menu.Click("mnuAccessParams");
+    EXPECT_EQ(CurrentConfig->UserName(), "oper7");
+    EXPECT_EQ(window->Services().GetFTPConnection().User, "oper7");
+
+    menu.Click("mnuExclusiveOn");
+    EXPECT_FALSE(ExclusiveMode);
+    EXPECT_FALSE(window->MenuBar().Action("mnuFileManager")->isVisible());
+
+    window->show();
+    menu.Click("mnuShowLog");
+    EXPECT_FALSE(window->LogPane()->isVisible());
+    menu.Click("mnuShowLog");
+    EXPECT_TRUE(window->LogPane()->isVisible());
+
+    // The IEC exchange log is one window, brought back by the next click.
+    menu.Click("mnuIECLogView");
+    ASSERT_NE(fLogView, nullptr);
+    TfLogView* log = fLogView;
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 1);
+    menu.Click("mnuIECLogView");
+    EXPECT_EQ(fLogView, log);
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(window->MenuBar().Menu(MenuCaption::Registration)->actions().last()->text(), "Лог обмена по МЭК");
+
+    // A window opened from the menu keeps the window busy while it opens.
+    bool busyWhileOpening = false;
+    window->RegisterWindowFactory("TfrmNetConfig", [&](const TWindowRequest&) -> QWidget* {
+        busyWhileOpening = window->Busy();
+        return new QWidget;
+    });
+    menu.Click("mnuDevSettings");
+    EXPECT_TRUE(busyWhileOpening);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_EQ(window->MdiArea()->subWindowList().size(), 2);
+
+    menu.Click("mnuCloseAllWindows");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(fLogView, nullptr);
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty());
+
+    menu.Click("About");
+    ASSERT_EQ(Dialogs.Boxes().size(), 1);
+    EXPECT_EQ(Dialogs.Boxes()[0].Caption, "О программе");
+    EXPECT_TRUE(Dialogs.Boxes()[0].Text.startsWith("Конфигуратор VX, Q5T5\r\n"));
+}
+
+TEST_F(MainformTest, EnableUITakesAwayEveryCommandButStopWhileAnOperationRuns)
+{
+    auto window = start();
+    window->Services().SetOperationRunning(true);
+    window->Services().EnableUI(false);
+    EXPECT_FALSE(window->MenuBar().Action("mnuAccessParams")->isEnabled());
+    EXPECT_TRUE(window->StopAction()->isEnabled());
+    window->Services().SetOperationRunning(false);
+    window->Services().EnableUI(true);
+    EXPECT_TRUE(window->MenuBar().Action("mnuAccessParams")->isEnabled());
+    EXPECT_FALSE(window->StopAction()->isEnabled());
+    EXPECT_FALSE(window->MenuBar().Action("mnuPortSettings")->isEnabled()) << "its feature is not in the program";
 }
