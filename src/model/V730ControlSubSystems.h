@@ -43,7 +43,7 @@ public:
     // One signal per set point up to the first missing section number, with
     // "@ResID" as its extended name; the signals of set points that are gone
     // since the last call leave the signal list when they bear the removal
-    // mark.
+    // mark. A list that cannot be read declares nothing and forgets nothing.
     void FillTagSet(TV730TagsSet& set, TV730PropertyList* properties) override;
     // The annotations "@Tag" and "@ResID" are for the program only: the file
     // gets the set points without them, and the value keeps them.

@@ -336,7 +336,8 @@ TEST_F(V730ControlSubSystems, SetPointsDeclareTheirSignalsUpToTheFirstMissingSec
         QString value;
         QStringList signalNames;
     } cases[] = {
-        {"sections 1, 2 and 4, 2 without ResID", "[1]\r\nResID=12\r\n@ResID=Давление\r\n[2]\r\nResID=\r\n[4]\r\nResID=40\r\n",
+        {"sections 1, 2 and 4, 2 without ResID",
+         "[1]\r\nResID=12\r\n@ResID=Давление\r\n[2]\r\nResID=\r\n[4]\r\nResID=40\r\n",
          {"self\\sp\\i$12\\DI|Давление"}},
         {"sections 1 to 3", "[2]\r\nResID=20\r\n@Tag=x\r\n[1]\r\nResID=12\r\n[3]\r\nResID=5%s\r\n",
          {"self\\sp\\i$12\\DI|", "self\\sp\\i$20\\DI|", "self\\sp\\i$5%s\\DI|"}},
@@ -450,4 +451,15 @@ TEST_F(V730ControlSubSystems, SetPointsThatCannotBeReadAreNotTakenForVanished)
     EXPECT_EQ(node.GetTagSet(false, &without)->GetCount(), 0);
     EXPECT_EQ(node.GetTagSet(false)->GetCount(), 1);
     EXPECT_NE(config.GetTagListNoRefresh()->FindTag("self\\sp\\i$1\\DI"), nullptr);
+}
+
+TEST_F(V730ControlSubSystems, AReadOnlySetPointNodeStillSaves)
+{
+    PutControllerText(kSetPointFile, "[/sub/cfg/setpoint/SPMap/1]\r\nResID=1\r\n");
+    auto& node = subsystem<TV730SubSystemSetPoint>("setpoint");
+    const QString value = "[1]\r\nResID=2\r\n@Tag=x\r\n";
+    node.SetValue("SetPointList", value);
+    node.ApplyReadOnly(true);
+    EXPECT_EQ(FailureOf([&] { ASSERT_TRUE(subsystems().Save()); }), "<no exception>");
+    EXPECT_EQ(node.GetValue("SetPointList").toString(), value);
 }
