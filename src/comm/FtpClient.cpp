@@ -25,6 +25,17 @@ CURL* handleOf(void* curl)
     return static_cast<CURL*>(curl);
 }
 
+CURLM* multiOf(void* multi)
+{
+    return static_cast<CURLM*>(multi);
+}
+
+// The longest wait for a socket. libcurl 7.88 sometimes starts the data
+// connection of a reused control connection only on its next call without
+// asking for one, and its own wait would then idle for a whole second before
+// every such transfer.
+constexpr int kLongestWaitMs = 100;
+
 size_t writeToTarget(char* data, size_t size, size_t count, void* target)
 {
     const qint64 bytes = qint64(size * count);
@@ -55,11 +66,12 @@ bool isConnectFailure(CURLcode code)
 
 } // namespace
 
-TFtpClient::TFtpClient() : m_curl(curl_easy_init()) {}
+TFtpClient::TFtpClient() : m_multi(curl_multi_init()), m_curl(curl_easy_init()) {}
 
 TFtpClient::~TFtpClient()
 {
     curl_easy_cleanup(handleOf(m_curl));
+    curl_multi_cleanup(multiOf(m_multi));
 }
 
 bool TFtpClient::LoginRefused() const
@@ -82,8 +94,10 @@ bool TFtpClient::Connect(const TFTPConnection& connection)
 
 void TFtpClient::Disconnect()
 {
-    // Freeing the handle sends QUIT on the connection it keeps.
+    // Freeing the multi handle sends QUIT on the connection its cache keeps.
     curl_easy_cleanup(handleOf(m_curl));
+    curl_multi_cleanup(multiOf(m_multi));
+    m_multi = curl_multi_init();
     m_curl = curl_easy_init();
     m_state = TState::NotConnected;
 }
@@ -188,7 +202,7 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
         curl_easy_setopt(curl, CURLOPT_READDATA, request.Source);
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(request.Source->size()));
     }
-    const CURLcode code = curl_easy_perform(curl);
+    const auto code = CURLcode(Run());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     // libcurl's answer to a refused CWD.
     m_folderRefused = code == CURLE_REMOTE_ACCESS_DENIED;
@@ -209,4 +223,28 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     if (isConnectFailure(code) || m_state == TState::Connecting)
         m_state = TState::Failed;
     return TOutcome::Failed;
+}
+
+int TFtpClient::Run()
+{
+    CURLM* multi = multiOf(m_multi);
+    CURL* curl = handleOf(m_curl);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    int running = 1;
+    while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
+        long wantedMs = -1;
+        curl_multi_timeout(multi, &wantedMs);
+        const int waitMs = wantedMs >= 0 && wantedMs < kLongestWaitMs ? int(wantedMs) : kLongestWaitMs;
+        if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
+            break;
+    }
+    CURLcode code = CURLE_FAILED_INIT;
+    int queued = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            code = message->data.result;
+    }
+    curl_multi_remove_handle(multi, curl);
+    return code;
 }

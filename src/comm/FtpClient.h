@@ -6,8 +6,9 @@
 
 #include <functional>
 
-// The program's one FTP client: one libcurl easy handle, so the control
-// connection made by Connect stays open for the transfers that follow and
+// The program's one FTP client: one libcurl easy handle driven through a
+// multi handle of its own, whose connection cache keeps the control
+// connection made by Connect open for the transfers that follow, so that it
 // outlives the links that use it. Passive mode, binary transfers. The
 // credentials go to libcurl as options, never into a URL or a log. Every wait
 // lets events run through the progress callback and ends early when the
@@ -53,10 +54,13 @@ public:
 private:
     struct TRequest;
     TOutcome Perform(TRequest& request);
+    // Runs the prepared request to its end; libcurl's result.
+    int Run();
     // What the request fetches replaces the local file only when all of it arrived.
     TOutcome Fetch(TRequest& request, const QString& localFile);
     QByteArray UrlOf(const QString& hostFolder, const QString& name) const;
 
+    void* m_multi = nullptr;
     void* m_curl = nullptr;
     TFTPConnection m_connection;
     TState m_state = TState::NotConnected;
