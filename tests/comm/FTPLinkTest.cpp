@@ -10,6 +10,7 @@
 #include "QtTestPrinters.h"
 #include "TagsXmlFile.h"
 #include "TempHome.h"
+#include "V730Protocol.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
 
@@ -334,6 +335,19 @@ TEST_F(FTPLinkTest, ARefusedLoginIsTriedOnceAndGivesTheAuthorisationError)
     EXPECT_EQ(CountLogLines(" Невозможно соединиться с 127.0.0.1"), 2);
     EXPECT_GE(CountLogLines(" Сообщение FTP сервера: 530"), 1) << mainForm.LogLines.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(local.filePath("primary.ini")));
+
+    // Through the facade the user reads why.
+    TLinkFactory factory;
+    RegisterFTPLink(factory, client);
+    controller.AccessProtocol = 2;
+    TV730Protocol facade({}, factory);
+    facade.SelectLink();
+    try {
+        facade.GetFile(local.path() + '/', "/usr/moravel/", "primary.ini", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730AuthExcetion& e) {
+        EXPECT_EQ(e.Message(), "Ошибка авторизации.\r\nНе верно заданы имя оператора и (или) пароль.");
+    }
 }
 
 // A server that cannot be reached, or that turns the connection away without
