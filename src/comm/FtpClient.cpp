@@ -30,10 +30,9 @@ CURLM* multiOf(void* multi)
     return static_cast<CURLM*>(multi);
 }
 
-// The longest wait for a socket. libcurl 7.88 sometimes starts the data
-// connection of a reused control connection only on its next call without
-// asking for one, and its own wait would then idle for a whole second before
-// every such transfer.
+// The longest wait for a socket: the progress callback, where events run and
+// the user's abort is seen, comes at least this often while the server is
+// silent.
 constexpr int kLongestWaitMs = 100;
 
 size_t writeToTarget(char* data, size_t size, size_t count, void* target)
@@ -232,7 +231,12 @@ int TFtpClient::Run()
     if (curl_multi_add_handle(multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
     int running = 1;
-    while (curl_multi_perform(multi, &running) == CURLM_OK && running > 0) {
+    // libcurl 7.88 sometimes leaves the data connection of a reused control
+    // connection for its next call without asking to be woken for it; its
+    // own wait then idles a whole second before such a transfer. A second
+    // call before each wait starts it at once.
+    const auto step = [&] { return curl_multi_perform(multi, &running) == CURLM_OK && running > 0; };
+    while (step() && step()) {
         long wantedMs = -1;
         curl_multi_timeout(multi, &wantedMs);
         const int waitMs = wantedMs >= 0 && wantedMs < kLongestWaitMs ? int(wantedMs) : kLongestWaitMs;
