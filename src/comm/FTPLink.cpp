@@ -210,6 +210,8 @@ bool TFTPLink::Transfer(const QString& localFolder, const QString& hostFolder, b
     if (!m_client.Connected())
         return false;
     const QString local = SafeJoinName(localFolder, name);
+    if (!upload)
+        QDir().mkpath(localFolder);
     const QString paths = hostFolder + name + QStringLiteral(" в ") + localFolder + name;
     m_log->Info(QStringLiteral("Смена базовой директории ") + hostFolder);
     // libcurl changes the folder as the first step of the transfer itself, so
@@ -228,7 +230,7 @@ bool TFTPLink::Transfer(const QString& localFolder, const QString& hostFolder, b
         return failed(QStringLiteral("Ошибка записи файла из "));
     }
     m_log->Info(QStringLiteral("Копирование файла из ") + paths);
-    if (QDir().mkpath(localFolder) && m_client.Download(hostFolder, name, local) == TFtpClient::TOutcome::Done)
+    if (m_client.Download(hostFolder, name, local) == TFtpClient::TOutcome::Done)
         return true;
     return failed(QStringLiteral("Ошибка копирования файла из "));
 }

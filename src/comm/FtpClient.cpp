@@ -110,6 +110,7 @@ TFtpClient::TOutcome TFtpClient::Download(const QString& hostFolder, const QStri
 
 TFtpClient::TOutcome TFtpClient::Upload(const QString& localFile, const QString& hostFolder, const QString& name)
 {
+    m_folderRefused = false;
     QFile source(localFile);
     if (!source.open(QIODevice::ReadOnly))
         return TOutcome::Failed;
@@ -129,6 +130,7 @@ TFtpClient::TOutcome TFtpClient::ListNames(const QString& hostFolder, const QStr
 
 TFtpClient::TOutcome TFtpClient::Fetch(TRequest& request, const QString& localFile)
 {
+    m_folderRefused = false;
     QSaveFile target(localFile);
     if (!target.open(QIODevice::WriteOnly))
         return TOutcome::Failed;

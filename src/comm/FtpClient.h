@@ -40,8 +40,8 @@ public:
     // ("530 ..." for a refused login); empty after a success.
     QString LastError() const { return m_lastError; }
     bool LoginRefused() const;
-    // The last request failed because the server would not change into one
-    // of the path's folders.
+    // The last transfer or listing failed because the server would not
+    // change into one of the path's folders.
     bool FolderRefused() const { return m_folderRefused; }
 
     // Controller folders are absolute paths with "/"; local files are

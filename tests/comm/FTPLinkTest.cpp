@@ -158,6 +158,9 @@ TEST_F(FTPLinkTest, ARefusedFolderIsLoggedAsSuch)
 {
     EXPECT_EQ(link.GetFile(local.path() + '/', "/no/such/", "a.ini", true), ProtocolResult::ReadError);
     EXPECT_TRUE(FtpLog().contains("Ошибка смены базовой директории /no/such/")) << FtpLog().toStdString();
+    // An upload that never reached the server is no refused folder.
+    EXPECT_EQ(link.SendFile(local.path() + '/', "/usr/moravel/", "absent.ini", true), ProtocolResult::WriteError);
+    EXPECT_TRUE(FtpLog().contains("Ошибка записи файла из /usr/moravel/absent.ini в ")) << FtpLog().toStdString();
 }
 
 TEST_F(FTPLinkTest, ALocalNameMustBeAPlainEntryOfTheFolder)
