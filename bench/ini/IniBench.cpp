@@ -258,6 +258,39 @@ int printLoadPeak(const QString& fileName)
     return before < 0 || peak < 0 ? 1 : 0;
 }
 
+// Distinct three-character names, none equal to another without regard to
+// case: ASCII and Windows-1251 lowercase without the characters that end a
+// name, open a section or a comment, or would be trimmed.
+QByteArray distinctName(int n)
+{
+    static const QByteArray alphabet = [] {
+        QByteArray chars;
+        for (int c = '!'; c <= '~'; ++c)
+            if (!(c >= 'A' && c <= 'Z') && !QByteArray("=;[]/\"").contains(char(c)))
+                chars += char(c);
+        for (int c = 0xE0; c <= 0xFF; ++c)
+            chars += char(c);
+        return chars;
+    }();
+    const int base = int(alphabet.size());
+    QByteArray name;
+    for (int i = 0; i < 3; ++i, n /= base)
+        name += alphabet[n % base];
+    return name;
+}
+
+// One line per name; the count is one past a growth of the name tables (they
+// grow when three quarters full), the moment a load of distinct names costs
+// the most for its size.
+QByteArray distinctLines(const QByteArray& head, const QByteArray& before, const QByteArray& after)
+{
+    constexpr int kNames = 3 * (1 << 19) / 4 + 1;
+    QByteArray text = head;
+    for (int n = 0; n < kNames; ++n)
+        text += before + distinctName(n) + after;
+    return text;
+}
+
 void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
 {
     // The shortest lines of each kind cost the most records for their size:
@@ -267,11 +300,17 @@ void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
     const QString pairs = tmp.filePath("pairs.ini");
     const QString bare = tmp.filePath("bare.ini");
     const QString emptyValues = tmp.filePath("empty-values.ini");
+    const QString distinctKeys = tmp.filePath("distinct-keys.ini");
+    const QString distinctSections = tmp.filePath("distinct-sections.ini");
+    const QString distinctSlashSections = tmp.filePath("distinct-slash-sections.ini");
     if (!writeFile(brackets, QByteArray("[]\r\n").repeated(3 * 1024 * 1024))
         || !writeFile(bracketsLf, QByteArray("[]\n").repeated(4 * 1024 * 1024))
         || !writeFile(pairs, "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024))
         || !writeFile(bare, "[/s]\n" + QByteArray("a\n").repeated(6 * 1024 * 1024))
-        || !writeFile(emptyValues, "[/s]\n" + QByteArray("a=\n").repeated(4 * 1024 * 1024)))
+        || !writeFile(emptyValues, "[/s]\n" + QByteArray("a=\n").repeated(4 * 1024 * 1024))
+        || !writeFile(distinctKeys, distinctLines("[/s]\n", "", "=\n"))
+        || !writeFile(distinctSections, distinctLines({}, "[", "]\n"))
+        || !writeFile(distinctSlashSections, distinctLines({}, "[/", "]\n")))
         return;
     const struct
     {
@@ -282,7 +321,10 @@ void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
                  {"\"[]\" lines, LF", bracketsLf},
                  {"\"a=b\" lines", pairs},
                  {"\"a\" lines, LF", bare},
-                 {"\"a=\" lines, LF", emptyValues}};
+                 {"\"a=\" lines, LF", emptyValues},
+                 {"distinct \"abc=\" keys, LF", distinctKeys},
+                 {"distinct \"[abc]\" sections, LF", distinctSections},
+                 {"distinct \"[/abc]\" sections, LF", distinctSlashSections}};
     for (const auto& f : files) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), f.file});
@@ -293,7 +335,7 @@ void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
         const qint64 peak = child.readAllStandardOutput().split(' ').first().toLongLong();
         const double size = double(QFileInfo(f.file).size());
         const double times = double(peak) / size;
-        std::printf("load peak of %-26s %8.1f MiB for %6.1f MiB: %5.1fx the file (target: within 12x) %s\n",
+        std::printf("load peak of %-32s %8.1f MiB for %6.1f MiB: %5.1fx the file (target: within 12x) %s\n",
                     f.what, double(peak) / (1024 * 1024), size / (1024 * 1024), times, times <= 12 ? "met" : "MISSED");
     }
 }

@@ -185,30 +185,64 @@ std::uint32_t TIniNameIndex::Hash(QStringView name)
 
 void TIniNameIndex::Clear()
 {
-    m_slots.clear();
+    m_segments.clear();
+    m_size = 0;
     m_count = 0;
+}
+
+// Almost every table fits one segment: those are walked as a plain array, as
+// every line of a load is looked up and placed.
+template <class Self, class Fn>
+decltype(auto) TIniNameIndex::withSlots(Self& self, const Fn& fn)
+{
+    if (self.m_size <= kSegmentSlots) {
+        auto* flat = self.m_segments.front().data();
+        return fn([flat](std::size_t i) -> auto& { return flat[i]; });
+    }
+    return fn([&self](std::size_t i) -> auto& { return self.slot(i); });
 }
 
 template <class Match>
 std::size_t TIniNameIndex::slotOf(std::uint32_t hash, const Match& match) const
 {
-    if (m_slots.empty())
+    if (m_size == 0)
         return kNone;
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const TSlot& s = m_slots[i];
-        if (s.last < 0)
-            return kNone;
-        if (s.hash == hash && match(s.last))
-            return i;
-    }
+    return withSlots(*this, [&](const auto& at) {
+        const std::size_t mask = m_size - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const TSlot& s = at(i);
+            if (s.last < 0)
+                return kNone;
+            if (s.hash == hash && match(s.last))
+                return i;
+        }
+    });
+}
+
+namespace {
+
+// Puts the slot into the first empty one from its home.
+template <class Slot, class At>
+void placeAt(const At& at, std::size_t mask, const Slot& s)
+{
+    std::size_t i = s.hash & mask;
+    while (at(i).last >= 0)
+        i = (i + 1) & mask;
+    at(i) = s;
+}
+
+} // namespace
+
+void TIniNameIndex::place(const TSlot& s)
+{
+    withSlots(*this, [&](const auto& at) { placeAt(at, m_size - 1, s); });
 }
 
 template <class Match, class Next>
 int TIniNameIndex::Find(std::uint32_t hash, const Match& match, const Next& next) const
 {
     const std::size_t i = slotOf(hash, match);
-    return i == kNone ? -1 : next(m_slots[i].last);
+    return i == kNone ? -1 : next(slot(i).last);
 }
 
 template <class Match, class Next>
@@ -216,19 +250,15 @@ void TIniNameIndex::Append(int position, std::uint32_t hash, const Match& match,
 {
     const std::size_t found = slotOf(hash, match);
     if (found != kNone) {
-        int& last = m_slots[found].last;
+        int& last = slot(found).last;
         next(position) = next(last);
         next(last) = position;
         last = position;
         return;
     }
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-        rehash(m_slots.empty() ? 8 : m_slots.size() * 2);
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t i = hash & mask;
-    while (m_slots[i].last >= 0)
-        i = (i + 1) & mask;
-    m_slots[i] = {hash, position};
+    if ((m_count + 1) * 4 > m_size * 3)
+        grow();
+    place({hash, position});
     next(position) = position;
     ++m_count;
 }
@@ -239,7 +269,7 @@ void TIniNameIndex::RemoveFirst(std::uint32_t hash, const Match& match, const Ne
     const std::size_t i = slotOf(hash, match);
     if (i == kNone)
         return;
-    const int last = m_slots[i].last;
+    const int last = slot(i).last;
     const int first = next(last);
     if (first == last)
         eraseSlot(i);
@@ -248,18 +278,58 @@ void TIniNameIndex::RemoveFirst(std::uint32_t hash, const Match& match, const Ne
     next(first) = -1;
 }
 
-void TIniNameIndex::rehash(std::size_t size)
+void TIniNameIndex::grow()
 {
-    std::vector<TSlot> old(size);
-    old.swap(m_slots);
-    const std::size_t mask = m_slots.size() - 1;
-    for (const TSlot& s : old) {
-        if (s.last < 0)
-            continue;
-        std::size_t i = s.hash & mask;
-        while (m_slots[i].last >= 0)
-            i = (i + 1) & mask;
-        m_slots[i] = s;
+    const std::size_t oldSize = m_size;
+    m_size = oldSize == 0 ? 8 : oldSize * 2;
+    if (m_size > kSegmentSlots) {
+        while (m_segments.size() * kSegmentSlots < m_size)
+            m_segments.emplace_back(kSegmentSlots);
+        rehashInPlace(oldSize);
+        return;
+    }
+    // A table of one segment is small: placing its slots anew in a fresh
+    // array costs less than keeping track of them in place.
+    std::vector<TSlot> fresh(m_size);
+    if (m_segments.empty())
+        m_segments.emplace_back();
+    const auto at = [&fresh](std::size_t i) -> TSlot& { return fresh[i]; };
+    for (const TSlot& s : m_segments.front())
+        if (s.last >= 0)
+            placeAt(at, m_size - 1, s);
+    m_segments.front().swap(fresh);
+}
+
+// The old slots sit in the lower half of the doubled table, each still
+// waiting for its place under the new mask. A waiting slot goes to the first
+// slot from its home that is empty or waiting itself (swapping with the
+// latter, which then waits in its stead), so every placed slot is reached
+// from its home over placed slots only, which never move again: the table
+// ends as linear probing wants it without a second array.
+void TIniNameIndex::rehashInPlace(std::size_t oldSize)
+{
+    std::vector<bool> waiting(oldSize);
+    for (std::size_t i = 0; i < oldSize; ++i)
+        waiting[i] = slot(i).last >= 0;
+    const auto free = [&](std::size_t j) { return slot(j).last < 0 || (j < oldSize && waiting[j]); };
+    const std::size_t mask = m_size - 1;
+    for (std::size_t i = 0; i < oldSize; ++i) {
+        while (waiting[i]) {
+            TSlot& moving = slot(i);
+            std::size_t target = moving.hash & mask;
+            while (!free(target))
+                target = (target + 1) & mask;
+            if (target == i) {
+                waiting[i] = false;
+            } else if (slot(target).last < 0) {
+                slot(target) = moving;
+                moving = TSlot {};
+                waiting[i] = false;
+            } else {
+                std::swap(slot(target), moving);
+                waiting[target] = false;
+            }
+        }
     }
 }
 
@@ -267,16 +337,16 @@ void TIniNameIndex::rehash(std::size_t size)
 // could not sit in their home slot move back into the gap.
 void TIniNameIndex::eraseSlot(std::size_t i)
 {
-    const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t j = (i + 1) & mask; m_slots[j].last >= 0; j = (j + 1) & mask) {
-        const std::size_t home = m_slots[j].hash & mask;
+    const std::size_t mask = m_size - 1;
+    for (std::size_t j = (i + 1) & mask; slot(j).last >= 0; j = (j + 1) & mask) {
+        const std::size_t home = slot(j).hash & mask;
         const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
-            m_slots[i] = m_slots[j];
+            slot(i) = slot(j);
             i = j;
         }
     }
-    m_slots[i] = TSlot {};
+    slot(i) = TSlot {};
     --m_count;
 }
 

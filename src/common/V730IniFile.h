@@ -44,13 +44,26 @@ private:
         int last = -1;
     };
     static constexpr std::size_t kNone = std::size_t(-1);
+    // A table of more slots than a segment holds is kept in whole segments,
+    // so that it doubles by adding segments and rehashing in place: a copy
+    // beside the old slots would cost a load of distinct names half as much
+    // again as the table itself at the moment it grows.
+    static constexpr unsigned kSegmentBits = 12;
+    static constexpr std::size_t kSegmentSlots = std::size_t(1) << kSegmentBits;
 
+    TSlot& slot(std::size_t i) { return m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)]; }
+    const TSlot& slot(std::size_t i) const { return m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)]; }
+    template <class Self, class Fn>
+    static decltype(auto) withSlots(Self& self, const Fn& fn);
     template <class Match>
     std::size_t slotOf(std::uint32_t hash, const Match& match) const;
-    void rehash(std::size_t size);
+    void place(const TSlot& s);
+    void grow();
+    void rehashInPlace(std::size_t oldSize);
     void eraseSlot(std::size_t i);
 
-    std::vector<TSlot> m_slots;
+    std::vector<std::vector<TSlot>> m_segments;
+    std::size_t m_size = 0;
     std::size_t m_count = 0;
 };
 

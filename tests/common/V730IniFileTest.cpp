@@ -304,6 +304,41 @@ TEST(V730IniFile, EditsKeepLookupsInStep)
     EXPECT_EQ(ini.GetText(), "[b]\r\nk=\"after clear\"\r\n\r\n");
 }
 
+// The name tables double in place when three quarters full, past 4,096
+// slots by adding slots beside the old ones. A slot left out of reach would
+// be put right by the next growth, so each count stops just after one: every
+// name must be found then, as keys of one section and as sections, and after
+// removing every third.
+TEST(V730IniFile, NamesStayFoundRightAfterTheTablesGrow)
+{
+    for (const int names : {25, 3073, 6145, 12289}) {
+        SCOPED_TRACE(names);
+        QByteArray keys = "[/s]\r\n";
+        QByteArray sections;
+        for (int n = 0; n < names; ++n) {
+            keys += "Key" + QByteArray::number(n) + "=" + QByteArray::number(n) + "\r\n";
+            sections += "[/s" + QByteArray::number(n) + "]\r\nv=" + QByteArray::number(n) + "\r\n";
+        }
+        TV730IniFile ini;
+        ini.LoadBytes(keys + sections);
+        const auto check = [&](const char* when) {
+            for (int n = 0; n < names; ++n) {
+                const QString expected = n % 3 == 0 && QByteArray(when) == "removed" ? "none" : QString::number(n);
+                ASSERT_EQ(ini.ReadString("/S", QStringLiteral("KEY%1").arg(n), "none"), expected) << when << " " << n;
+                ASSERT_EQ(ini.ReadString(QStringLiteral("/S%1").arg(n), "v", "none"), expected) << when << " " << n;
+            }
+            EXPECT_FALSE(ini.ValueExists("/s", QStringLiteral("Key%1").arg(names))) << when;
+            EXPECT_FALSE(ini.SectionExists(QStringLiteral("/s%1").arg(names))) << when;
+        };
+        check("loaded");
+        for (int n = 0; n < names; n += 3) {
+            ini.DeleteKey("/s", QStringLiteral("Key%1").arg(n));
+            ini.EraseSection(QStringLiteral("/s%1").arg(n));
+        }
+        check("removed");
+    }
+}
+
 // Names are hashed several characters at a time, ASCII ones by a shortcut:
 // every name the case-insensitive comparison finds equal must be found, in a
 // section of few lines (searched line by line) and in one of many (through
