@@ -5,6 +5,7 @@
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
 #include "V730Devices.h"
+#include "V730Exports.h"
 #include "V730FamilyModels.h"
 #include "V730Links.h"
 #include "V730Meters.h"
@@ -32,6 +33,7 @@ void InitV730Model()
     RegisterSubSystemClasses();
     RegisterServiceClasses();
     RegisterSyncClasses();
+    RegisterExportClasses();
     RegisterAccountClasses();
     RegisterTimePlanClasses();
     InitConfigSources();

@@ -84,8 +84,9 @@ public:
     }
 };
 
-// The model's tests of typed nodes: the export family registers TTestExport
-// for code 0 and TTestNetExport for code 5, the device and link families
+// The model's tests of typed nodes: the export family, in a registry of the
+// test's own, has TTestExport for code 0 and TTestNetExport for code 5 only,
+// the device and link families
 // their test class for code 0, and the three list classes are registered by
 // name. Type files of the installation are written below the temporary
 // program folder.
@@ -102,4 +103,8 @@ protected:
     {
         return TV730CustomObject::Create<TList>(Params());
     }
+
+private:
+    TV730NodeClassList m_exportClasses;
+    TScopedGlobal<TV730NodeClassList*> m_exportRegistry{ExportNodeClasses, &m_exportClasses};
 };

@@ -61,14 +61,12 @@ TEST_F(V730ClassRegistry, ClassReferencesKnowTheirNameParentAndFactory)
 TEST_F(V730ClassRegistry, TheClassOfATypeCodeElseOfTheDefaultTypeElseOfCodeZero)
 {
     // Each family adds its rows with its classes; the devices, the links, the
-    // subsystems, the services, the time synchronisation tasks, the mail
-    // accounts and the schedules are built.
-    for (TV730NodeClassList* registry : {ExportNodeClasses, PlcIINodeClasses}) {
-        ASSERT_NE(registry, nullptr);
-        EXPECT_EQ(registry->GetCount(), 0);
-    }
+    // subsystems, the services, the export and time synchronisation tasks,
+    // the mail accounts and the schedules are built.
+    ASSERT_NE(PlcIINodeClasses, nullptr);
+    EXPECT_EQ(PlcIINodeClasses->GetCount(), 0);
     for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses, SrvNodeClasses,
-                                         SyncNodeClasses, AccountNodeClasses, TimePlanNodeClasses}) {
+                                         ExportNodeClasses, SyncNodeClasses, AccountNodeClasses, TimePlanNodeClasses}) {
         ASSERT_NE(registry, nullptr);
         EXPECT_GT(registry->GetCount(), 0);
     }
