@@ -97,6 +97,23 @@ TV730IniFile ModelObjectTest::ControllerIni(const QString& path) const
     return ini;
 }
 
+void ModelObjectTest::PutStarter(const QString& moreSubsystems)
+{
+    PutControllerText("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"
+                                                  "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
+                                                  "[Version]\r\nVersion=2.0.2.4\r\n");
+    PutControllerText("/usr/moravel/cfg/sub/list.ini", "[/sub/list/start]\r\ntype=1\r\n" + moreSubsystems);
+}
+
+QStringList ModelObjectTest::StartEntries() const
+{
+    const TV730IniFile ini = ControllerIni("/usr/moravel/cfg/sub/start.ini");
+    QStringList entries;
+    for (const QString& section : ini.ReadSections())
+        entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
+    return entries;
+}
+
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
 {
     controller.PutFile(path, Encode1251(text));

@@ -87,6 +87,11 @@ protected:
     QString ControllerText(const QString& path) const;
     // A controller file read as INI.
     TV730IniFile ControllerIni(const QString& path) const;
+    // primary.ini naming the Userware folder /usr/moravel/bin, and the
+    // subsystem list with the starter "start" and these further entries.
+    void PutStarter(const QString& moreSubsystems = {});
+    // "Cmd|Argv" of every process of the controller's start file.
+    QStringList StartEntries() const;
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
     // The program's own types.ini of the family (data/Local/cfg/<family>)

@@ -20,10 +20,7 @@ protected:
     {
         UseShippedTypes("sub");
         UseShippedTypes("sync");
-        PutControllerText("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"
-                                                      "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
-                                                      "[Version]\r\nVersion=2.0.2.4\r\n");
-        PutControllerText("/usr/moravel/cfg/sub/list.ini", "[/sub/list/start]\r\ntype=1\r\n");
+        PutStarter();
     }
 
     // The sync list of the root, with tasks of these "Id=type" entries.
@@ -40,14 +37,6 @@ protected:
         return *list;
     }
     // "Cmd|Argv" of every process of the controller's start file.
-    QStringList startEntries()
-    {
-        const TV730IniFile ini = ControllerIni(kStartFile);
-        QStringList entries;
-        for (const QString& section : ini.ReadSections())
-            entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
-        return entries;
-    }
     // A change of the list itself, so that the root's save stores it.
     bool saveAfterListChange(TV730SyncList& list)
     {
@@ -114,7 +103,7 @@ TEST_F(V730AgentTasks, TheFirstStoreBringsTheStartEntriesInStepWithTheTasks)
         EXPECT_FALSE(list.StartEntriesUpToDate());
         ASSERT_TRUE(saveAfterListChange(list));
         EXPECT_TRUE(list.StartEntriesUpToDate());
-        EXPECT_EQ(startEntries(), c.expected);
+        EXPECT_EQ(StartEntries(), c.expected);
     }
 }
 
@@ -136,7 +125,7 @@ TEST_F(V730AgentTasks, OnlyALoadAnAddOrADeleteMakeTheNextStoreRewrite)
     PutControllerText(kStartFile, "");
     TV730SyncList& list = syncTasks({"1=1", "2=1"});
     ASSERT_TRUE(saveAfterListChange(list));
-    ASSERT_EQ(startEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/1",
+    ASSERT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/1",
                                            "/usr/moravel/bin/ntpsync|--branch /sync/cfg/2"}));
 
     // The operator's change of the entries survives a store with the same
@@ -144,13 +133,13 @@ TEST_F(V730AgentTasks, OnlyALoadAnAddOrADeleteMakeTheNextStoreRewrite)
     processes()->GetItem(1)->SetValue("Argv", "--branch /sync/cfg/2 --verbose");
     processes()->Remove(processes()->GetItem(0));
     ASSERT_TRUE(saveAfterListChange(list));
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/2 --verbose"}));
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/2 --verbose"}));
 
     TV730CustomSync* added = list.Add(list.GetModels()->FindModel("2"));
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(list.StartEntriesUpToDate());
     ASSERT_TRUE(config.SaveAll());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/2 --verbose",
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/2 --verbose",
                                            "/usr/moravel/bin/nmeasync|--branch /sync/cfg/3",
                                            "/usr/moravel/bin/ntpsync|--branch /sync/cfg/1"}));
 
@@ -159,7 +148,7 @@ TEST_F(V730AgentTasks, OnlyALoadAnAddOrADeleteMakeTheNextStoreRewrite)
     ASSERT_TRUE(list.Delete("sync$2"));
     EXPECT_FALSE(list.StartEntriesUpToDate());
     ASSERT_TRUE(config.SaveAll());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/3",
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/3",
                                            "/usr/moravel/bin/ntpsync|--branch /sync/cfg/1"}));
 }
 
@@ -169,7 +158,7 @@ TEST_F(V730AgentTasks, AnIdThatCannotReachACommandLineGetsNoEntryButStillMatches
                                   "Argv=\"--branch /sync/cfg/4;x\"\r\n");
     TV730SyncList& list = syncTasks({"4;x=2", "1 rm=1", "2=1"});
     ASSERT_TRUE(saveAfterListChange(list));
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/4;x",
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/4;x",
                                            "/usr/moravel/bin/ntpsync|--branch /sync/cfg/2"}));
     ASSERT_EQ(log.size(), 1);
     EXPECT_TRUE(log[0].contains("/sync/cfg/1 rm")) << log[0].toStdString();
@@ -192,8 +181,8 @@ TEST_F(V730AgentTasks, AFailedReadOfTheStartListLeavesTheRewriteForTheNextStore)
     EXPECT_EQ(FailureOf([&] { config.SaveAll(); }),
               "Не удалось загрузить файл: /usr/moravel/cfg/sync/list.ini.\r\n• Доступ запрещён");
     EXPECT_FALSE(list.StartEntriesUpToDate());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/usv2sync|"}));
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/usv2sync|"}));
 
     ASSERT_TRUE(config.SaveAll());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/1"}));
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/ntpsync|--branch /sync/cfg/1"}));
 }

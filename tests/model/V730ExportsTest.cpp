@@ -24,10 +24,7 @@ protected:
     {
         UseShippedTypes("exports");
         UseShippedTypes("sub");
-        PutControllerText("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"
-                                                      "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
-                                                      "[Version]\r\nVersion=2.0.2.4\r\n");
-        PutControllerText("/usr/moravel/cfg/sub/list.ini", "[/sub/list/start]\r\ntype=1\r\n");
+        PutStarter();
     }
 
     TV730ExportList& tasks()
@@ -52,14 +49,6 @@ protected:
         }
         PutControllerText(kExportList, text);
         return tasks();
-    }
-    QStringList startEntries()
-    {
-        const TV730IniFile ini = ControllerIni(kStartFile);
-        QStringList entries;
-        for (const QString& section : ini.ReadSections())
-            entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
-        return entries;
     }
 
     TScopedGlobal<bool> remote{LocalConfigMode, false};
@@ -317,6 +306,6 @@ TEST_F(V730Exports, StartEntriesFollowTheTasksAndASingleAgentRunsOnce)
         list.GetItem(0)->SetDescription("*");
         ASSERT_TRUE(config.SaveAll());
         EXPECT_TRUE(list.StartEntriesUpToDate());
-        EXPECT_EQ(startEntries(), c.expected);
+        EXPECT_EQ(StartEntries(), c.expected);
     }
 }

@@ -46,14 +46,6 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    QStringList startEntries()
-    {
-        TV730IniFile ini = ControllerIni(kStartFile);
-        QStringList entries;
-        for (const QString& section : ini.ReadSections())
-            entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
-        return entries;
-    }
 
     TScopedGlobal<bool> remote{LocalConfigMode, false};
 };
@@ -239,7 +231,7 @@ TEST_F(V730SubSystems, SavingKeepsTheStartEntriesOfTheRulePrograms)
             break;
         }
         ASSERT_TRUE(list.Save());
-        EXPECT_EQ(startEntries(), c.expected);
+        EXPECT_EQ(StartEntries(), c.expected);
         EXPECT_FALSE(calc->GetChanged());
         EXPECT_FALSE(logic->GetChanged());
     }
@@ -260,7 +252,7 @@ TEST_F(V730SubSystems, AStartListThatCannotLoadEndsTheSaveBeforeAnyChange)
     EXPECT_TRUE(calc->GetChanged());
 
     ASSERT_TRUE(list.Save());
-    EXPECT_EQ(startEntries(), QStringList());
+    EXPECT_EQ(StartEntries(), QStringList());
 }
 
 TEST_F(V730SubSystems, WithThePresetListTheAdjustedOwnListStaysUnsaved)
