@@ -40,6 +40,17 @@ QString plainCaption(QString caption)
     return caption.remove(QLatin1Char('&'));
 }
 
+std::unique_ptr<TMenuItemState> startState(const TMenuItemDef& def, const QString& bar, TMenuCommand handler)
+{
+    auto state = std::make_unique<TMenuItemState>();
+    state->Def = def;
+    state->Bar = bar;
+    state->Enabled = def.Enabled;
+    state->Checked = def.Checked;
+    state->Handler = std::move(handler);
+    return state;
+}
+
 // The four menus that auto-query takes away.
 bool heldByAutoQuery(const QString& bar)
 {
@@ -77,14 +88,8 @@ void TMainMenuModel::addBar(const TMenuBarDef& def)
 {
     TBar bar;
     bar.Caption = def.Caption;
-    for (const TMenuItemDef& itemDef : def.Items) {
-        auto state = std::make_unique<TMenuItemState>();
-        state->Def = itemDef;
-        state->Bar = def.Caption;
-        state->Enabled = itemDef.Enabled;
-        state->Checked = itemDef.Checked;
-        bar.Items.push_back(std::move(state));
-    }
+    for (const TMenuItemDef& itemDef : def.Items)
+        bar.Items.push_back(startState(itemDef, def.Caption, {}));
     m_bars.push_back(std::move(bar));
 }
 
@@ -142,18 +147,12 @@ void TMainMenuModel::Bind(const QString& name, TMenuCommand handler)
     changed();
 }
 
-void TMainMenuModel::AddItem(const QString& bar, TMenuItemDef def, TMenuCommand handler)
+void TMainMenuModel::AddItem(const QString& bar, const TMenuItemDef& def, TMenuCommand handler)
 {
     Q_ASSERT(Find(def.Name) == nullptr);
     auto found = std::find_if(m_bars.begin(), m_bars.end(), [&](const TBar& each) { return each.Caption == bar; });
     Q_ASSERT(found != m_bars.end());
-    auto state = std::make_unique<TMenuItemState>();
-    state->Def = std::move(def);
-    state->Bar = bar;
-    state->Enabled = state->Def.Enabled;
-    state->Checked = state->Def.Checked;
-    state->Handler = std::move(handler);
-    found->Items.push_back(std::move(state));
+    found->Items.push_back(startState(def, bar, std::move(handler)));
     changed();
 }
 

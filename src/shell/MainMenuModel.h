@@ -67,7 +67,7 @@ public:
     // Gives the item its handler (a null one takes it away).
     void Bind(const QString& name, TMenuCommand handler);
     // Appends an item of a later feature to the end of a bar.
-    void AddItem(const QString& bar, TMenuItemDef def, TMenuCommand handler);
+    void AddItem(const QString& bar, const TMenuItemDef& def, TMenuCommand handler);
     void SetEnabled(const QString& name, bool enabled);
     void SetChecked(const QString& name, bool checked);
 

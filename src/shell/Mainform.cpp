@@ -150,6 +150,10 @@ TOperMainForm::~TOperMainForm()
 {
     if (!m_closed)
         finishClose();
+    // The bar goes before the model it draws: a menu hidden while the window's
+    // children go must not reach the model any more.
+    m_menuModel->SetOnChanged({});
+    delete m_menuBar;
     SetConfigUserNameHook = {};
     ModelHost().SetInformationBox({});
     ModelHost().SetQuestionBox({});
