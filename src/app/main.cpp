@@ -12,9 +12,11 @@
 #include "LocalLink.h"
 #include "Mainform.h"
 #include "MessageBoxes.h"
+#include "ModemDialForm.h"
 #include "V730Application.h"
 #include "V730Global.h"
 #include "V730ModelInit.h"
+#include "V730ChanelsObject.h"
 #include "V730Protocol.h"
 #include "V730QVController.h"
 #include "Wait.h"
@@ -41,8 +43,7 @@ public:
     }
 };
 
-// The facade's window steps. The modem line is left out until its unit
-// joins: without it the operations over a modem fail with their own code.
+// The facade's window steps and the modem line it asks for.
 TV730ProtocolServices facadeServices(QWidget& mainWindow)
 {
     TV730ProtocolServices services;
@@ -50,10 +51,23 @@ TV730ProtocolServices facadeServices(QWidget& mainWindow)
     services.HideWait = [] { HideWaitForm(); };
     services.WaitOpen = [] { return WaitForm() != nullptr; };
     services.PrepareMirror = [] { return ClearMirror(ExeFolder() + QStringLiteral("V730/")); };
+    services.EnsureModemChannel = [] { return ChanelsObject().EnsureModemChannel(); };
     services.ShowMessage = [&mainWindow](const QString& text, bool error) {
         MessageBoxText(&mainWindow, mainWindow.windowTitle(), text,
                        MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
     };
+    return services;
+}
+
+TModemChannelServices modemServices()
+{
+    TModemChannelServices services;
+    services.ShowWait = [](const QString& caption, bool cancelVisible) { ShowWaitForm(caption, cancelVisible); };
+    services.HideWait = [] { HideWaitForm(); };
+    services.ShowDialProgress = [](int attempt, int attempts, int maximum) {
+        ShowDialProgress(attempt, attempts, maximum);
+    };
+    services.CloseDialProgress = [] { CloseDialProgress(); };
     return services;
 }
 
@@ -84,6 +98,8 @@ int main(int argc, char** argv)
         mainWindow.Services().DisconnectFtp = [&ftpClient](const TFTPConnection& connection) {
             FtpDisconnect(connection, ftpClient);
         };
+        mainWindow.Channel().SelectLink = [&protocol] { protocol->SelectLink(); };
+        ChanelsObject().SetServices(modemServices());
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();

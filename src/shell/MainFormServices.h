@@ -81,6 +81,9 @@ public:
     std::function<void(const QByteArray& bytes, TJournalDirection direction)> Journal;
     // Called after every download but one of "primary.ini", with the file name.
     std::function<void(const QString& fileName)> AfterDownload;
+    // The FTP connection record of the current controller (channel
+    // management); not set: the record given with SetFTPConnection.
+    std::function<TFTPConnection()> FTPConnection;
 
     // The protocol facade (not owned); null: no link.
     void SetFacade(IProtocolInterface* facade) { m_facade = facade; }
@@ -130,7 +133,7 @@ public:
                          const QString& newPassword) override;
     TNetConnectData GetIPAddress() const override { return Settings.Net; }
     TQVMasterSettings GetQVMasterSettings() const override { return Settings.QVMaster; }
-    TFTPConnection GetFTPConnection() const override { return m_ftp; }
+    TFTPConnection GetFTPConnection() const override { return FTPConnection ? FTPConnection() : m_ftp; }
     int GetDateTime(TDateTime& dateTime) override;
     int SetDateTime(bool checked, TDateTime dateTime) override;
     bool ReadConfiguration() override;

@@ -14,7 +14,9 @@
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
 #include "V730Config.h"
+#include "V730CfgRegistry.h"
 #include "V730Exception.h"
+#include "V730Info.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
 #include "ViewLogFormUnit.h"
@@ -95,6 +97,7 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     SelectedState.AutoQueryRunning = false;
     SelectedState.Station.Identifier = -1;
     ModemWaitDepth = 0;
+    m_channel = std::make_unique<TMainFormChannel>(*m_services, static_cast<IMainFormChannelView&>(*this));
 
     // 5: the settings, the program settings of [Others] and the window.
     m_logLines = std::make_unique<TLoger>(QString(), true);
@@ -110,6 +113,10 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     });
     readSettings();
 
+    // 4, 6: the registry is read once the settings are, so that an empty one
+    // takes the settings file's connection.
+    createRegistry();
+
     // 7-8
     m_services->ControllerLogin = TLinSecurity {ProgramSettings.DefaultLogin, ProgramSettings.DefaultPassword};
     m_services->ForgetEstablishedLogin();
@@ -122,12 +129,7 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     m_logSource = std::make_unique<Source>(QStringLiteral("V730"), m_logWriter.get());
     m_logSource->SetLevel(kLogLevel);
 
-    // 12: the FTP server is the controller's address on the FTP port.
-    TFTPConnection ftp;
-    ftp.Host = m_services->Settings.Net.Host;
-    ftp.User = m_services->ControllerLogin.Login;
-    ftp.Password = m_services->ControllerLogin.Password;
-    m_services->SetFTPConnection(ftp);
+    // 12: the FTP record follows the channel's settings (TMainFormChannel).
 
     // 13
     m_configRoot = std::make_unique<TV730Config>();
@@ -293,6 +295,26 @@ void TOperMainForm::readSettings()
     setWindowState(settings.View.Maximize ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
+void TOperMainForm::createRegistry()
+{
+    m_registry = std::make_unique<TControllerList>();
+    for (const QString& warning : m_registry->LoadWarnings())
+        AddLogLine(warning);
+    m_channel->SetRegistry(m_registry.get());
+    m_channel->ChooseStartEntry(m_services->Settings.Registry.CurrGUID);
+    UpdateCaption();
+    m_services->OpenChannel = [this] { return m_channel->OpenChannel(); };
+    m_services->CloseChannel = [this] { m_channel->CloseChannel(); };
+    m_services->AfterDownload = [this](const QString&) {
+        if (CurrentConfig != nullptr && CurrentConfig->GetInfo() != nullptr)
+            m_channel->CheckHardwareClass(CurrentConfig->GetInfo()->GetVXType());
+    };
+    SaveRegistry = [this] {
+        m_channel->SaveRegistry();
+        m_services->Settings.Registry.CurrGUID = m_registry->GetCurrentId();
+    };
+}
+
 void TOperMainForm::installModelHooks()
 {
     SetConfigUserNameHook = [](const QString& login) {
@@ -329,6 +351,46 @@ void TOperMainForm::SetCommandsEnabled(bool enabled)
     }
     for (QMdiSubWindow* child : m_mdiArea->subWindowList())
         child->setEnabled(enabled);
+}
+
+// ---- IMainFormChannelView ----------------------------------------------------------
+
+void TOperMainForm::SetChannelParam(const QString& text)
+{
+    m_panes[spChannelParam]->setText(text);
+}
+
+void TOperMainForm::SetChannelState(const QString& text)
+{
+    m_panes[spChannelState]->setText(text);
+}
+
+// The commands are found by their captions wherever the menu put them.
+void TOperMainForm::SetLocalMenu(bool local)
+{
+    static const QStringList kChannelOnly = {QStringLiteral("Считать с контроллера в файл"),
+                                             QStringLiteral("Записать на контроллер из файла"),
+                                             QStringLiteral("Список процессов")};
+    static const QStringList kLocalOnly = {QStringLiteral("Сохранить как..."),
+                                           QStringLiteral("Записать на контроллер")};
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString caption = action->text().remove(u'&');
+        if (kChannelOnly.contains(caption))
+            action->setEnabled(!local);
+        else if (kLocalOnly.contains(caption))
+            action->setEnabled(local);
+    }
+}
+
+void TOperMainForm::CloseChildWindows()
+{
+    m_mdiArea->closeAllSubWindows();
+}
+
+void TOperMainForm::LogMain(const QString& text)
+{
+    if (m_logSource)
+        m_logSource->Info(text);
 }
 
 void TOperMainForm::SetStopEnabled(bool enabled)
@@ -383,6 +445,8 @@ void TOperMainForm::onStartTimer()
 void TOperMainForm::onWorkTimer()
 {
     m_panes[spTime]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    if (m_channel && !m_closed)
+        m_channel->UpdateChannelState();
 }
 
 // Files become entries that open them, appended; sub-folders become sub-menus

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Global.h"
+#include "MainFormChannel.h"
 #include "MainFormServices.h"
 #include "WindowRegistry.h"
 
@@ -23,6 +24,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class Source;
+class TControllerList;
 class TLoger;
 class TV730Config;
 class Writer;
@@ -33,7 +35,7 @@ class Writer;
 // and the plug-ins; it finishes start-up from a one-shot timer (station-type
 // check, login, help menu) and refuses to close while a window command runs,
 // a modem wait pumps messages or a plug-in objects, trying again every 100 ms.
-class TOperMainForm final : public QMainWindow, private IMainFormView
+class TOperMainForm final : public QMainWindow, private IMainFormView, private IMainFormChannelView
 {
 public:
     static constexpr int kStartTimerMs = 100;
@@ -50,6 +52,12 @@ public:
     static QString HelpFolder();
 
     TMainFormServices& Services() { return *m_services; }
+    // The channel, the connection settings and the controller switches.
+    TMainFormChannel& Channel() { return *m_channel; }
+    // The registry of known controllers for the whole run.
+    TControllerList& ControllerRegistry() { return *m_registry; }
+    // The mass update's way to a controller; false when the id names none.
+    bool SelectControllerById(const QString& id) { return m_channel->SelectControllerById(id); }
     // Set while a menu command that opens a window runs; closing is refused
     // meanwhile.
     bool Busy() const { return m_busy; }
@@ -88,6 +96,14 @@ private:
     int LinkGlyphWidth() const override;
     QWidget* Widget() override { return this; }
 
+    // IMainFormChannelView
+    void SetChannelParam(const QString& text) override;
+    void SetChannelState(const QString& text) override;
+    void SetLocalMenu(bool local) override;
+    void CloseChildWindows() override;
+    void LogMain(const QString& text) override;
+    QWidget* Owner() override { return this; }
+
     void createComponents();
     void createMenus();
     void bindCommands();
@@ -95,6 +111,7 @@ private:
     void showAbout();
     void readSettings();
     void installModelHooks();
+    void createRegistry();
     void onStartTimer();
     void onWorkTimer();
     // False refuses the close for now; the start timer asks again.
@@ -105,6 +122,8 @@ private:
     void buildHelpMenu(QMenu* menu, const QString& folder);
 
     std::unique_ptr<TMainFormServices> m_services;
+    std::unique_ptr<TControllerList> m_registry;
+    std::unique_ptr<TMainFormChannel> m_channel;
     std::unique_ptr<TV730Config> m_configRoot;
     std::unique_ptr<TLoger> m_logLines;
     std::unique_ptr<Formatter> m_logFormatter;

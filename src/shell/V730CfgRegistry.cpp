@@ -420,6 +420,18 @@ QString ConfigBaseName(const QString& path)
     return cut >= 1 ? name.left(cut) : name;
 }
 
+bool ReplaceFileWithCopy(const QString& source, const QString& target)
+{
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    const bool copied = QFile::copy(source, partial) &&
+                        QFile::setPermissions(partial, QFile::permissions(partial) | QFileDevice::WriteOwner) &&
+                        (!QFileInfo::exists(target) || QFile::remove(target)) && QFile::rename(partial, target);
+    if (!copied)
+        QFile::remove(partial);
+    return copied;
+}
+
 QString RemoveFileNameChars(const QString& text)
 {
     static const QString kRefused = QStringLiteral("\\/:*?'\"<>|");
@@ -615,16 +627,8 @@ bool TController::AddConfigFile(const QString& path)
             return false;
         if (!QFileInfo(folder).isDir() && !CreateFolderPath(folder))
             throw EVX730Excetion(QStringLiteral("Ошибка создания каталога ") + folder);
-        // The copy lands beside the target first, so a failed copy leaves the
-        // stored file as it was.
-        const QString partial = target + QStringLiteral(".part");
-        QFile::remove(partial);
-        if (!QFile::copy(path, partial) || !QFile::setPermissions(partial, QFile::permissions(partial) |
-                                                                               QFileDevice::WriteOwner) ||
-            (QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
-            QFile::remove(partial);
+        if (!ReplaceFileWithCopy(path, target))
             throw EVX730Excetion(QStringLiteral("Ошибка копирования файла конфигурации"));
-        }
     }
     setConfigFile(ConfigBaseName(path), target);
     return true;

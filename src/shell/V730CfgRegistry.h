@@ -212,6 +212,10 @@ QString RegistryDirOf(const QString& id);
 QString ConfigBaseName(const QString& path);
 // The text without \ / : * ? ' " < > |.
 QString RemoveFileNameChars(const QString& text);
+// Copies the file over the target through a side file renamed into place, so
+// a failed copy leaves the target as it was; the copy is owner-writable.
+// False when anything failed.
+bool ReplaceFileWithCopy(const QString& source, const QString& target);
 // The parity letter (N O E M S) and the stop-bits text ("1", "15", "2") of
 // the registry's codes.
 QString ParityLetter(int parity);

@@ -13,6 +13,7 @@
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
 #include "TestFiles.h"
+#include "V730CfgRegistry.h"
 #include "V730Config.h"
 #include "V730ModelInit.h"
 #include "ViewLogFormUnit.h"
@@ -309,4 +310,38 @@ TEST_F(MainformTest, EnableUITakesAwayEveryCommandButStopWhileAnOperationRuns)
     EXPECT_TRUE(window->MenuBar().Action("mnuAccessParams")->isEnabled());
     EXPECT_FALSE(window->StopAction()->isEnabled());
     EXPECT_FALSE(window->MenuBar().Action("mnuPortSettings")->isEnabled()) << "its feature is not in the program";
+}
+
+TEST_F(MainformTest, FirstStartKeepsTheSettingsConnectionInANewRegistryEntry)
+{
+    WriteFileBytes(SettingsFileName(), "[TCP/IP]\r\nIP=10.4.4.4\r\nport=1502\r\n");
+    QString id;
+    {
+        auto window = start();
+        TControllerList& registry = window->ControllerRegistry();
+        ASSERT_EQ(registry.GetCount(), 2);
+        id = registry.GetCurrentId();
+        EXPECT_EQ(registry.GetCurrent()->Text("AccessCaption"), "IP - 10.4.4.4:1502");
+        EXPECT_FALSE(QFileInfo::exists(ControllersIniFile())) << "written when the window closes";
+        EXPECT_TRUE(window->close());
+    }
+    const TControllerList saved;
+    ASSERT_NE(saved.FindController(id), nullptr);
+    EXPECT_EQ(saved.FindController(id)->Text("IP"), "10.4.4.4");
+    EXPECT_EQ(TProfileIniFile(SettingsFileName()).ReadString("CfgRegistry", "CurrGUID", ""), id);
+
+    // The next start selects the saved entry and takes its settings.
+    {
+        TControllerList registry;
+        registry.FindController(id)->Properties().Get("Name").SetValue(QStringLiteral("ПС 2"));
+        registry.FindController(id)->Properties().Get("MBTCPIPPort").SetValue(2502);
+        registry.SaveAll();
+    }
+    Dialogs.AnswerNextDialog(confirmLogin(Shown));
+    auto window = std::make_unique<TOperMainForm>();
+    EXPECT_TRUE(waitFor([&] { return Dialogs.DialogTitles().size() == 2; }));
+    EXPECT_EQ(window->ControllerRegistry().GetCurrentId(), id);
+    EXPECT_EQ(window->Services().GetIPAddress().Port, 2502);
+    EXPECT_EQ(window->windowTitle(), "Конфигуратор VX, Q5T5 - ПС 2");
+    EXPECT_TRUE(window->close());
 }
