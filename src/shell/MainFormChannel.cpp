@@ -75,18 +75,10 @@ void setValue(TV730PropertyList& list, const QString& name, const QVariant& valu
     }
 }
 
+// The port's parameter text writes one and a half stop bits "1,5".
 QString stopBitsParam(int code)
 {
-    switch (code) {
-    case 0:
-        return QStringLiteral("1");
-    case 1:
-        return QStringLiteral("1,5");
-    case 2:
-        return QStringLiteral("2");
-    default:
-        return {};
-    }
+    return code == 1 ? QStringLiteral("1,5") : StopBitsText(code);
 }
 
 // Runs a local file command, showing its failure with the context line.
@@ -97,6 +89,20 @@ void runLocalCommand(QWidget* owner, const QString& context, const std::function
     } catch (EVX730Excetion& e) {
         ShowV730Error(owner, e, context);
     }
+}
+
+// The configuration file dialog starting in the program folder; false when
+// the user cancels.
+bool chooseConfigFile(QWidget* owner, const QString& title, const QString& filter, const QString& defaultExt,
+                      bool open, QString& path)
+{
+    TFileDialogOptions options;
+    options.Title = title;
+    options.Filter = filter;
+    options.InitialFolder = ExeFolder();
+    options.DefaultExt = defaultExt;
+    options.Open = open;
+    return ExecuteFileDialog(owner, options, path);
 }
 
 // Creates the folder of the file when it is missing.
@@ -508,14 +514,9 @@ void TMainFormChannel::OpenLocalConfig(const QString& path)
 
 void TMainFormChannel::CreateLocalConfigCommand()
 {
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Создать конфигурацию");
-    options.DefaultExt = QStringLiteral("vx730cfg");
-    options.Filter = kFilter;
-    options.InitialFolder = ExeFolder();
-    options.Open = false;
     QString path;
-    if (!ExecuteFileDialog(m_view.Owner(), options, path))
+    if (!chooseConfigFile(m_view.Owner(), QStringLiteral("Создать конфигурацию"), kFilter, QStringLiteral("vx730cfg"),
+                          false, path))
         return;
     runLocalCommand(m_view.Owner(),
                     QStringLiteral("Не удалось завершить создание конфигурации. Пожалуйста повторите попытку."), [&] {
@@ -526,12 +527,8 @@ void TMainFormChannel::CreateLocalConfigCommand()
 
 void TMainFormChannel::OpenLocalConfigCommand()
 {
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Открыть конфигурацию");
-    options.Filter = kFilter;
-    options.InitialFolder = ExeFolder();
     QString path;
-    if (!ExecuteFileDialog(m_view.Owner(), options, path))
+    if (!chooseConfigFile(m_view.Owner(), QStringLiteral("Открыть конфигурацию"), kFilter, {}, true, path))
         return;
     runLocalCommand(m_view.Owner(),
                     QStringLiteral("Не удалось завершить открытие конфигурации. Пожалуйста повторите попытку."), [&] {
@@ -548,13 +545,10 @@ void TMainFormChannel::SaveLocalConfigAsCommand()
         throw EVX730Excetion(QStringLiteral("Файл локальной конфигурации не задан.\n\rВыберите файл в меню "
                                             "Инструменты -> Локальная конфигурация, затем повторите попытку"));
     const QString ext = QFileInfo(current).suffix();
-    TFileDialogOptions options;
-    options.Title = QStringLiteral("Создать конфигурацию");
-    options.Filter = QStringLiteral("Файл конфигурации(*.%1)|*.%1|Все файлы(*.*)|*.*").arg(ext);
-    options.InitialFolder = ExeFolder();
-    options.Open = false;
     QString path;
-    if (!ExecuteFileDialog(m_view.Owner(), options, path))
+    if (!chooseConfigFile(m_view.Owner(), QStringLiteral("Создать конфигурацию"),
+                          QStringLiteral("Файл конфигурации(*.%1)|*.%1|Все файлы(*.*)|*.*").arg(ext), ext, false,
+                          path))
         return;
     runLocalCommand(m_view.Owner(),
                     QStringLiteral("Не удалось завершить копирование конфигурации. Пожалуйста повторите попытку."),

@@ -69,7 +69,7 @@ public:
     std::function<void()> SaveRegistry;
 
     // Shows the current controller's name in the caption.
-    void UpdateCaption();
+    void UpdateCaption() override;
     QMdiArea* MdiArea() const { return m_mdiArea; }
     QMenu* HelpMenu() const { return m_helpMenu; }
     QAction* StopAction() const { return m_stop; }

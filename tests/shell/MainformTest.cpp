@@ -21,8 +21,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -343,5 +345,30 @@ TEST_F(MainformTest, FirstStartKeepsTheSettingsConnectionInANewRegistryEntry)
     EXPECT_EQ(window->ControllerRegistry().GetCurrentId(), id);
     EXPECT_EQ(window->Services().GetIPAddress().Port, 2502);
     EXPECT_EQ(window->windowTitle(), "Конфигуратор VX, Q5T5 - ПС 2");
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainformTest, LocalModeSwitchesTheChannelCommandsByCaption)
+{
+    auto window = start();
+    QMenu* menu = window->menuBar()->addMenu("Файл");
+    const QStringList channelOnly = {"Считать с контроллера в файл", "Записать на контроллер из &файла",
+                                     "Список процессов"};
+    const QStringList localOnly = {"Сохранить как...", "Записать на контроллер"};
+    for (const QString& caption : channelOnly + localOnly + QStringList {"Выход"})
+        menu->addAction(caption);
+    const auto enabled = [&] {
+        QList<bool> states;
+        for (QAction* action : menu->actions())
+            states.append(action->isEnabled());
+        return states;
+    };
+    window->Channel().OpenLocalConfig(Home.FilePath("local.vx730cfg"));
+    EXPECT_EQ(enabled(), QList<bool>({false, false, false, true, true, true}));
+    EXPECT_EQ(window->StatusPane(2)->text(), "local.vx730cfg");
+    window->Services().Settings.AccessInterface = 7;  // opens nothing
+    EXPECT_TRUE(window->Channel().OpenChannel());
+    EXPECT_EQ(enabled(), QList<bool>({true, true, true, false, false, true}));
+    EXPECT_FALSE(LocalConfigMode);
     EXPECT_TRUE(window->close());
 }
