@@ -19,16 +19,21 @@
 #include <QSet>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-void check(bool condition)
+// Names the broken promise before the stop.
+void checkAt(bool condition, int line)
 {
-    if (!condition)
+    if (!condition) {
+        std::fprintf(stderr, "broken at RegistryFuzz.cpp:%d\n", line);
         std::abort();
+    }
 }
+#define check(condition) checkAt((condition), __LINE__)
 
 // The entries in order with every property's text.
 QStringList picture(const TControllerList& list)

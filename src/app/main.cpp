@@ -59,6 +59,21 @@ TV730ProtocolServices facadeServices(QWidget& mainWindow)
     return services;
 }
 
+TFtpChannelState FtpChannelState(TFtpClient::TState state)
+{
+    switch (state) {
+    case TFtpClient::TState::Failed:
+        return TFtpChannelState::Failed;
+    case TFtpClient::TState::Connecting:
+        return TFtpChannelState::Connecting;
+    case TFtpClient::TState::Connected:
+        return TFtpChannelState::Connected;
+    case TFtpClient::TState::NotConnected:
+        break;
+    }
+    return TFtpChannelState::NotConnected;
+}
+
 TModemChannelServices modemServices()
 {
     TModemChannelServices services;
@@ -99,6 +114,7 @@ int main(int argc, char** argv)
             FtpDisconnect(connection, ftpClient);
         };
         mainWindow.Channel().SelectLink = [&protocol] { protocol->SelectLink(); };
+        mainWindow.Channel().FtpState = [&ftpClient] { return FtpChannelState(ftpClient.State()); };
         ChanelsObject().SetServices(modemServices());
         protocol->SelectLink();
         mainWindow.show();

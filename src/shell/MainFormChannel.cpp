@@ -34,7 +34,6 @@ constexpr quint8 kModem = 1;
 constexpr quint8 kTcp = 2;
 constexpr quint8 kRtu = 0;
 constexpr quint8 kFtp = 2;
-constexpr int kDefaultFtpPort = 21;
 
 const QString kLoopbackIp = QStringLiteral("127.0.0.1");
 const QString kFilter = QStringLiteral("Файл конфигурации VX730(*.vx730cfg)|*.vx730cfg|"
@@ -58,10 +57,10 @@ double floatOf(const TV730PropertyList& list, const QString& name, double defaul
     return value.isValid() ? VarToDouble(value) : defaultValue;
 }
 
-QString textOf(const TV730PropertyList& list, const QString& name)
+QString textOf(const TV730PropertyList& list, const QString& name, const QString& defaultValue)
 {
     const TV730CustomProperty* property = list.Find(name);
-    return property ? property->GetDisplayText() : QString();
+    return property ? property->GetDisplayText() : defaultValue;
 }
 
 // A value the property refuses (out of its bounds) leaves what it held.
@@ -282,33 +281,34 @@ TFTPConnection TMainFormChannel::FTPConnection() const
 
 // ---- Registry entries -------------------------------------------------------------
 
+// A key the bag lacks keeps the current setting.
 void TMainFormChannel::ApplyRegistryEntry(const TV730PropertyList& list)
 {
     TMainFormSettings& settings = m_services.Settings;
     settings.AccessProtocol = quint8(intOf(list, QStringLiteral("AccessProtocol"), settings.AccessProtocol));
     settings.AccessInterface = quint8(intOf(list, QStringLiteral("AccessInterface"), settings.AccessInterface));
-    settings.Protocol.RxTimeOut = floatOf(list, QStringLiteral("ModbusStartTimeout"), 50) * 1000;
+    settings.Protocol.RxTimeOut = floatOf(list, QStringLiteral("ModbusStartTimeout"), settings.Protocol.RxTimeOut / 1000) * 1000;
     if (settings.AccessInterface == kTcp) {
-        settings.Protocol.Rx2TimeOut = floatOf(list, QStringLiteral("ModbusGetTimeout"), 3) * 1000;
-        settings.QVMaster.MaxPackLength = intOf(list, QStringLiteral("ModbusBlockSize"), 8000);
+        settings.Protocol.Rx2TimeOut = floatOf(list, QStringLiteral("ModbusGetTimeout"), settings.Protocol.Rx2TimeOut / 1000) * 1000;
+        settings.QVMaster.MaxPackLength = intOf(list, QStringLiteral("ModbusBlockSize"), settings.QVMaster.MaxPackLength);
     } else {
-        settings.Protocol.Rx2TimeOut = floatOf(list, QStringLiteral("CommGetTimeout"), 7) * 1000;
-        settings.QVMaster.MaxPackLength = intOf(list, QStringLiteral("CommBlockSize"), 1000);
+        settings.Protocol.Rx2TimeOut = floatOf(list, QStringLiteral("CommGetTimeout"), settings.Protocol.Rx2TimeOut / 1000) * 1000;
+        settings.QVMaster.MaxPackLength = intOf(list, QStringLiteral("CommBlockSize"), settings.QVMaster.MaxPackLength);
     }
-    settings.Comm.Port = textOf(list, QStringLiteral("SerialPort"));
-    settings.Comm.BaudRate = intOf(list, QStringLiteral("SerialSpeed"), 9600);
-    settings.Comm.DataBits = intOf(list, QStringLiteral("SerialDatabits"), 8);
-    settings.Comm.Parity = intOf(list, QStringLiteral("SerialParity"), 0);
-    settings.Comm.StopBits = intOf(list, QStringLiteral("SerialStopbits"), 0);
-    settings.Modem.PortName = textOf(list, QStringLiteral("CommPort"));
-    settings.Modem.BaudRate = intOf(list, QStringLiteral("CommSpeed"), 9600);
-    settings.Protocol.ModbusAddress = quint8(intOf(list, QStringLiteral("MBTCPAddr"), 0));
-    settings.Net.Host = textOf(list, QStringLiteral("IP"));
-    settings.Net.Port = intOf(list, QStringLiteral("MBTCPIPPort"), 502);
-    settings.Modem.PhoneNumber = textOf(list, QStringLiteral("PhoneNumber"));
+    settings.Comm.Port = textOf(list, QStringLiteral("SerialPort"), settings.Comm.Port);
+    settings.Comm.BaudRate = intOf(list, QStringLiteral("SerialSpeed"), settings.Comm.BaudRate);
+    settings.Comm.DataBits = intOf(list, QStringLiteral("SerialDatabits"), settings.Comm.DataBits);
+    settings.Comm.Parity = intOf(list, QStringLiteral("SerialParity"), settings.Comm.Parity);
+    settings.Comm.StopBits = intOf(list, QStringLiteral("SerialStopbits"), settings.Comm.StopBits);
+    settings.Modem.PortName = textOf(list, QStringLiteral("CommPort"), settings.Modem.PortName);
+    settings.Modem.BaudRate = intOf(list, QStringLiteral("CommSpeed"), settings.Modem.BaudRate);
+    settings.Protocol.ModbusAddress = quint8(intOf(list, QStringLiteral("MBTCPAddr"), settings.Protocol.ModbusAddress));
+    settings.Net.Host = textOf(list, QStringLiteral("IP"), settings.Net.Host);
+    settings.Net.Port = intOf(list, QStringLiteral("MBTCPIPPort"), settings.Net.Port);
+    settings.Modem.PhoneNumber = textOf(list, QStringLiteral("PhoneNumber"), settings.Modem.PhoneNumber);
     m_ftpHost = settings.Net.Host;
-    m_ftpPort = intOf(list, QStringLiteral("FTPPort"), kDefaultFtpPort);
-    CurrentControllerName = textOf(list, QStringLiteral("Name"));
+    m_ftpPort = intOf(list, QStringLiteral("FTPPort"), m_ftpPort);
+    CurrentControllerName = textOf(list, QStringLiteral("Name"), CurrentControllerName);
 }
 
 void TMainFormChannel::StoreIntoRegistryEntry(TV730PropertyList& list) const
@@ -442,9 +442,16 @@ bool TMainFormChannel::PortSettings()
         return false;
     TControllerList& registry = *m_registry;
     TControllerItem* current = registry.GetCurrent();
-    if (!current || current->Id == TControllerList::kRootId) {
-        if (registry.GetCount() > 1) {
-            registry.SelectController(registry.GetItem(1)->Id);
+    if (!current || current->GetNodeType() != kRegistryController) {
+        // The first controller after the root: a folder's bag holds no
+        // connection to take over.
+        QString first;
+        for (int i = 1; i < registry.GetCount() && first.isEmpty(); ++i) {
+            if (registry.GetItem(i)->GetNodeType() == kRegistryController)
+                first = registry.GetItem(i)->Id;
+        }
+        if (!first.isEmpty()) {
+            registry.SelectController(first);
         } else {
             registry.AddController(TControllerList::kRootId);
             StoreIntoRegistryEntry(registry.GetCurrent()->Properties());

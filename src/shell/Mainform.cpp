@@ -16,6 +16,7 @@
 #include "V730Config.h"
 #include "V730CfgRegistry.h"
 #include "V730Exception.h"
+#include "V730ChanelsObject.h"
 #include "V730Info.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
@@ -252,6 +253,10 @@ void TOperMainForm::bindCommands()
     model.Bind(QStringLiteral("mnuNextWindow"), [this] { m_mdiArea->activateNextSubWindow(); });
     model.Bind(QStringLiteral("mnuCloseAllWindows"), [this] { CloseAllMdiChildren(*m_mdiArea); });
     model.Bind(QStringLiteral("About"), [this] { showAbout(); });
+    model.Bind(QStringLiteral("mnuEmptyConfig"), [this] { m_channel->CreateLocalConfigCommand(); });
+    model.Bind(QStringLiteral("mnuLoadConfig"), [this] { m_channel->OpenLocalConfigCommand(); });
+    model.Bind(QStringLiteral("mnuCopyConfig"), [this] { m_channel->SaveLocalConfigAsCommand(); });
+    model.Bind(QStringLiteral("mnuModemHangUp"), [] { ModemHangUp(); });
 
     TMenuItemDef iecLog;
     iecLog.Name = QStringLiteral("mnuIECLogView");
@@ -365,21 +370,12 @@ void TOperMainForm::SetChannelState(const QString& text)
     m_panes[spChannelState]->setText(text);
 }
 
-// The commands are found by their captions wherever the menu put them.
 void TOperMainForm::SetLocalMenu(bool local)
 {
-    static const QStringList kChannelOnly = {QStringLiteral("Считать с контроллера в файл"),
-                                             QStringLiteral("Записать на контроллер из файла"),
-                                             QStringLiteral("Список процессов")};
-    static const QStringList kLocalOnly = {QStringLiteral("Сохранить как..."),
-                                           QStringLiteral("Записать на контроллер")};
-    for (QAction* action : findChildren<QAction*>()) {
-        const QString caption = action->text().remove(u'&');
-        if (kChannelOnly.contains(caption))
-            action->setEnabled(!local);
-        else if (kLocalOnly.contains(caption))
-            action->setEnabled(local);
-    }
+    for (const char* name : {"mnuStoreConfig", "mnuRestoreConfig", "mnuProcessList"})
+        m_menuModel->SetEnabled(QString::fromLatin1(name), !local);
+    for (const char* name : {"mnuCopyConfig", "mnuCfgSaveToDeviceFromRegistry"})
+        m_menuModel->SetEnabled(QString::fromLatin1(name), local);
 }
 
 void TOperMainForm::CloseChildWindows()

@@ -550,6 +550,9 @@ void TController::Load(const TV730IniFile* ini, const QString& section)
             Properties().Get(QStringLiteral("AccessProtocol")).SetInitialValue(0);
         }
     }
+    // A section of the flat layout is a controller whatever Type it held;
+    // written back with another Type it would be read as something else.
+    Properties().Get(kType).SetInitialValue(kRegistryController);
     setCaption(Properties());
     ScanConfigFiles();
 }

@@ -376,8 +376,8 @@ TEST_F(MainFormChannelTest, SelectByIdRunsTheSwitchAndTakesOverTheEntry)
 
 TEST_F(MainFormChannelTest, PortSettingsTakeTheDialogsValues)
 {
-    auto registry = makeRegistry(QStringLiteral("[Root]\r\nType=0\r\n%1=1\r\n\r\n[%1]\r\nType=1\r\n"
-                                                "AccessInterface=5\r\nName=P\r\n")
+    auto registry = makeRegistry(QStringLiteral("[Root]\r\nType=0\r\nF=1\r\n%1=2\r\n\r\n[F]\r\nType=0\r\n\r\n"
+                                                "[%1]\r\nType=1\r\nAccessInterface=5\r\nName=P\r\n")
                                      .arg(kIdA));
     services.Settings.Protocol.RetryCount = 3;
     services.Settings.Protocol.FtpTimeOut = 2400;
@@ -392,7 +392,8 @@ TEST_F(MainFormChannelTest, PortSettingsTakeTheDialogsValues)
         clone.Get(QStringLiteral("Name")).SetValue(QStringLiteral("Новое"));
         return seen.size() == 3 && clone.Get(QStringLiteral("ZipFile")).GetValue().toBool();
     };
-    // The root is current at first: the first entry after it is taken.
+    // The root is current at first: the first controller after it is taken,
+    // not the folder before it.
     ASSERT_TRUE(channel.PortSettings());
     EXPECT_EQ(seen, QStringList({QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("ATE0&D2&W")}));
     EXPECT_EQ(registry->GetCurrentId(), kIdA);

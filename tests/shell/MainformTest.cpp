@@ -348,19 +348,16 @@ TEST_F(MainformTest, FirstStartKeepsTheSettingsConnectionInANewRegistryEntry)
     EXPECT_TRUE(window->close());
 }
 
-TEST_F(MainformTest, LocalModeSwitchesTheChannelCommandsByCaption)
+TEST_F(MainformTest, LocalModeSwitchesTheChannelCommands)
 {
     auto window = start();
-    QMenu* menu = window->menuBar()->addMenu("Файл");
-    const QStringList channelOnly = {"Считать с контроллера в файл", "Записать на контроллер из &файла",
-                                     "Список процессов"};
-    const QStringList localOnly = {"Сохранить как...", "Записать на контроллер"};
-    for (const QString& caption : channelOnly + localOnly + QStringList {"Выход"})
-        menu->addAction(caption);
+    TMainMenuModel& menu = window->MenuModel();
+    const QStringList names = {"mnuStoreConfig", "mnuRestoreConfig", "mnuProcessList", "mnuCopyConfig",
+                               "mnuCfgSaveToDeviceFromRegistry", "mnuLoadConfig"};
     const auto enabled = [&] {
         QList<bool> states;
-        for (QAction* action : menu->actions())
-            states.append(action->isEnabled());
+        for (const QString& name : names)
+            states.append(menu.Item(name).Enabled);
         return states;
     };
     window->Channel().OpenLocalConfig(Home.FilePath("local.vx730cfg"));

@@ -117,8 +117,10 @@ TEST_F(CfgRegistryTest, TreeLoadsDepthFirstInFileOrderAndSavesOnlyWhatFoldersRea
 
 TEST_F(CfgRegistryTest, LegacyFlatFileBecomesATreeWithNewIds)
 {
+    // The second section's Type would make it a folder once saved in the tree.
     writeRegistry(QStringLiteral("[1]\r\nName=Первый\r\nIP=127.0.0.1\r\nPhoneNumber=8123\r\nMBRTUAddr=4\r\n"
-                                 "MBTCPIPPort=600\r\n\r\n[2]\r\nName=Второй\r\nIP=10.1.1.1\r\nPhoneNumber=8124\r\n"));
+                                 "MBTCPIPPort=600\r\n\r\n[2]\r\nName=Второй\r\nIP=10.1.1.1\r\nPhoneNumber=8124\r\n"
+                                 "Type=0\r\n"));
     storeFile(QStringLiteral("1"), QStringLiteral("K1.vx730cfg"));
     TControllerList list(registryFile());
 
@@ -145,6 +147,10 @@ TEST_F(CfgRegistryTest, LegacyFlatFileBecomesATreeWithNewIds)
     EXPECT_EQ(saved.ReadInteger(first->Id, QStringLiteral("Type"), -1), 1);
     EXPECT_EQ(saved.ReadInteger(first->Id, QStringLiteral("MBTCPIPPort"), -1), 600);
     EXPECT_FALSE(saved.ValueExists(first->Id, QStringLiteral("MBRTUAddr")));
+    EXPECT_EQ(saved.ReadInteger(second->Id, QStringLiteral("Type"), -1), 1);
+    const TControllerList again(registryFile());
+    EXPECT_EQ(again.FindItem(second->Id)->GetNodeType(), kRegistryController);
+    EXPECT_EQ(again.FindItem(second->Id)->Text(QStringLiteral("Name")), QStringLiteral("Второй"));
 }
 
 TEST_F(CfgRegistryTest, ModemFixUpOnlyForSectionsOfTheOldLayout)
