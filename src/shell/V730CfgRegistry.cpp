@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -499,7 +500,25 @@ void TControllerFolder::Load(const TV730IniFile* ini, const QString& section)
     addInteger(Properties(), kType, kRegistryFolder, 0, 2, nullptr, QStringLiteral("3|Тип"), group, true);
     if (ini)
         Properties().LoadFromIni(*ini, section, nullptr);
+    // [Root] is a folder whatever Type it holds, and is written so.
+    Properties().Get(kType).SetInitialValue(kRegistryFolder);
     Id = section;
+}
+
+// The bag orders the children by caption text, which puts child 10 before
+// child 2; written so, the tree's order would change at every save.
+void TControllerFolder::Save(TV730IniFile& ini, const QString& section) const
+{
+    Properties().Get(kType).StoreToIni(ini, section);
+    Properties().Get(kName).StoreToIni(ini, section);
+    std::vector<const TV730CustomProperty*> children;
+    for (const QString& id : ChildIds())
+        children.push_back(Properties().Find(id));
+    std::stable_sort(children.begin(), children.end(), [](const auto* a, const auto* b) {
+        return VarToInt(a->GetValue()) < VarToInt(b->GetValue());
+    });
+    for (const TV730CustomProperty* child : children)
+        child->StoreToIni(ini, section);
 }
 
 void TControllerFolder::AddChild(const QString& id, int ordinal)

@@ -54,7 +54,7 @@ public:
     // null gives the defaults.
     virtual void Load(const TV730IniFile* ini, const QString& section);
     virtual int GetNodeType() const;
-    void Save(TV730IniFile& ini, const QString& section) const;
+    virtual void Save(TV730IniFile& ini, const QString& section) const;
     // Replaces the bag by a clone of the list.
     void AssignProperties(const TV730PropertyList& list);
 
@@ -78,6 +78,8 @@ public:
 
     void Load(const TV730IniFile* ini, const QString& section) override;
     int GetNodeType() const override { return kRegistryFolder; }
+    // Type, Name, then the children in the order of their ordinals.
+    void Save(TV730IniFile& ini, const QString& section) const override;
 
     void AddChild(const QString& id, int ordinal);
     bool HasChild(const QString& id) const;

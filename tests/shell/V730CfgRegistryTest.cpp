@@ -115,6 +115,27 @@ TEST_F(CfgRegistryTest, TreeLoadsDepthFirstInFileOrderAndSavesOnlyWhatFoldersRea
     EXPECT_EQ(ids(again), ids(list));
 }
 
+TEST_F(CfgRegistryTest, ChildrenKeepTheirOrderAcrossSaves)
+{
+    // Twelve children: ordinals 10 and 11 would sort before 2 as text.
+    QString root = QStringLiteral("[Root]\r\nType=0\r\n");
+    QString sections;
+    QStringList expected = {QStringLiteral("Root")};
+    for (int i = 0; i < 12; ++i) {
+        const QString id = QStringLiteral("C%1").arg(i, 31, 10, QLatin1Char('0'));
+        root += id + QStringLiteral("=%1\r\n").arg(i + 1);
+        sections += QStringLiteral("[%1]\r\nType=1\r\n\r\n").arg(id);
+        expected.append(id);
+    }
+    writeRegistry(root + QStringLiteral("\r\n") + sections);
+    for (int round = 0; round < 2; ++round) {
+        TControllerList list(registryFile());
+        EXPECT_EQ(ids(list), expected) << round;
+        list.SaveAll();
+    }
+    EXPECT_TRUE(registryText().startsWith(QStringLiteral("[Root]\r\nType=0\r\n") + expected[1] + u'='));
+}
+
 TEST_F(CfgRegistryTest, LegacyFlatFileBecomesATreeWithNewIds)
 {
     // The second section's Type would make it a folder once saved in the tree.
@@ -192,6 +213,12 @@ TEST_F(CfgRegistryTest, RootAloneHasNothingToSelect)
     EXPECT_EQ(list.GetCurrentIndex(), -1);
     EXPECT_EQ(list.GetCurrentProperties(), nullptr);
     EXPECT_EQ(list.GetCurrent(), nullptr);
+    // [Root] is a folder whatever Type it holds, and is written so.
+    writeRegistry(QStringLiteral("[Root]\r\nType=1\r\n"));
+    TControllerList other(registryFile());
+    EXPECT_EQ(other.GetItem(0)->Integer(QStringLiteral("Type")), 0);
+    other.SaveAll();
+    EXPECT_EQ(TV730IniFile(registryFile()).ReadInteger(QStringLiteral("Root"), QStringLiteral("Type"), -1), 0);
 }
 
 TEST_F(CfgRegistryTest, SelectingAnUnknownIdMakesTheLastControllerCurrent)
