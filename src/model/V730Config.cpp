@@ -75,7 +75,7 @@ TV730Config* ConfigOf(IV730ConfigRoot* root)
     return dynamic_cast<TV730Config*>(root);
 }
 
-TV730Config::TV730Config() : m_archives(std::make_unique<TV730Archives>())
+TV730Config::TV730Config() : m_archives(std::make_unique<TV730Archives>(*this))
 {
     for (int kind = 0; kind < kChoiceKinds; ++kind) {
         m_choices[kind] = std::make_unique<TChoice>();
