@@ -11,6 +11,7 @@
 #include "V730LinksValueList.h"
 #include "V730ModelHost.h"
 #include "V730TagList.h"
+#include "V730TransferFolder_p.h"
 #include "V730TypedNodes.h"
 
 #include <QDir>
@@ -34,25 +35,6 @@ const char* const kTopLevelLists[][2] = {
 // The console command file of the controller's command folder.
 const QString kConsoleFile = QStringLiteral("console_file.txt");
 constexpr int kCommandDelayAfterSaveMs = 2000;
-
-// A folder of its own in the system's temporary folder for one file that
-// goes to or comes from the controller; removed with what it holds however
-// the transfer ends.
-class TTransferFolder
-{
-public:
-    explicit TTransferFolder(const char* failureText)
-        : m_dir(QDir::tempPath() + QStringLiteral("/usfXXXXXX"))
-    {
-        if (!m_dir.isValid())
-            throw EVX730Excetion(QString::fromUtf8(failureText).arg(QDir::tempPath() + QStringLiteral("/usf")));
-    }
-
-    QString Folder() const { return m_dir.path() + u'/'; }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // "/a/b/c.txt" gives the folder "/a/b/" and the name "c.txt".
 void splitRemotePath(const QString& remotePath, QString& folder, QString& name)

@@ -141,6 +141,23 @@ public:
     bool CallPlugin(const QString& request, QString& answer);
     bool CallPluginMode(int pluginNumber, const QString& request, QString& answer);
 
+    // Whole-configuration backup: the descriptor (as primary.old), the
+    // configuration tree and, except for the ZRV class, the radio-network
+    // storage and the PPP folder, with the "$info$.ini" marker, zipped into
+    // the file. The file is replaced only by a complete archive.
+    bool StoreToArchive(const QString& archiveFile);
+    // False for the names a backup never takes for the hardware class.
+    static bool ArchiveFileWanted(const QString& name, int vxType);
+    // Fetches the controller file below localRoot at its controller path; a
+    // file missing on the controller counts as fetched.
+    bool ArchiveDownloadFile(const QString& localRoot, const QString& controllerPath);
+    // Fetches the wanted files of the controller folder's tree into the
+    // local folder; false at the first failure.
+    bool ArchiveDownloadTree(const QString& controllerFolder, const QString& localFolder, int vxType);
+    // Zips the folder into a file beside the archive file and puts it in
+    // the archive file's place.
+    static bool ArchiveZip(const QString& folder, const QString& archiveFile);
+
     // Not within 2000 ms of a save: write the console command, forget the
     // configuration and tell the operator.
     bool RestartController();
