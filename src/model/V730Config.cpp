@@ -416,6 +416,14 @@ void TV730Config::WriteChangeJournal()
 
 // ---- Saving and resetting ----------------------------------------------------
 
+void TV730Config::DeleteOrphanFiles()
+{
+    for (const auto& [name, className] : kTopLevelLists) {
+        if (TV730TypedDynList* list = GetListByName(QString::fromLatin1(name)))
+            list->DeleteOrphanFiles();
+    }
+}
+
 bool TV730Config::SaveAll()
 {
     bool ok = !m_info || m_info->Save();

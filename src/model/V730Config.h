@@ -146,6 +146,12 @@ public:
     // storage and the PPP folder, with the "$info$.ini" marker, zipped into
     // the file. The file is replaced only by a complete archive.
     bool StoreToArchive(const QString& archiveFile);
+    // Writes a backup back (TV730ConfigRestore); true when the configuration
+    // was written.
+    bool RestoreFromArchive(const QString& archiveFile);
+    // Deletes, list by list, the controller files that no node of the nine
+    // top-level lists names any more.
+    void DeleteOrphanFiles();
     // False for the names a backup never takes for the hardware class.
     static bool ArchiveFileWanted(const QString& name, int vxType);
     // Fetches the controller file below localRoot at its controller path; a

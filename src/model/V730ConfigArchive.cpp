@@ -3,6 +3,7 @@
 #include "V730Config.h"
 
 #include "ConfigArchive.h"
+#include "V730ConfigRestore.h"
 #include "FSFileList.h"
 #include "FileUtils.h"
 #include "Globalv.h"
@@ -121,6 +122,11 @@ bool TV730Config::ArchiveZip(const QString& folder, const QString& archiveFile)
         throw EVX730Excetion(QStringLiteral("Не удалось удалить существующий файл ") + archiveFile + u'.');
     part.setAutoRemove(false);
     return true;
+}
+
+bool TV730Config::RestoreFromArchive(const QString& archiveFile)
+{
+    return TV730ConfigRestore(*this).RestoreFromArchive(archiveFile);
 }
 
 bool TV730Config::StoreToArchive(const QString& archiveFile)

@@ -42,6 +42,14 @@ void TV730ModelHost::ShowInformation(const QString& caption, const QString& text
         Log(boxLine(caption, text));
 }
 
+void TV730ModelHost::ShowError(const QString& caption, const QString& text) const
+{
+    if (m_errorBox)
+        m_errorBox(caption, text);
+    else
+        Log(boxLine(caption, text));
+}
+
 bool TV730ModelHost::AskQuestion(const QString& caption, const QString& text) const
 {
     if (m_questionBox)

@@ -43,6 +43,7 @@ public:
     bool HasEditor(const QString& editorName) const;
     void SetInformationBox(TInformationBox box) { m_informationBox = std::move(box); }
     void SetQuestionBox(TQuestionBox box) { m_questionBox = std::move(box); }
+    void SetErrorBox(TInformationBox box) { m_errorBox = std::move(box); }
     void SetLogHandler(TLogHandler handler) { m_logHandler = std::move(handler); }
     // Null while no window layer describes signals.
     void SetSignalDescriber(TSignalDescriber describer) { m_signalDescriber = std::move(describer); }
@@ -53,6 +54,8 @@ public:
     void Edit(const QString& editorName, TV730CustomProperty& property, QObject* owner) const;
     // Without a registered box the text goes to the log.
     void ShowInformation(const QString& caption, const QString& text) const;
+    // Without a registered box the text goes to the log.
+    void ShowError(const QString& caption, const QString& text) const;
     // Without a registered box the question goes to the log and is answered
     // "no": nothing is done that nobody agreed to.
     bool AskQuestion(const QString& caption, const QString& text) const;
@@ -64,6 +67,7 @@ private:
     std::map<QString, TEditor> m_editors;
     TInformationBox m_informationBox;
     TQuestionBox m_questionBox;
+    TInformationBox m_errorBox;
     TLogHandler m_logHandler;
     TSignalDescriber m_signalDescriber;
 };
