@@ -4,7 +4,8 @@
 // answer is complete it is checked, and an accepted PDU must frame back into
 // an answer that the checks accept again. An accepted PDU is then decoded as
 // the answer to a read of its function, with the expected length as the
-// quantity asked.
+// quantity asked. In RTU the length an answer's head announces stays within
+// one frame, and a frame whose CRC holds passes the checks.
 #include "ModbusReceiveBuffer.h"
 
 #include <algorithm>
@@ -39,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer.Append(QByteArray(reinterpret_cast<const char*>(data + position), qsizetype(length)));
         position += length;
         Check(buffer.Bytes().size() <= TModbusReceiveBuffer::kCapacity);
+        if (framing == TModbusFraming::Rtu) {
+            // Unit, function, at most 255 counted bytes and the CRC.
+            if (const auto length = ModbusFrame::RtuAnswerLength(buffer.Bytes()))
+                Check(*length >= ModbusFrame::kMinRtuAnswer && *length <= 260);
+            if (buffer.HoldsCheckedRtuFrame())
+                Check(ModbusFrame::CheckAnswer(framing, buffer.Bytes(), transactionId, unit).has_value());
+        }
         if (!buffer.IsComplete(expected))
             continue;
         const auto pdu = ModbusFrame::CheckAnswer(framing, buffer.Bytes(), transactionId, unit);

@@ -147,6 +147,47 @@ std::optional<QByteArray> Frame(TModbusFraming framing, quint16 transactionId, q
     return frame;
 }
 
+std::optional<int> RtuAnswerLength(const QByteArray& head)
+{
+    constexpr int unitAndFunction = 2;
+    constexpr int crc = 2;
+    if (head.size() < unitAndFunction)
+        return std::nullopt;
+    const quint8 function = quint8(head[1]);
+    if ((function & kExceptionBit) != 0)
+        return unitAndFunction + 1 + crc;
+    if (IsReadFunction(function))
+        return head.size() > unitAndFunction ? std::optional<int>(unitAndFunction + 1 + quint8(head[2]) + crc)
+                                             : std::nullopt;
+    switch (function) {
+    case 5:
+    case 6:
+    case 15:
+    case 16:
+    case kWriteAfterLogin:
+        return unitAndFunction + 4 + crc; // the echo of address and value or quantity
+    default:
+        return std::nullopt;
+    }
+}
+
+bool RtuCrcHolds(const QByteArray& frame)
+{
+    return frame.size() >= kMinRtuAnswer && crcBytes(frame.left(frame.size() - 2)) == frame.right(2);
+}
+
+double RtuFrameGapMs(qint32 baudRate)
+{
+    // A character is 11 bits on the line: start, 8 data, parity or a second
+    // stop bit, stop.
+    constexpr double bitsPerCharacter = 11;
+    constexpr int fixedGapAbove = 19200;
+    constexpr double fixedGapMs = 1.75;
+    if (baudRate <= 0 || baudRate > fixedGapAbove)
+        return fixedGapMs;
+    return 3.5 * bitsPerCharacter * 1000.0 / baudRate;
+}
+
 std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& answer, quint16 transactionId,
                                       quint8 unit)
 {

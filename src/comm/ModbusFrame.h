@@ -67,6 +67,19 @@ QByteArray TcpCrcField(const QByteArray& unitWithZeroField);
 std::optional<QByteArray> CheckAnswer(TModbusFraming framing, const QByteArray& answer, quint16 transactionId,
                                       quint8 unit);
 
+// The length of a whole RTU answer as its first bytes tell it: 5 for an
+// exception; unit, function, byte count, the values and the CRC for a read;
+// 8 for the echo of a write. None while too few bytes are in, and for the
+// functions whose answers carry no length (69, 70).
+std::optional<int> RtuAnswerLength(const QByteArray& head);
+// True when the bytes are long enough for an RTU answer and end with the CRC
+// of the bytes before them.
+bool RtuCrcHolds(const QByteArray& frame);
+// The silence that ends an RTU frame: 3.5 characters of 11 bits at the line's
+// speed, and the standard's fixed 1.75 ms above 19,200 baud or when the speed
+// is unknown (0).
+double RtuFrameGapMs(qint32 baudRate);
+
 // The values of a read answer's PDU (function 1 or 2: one 0 or 1 a bit; 3, 4
 // or 71: the registers), as many as the request asked within the limits.
 // None when the byte count or the bytes fall short of them, or the function

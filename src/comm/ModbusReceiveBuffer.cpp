@@ -53,5 +53,12 @@ bool TModbusReceiveBuffer::IsComplete(int expectedLength) const
 {
     if (m_framing != TModbusFraming::Rtu && m_bytes.size() >= ModbusFrame::kMbapSize)
         expectedLength = ModbusFrame::kMbapSize + ((quint8(m_bytes[4]) << 8) | quint8(m_bytes[5]));
+    else if (m_framing == TModbusFraming::Rtu && expectedLength == 0)
+        expectedLength = ModbusFrame::RtuAnswerLength(m_bytes).value_or(0);
     return expectedLength != 0 && m_bytes.size() >= expectedLength;
+}
+
+bool TModbusReceiveBuffer::HoldsCheckedRtuFrame() const
+{
+    return m_framing == TModbusFraming::Rtu && ModbusFrame::RtuCrcHolds(m_bytes);
 }

@@ -24,8 +24,12 @@ public:
     void Start(TModbusFraming framing, quint16 transactionId, quint8 unit);
     TAppendResult Append(const QByteArray& packet);
     // True once the answer is complete: in TCP when its length field is
-    // reached, otherwise when the expected length (0: unknown) is reached.
+    // reached; in RTU when the expected length is reached, or, when it is 0
+    // (unknown), the length that the answer's function and byte count give.
     bool IsComplete(int expectedLength) const;
+    // RTU: the bytes in make a frame whose CRC holds. An answer whose length
+    // nothing tells is whole once this holds and the line falls silent.
+    bool HoldsCheckedRtuFrame() const;
     const QByteArray& Bytes() const { return m_bytes; }
 
 private:

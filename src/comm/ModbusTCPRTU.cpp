@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -293,10 +294,13 @@ bool TModbusTCPRTU::waitAnswer(int expectedLength, double timeOut)
 {
     m_timeOut = timeOut;
     m_deadline = QDeadlineTimer(qint64(timeOut));
-    // The timer only wakes the wait at the deadline; the channel's arrivals
-    // and the user's events wake it on their own.
+    m_frameEnd = QDeadlineTimer(QDeadlineTimer::Forever);
+    // The timer only wakes the wait at the deadline or at the silence that
+    // ends an RTU frame; the channel's arrivals and the user's events wake
+    // it on their own.
     QTimer wake;
     wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
     QEventLoop loop;
     for (;;) {
         if (MainFormUI == nullptr || MainFormUI->IsClosing())
@@ -305,9 +309,13 @@ bool TModbusTCPRTU::waitAnswer(int expectedLength, double timeOut)
             m_status = TunnelStatus::UserAbort;
             return true;
         }
-        if (m_receive.IsComplete(expectedLength) || m_deadline.hasExpired())
+        if (m_receive.IsComplete(expectedLength) || m_frameEnd.hasExpired() || m_deadline.hasExpired())
             return true;
-        wake.start(int(std::clamp<qint64>(m_deadline.remainingTime(), 1, std::numeric_limits<int>::max())));
+        const qint64 wakeNs = m_frameEnd.isForever()
+                                  ? m_deadline.remainingTimeNSecs()
+                                  : std::min(m_deadline.remainingTimeNSecs(), m_frameEnd.remainingTimeNSecs());
+        constexpr qint64 nsPerMs = 1000000;
+        wake.start(int(std::clamp<qint64>((wakeNs + nsPerMs - 1) / nsPerMs, 1, std::numeric_limits<int>::max())));
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
@@ -315,6 +323,14 @@ bool TModbusTCPRTU::waitAnswer(int expectedLength, double timeOut)
 void TModbusTCPRTU::OnReceive(const TChannelPacket& packet)
 {
     const TModbusReceiveBuffer::TAppendResult appended = m_receive.Append(packet.Bytes);
+    // An RTU answer whose length nothing tells ends with the line's silence;
+    // a CRC that holds guards against a pause inside the frame (a USB
+    // adapter or the system may deliver it in bursts).
+    if (m_receive.HoldsCheckedRtuFrame())
+        m_frameEnd = QDeadlineTimer(std::chrono::nanoseconds(qint64(RtuFrameGapMs(packet.BaudRate) * 1e6)),
+                                    Qt::PreciseTimer);
+    else
+        m_frameEnd = QDeadlineTimer(QDeadlineTimer::Forever);
     if (appended.RestartDeadline)
         m_deadline = QDeadlineTimer(qint64(m_timeOut));
     if (appended.Overflow != 0)

@@ -91,6 +91,7 @@ private:
     quint16 m_counter = 0;
     quint8 m_status = TunnelStatus::Ok;
     QDeadlineTimer m_deadline;
+    QDeadlineTimer m_frameEnd; // the silence after an RTU frame whose CRC holds
     double m_timeOut = 0;
     TModbusReceiveBuffer m_receive;
     std::unique_ptr<Formatter> m_logFormatter;

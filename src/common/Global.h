@@ -172,6 +172,8 @@ struct TSelectedState
 struct TChannelPacket
 {
     QByteArray Bytes;
+    // The speed of the serial line the bytes came over; 0 over a socket.
+    qint32 BaudRate = 0;
 };
 
 // The receiver of bytes that arrive on the open channel.

@@ -16,6 +16,7 @@ TConverterFormOpener& converterFormOpener()
     return opener;
 }
 
+constexpr quint8 kInterfaceModem = 1;
 constexpr quint8 kInterfaceTcp = 2;
 constexpr quint8 kLastInterface = 2;
 
@@ -184,7 +185,7 @@ void TMainFormServices::onArrival()
         if (Journal)
             Journal(bytes, TJournalDirection::Received);
         if (!m_closing && m_linkHandler) {
-            m_linkHandler(TChannelPacket {bytes});
+            m_linkHandler(TChannelPacket {bytes, 0});
             SetLinkActivity(1);
         }
         return;
@@ -194,7 +195,8 @@ void TMainFormServices::onArrival()
     const QByteArray bytes = m_channel->ReadAll();
     if (Journal)
         Journal(bytes, TJournalDirection::Received);
-    m_linkHandler(TChannelPacket {bytes});
+    m_linkHandler(TChannelPacket {bytes, Settings.AccessInterface == kInterfaceModem ? Settings.Modem.BaudRate
+                                                                                      : Settings.Comm.BaudRate});
 }
 
 // ---- IMainFormProtocol ------------------------------------------------------

@@ -135,4 +135,15 @@ TEST(ModbusFrame, FramingOfAccessProtocols)
     EXPECT_FALSE(FramingOf(4).has_value());
 }
 
+// 3.5 characters of 11 bits up to 19,200 baud, the fixed 1.75 ms above it and
+// for a line whose speed is unknown.
+TEST(ModbusFrame, RtuFrameGapFollowsTheLineSpeed)
+{
+    const std::pair<qint32, double> rows[] = {
+        {1200, 32.083}, {9600, 4.0104}, {19200, 2.0052}, {38400, 1.75}, {115200, 1.75}, {0, 1.75},
+    };
+    for (const auto& [baud, gap] : rows)
+        EXPECT_NEAR(RtuFrameGapMs(baud), gap, 0.001) << baud;
+}
+
 } // namespace

@@ -47,12 +47,42 @@ TEST(ModbusReceiveBuffer, FindsTheFrameStartAndKnowsWhenTheAnswerIsComplete)
     }
 }
 
-TEST(ModbusReceiveBuffer, RtuWithoutExpectedLengthNeverCompletes)
+// Without an expected length an RTU answer is whole at the length its
+// function and byte count give; a tunnel answer carries none, and only its
+// CRC shows that it may be whole.
+TEST(ModbusReceiveBuffer, RtuAnswerLengthComesFromItsFunction)
 {
-    TModbusReceiveBuffer buffer;
-    buffer.Start(TModbusFraming::Rtu, 0, 1);
-    buffer.Append(QByteArray(1000, '\x01'));
-    EXPECT_FALSE(buffer.IsComplete(0));
+    struct RtuRow
+    {
+        const char* Name;
+        const char* Bytes;
+        bool Complete;
+        bool CrcHolds;
+    };
+    const RtuRow rows[] = {
+        {"read short of its byte count", "07 03 02 00 2a b1", false, false},
+        {"read whole", "07 03 02 00 2a b1 9b", true, true},
+        {"read without its byte count yet", "07 03", false, false},
+        {"exception", "07 c5 0d 52 94", true, true},
+        {"write echo short", "07 10 00 00 00 02 41", false, false},
+        {"write echo whole", "07 10 00 00 00 02 41 ae", true, true},
+        {"tunnel with its crc", "07 45 01 02 03 94 6d", false, true},
+        {"tunnel cut before its crc", "07 45 01 02 03 94", false, false},
+        {"tunnel with a bad crc", "07 45 01 02 03 94 6e", false, false},
+    };
+    for (const RtuRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        TModbusReceiveBuffer buffer;
+        buffer.Start(TModbusFraming::Rtu, 0, 7);
+        buffer.Append(HexBytes(row.Bytes));
+        EXPECT_EQ(buffer.IsComplete(0), row.Complete);
+        EXPECT_EQ(buffer.HoldsCheckedRtuFrame(), row.CrcHolds);
+    }
+    // The same bytes in TCP are no RTU frame.
+    TModbusReceiveBuffer tcp;
+    tcp.Start(TModbusFraming::Tcp, 0x0745, 7);
+    tcp.Append(HexBytes("07 45 01 02 03 94 6d"));
+    EXPECT_FALSE(tcp.HoldsCheckedRtuFrame());
 }
 
 TEST(ModbusReceiveBuffer, DeadlineRestartsOnceTwoBytesAreInAndOverflowEmpties)

@@ -43,9 +43,10 @@ class TModbusMasterRig
 {
 public:
     static constexpr int kWait = 3000;
-    // An RTU answer of unknown length ends only at RxTimeOut: long enough
-    // for a loaded machine, short enough for quick tests.
+    // Lost RTU answers end at RxTimeOut: long enough for a loaded machine,
+    // short enough for quick tests.
     static constexpr int kRtuTimeOut = 400;
+    static constexpr qint32 kRtuBaudRate = 115200;
 
     explicit TModbusMasterRig(TMasterFraming framing)
     {
@@ -53,6 +54,7 @@ public:
         Services.Settings.AccessInterface = framing == TMasterFraming::Rtu ? 0 : 2;
         Services.Settings.Protocol.RxTimeOut = framing == TMasterFraming::Rtu ? kRtuTimeOut : kWait;
         Services.Settings.Protocol.ModbusAddress = 7;
+        Services.Settings.Comm.BaudRate = kRtuBaudRate;
         if (framing == TMasterFraming::Rtu)
             m_pty = std::make_unique<PtyPair>();
     }
@@ -74,7 +76,7 @@ public:
         TCommSettings line;
         line.Parity = 0;
         line.StopBits = 0;
-        line.BaudRate = 115200;
+        line.BaudRate = kRtuBaudRate;
         Services.ChannelOpen = m_pty && m_pty->Ready() && m_serial.Open(m_pty->A(), line);
         Services.AttachChannel(&m_serial);
         return Services.ChannelOpen;

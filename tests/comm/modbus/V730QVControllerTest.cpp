@@ -6,12 +6,15 @@
 #include "LinkFactory.h"
 #include "ModbusMasterRig.h"
 #include "ModbusTestSlave.h"
+#include "PumpUntil.h"
 #include "QtTestPrinters.h"
 #include "QvSlave.h"
 #include "V730Exception.h"
+#include "V730IniFile.h"
 #include "V730Protocol.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -55,6 +58,7 @@ public:
         });
         TV730ProtocolServices steps;
         steps.PrepareMirror = [] { return ClearMirror(ExeFolder() + QStringLiteral("V730/")); };
+        steps.ShowMessage = [this](const QString& text, bool error) { Messages.append({text, error}); };
         Facade = std::make_unique<TV730Protocol>(steps, Factory);
         Facade->SelectLink();
     }
@@ -84,6 +88,8 @@ public:
     TLinkFactory Factory;
     TV730QVController* Link = nullptr;
     std::unique_ptr<TV730Protocol> Facade;
+    // What the facade showed: the text and whether as an error.
+    QList<std::pair<QString, bool>> Messages;
 
 private:
     std::optional<std::vector<uint8_t>> tunnel(const uint8_t* data, size_t size)
@@ -97,12 +103,14 @@ private:
     bool m_ready = false;
 };
 
-class QVControllerTcp : public ::testing::Test
+template <TMasterFraming Framing>
+class QVControllerOver : public ::testing::Test
 {
 protected:
-    QVControllerRig rig{TMasterFraming::Tcp};
+    QVControllerRig rig{Framing};
     QTemporaryDir local;
 };
+using QVControllerTcp = QVControllerOver<TMasterFraming::Tcp>;
 
 TEST(QVControllerLink, IsTheFactoryChoiceForTheThreeModbusProtocols)
 {
@@ -221,14 +229,15 @@ TEST_F(QVControllerTcp, ClockCorrectionAndTSStateGoThroughTheRegisters)
 // The configuration of a controller: its descriptor, the ZRV fixture in its
 // configuration folder, and a sub-folder in the links folder that is no file
 // to fetch.
-class QVControllerConfiguration : public QVControllerTcp
+template <TMasterFraming Framing>
+class QVControllerConfigurationOver : public QVControllerOver<Framing>
 {
 protected:
     void SetUp() override
     {
-        rig.PutRemote("/usr/moravel/primary.ini", kPrimaryIni);
-        CopyFolderTree(Fixture("mirror-zrv/cfg"), rig.Remote("/etc/cfg"));
-        QDir().mkpath(rig.Remote("/etc/cfg/links/old"));
+        this->rig.PutRemote("/usr/moravel/primary.ini", kPrimaryIni);
+        CopyFolderTree(Fixture("mirror-zrv/cfg"), this->rig.Remote("/etc/cfg"));
+        QDir().mkpath(this->rig.Remote("/etc/cfg/links/old"));
     }
     static std::set<QString> Files(const QString& folder)
     {
@@ -236,6 +245,52 @@ protected:
         for (const QString& name : QDir(folder).entryList(QDir::Files))
             names.insert(name);
         return names;
+    }
+
+    // Exactly the files of the links and exports folders were fetched, byte
+    // for byte, and the records were filled from them.
+    void ExpectMirrored()
+    {
+        EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/primary.ini"), kPrimaryIni);
+        EXPECT_EQ(Primary.Configuration, "/etc/cfg");
+        for (const int code : {kFolderLinks, kFolderExports}) {
+            const QString remote = this->rig.Remote(GetRemoteControllerPath(code));
+            ASSERT_FALSE(Files(remote).empty()) << code;
+            EXPECT_EQ(Files(GetLocalControllerPath(code)), Files(remote)) << code;
+            for (const QString& name : Files(remote))
+                EXPECT_EQ(ReadFileBytes(GetLocalControllerPath(code) + name), ReadFileBytes(remote + name))
+                    << name.toStdString();
+        }
+        EXPECT_TRUE(Files(GetLocalControllerPath(kFolderDevices)).empty());
+        EXPECT_FALSE(QDir(GetLocalControllerPath(kFolderLinks) + "old").exists());
+        EXPECT_FALSE(Links.isEmpty());
+        EXPECT_FALSE(Exports.isEmpty());
+    }
+
+    // Writes the mirrored configuration back to a controller whose copies
+    // are gone, so that only what is sent comes back: every local *.ini file
+    // of the two folders, byte for byte, and nothing else.
+    void ExpectWrittenBack()
+    {
+        QVControllerRig& rig = this->rig;
+        for (const char* folder : {"/etc/cfg/links", "/etc/cfg/exports"}) {
+            QDir(rig.Remote(folder)).removeRecursively();
+            QDir().mkpath(rig.Remote(folder));
+        }
+        WriteFileBytes(GetLocalControllerPath(kFolderLinks) + "notes.txt", "not sent");
+
+        ASSERT_EQ(rig.Facade->WriteConfiguration(), 0);
+        for (const int code : {kFolderLinks, kFolderExports}) {
+            const QString localFolder = GetLocalControllerPath(code);
+            const QString remote = rig.Remote(GetRemoteControllerPath(code));
+            std::set<QString> sent;
+            for (const QString& name : Files(localFolder))
+                if (name.endsWith(".ini"))
+                    sent.insert(name);
+            EXPECT_EQ(Files(remote), sent) << code;
+            for (const QString& name : sent)
+                EXPECT_EQ(ReadFileBytes(remote + name), ReadFileBytes(localFolder + name)) << name.toStdString();
+        }
     }
 
     TScopedGlobal<TPrimary> primary{Primary, {}};
@@ -251,29 +306,36 @@ protected:
     TScopedGlobal<QList<TService>> services{Services, {}};
     TScopedGlobal<QList<TExport>> exports{Exports, {}};
 };
+using QVControllerConfiguration = QVControllerConfigurationOver<TMasterFraming::Tcp>;
 
 TEST_F(QVControllerConfiguration, ReadingFetchesTheLinksAndExportsFoldersAndFillsTheRecords)
 {
     ASSERT_TRUE(rig.Ready());
     ASSERT_EQ(rig.Facade->ReadConfiguration(), 0);
-
-    EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/primary.ini"), kPrimaryIni);
-    EXPECT_EQ(Primary.Configuration, "/etc/cfg");
-    for (const int code : {kFolderLinks, kFolderExports}) {
-        const QString remote = rig.Remote(GetRemoteControllerPath(code));
-        ASSERT_FALSE(Files(remote).empty()) << code;
-        EXPECT_EQ(Files(GetLocalControllerPath(code)), Files(remote)) << code;
-        for (const QString& name : Files(remote))
-            EXPECT_EQ(ReadFileBytes(GetLocalControllerPath(code) + name), ReadFileBytes(remote + name)) << name.toStdString();
-    }
-    EXPECT_TRUE(Files(GetLocalControllerPath(kFolderDevices)).empty());
-    EXPECT_FALSE(QDir(GetLocalControllerPath(kFolderLinks) + "old").exists());
-    EXPECT_FALSE(Links.isEmpty());
-    EXPECT_FALSE(Exports.isEmpty());
+    ExpectMirrored();
 
     const QString log = rig.QvLog();
     EXPECT_TRUE(log.contains("Запрос на чтение конфигурации.")) << log.toStdString();
     EXPECT_TRUE(log.contains("Чтение конфигурации выполнено удачно."));
+}
+
+// Over RTU the answers of the QV frames carry no length: each ends on the
+// line's short silence once its CRC holds, not on the answer time-out, so
+// the whole configuration goes both ways within a single time-out.
+using QVControllerRtuConfiguration = QVControllerConfigurationOver<TMasterFraming::Rtu>;
+
+TEST_F(QVControllerRtuConfiguration, IsReadAndWrittenWholeWithinOneAnswerTimeOut)
+{
+    ASSERT_TRUE(rig.Ready());
+    constexpr int timeOut = 4000;
+    rig.Services.Settings.Protocol.RxTimeOut = timeOut;
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(rig.Facade->ReadConfiguration(), 0);
+    ExpectMirrored();
+    ExpectWrittenBack();
+    EXPECT_LT(clock.elapsed(), timeOut);
+    EXPECT_GT(rig.Functions().count(69), 20);
 }
 
 TEST_F(QVControllerConfiguration, ReadingStopsAtADescriptorWithoutItsFolders)
@@ -300,25 +362,7 @@ TEST_F(QVControllerConfiguration, WritingSendsEveryLocalIniFileOfTheTwoFolders)
 {
     ASSERT_TRUE(rig.Ready());
     ASSERT_EQ(rig.Facade->ReadConfiguration(), 0);
-    // The controller's copies go, so that only what is sent comes back.
-    QDir(rig.Remote("/etc/cfg/links")).removeRecursively();
-    QDir(rig.Remote("/etc/cfg/exports")).removeRecursively();
-    QDir().mkpath(rig.Remote("/etc/cfg/links"));
-    QDir().mkpath(rig.Remote("/etc/cfg/exports"));
-    WriteFileBytes(GetLocalControllerPath(kFolderLinks) + "notes.txt", "not sent");
-
-    ASSERT_EQ(rig.Facade->WriteConfiguration(), 0);
-    for (const int code : {kFolderLinks, kFolderExports}) {
-        const QString localFolder = GetLocalControllerPath(code);
-        const QString remote = rig.Remote(GetRemoteControllerPath(code));
-        std::set<QString> sent;
-        for (const QString& name : Files(localFolder))
-            if (name.endsWith(".ini"))
-                sent.insert(name);
-        EXPECT_EQ(Files(remote), sent) << code;
-        for (const QString& name : sent)
-            EXPECT_EQ(ReadFileBytes(remote + name), ReadFileBytes(localFolder + name)) << name.toStdString();
-    }
+    ExpectWrittenBack();
     const QString log = rig.QvLog();
     EXPECT_TRUE(log.contains("Запись конфигурации контроллера.")) << log.toStdString();
     EXPECT_TRUE(log.contains("Запись конфигурации выполнена удачно."));
@@ -387,8 +431,7 @@ TEST_F(QVControllerTcp, TheConsoleFileIsSentOnceAndReportsSuccess)
     EXPECT_EQ(link.QVMaster().FrameRetryCount(), 3);
 }
 
-// Every framing carries the same chain; RTU answers end on the silence, so the
-// files there are small.
+// Every framing carries the same chain.
 class QVControllerFramings : public ::testing::TestWithParam<TMasterFraming>
 {
 protected:
@@ -433,6 +476,76 @@ TEST_P(QVControllerFramings, FilesPluginAndClockOverTheChain)
     EXPECT_TRUE(rig.QvLog().contains(QStringLiteral("Вызов плагина  выполнен удачно.")));
 }
 
+// The tunnel request is a line of its own beside the Modbus frames of the
+// same channel; the controller's answer line fills section "a" and the facade
+// shows its outcome. Frames go on as before afterwards.
+TEST_P(QVControllerFramings, TunnelLinesTravelBesideTheModbusFrames)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Services.Settings.Protocol.RxTimeOut = 300;
+    using TAttributes = QList<std::pair<QByteArray, QByteArray>>;
+    std::optional<QByteArray> answer;
+    rig.Slave.TunnelLineHandler = [&answer](const QByteArray&) { return answer; };
+    const QString switchOn = QStringLiteral("Включение туннеля к \r\n\"COM2\"\r\n");
+    // The crc attribute of a line as section "a" holds it.
+    const auto crcEntry = [](const QByteArray& line) {
+        const qsizetype digits = line.lastIndexOf("crc=\"") + 5;
+        return QStringLiteral("crc=") + QString::fromLatin1(line.mid(digits, 4));
+    };
+    struct TCase
+    {
+        const char* name;
+        const char* type;
+        std::optional<QByteArray> answer;
+        TAttributes sent;
+        QString shown; // empty: nothing shown
+        bool shownAsError;
+        QStringList answerSection;
+    };
+    const TCase cases[] = {
+        {"switched on", "new", TModbusTestSlave::TunnelLine({{"res", "0"}}),
+         {{"type", "new"}, {"link-desc", "COM2"}, {"ttl", "600"}}, switchOn + "Выполнено успешно.", false,
+         {"res=0", crcEntry(TModbusTestSlave::TunnelLine({{"res", "0"}}))}},
+        {"no such port", "new", TModbusTestSlave::TunnelLine({{"res", "1"}}),
+         {{"type", "new"}, {"link-desc", "COM2"}, {"ttl", "600"}},
+         switchOn + "Завершилось с ошибкой 1: не найден порт с таким именем!", true,
+         {"res=1", crcEntry(TModbusTestSlave::TunnelLine({{"res", "1"}}))}},
+        {"no answer asked", "free!", std::nullopt, {{"type", "free!"}, {"link-desc", "COM2"}, {"ttl", "600"}},
+         QStringLiteral("Отключение туннеля.\r\nВыполнено успешно."), false, {"old=1"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer = c.answer;
+        rig.Slave.TunnelLines.clear();
+        rig.Messages.clear();
+        TV730IniFile attributes;
+        attributes.SetText(QStringLiteral("[r]\r\ntype=%1\r\nlink-desc=COM2\r\nttl=600\r\n[a]\r\nold=1\r\n")
+                               .arg(QString::fromLatin1(c.type)));
+        EXPECT_EQ(rig.Facade->SetTunnel(attributes), 0);
+        // A request that asks for no answer is done once sent.
+        PumpUntil([&] { return !rig.Slave.TunnelLines.isEmpty(); });
+        EXPECT_EQ(rig.Slave.TunnelLines, QList<QByteArray>{TModbusTestSlave::TunnelLine(c.sent)});
+        EXPECT_EQ(attributes.ReadSectionValues("a"), c.answerSection);
+        ASSERT_EQ(rig.Messages.size(), 1);
+        EXPECT_EQ(rig.Messages[0].first, c.shown);
+        EXPECT_EQ(rig.Messages[0].second, c.shownAsError);
+    }
+
+    // A controller that keeps silent: the link error when the time-out passes.
+    answer.reset();
+    TV730IniFile attributes;
+    attributes.SetText(QStringLiteral("[r]\r\ntype=free\r\nlink-desc=COM2\r\n"));
+    try {
+        rig.Facade->SetTunnel(attributes);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ошибка связи с контроллером\r\nПроверьте параметры соединения."));
+    }
+    EXPECT_EQ(rig.Slave.RejectedFrames, 0);
+    TDateTime read;
+    EXPECT_EQ(rig.Facade->GetDateTime(read), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Framings, QVControllerFramings,
                          ::testing::Values(TMasterFraming::Tcp, TMasterFraming::TcpCrc, TMasterFraming::Rtu),
                          [](const auto& info) { return FramingName(info.param); });
@@ -446,6 +559,7 @@ struct TLineFaults
     int dropped;
     int corrupted;
     bool badQvDatagram;
+    int pieces = 1; // every answer in this many packets, farther apart than an RTU frame's silence
 };
 
 class QVControllerLineFaults : public ::testing::TestWithParam<TLineFaults>
@@ -465,6 +579,7 @@ protected:
     {
         rig.Slave.Faults.DropTunnelAnswers = GetParam().dropped;
         rig.Slave.Faults.CorruptTunnelAnswers = GetParam().corrupted;
+        rig.Slave.Faults.Pieces = GetParam().pieces;
         if (GetParam().badQvDatagram)
             rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16, 2);
     }
@@ -494,7 +609,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, QVControllerLineFaults,
                          ::testing::Values(TLineFaults{"LostTcp", TMasterFraming::Tcp, 2, 0, false},
                                            TLineFaults{"GarbledTcp", TMasterFraming::Tcp, 0, 1, false},
                                            TLineFaults{"GarbledTcpCrc", TMasterFraming::TcpCrc, 1, 2, false},
-                                           TLineFaults{"BadQvDatagram", TMasterFraming::Tcp, 0, 0, true}),
+                                           TLineFaults{"BadQvDatagram", TMasterFraming::Tcp, 0, 0, true},
+                                           TLineFaults{"LostRtu", TMasterFraming::Rtu, 1, 0, false},
+                                           TLineFaults{"GarbledRtu", TMasterFraming::Rtu, 0, 2, false},
+                                           TLineFaults{"PausedRtu", TMasterFraming::Rtu, 0, 0, false, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // When every answer is lost the retries run out: the facade's read or write
@@ -579,6 +697,37 @@ TEST_F(QVControllerTcp, DamagedDatagramsEndWithTheOperationsOwnError)
     ASSERT_EQ(rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true), 0);
     rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16);
     EXPECT_THROW(rig.Facade->GetFile(local.path() + '/', "/d/", "missing.bin", true), EVX730FileNotExistsExcetion);
+}
+
+// The login change runs after a login with the current settings; from then
+// on the controller knows only the new login, and a new channel has to use it.
+TEST_F(QVControllerTcp, ChangedLoginReplacesTheOldOneOnTheController)
+{
+    ASSERT_TRUE(rig.Ready());
+    const auto message = [](const std::function<void()>& operation) {
+        try {
+            operation();
+        } catch (const EVX730Excetion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no exception");
+    };
+    // The current password of the change is not the controller's.
+    EXPECT_EQ(message([&] { rig.Facade->ChangeAuthParams("root", "wrong", "admin", "new"); }),
+              QStringLiteral("Ошибка записи"));
+    EXPECT_EQ(rig.Slave.Device.User, "root");
+
+    ASSERT_EQ(rig.Facade->ChangeAuthParams("root", "secret", "admin", "new"), 0);
+    EXPECT_EQ(rig.Slave.Device.User, "admin");
+    EXPECT_EQ(rig.Slave.Device.PasswordDigest, TModbusSlaveDevice::Md5("new"));
+    EXPECT_TRUE(rig.LogText().contains(QStringLiteral("Запрос смены параметров авторизации.")));
+
+    rig.Services.ForgetEstablishedLogin();
+    TDateTime read;
+    EXPECT_THROW(rig.Facade->GetDateTime(read), EVX730AuthExcetion);
+    rig.Services.Settings.Protocol.UserName = QStringLiteral("admin");
+    rig.Services.Settings.Protocol.Password = QStringLiteral("new");
+    EXPECT_EQ(rig.Facade->GetDateTime(read), 0);
 }
 
 // A refusal of the controller is final: no repeated datagram.

@@ -7,6 +7,15 @@
 namespace {
 
 constexpr int kMbap = 6;
+const QByteArray kTunnelLineStart = "<tunnel-stream ";
+const QByteArray kTunnelLineEnd = "/>";
+const QByteArray kCrcAttribute = "crc=\"";
+constexpr int kCrcDigits = 4;
+
+QByteArray crcText(const QByteArray& line)
+{
+    return QByteArray::number(ModbusSlaveCrc(line), 16).toUpper().rightJustified(kCrcDigits, '0');
+}
 
 uint16_t word(const QByteArray& bytes, int offset)
 {
@@ -58,6 +67,28 @@ quint16 ModbusSlaveCrc(const QByteArray& bytes)
     return crc;
 }
 
+QByteArray TModbusTestSlave::TunnelLine(const QList<std::pair<QByteArray, QByteArray>>& attributes)
+{
+    QByteArray line = kTunnelLineStart;
+    for (const auto& [name, value] : attributes)
+        line += name + "=\"" + value + "\" ";
+    line += kCrcAttribute + "IGNR\" " + kTunnelLineEnd;
+    const qsizetype at = line.lastIndexOf("IGNR");
+    return line.replace(at, kCrcDigits, crcText(line));
+}
+
+bool TModbusTestSlave::TunnelLineCrcHolds(const QByteArray& line)
+{
+    const qsizetype at = line.lastIndexOf(kCrcAttribute);
+    if (at < 0 || at + kCrcAttribute.size() + kCrcDigits >= line.size()
+        || line[at + kCrcAttribute.size() + kCrcDigits] != '"')
+        return false;
+    const qsizetype digits = at + kCrcAttribute.size();
+    QByteArray blank = line;
+    blank.replace(digits, kCrcDigits, "IGNR");
+    return line.mid(digits, kCrcDigits) == crcText(blank);
+}
+
 struct TModbusTestSlave::TConnection
 {
     QTcpSocket* Socket; // owned by the slave through Qt's parent
@@ -100,6 +131,14 @@ void TModbusTestSlave::onConnection()
 void TModbusTestSlave::onTcpBytes(TConnection& connection)
 {
     connection.Bytes += connection.Socket->readAll();
+    while (isTunnelLine(connection.Bytes)) {
+        const qsizetype end = connection.Bytes.indexOf(kTunnelLineEnd);
+        if (end < 0)
+            return;
+        const QByteArray line = connection.Bytes.left(end + kTunnelLineEnd.size());
+        connection.Bytes.remove(0, line.size());
+        handleTunnelLine(*connection.Socket, line);
+    }
     while (connection.Bytes.size() >= kMbap) {
         const int size = kMbap + word(connection.Bytes, 4);
         if (connection.Bytes.size() < size)
@@ -155,6 +194,10 @@ void TModbusTestSlave::onSerialBytes()
 void TModbusTestSlave::onRtuGap()
 {
     const QByteArray frame = std::exchange(m_rtuBytes, {});
+    if (isTunnelLine(frame)) {
+        handleTunnelLine(m_serial, frame);
+        return;
+    }
     if (frame.size() < 4 || crcBytes(frame.left(frame.size() - 2)) != frame.right(2)) {
         ++RejectedFrames;
         return;
@@ -181,6 +224,22 @@ void TModbusTestSlave::handleRtuFrame(const QByteArray& frame)
     if (Faults.BadCrc || fault == TAnswerFault::Corrupt)
         corrupt(answer, int(answer.size()) - 1);
     send(m_serial, answer);
+}
+
+bool TModbusTestSlave::isTunnelLine(const QByteArray& bytes) const
+{
+    return TunnelLineHandler && bytes.startsWith(kTunnelLineStart);
+}
+
+void TModbusTestSlave::handleTunnelLine(QIODevice& device, const QByteArray& line)
+{
+    TunnelLines.append(line);
+    if (!TunnelLineCrcHolds(line)) {
+        ++RejectedFrames;
+        return;
+    }
+    if (const auto answer = TunnelLineHandler(line))
+        send(device, *answer);
 }
 
 TModbusTestSlave::TAnswerFault TModbusTestSlave::takeTunnelFault(const QByteArray& pdu)

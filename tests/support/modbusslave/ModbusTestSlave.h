@@ -9,7 +9,10 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -68,6 +71,17 @@ public:
     QList<QByteArray> RequestPdus;
     // Frames dropped for a failed CRC.
     int RejectedFrames = 0;
+    // The controller's tunnel: while the handler is set, a request line
+    // ("<tunnel-stream ... />") that comes instead of a frame is kept, and
+    // when its crc holds the handler's answer line goes back as it is
+    // (nullopt: no answer).
+    std::function<std::optional<QByteArray>(const QByteArray& line)> TunnelLineHandler;
+    QList<QByteArray> TunnelLines;
+
+    // A tunnel line of the attributes in their order with its crc: the
+    // CRC-16/MODBUS of the line with "IGNR" for the crc, in upper-case hex.
+    static QByteArray TunnelLine(const QList<std::pair<QByteArray, QByteArray>>& attributes);
+    static bool TunnelLineCrcHolds(const QByteArray& line);
 
     // Listens on 127.0.0.1, port 0; the port is Port().
     bool ListenTcp();
@@ -84,6 +98,8 @@ private:
     void onRtuGap();
     void handleTcpFrame(QIODevice& device, const QByteArray& frame);
     void handleRtuFrame(const QByteArray& frame);
+    bool isTunnelLine(const QByteArray& bytes) const;
+    void handleTunnelLine(QIODevice& device, const QByteArray& line);
     void keep(const QByteArray& frame, const QByteArray& pdu);
     enum class TAnswerFault { None, Drop, Corrupt };
     TAnswerFault takeTunnelFault(const QByteArray& pdu);
