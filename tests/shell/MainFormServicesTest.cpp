@@ -237,6 +237,21 @@ TEST_F(MainFormServicesTest, SerialBytesWaitInThePortUntilSomebodyListens)
     EXPECT_FALSE(Channel.HasArrivalHandler());
 }
 
+// A Modbus RTU frame ends with a silence measured in characters of the line:
+// each packet carries the speed of the port it came over, none over a socket.
+TEST_F(MainFormServicesTest, PacketsCarryTheSpeedOfTheirSerialLine)
+{
+    Services.Settings.Comm.BaudRate = 19200;
+    Services.Settings.Modem.BaudRate = 57600;
+    QList<qint32> speeds;
+    for (const quint8 accessInterface : {0, 1, 2}) {
+        attachOpenChannel(accessInterface);
+        Services.SetLinkActivityHandler([&speeds](const TChannelPacket& packet) { speeds.append(packet.BaudRate); });
+        Channel.Arrive("\x01");
+    }
+    EXPECT_EQ(speeds, (QList<qint32>{19200, 57600, 0}));
+}
+
 TEST_F(MainFormServicesTest, LinkGlyphStepsByAQuarterAndWraps)
 {
     View.Room = 40;

@@ -159,8 +159,6 @@ TEST_P(ModbusFramings, ClockIsReadAndWrittenInBothBlocks)
 TEST_P(ModbusFramings, TimeCorrectionAndTSState)
 {
     TModbusTCPRTU master;
-    // Logged in first: a login inside a write would wait the write's longer
-    // time-out in RTU, where a login answer's length is not known.
     ASSERT_TRUE(master.Login());
     ASSERT_EQ(master.WriteTimeCorrection(-5), 0);
     EXPECT_EQ(rig.Registers(9, 2), (QList<quint16> {0xFFFF, 0xFFFB}));

@@ -185,47 +185,6 @@ TEST_F(QVControllerTcp, ALocalNameMustBeAPlainEntryOfTheFolder)
     EXPECT_TRUE(rig.Slave.RequestPdus.isEmpty());
 }
 
-TEST_F(QVControllerTcp, ClockCorrectionAndTSStateGoThroughTheRegisters)
-{
-    ASSERT_TRUE(rig.Ready());
-    auto& registers = rig.Slave.Device.Registers;
-    // 15.03.2024 10:20:30.456 as milliseconds since 1970.
-    for (const auto& [index, value] : std::map<int, quint16>{{0, 0x0000}, {1, 0x018E}, {2, 0x41A0}, {3, 0xA378}})
-        registers[size_t(index)] = value;
-    registers[10] = 0b100101;
-
-    TV730Protocol& facade = *rig.Facade;
-    TDateTime read;
-    ASSERT_EQ(facade.GetDateTime(read), 0);
-    EXPECT_EQ(read.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")), "15.03.2024 10:20:30.456");
-
-    const TDateTime written = *TDateTime::FromDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6));
-    ASSERT_EQ(facade.SetDateTime(false, written), 0);
-    const std::vector<uint16_t> second(registers.begin() + 4, registers.begin() + 8);
-    const std::vector<uint16_t> first(registers.begin(), registers.begin() + 4);
-    EXPECT_NE(second, first);
-    ASSERT_EQ(facade.SetDateTime(true, written), 0);
-    EXPECT_EQ(std::vector<uint16_t>(registers.begin(), registers.begin() + 4), second);
-
-    ASSERT_EQ(facade.SetTimeCorrection(123456), 0);
-    qint32 delta = 0;
-    ASSERT_EQ(facade.GetTimeCorrection(delta), 0);
-    EXPECT_EQ(delta, 123456);
-
-    TV730TSState state;
-    ASSERT_EQ(facade.GetTSState(state), 0);
-    const std::array<int, 6> expected{1, 0, 1, 0, 0, 1};
-    for (size_t i = 0; i < state.size(); ++i)
-        EXPECT_EQ(state[i].Value, expected[i]) << i;
-
-    const QString log = rig.QvLog();
-    for (const char* line : {"Запрос даты и времени.", "Запрос даты и времени выполнен удачно.",
-                             "Запрос на запись даты и времени.", "Запрос на запись даты и времени выполнен удачно.",
-                             "Запрос дельты коррекции времени.", "Запрос дельты коррекции выполнен удачно.",
-                             "Запрос текущего состояния ТС."})
-        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
-}
-
 // The configuration of a controller: its descriptor, the ZRV fixture in its
 // configuration folder, and a sub-folder in the links folder that is no file
 // to fetch.
@@ -544,6 +503,47 @@ TEST_P(QVControllerFramings, TunnelLinesTravelBesideTheModbusFrames)
     EXPECT_EQ(rig.Slave.RejectedFrames, 0);
     TDateTime read;
     EXPECT_EQ(rig.Facade->GetDateTime(read), 0);
+}
+
+TEST_P(QVControllerFramings, ClockCorrectionAndTSStateGoThroughTheRegisters)
+{
+    ASSERT_TRUE(rig.Ready());
+    auto& registers = rig.Slave.Device.Registers;
+    // 15.03.2024 10:20:30.456 as milliseconds since 1970.
+    for (const auto& [index, value] : std::map<int, quint16>{{0, 0x0000}, {1, 0x018E}, {2, 0x41A0}, {3, 0xA378}})
+        registers[size_t(index)] = value;
+    registers[10] = 0b100101;
+
+    TV730Protocol& facade = *rig.Facade;
+    TDateTime read;
+    ASSERT_EQ(facade.GetDateTime(read), 0);
+    EXPECT_EQ(read.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss.zzz")), "15.03.2024 10:20:30.456");
+
+    const TDateTime written = *TDateTime::FromDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 6));
+    ASSERT_EQ(facade.SetDateTime(false, written), 0);
+    const std::vector<uint16_t> second(registers.begin() + 4, registers.begin() + 8);
+    const std::vector<uint16_t> first(registers.begin(), registers.begin() + 4);
+    EXPECT_NE(second, first);
+    ASSERT_EQ(facade.SetDateTime(true, written), 0);
+    EXPECT_EQ(std::vector<uint16_t>(registers.begin(), registers.begin() + 4), second);
+
+    ASSERT_EQ(facade.SetTimeCorrection(123456), 0);
+    qint32 delta = 0;
+    ASSERT_EQ(facade.GetTimeCorrection(delta), 0);
+    EXPECT_EQ(delta, 123456);
+
+    TV730TSState state;
+    ASSERT_EQ(facade.GetTSState(state), 0);
+    const std::array<int, 6> expected{1, 0, 1, 0, 0, 1};
+    for (size_t i = 0; i < state.size(); ++i)
+        EXPECT_EQ(state[i].Value, expected[i]) << i;
+
+    const QString log = rig.QvLog();
+    for (const char* line : {"Запрос даты и времени.", "Запрос даты и времени выполнен удачно.",
+                             "Запрос на запись даты и времени.", "Запрос на запись даты и времени выполнен удачно.",
+                             "Запрос дельты коррекции времени.", "Запрос дельты коррекции выполнен удачно.",
+                             "Запрос текущего состояния ТС."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line << "\n" << log.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, QVControllerFramings,
