@@ -5,6 +5,7 @@
 #include "FakeMainFormUI.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
+#include "RaisedMessage.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
 
@@ -105,16 +106,6 @@ std::vector<Operation> allOperations()
         {"GetTSState", [](TV730Protocol& p) { TV730TSState s; return p.GetTSState(s); }},
         {"Tunnel", [](TV730Protocol& p) { TV730IniFile a; return p.SetTunnel(a); }},
     };
-}
-
-QString messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EVX730Excetion& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<nothing raised>");
 }
 
 class V730ProtocolTest : public ::testing::Test
@@ -277,7 +268,7 @@ TEST_F(V730ProtocolTest, WithoutALinkEveryOperationRaisesNotSupportedAndCommitGi
     controller.AccessProtocol = 4;
     for (const Operation& operation : allOperations()) {
         SCOPED_TRACE(operation.Name);
-        EXPECT_EQ(messageOf([&] { operation.Run(facade()); }),
+        EXPECT_EQ(RaisedMessage([&] { operation.Run(facade()); }),
                   QStringLiteral("Данная функция не поддерживается протоколом"));
     }
     EXPECT_EQ(LinksMade, 0);
@@ -292,7 +283,7 @@ TEST_F(V730ProtocolTest, FailedModemLineRaisesNoChannelAndNoRequestReachesTheLin
     ModemUp = false;
     for (const Operation& operation : allOperations()) {
         SCOPED_TRACE(operation.Name);
-        EXPECT_EQ(messageOf([&] { operation.Run(facade()); }),
+        EXPECT_EQ(RaisedMessage([&] { operation.Run(facade()); }),
                   QStringLiteral("Невозможно создать канал до контроллера"));
     }
     EXPECT_TRUE(link->Calls.isEmpty());
@@ -331,10 +322,10 @@ TEST_F(V730ProtocolTest, MissingArchiveIsNoFailureButOtherCodesStillRaise)
     link->Code = ProtocolResult::ReadError;
     EXPECT_EQ(facade().GetArchive("a.arc"), ProtocolResult::Ok);
     link->Code = ProtocolResult::WriteError;
-    EXPECT_EQ(messageOf([&] { facade().GetArchive("a.arc"); }), QStringLiteral("Ошибка записи"));
+    EXPECT_EQ(RaisedMessage([&] { facade().GetArchive("a.arc"); }), QStringLiteral("Ошибка записи"));
     link->Code = ProtocolResult::ReadError;
     TDateTime time;
-    EXPECT_EQ(messageOf([&] { facade().GetDateTime(time); }), QStringLiteral("Ошибка чтения"));
+    EXPECT_EQ(RaisedMessage([&] { facade().GetDateTime(time); }), QStringLiteral("Ошибка чтения"));
 }
 
 TEST_F(V730ProtocolTest, TunnelCaptionAndAnswerBox)

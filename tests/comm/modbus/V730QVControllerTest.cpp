@@ -8,6 +8,7 @@
 #include "ModbusTestSlave.h"
 #include "PumpUntil.h"
 #include "QtTestPrinters.h"
+#include "RaisedMessage.h"
 #include "QvSlave.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
@@ -628,19 +629,11 @@ TEST_F(QVControllerTcp, SpentRetriesEndWithTheFacadesErrorAndKeepTheOldFile)
     rig.PutRemote("/d/b.bin", "remote b");
     WriteFileBytes(local.filePath("a.bin"), "old");
     WriteFileBytes(local.filePath("b.bin"), "local b");
-    const auto message = [](const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const EVX730Excetion& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no exception");
-    };
 
     rig.Slave.Faults.DropTunnelAnswers = 1000;
-    EXPECT_EQ(message([&] { rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true); }),
+    EXPECT_EQ(RaisedMessage([&] { rig.Facade->GetFile(local.path() + '/', "/d/", "a.bin", true); }),
               QStringLiteral("Ошибка чтения"));
-    EXPECT_EQ(message([&] { rig.Facade->SendFile(local.path() + '/', "/d/", "b.bin", true); }),
+    EXPECT_EQ(RaisedMessage([&] { rig.Facade->SendFile(local.path() + '/', "/d/", "b.bin", true); }),
               QStringLiteral("Ошибка записи"));
     EXPECT_EQ(ReadFileBytes(local.filePath("a.bin")), "old");
     EXPECT_EQ(ReadFileBytes(rig.Remote("/d/b.bin")), "remote b");
@@ -684,12 +677,7 @@ TEST_F(QVControllerTcp, DamagedDatagramsEndWithTheOperationsOwnError)
         ASSERT_EQ(rig.Facade->GetFileList("/d/", sound, true), 0);
         for (const unsigned skip : {0u, 1u})
             rig.Qv.ArmDatagramFault(TQvDatagramFault::BadCrc16, skip);
-        try {
-            c.operation();
-            ADD_FAILURE() << "no exception";
-        } catch (const EVX730Excetion& e) {
-            EXPECT_EQ(e.Message(), c.message);
-        }
+        EXPECT_EQ(RaisedMessage(c.operation), c.message);
     }
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"b.bin"});
 
@@ -704,16 +692,8 @@ TEST_F(QVControllerTcp, DamagedDatagramsEndWithTheOperationsOwnError)
 TEST_F(QVControllerTcp, ChangedLoginReplacesTheOldOneOnTheController)
 {
     ASSERT_TRUE(rig.Ready());
-    const auto message = [](const std::function<void()>& operation) {
-        try {
-            operation();
-        } catch (const EVX730Excetion& e) {
-            return e.Message();
-        }
-        return QStringLiteral("no exception");
-    };
     // The current password of the change is not the controller's.
-    EXPECT_EQ(message([&] { rig.Facade->ChangeAuthParams("root", "wrong", "admin", "new"); }),
+    EXPECT_EQ(RaisedMessage([&] { rig.Facade->ChangeAuthParams("root", "wrong", "admin", "new"); }),
               QStringLiteral("Ошибка записи"));
     EXPECT_EQ(rig.Slave.Device.User, "root");
 
