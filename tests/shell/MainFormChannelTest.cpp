@@ -139,6 +139,21 @@ TEST_F(MainFormChannelTest, SerialChannelCarriesBytesBothWays)
     EXPECT_EQ(channelView.State, QStringLiteral("Закрыт"));
 }
 
+TEST_F(MainFormChannelTest, ModemLineOpensItsOwnPortAt8N1)
+{
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    services.Settings.AccessInterface = 1;
+    services.Settings.Comm = TCommSettings {QStringLiteral("/dev/null-not-this"), 9600, 2, 2, 7};
+    services.Settings.Modem.PortName = pair.A();
+    services.Settings.Modem.BaudRate = 19200;
+    ASSERT_TRUE(channel.OpenChannel());
+    EXPECT_EQ(channelView.Param, pair.A() + QStringLiteral(":19200,8,N,1"));
+    EXPECT_TRUE(services.ChannelOpen);
+    channel.UpdateChannelState();
+    EXPECT_EQ(channelView.State, QStringLiteral("Открыт"));
+}
+
 TEST_F(MainFormChannelTest, MissingSerialDeviceShowsTheErrorBoxAndKeepsThePanes)
 {
     services.Settings.AccessInterface = 0;
@@ -372,6 +387,25 @@ TEST_F(MainFormChannelTest, SelectByIdRunsTheSwitchAndTakesOverTheEntry)
                                     QStringLiteral("channel menu")}));
     EXPECT_TRUE(services.ChannelOpen);
     EXPECT_EQ(services.Settings.Net.Port, server.serverPort());
+}
+
+TEST_F(MainFormChannelTest, SwitchToTheCurrentEntryLeavesTheOldControllerFirst)
+{
+    auto registry = makeRegistry(QStringLiteral("[Root]\r\nType=0\r\n%1=1\r\n%2=2\r\n\r\n"
+                                                "[%1]\r\nType=1\r\nName=A\r\n\r\n"
+                                                "[%2]\r\nType=1\r\nName=B\r\nAccessInterface=5\r\nPhoneNumber=77\r\n")
+                                     .arg(kIdA, kIdB));
+    TScopedGlobal<QList<int>> folders(ConfigFolderCodes, {3});
+    services.Settings.Protocol.AcceptedUserName = QStringLiteral("root");
+    registry->SelectController(kIdB);
+    channel.SwitchToCurrentEntry();
+    EXPECT_TRUE(ConfigFolderCodes.isEmpty());
+    EXPECT_TRUE(services.Settings.Protocol.AcceptedUserName.isEmpty()) << "the next exchange logs in again";
+    EXPECT_EQ(services.Settings.AccessInterface, 5);
+    EXPECT_EQ(services.Settings.Modem.PhoneNumber, QStringLiteral("77"));
+    EXPECT_EQ(Calls(), QStringList({QStringLiteral("close children"), QStringLiteral("caption B"),
+                                    QStringLiteral("param"), QStringLiteral("select link"),
+                                    QStringLiteral("channel menu")}));
 }
 
 TEST_F(MainFormChannelTest, PortSettingsTakeTheDialogsValues)
