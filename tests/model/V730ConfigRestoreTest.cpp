@@ -100,6 +100,8 @@ TEST_F(V730ConfigRestore, ABackupReachesItsFoldersKeepsTheTargetsSerialAndIsStam
 {
     const QString archive = Zip(VX730Backup());
     const QByteArray primary = controller.FileBytes("/usr/moravel/primary.ini");
+    // A link file of the target that no link of the archive names.
+    controller.PutFile("/usr/moravel/cfg/links/7.ini", "[/links/cfg/7]\r\ndev=/dev/ttyS2\r\n");
     TV730ConfigRestore restore(config);
     ASSERT_TRUE(restore.RestoreFromArchive(archive));
 
@@ -120,6 +122,8 @@ TEST_F(V730ConfigRestore, ABackupReachesItsFoldersKeepsTheTargetsSerialAndIsStam
     EXPECT_FALSE(controller.Exists("/usr/moravel/primary.old"));
     EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/sub/start.ini"));
     EXPECT_FALSE(controller.Exists("/$info$.ini"));
+    EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/links/7.ini"));
+    EXPECT_TRUE(controller.Exists("/usr/moravel/cfg/links/1.ini"));
 
     const QString versionc = "/usr/moravel/cfg/versionc.ini";
     EXPECT_EQ(ControllerIniValue(versionc, "versionc/configuration", "Version"), "1.0.0.0");
