@@ -6,6 +6,7 @@
 #include "SafePath.h"
 #include "V730Archives.h"
 #include "V730ClassRegistry.h"
+#include "V730DeviceProperties.h"
 #include "V730Info.h"
 #include "V730Links.h"
 #include "V730LinksValueList.h"
@@ -13,11 +14,12 @@
 #include "V730TagList.h"
 #include "V730TransferFolder_p.h"
 #include "V730TypedNodes.h"
+#include "V730ZRVDevices.h"
+#include "WQRemoteFile.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -350,10 +352,35 @@ void TV730Config::fillChoices(TChoiceKind kind, TV730ValueList& list)
         if (auto* links = dynamic_cast<TV730LinkList*>(GetLinks()))
             links->GetNetAdapterAliases().FillChoices(list);
         break;
+    case kModuleChoices:
+        fillModules(list);
+        break;
     default:
-        // The module types come with the telemechanics device.
         break;
     }
+}
+
+TZRVSelfDevice* TV730Config::zrvSelf()
+{
+    TV730TypedDynList* devices = GetDevices();
+    return dynamic_cast<TZRVSelfDevice*>(devices ? devices->FindByName(QStringLiteral("self")) : nullptr);
+}
+
+void TV730Config::fillModules(TV730ValueList& list)
+{
+    TZRVSelfDevice* self = zrvSelf();
+    if (!self)
+        return;
+    list.Add(TZRVModuleTypeProperty::NoModule(), QStringLiteral("Без модуля"));
+    TZRVModuleTypes* types = self->GetModuleTypes();
+    for (int i = 0; types && i < types->GetCount(); ++i)
+        list.Add(types->GetItem(i)->Id(), types->GetItem(i)->Description());
+}
+
+int TV730Config::ZRVModuleDOCount(const QString& typeCode)
+{
+    TZRVSelfDevice* self = zrvSelf();
+    return self ? self->GetModuleDOCount(typeCode) : 0;
 }
 
 void TV730Config::fillFromList(TV730ValueList& list, const QString& listName, bool byBranch)
@@ -482,7 +509,7 @@ bool TV730Config::ReadRemoteFile(const QString& remotePath, QString& text)
     QString folder;
     QString name;
     splitRemotePath(remotePath, folder, name);
-    const TTransferFolder transfer("Не удалось создать временную директорию %1!");
+    const TUsfFolder transfer(QStringLiteral("Не удалось создать временную директорию %1!"));
     const QString localFile = SafeJoinName(transfer.Folder(), name);
     Q_ASSERT(MainFormProtocol);
     if (!MainFormProtocol->GetFile(transfer.Folder(), folder, name, false))
@@ -497,7 +524,7 @@ bool TV730Config::WriteRemoteFile(const QString& remotePath, const QString& text
     QString folder;
     QString name;
     splitRemotePath(remotePath, folder, name);
-    const TTransferFolder transfer("Не удалос создать временную директорию %1!");
+    const TUsfFolder transfer(QStringLiteral("Не удалос создать временную директорию %1!"));
     const QString localFile = SafeJoinName(transfer.Folder(), name);
     if (!SaveTextToFile(localFile, text, false, false))
         throw EVX730Excetion(QStringLiteral("Не удалось сохранить файл %1!").arg(localFile));

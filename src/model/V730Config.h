@@ -94,6 +94,7 @@ public:
     TV730ValueList* GetChoices(TV730RootChoice kind) override;
     TV730ValueList* GetDeviceLinkChoices(const QString& deviceTypeId) override;
     void ChoicesChanged(TV730RootChoice kind) override;
+    int ZRVModuleDOCount(const QString& typeCode) override;
     // The channels a device of the type may use, one cached list per type.
     TV730LinksValueList& GetDeviceLinkValues(const QString& deviceTypeId);
 
@@ -188,6 +189,9 @@ private:
     TChoice& choice(TChoiceKind kind);
     void fillChoices(TChoiceKind kind, TV730ValueList& list);
     void fillFromList(TV730ValueList& list, const QString& listName, bool byBranch);
+    void fillModules(TV730ValueList& list);
+    // The ZRV controller's own device; null in a configuration without one.
+    class TZRVSelfDevice* zrvSelf();
     bool sendCommand(const QString& command, const QString& caption, const QString& text);
     template <class T>
     T* modelsOf(TV730TypedDynList* list);

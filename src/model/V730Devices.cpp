@@ -36,6 +36,12 @@ QString TV730CustomDevice::GetCaption() const
     return QStringLiteral("конфигурации устройства: ") + Description();
 }
 
+TV730SimpleTag* TV730CustomDevice::AddTagOnce(TV730TagsSet& set, const QString& name)
+{
+    TV730SimpleTag* found = set.FindByName(name);
+    return found ? found : set.Add(name);
+}
+
 QString TV730CustomDevice::DataFileName(const QString& storage, const QString& id)
 {
     return EnsureSlashes(storage) + QStringLiteral("_devices_cfg_") + id + QStringLiteral(".ini");

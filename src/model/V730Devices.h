@@ -36,6 +36,9 @@ public:
 
 protected:
     void OnCreate() override {}
+    // A signal set names a signal once: two elements or rows that give the
+    // same name declare one signal.
+    static TV730SimpleTag* AddTagOnce(TV730TagsSet& set, const QString& name);
 
 private:
     void deleteDataFile();

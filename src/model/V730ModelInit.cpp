@@ -4,6 +4,7 @@
 #include "V730ChoiceLists.h"
 #include "V730ClassRegistry.h"
 #include "V730ConfigSources.h"
+#include "V730DeviceList.h"
 #include "V730Devices.h"
 #include "V730Exports.h"
 #include "V730FamilyModels.h"
@@ -13,6 +14,7 @@
 #include "V730SubSystems.h"
 #include "V730Sync.h"
 #include "V730TimePlans.h"
+#include "V730ZRVDevices.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ void InitV730Model()
     RegisterTypeModelClasses();
     RegisterDeviceClasses();
     RegisterMeterClasses();
+    RegisterZRVDeviceClasses();
+    RegisterDeviceListClass();
     RegisterLinkClasses();
     RegisterSubSystemClasses();
     RegisterServiceClasses();

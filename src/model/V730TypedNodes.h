@@ -142,7 +142,7 @@ public:
     TV730CustomModelList* GetModels();
     TV730TypedDynListNode* GetItem(int index);
     // A new node of the type with the next Id, ordered last; journalled "A".
-    TV730TypedDynListNode* AddNode(TV730CustomModel* model);
+    virtual TV730TypedDynListNode* AddNode(TV730CustomModel* model);
     // A read-only node raises, whatever the mode.
     bool Remove(TV730DynListNode* node) override;
     // Removes the node FindByName finds; journalled "D" for a node with an Id.

@@ -39,6 +39,7 @@ public:
     void AddNodeChange(const TV730NodeChange& change) override;
     TQVFSAdapter& GetFSAdapter() override { return m_fsAdapter; }
     TV730TypedDynList* GetDevices() override { return Devices; }
+    TV730TypedDynList* GetSubSystems() override { return SubSystems; }
     // From DOCounts; 0 for a code it lacks.
     int ZRVModuleDOCount(const QString& typeCode) override { return DOCounts.value(typeCode, 0); }
     // Runs RefreshTags (False) on each of TagOwners first.
@@ -55,6 +56,7 @@ public:
     std::vector<TV730TypedDynList*> TagOwners;
     // Not owned; null for none.
     TV730TypedDynList* Devices = nullptr;
+    TV730TypedDynList* SubSystems = nullptr;
     QMap<QString, int> DOCounts;
 
 private:

@@ -514,7 +514,10 @@ TEST_F(V730Meters, TheShippedTypesMakeTheirRegisteredClassesAndNameTagModelsWith
     auto list = NewList<TTestDeviceList>();
     TV730CustomModelList* models = list->GetModels();
     ASSERT_NE(models, nullptr);
-    ASSERT_EQ(models->GetCount(), 80);
+    ASSERT_EQ(models->GetCount(), 81);
+    // The ZRV controller, the protocol and the logic devices declare their
+    // signals from their settings.
+    const QSet<int> untagged = {129};
     for (int i = 0; i < models->GetCount(); ++i) {
         TV730CustomModel* model = models->GetModel(i);
         SCOPED_TRACE(model->Id().toStdString());
@@ -524,6 +527,10 @@ TEST_F(V730Meters, TheShippedTypesMakeTheirRegisteredClassesAndNameTagModelsWith
         std::unique_ptr<TV730TypedDynListNode> node = model->CreateNode("9", true);
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(&node->ClassType(), registered);
+        if (untagged.contains(model->TypeCode())) {
+            EXPECT_EQ(model->TagModel(), nullptr);
+            continue;
+        }
         ASSERT_NE(model->TagModel(), nullptr);
         EXPECT_GT(model->TagModel()->GetCount(), 0);
         for (int n = 0; n < model->TagModel()->GetCount(); ++n)
