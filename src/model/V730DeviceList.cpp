@@ -71,7 +71,7 @@ bool TV730DeviceList::Delete(const QString& reference)
 
 bool TV730DeviceList::IsOwnTag(const QString& name) const
 {
-    return name.startsWith(TagPrefix()) || name.startsWith(QStringLiteral("self"));
+    return name.startsWith(TV730CustomDevice::TagPrefix()) || name.startsWith(QStringLiteral("self"));
 }
 
 void TV730DeviceList::DoItemChanged(TV730CustomObject* sender, TV730CustomProperty* source)
@@ -182,10 +182,10 @@ void TV730DeviceList::SyncStartEntries()
     m_startEntriesValid = true;
 }
 
-QMap<QString, QString> TV730DeviceList::ParseSerialMap(const QString& text)
+QMap<QString, QString> TV730DeviceList::ParseSerialFile(const QString& text)
 {
     QMap<QString, QString> map;
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(QStringLiteral("<b>\r\n") + text + QStringLiteral("\r\n</b>"));
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -228,8 +228,7 @@ void TV730DeviceList::loadSerialMap()
     try {
         if (!LoadTextFromFile(file.LocalPath(), text))
             throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл ") + file.LocalPath() + u'.');
-        // The file is a sequence of elements without a common root.
-        m_serialMap = ParseSerialMap(QStringLiteral("<b>\r\n") + text + QStringLiteral("\r\n</b>"));
+        m_serialMap = ParseSerialFile(text);
     } catch (EVX730Excetion& e) {
         AddErrorContext(e, QStringLiteral("Не удалось загрузить файл: ") + file.RemoteFolder() + file.FileName()
                                + u'.');

@@ -31,7 +31,6 @@ public:
 
     // The signals of the devices: "dev$<Id>..." and those of the own device
     // "self...".
-    static QString TagPrefix() { return QStringLiteral("dev$"); }
     bool IsOwnTag(const QString& name) const override;
     QString GetCaption() const override { return QStringLiteral("списка устройств"); }
 
@@ -52,10 +51,11 @@ public:
     // once, and the map stays empty until the root is reset.
     TV730CustomDevice* FindBySerialMap(const QString& serial, int key);
 
-    // The map of a serial.xml text: "S+K" to the device reference D of each
-    // element "r" (the first of a key wins). A text that is no XML raises
-    // "Ошибка разбора XML: <reason> (строка <n>, позиция <m>)".
-    static QMap<QString, QString> ParseSerialMap(const QString& text);
+    // The map of the text of serial.xml, a sequence of elements without a
+    // common root: "S+K" to the device reference D of each element "r" (the
+    // first of a key wins). A text that is no XML raises "Ошибка в формате
+    // XML: <reason> (строка <n>, позиция <m>)".
+    static QMap<QString, QString> ParseSerialFile(const QString& text);
 
 protected:
     void DoItemChanged(TV730CustomObject* sender, TV730CustomProperty* source) override;

@@ -5,6 +5,7 @@
 #include "V730ClassRegistry.h"
 #include "V730Info.h"
 #include "V730IniFile.h"
+#include "V730MemIni.h"
 #include "V730ModelText.h"
 #include "V730ScalarProperties.h"
 
@@ -40,6 +41,39 @@ TV730SimpleTag* TV730CustomDevice::AddTagOnce(TV730TagsSet& set, const QString& 
 {
     TV730SimpleTag* found = set.FindByName(name);
     return found ? found : set.Add(name);
+}
+
+QString TV730CustomDevice::MapText(TV730PropertyList* properties, const QString& name)
+{
+    try {
+        const TV730PropertyList& list = properties ? *properties : GetProperties();
+        return VarToStr(list.Get(name).GetValue());
+    } catch (const EVX730Excetion&) {
+        return {};
+    }
+}
+
+void TV730CustomDevice::ForEachMapRow(
+    const QString& text, const std::function<void(int n, const TV730IniFile& ini, const QString& row)>& action)
+{
+    TV730IniFile ini;
+    LoadMemIniFromText(text, &ini, false);
+    for (int n = 1; ini.SectionExists(QString::number(n)); ++n)
+        action(n, ini, QString::number(n));
+}
+
+void TV730CustomDevice::AddMapRowTags(TV730TagsSet& set, const QString& text, const QString& suffixKey)
+{
+    const QString device = TagPrefix() + Id();
+    ForEachMapRow(text, [&](int, const TV730IniFile& ini, const QString& row) {
+        const QString suffix = ini.ReadString(row, suffixKey, QString());
+        if (suffix.isEmpty())
+            return;
+        TV730SimpleTag* tag = AddTagOnce(set, device + suffix);
+        const QString description = ini.ReadString(row, QStringLiteral("@Description"), QString());
+        if (!description.isEmpty())
+            tag->SetDescription(description);
+    });
 }
 
 QString TV730CustomDevice::DataFileName(const QString& storage, const QString& id)

@@ -3,6 +3,7 @@
 #include "V730FamilyModels.h"
 #include "V730TypedNodes.h"
 
+#include <functional>
 #include <memory>
 
 // The devices of the top-level list "devices": meters, modules, protocol
@@ -26,6 +27,8 @@ public:
     TV730TypedDynListNode* SetModel(TV730DeviceModel* model);
 
     QString GetCaption() const override;
+    // The first element of the signal names of a device: "dev$" and its Id.
+    static QString TagPrefix() { return QStringLiteral("dev$"); }
     // Once an erased device's file is deleted, also the data file that the
     // controller's polling program keeps for it in the storage folder (a
     // file already gone is no failure).
@@ -39,6 +42,16 @@ protected:
     // A signal set names a signal once: two elements or rows that give the
     // same name declare one signal.
     static TV730SimpleTag* AddTagOnce(TV730TagsSet& set, const QString& name);
+    // The text of a map property of the list (the device's own when null);
+    // empty when taking it fails in any way.
+    QString MapText(TV730PropertyList* properties, const QString& name);
+    // Runs the action on the rows "1", "2", ... of a map text, loaded as an
+    // in-memory INI, up to the first number without a section.
+    static void ForEachMapRow(const QString& text,
+                              const std::function<void(int n, const TV730IniFile& ini, const QString& row)>& action);
+    // One signal per row of the map with a suffix under suffixKey: "dev$",
+    // the Id and the suffix; the row's "@Description" describes it.
+    void AddMapRowTags(TV730TagsSet& set, const QString& text, const QString& suffixKey);
 
 private:
     void deleteDataFile();

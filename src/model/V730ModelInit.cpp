@@ -10,6 +10,8 @@
 #include "V730FamilyModels.h"
 #include "V730Links.h"
 #include "V730Meters.h"
+#include "V730ModuleDevices.h"
+#include "V730ProtocolDevices.h"
 #include "V730Services.h"
 #include "V730SubSystems.h"
 #include "V730Sync.h"
@@ -32,6 +34,8 @@ void InitV730Model()
     RegisterDeviceClasses();
     RegisterMeterClasses();
     RegisterZRVDeviceClasses();
+    RegisterModuleDeviceClasses();
+    RegisterProtocolDeviceClasses();
     RegisterDeviceListClass();
     RegisterLinkClasses();
     RegisterSubSystemClasses();

@@ -251,8 +251,8 @@ TEST_F(V730DeviceList, AMissingOrBrokenSerialFileRaisesOnceAndLeavesTheMapEmpty)
 
 TEST(V730SerialMap, ElementsROfTheRootGiveTheirKeyAndDevice)
 {
-    const QMap<QString, QString> map = ::TV730DeviceList::ParseSerialMap(
-        "<b><r S=\"1\" K=\"2\" D=\"dev$7\"/><r D=\"4\"/><x S=\"5\" K=\"6\" D=\"8\"/>"
-        "<q><r S=\"9\" K=\"9\" D=\"9\"/></q><r S=\"1\" K=\"2\" D=\"3\"/></b>");
+    const QMap<QString, QString> map = ::TV730DeviceList::ParseSerialFile(
+        "<r S=\"1\" K=\"2\" D=\"dev$7\"/><r D=\"4\"/><x S=\"5\" K=\"6\" D=\"8\"/>"
+        "<q><r S=\"9\" K=\"9\" D=\"9\"/></q><r S=\"1\" K=\"2\" D=\"3\"/>");
     EXPECT_EQ(map, (QMap<QString, QString>{{"1+2", "dev$7"}, {"+", "4"}}));
 }

@@ -514,10 +514,10 @@ TEST_F(V730Meters, TheShippedTypesMakeTheirRegisteredClassesAndNameTagModelsWith
     auto list = NewList<TTestDeviceList>();
     TV730CustomModelList* models = list->GetModels();
     ASSERT_NE(models, nullptr);
-    ASSERT_EQ(models->GetCount(), 81);
+    ASSERT_EQ(models->GetCount(), 109);
     // The ZRV controller, the protocol and the logic devices declare their
     // signals from their settings.
-    const QSet<int> untagged = {129};
+    const QSet<int> untagged = {36, 124, 129, 187, 226, 240, 241, 247};
     for (int i = 0; i < models->GetCount(); ++i) {
         TV730CustomModel* model = models->GetModel(i);
         SCOPED_TRACE(model->Id().toStdString());
