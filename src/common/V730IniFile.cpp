@@ -22,13 +22,11 @@ QStringView trimmed(QStringView text) { return Internal::TrimIniText(text); }
 
 bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 
-// The value of a key line as the readers see it: trimmed, cut at the first ";"
-// outside double quotes, then freed of one pair of enclosing quotes.
-QString cleanValue(QStringView value, const QString& defaultValue)
+// The value of a key line as the readers see it, from the trimmed value: cut
+// at the first ";" outside double quotes, then freed of one pair of enclosing
+// quotes.
+QStringView cleanTrimmedValue(QStringView v)
 {
-    QStringView v = trimmed(value);
-    if (v == defaultValue)
-        return defaultValue;
     // Most values hold no double quote before their first ";": the ";" is then
     // the comment's start without a walk through the quotes.
     qsizetype cut = v.indexOf(u';');
@@ -49,7 +47,13 @@ QString cleanValue(QStringView value, const QString& defaultValue)
         v = trimmed(v.first(cut));
     if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"')
         v = trimmed(v.sliced(1, v.size() - 2));
-    return v.toString();
+    return v;
+}
+
+QString cleanValue(QStringView value, const QString& defaultValue)
+{
+    const QStringView v = trimmed(value);
+    return v == defaultValue ? defaultValue : cleanTrimmedValue(v).toString();
 }
 
 int digitsValue(QStringView text, qsizetype from, qsizetype count)
@@ -1023,16 +1027,32 @@ QStringList TV730IniFile::ReadSection(const QString& section) const
 QStringList TV730IniFile::ReadSectionValues(const QString& section) const
 {
     QStringList values;
-    const int s = findSection(section);
-    if (s < 0)
-        return values;
-    forEachLine(m_sections[std::size_t(s)], [&](const TLine& line) {
-        if (line.HasValue())
-            values.append(nameOf(line).toString() + u'=' + cleanValue(valueOf(line), QString()));
-        else
-            values.append(nameOf(line).toString());
+    ForEachSectionValue(section, [&](QStringView name, std::optional<QStringView> value) {
+        QString line;
+        line.reserve(name.size() + (value ? value->size() + 1 : 0));
+        line += name;
+        if (value) {
+            line += u'=';
+            line += *value;
+        }
+        values.append(std::move(line));
     });
     return values;
+}
+
+bool TV730IniFile::ForEachSectionValue(const QString& section,
+                                       const std::function<void(QStringView, std::optional<QStringView>)>& fn) const
+{
+    const int s = findSection(section);
+    if (s < 0)
+        return false;
+    forEachLine(m_sections[std::size_t(s)], [&](const TLine& line) {
+        if (line.HasValue())
+            fn(nameOf(line), cleanTrimmedValue(trimmed(valueOf(line))));
+        else
+            fn(nameOf(line), std::nullopt);
+    });
+    return true;
 }
 
 bool TV730IniFile::SectionExists(const QString& section) const

@@ -92,11 +92,8 @@ void TV730TagMapProperty::LoadFromIni(const TV730IniFile& ini, const QString& se
     if (!general.isEmpty())
         text += SectionToText(kGeneral, ini.ReadSectionValues(general));
     int last = 0;
-    QStringList lines;
-    while (ReadSectionIfExists(ini, RowSection(section, last + 1), lines)) {
+    while (AppendSectionOfFile(text, ini, RowSection(section, last + 1), QString::number(last + 1)))
         ++last;
-        text += SectionToText(QString::number(last), lines);
-    }
     SetLoadedText(text);
     SetCount(last);
 }

@@ -62,12 +62,47 @@ const TV730TextSection* TV730SectionText::Find(const QString& name) const
     return found == m_firstByName.constEnd() ? nullptr : &m_sections[size_t(*found)];
 }
 
+namespace {
+
+void appendHeading(QString& text, const QString& name)
+{
+    text += u'[';
+    text += name;
+    text += u']';
+    text += kLineBreak;
+}
+
+} // namespace
+
 QString SectionToText(const QString& name, const QStringList& lines)
 {
-    QString text = u'[' + name + u']' + kLineBreak;
-    for (const QString& line : lines)
-        text += line + kLineBreak;
+    QString text;
+    appendHeading(text, name);
+    for (const QString& line : lines) {
+        text += line;
+        text += kLineBreak;
+    }
     return text + kLineBreak;
+}
+
+bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    const qsizetype start = text.size();
+    appendHeading(text, name);
+    const bool found = ini.ForEachSectionValue(section, [&text](QStringView line, std::optional<QStringView> value) {
+        text += line;
+        if (value) {
+            text += u'=';
+            text += *value;
+        }
+        text += kLineBreak;
+    });
+    if (!found) {
+        text.truncate(start);
+        return false;
+    }
+    text += kLineBreak;
+    return true;
 }
 
 namespace {

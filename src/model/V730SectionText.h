@@ -40,6 +40,11 @@ private:
 
 // "[name]", the lines and one empty line, each with CR LF.
 QString SectionToText(const QString& name, const QStringList& lines);
+// Appends SectionToText(name, the section's lines as ReadSectionValues gives
+// them), making neither the lines nor the section's text apart: a map of
+// many rows loads in one pass. False, appending nothing, when the file lacks
+// the section.
+bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name);
 
 // Adds the sections at the end of the file. A line with a name and "=" is
 // written as WriteString writes a key (quoted when it must be), any other line
