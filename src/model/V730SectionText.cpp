@@ -41,17 +41,24 @@ TV730SectionText TV730SectionText::Parse(const QString& text)
             return;
         // A section line as the INI file reads one back: bracketed with at
         // most blanks around. A line that a control character comes before
-        // is a line of the section there, and so here.
+        // is a line of the section there, and so here. The file puts a "/"
+        // into a name without one, and so takes a blank-trimmed line for a
+        // section only then: "[/name]" with blanks around stays a line of the
+        // section there. The file keeps every line that begins so as it
+        // stands, and so does this, for it to be written back alike.
         const QStringView bare = trimmedBlanks(raw);
-        if (bare.size() >= 2 && bare.front() == u'[' && bare.back() == u']') {
+        if (bare.size() >= 2 && bare.front() == u'[' && bare.back() == u']'
+            && (bare.size() == raw.size() || bare[1] != u'/')) {
             parsed.m_sections.push_back({bare.sliced(1, bare.size() - 2).toString(), {}});
             const QString key = parsed.m_sections.back().Name.toCaseFolded();
             if (!parsed.m_firstByName.contains(key))
                 parsed.m_firstByName.insert(key, int(parsed.m_sections.size() - 1));
             return;
         }
-        if (!parsed.m_sections.empty())
-            parsed.m_sections.back().Lines << bare.toString();
+        if (parsed.m_sections.empty())
+            return;
+        const bool keptAsItStands = bare.startsWith(QStringLiteral("[/"));
+        parsed.m_sections.back().Lines << (keptAsItStands ? raw : bare).toString();
     });
     return parsed;
 }

@@ -14,7 +14,9 @@ class TV730IniFile;
 // how the file held it, and would merge the lines of a repeated key. Lines
 // lose the blanks and tabs around them (a control character stays, as the
 // INI file keeps it); a line that, so trimmed, begins with "[" and ends with
-// "]" opens a section, as it does when the INI file reads it back; empty
+// "]" opens a section, as it does when the INI file reads it back: one whose
+// name begins with "/" does only without blanks around; a line beginning with
+// "[/" that opens none keeps its blanks (the file keeps it so); empty
 // lines, comments (";") and lines before the first section are dropped; every
 // other line stays, with or without "=".
 struct TV730TextSection

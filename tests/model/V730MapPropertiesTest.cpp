@@ -273,3 +273,47 @@ TEST_F(V730MapProperties, ARepeatedRowSectionGoesWithTheRowItRepeats)
         EXPECT_EQ(ini.GetText(), section(kind.row.arg(1), "Tag=b\r\n"));
     }
 }
+
+// The file reads a "[/...]" line with blanks around as a line of the section
+// before it. Taken for a row of its own, it moved the lines after it into
+// another section on the next store (a count that grew, or lines lost).
+TEST_F(V730MapProperties, ASlashSectionLineWithBlanksAroundStaysALineOfItsRow)
+{
+    const auto loaded = [](const QString& text) {
+        TV730IniFile ini(QString(), true);
+        ini.LoadBytes(text.toLatin1());
+        return ini;
+    };
+    // Each kind with its first row section.
+    std::vector<std::pair<TMapKind, QString>> kinds;
+    for (const TMapKind& kind : mapKinds())
+        kinds.emplace_back(kind, kind.row.arg(1));
+    kinds.emplace_back(TMapKind{"IEC61850Slave", addMap<TV730IEC61850SlaveMapProperty>, "", "", false, ""},
+                       kObject + "/MAP/LN1");
+    for (const char* form : {"[/devices/cfg/5/ts/2] ", " [/devices/cfg/5/ts/2]", "\t[/devices/cfg/5/ts/2]\t"}) {
+        SCOPED_TRACE(form);
+        for (const auto& [kind, row] : kinds) {
+            SCOPED_TRACE(kind.name);
+            TV730PropertyList bag;
+            TV730TagMapProperty* map = kind.make(bag, nullptr);
+            TV730IniFile ini = loaded(section(row, "a=1\r\n" + QString::fromLatin1(form) + "\r\nb=2\r\n"));
+            map->LoadFromIni(ini, kObject);
+            ASSERT_EQ(map->Count(), 1);
+            map->StoreToIni(ini, kObject);
+            const TV730IniFile reloaded = loaded(ini.GetText());
+            EXPECT_EQ(reloaded.ReadSectionValues(row), QStringList({"a=1", QString::fromLatin1(form), "b=2"}));
+            map->LoadFromIni(reloaded, kObject);
+            EXPECT_EQ(map->Count(), 1);
+        }
+    }
+}
+
+TEST_F(V730MapProperties, AnEditedRowNameWithBlanksAroundStillOpensARow)
+{
+    auto* map = addMap<TV730IEC61850SlaveMapProperty>(list, nullptr);
+    map->AcceptEditorResult("[LN1]\r\na=1\r\n [LN2] \r\nb=2\r\n", 2);
+    TV730IniFile ini = iniOf("");
+    map->StoreToIni(ini, kObject);
+    EXPECT_EQ(ini.ReadSections(), QStringList({kObject + "/MAP/LN1", kObject + "/MAP/LN2"}));
+    EXPECT_EQ(ini.ReadSectionValues(kObject + "/MAP/LN2"), QStringList({"b=2"}));
+}
