@@ -24,14 +24,6 @@ const QByteArray kPrimaryIni = "[Main]\r\nName=VX730\r\n"
                                "[Path]\r\nStorage=/var/storage\r\nUserware=/usr/ware\r\nConfiguration=/etc/cfg\r\n"
                                "[Version]\r\nVersion=2.1.0.7\r\n";
 
-std::set<QString> Files(const QString& folder)
-{
-    std::set<QString> names;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        names.insert(name);
-    return names;
-}
-
 // The link on a client of its own against pyftpdlib serving a folder that
 // plays the controller's file system: its descriptor and the ZRV fixture in
 // its configuration folder. The main window's FTP record names the server.
@@ -178,18 +170,15 @@ TEST_F(FTPLinkTest, ReadingTheConfigurationFetchesBothFoldersAndFillsTheRecords)
     EXPECT_EQ(ReadFileBytes(ExeFolder() + "V730/primary.ini"), kPrimaryIni);
     EXPECT_EQ(Primary.Configuration, "/etc/cfg");
     for (const int code : {kFolderLinks, kFolderExports}) {
-        std::set<QString> remote = Files(Remote(GetRemoteControllerPath(code)));
+        std::set<QString> remote = FileNames(Remote(GetRemoteControllerPath(code)));
         remote.erase("README");
         ASSERT_FALSE(remote.empty()) << code;
-        std::set<QString> fetched = Files(GetLocalControllerPath(code));
+        std::set<QString> fetched = FileNames(GetLocalControllerPath(code));
         EXPECT_EQ(fetched.erase("FileList.txt"), 1u) << code;
         EXPECT_EQ(fetched, remote) << code;
-        for (const QString& name : remote)
-            EXPECT_EQ(ReadFileBytes(GetLocalControllerPath(code) + name),
-                      ReadFileBytes(Remote(GetRemoteControllerPath(code)) + name))
-                << name.toStdString();
+        ExpectSameFileBytes(remote, GetLocalControllerPath(code), Remote(GetRemoteControllerPath(code)));
     }
-    EXPECT_TRUE(Files(GetLocalControllerPath(kFolderDevices)).empty());
+    EXPECT_TRUE(FileNames(GetLocalControllerPath(kFolderDevices)).empty());
     EXPECT_FALSE(Links.isEmpty());
     EXPECT_FALSE(Exports.isEmpty());
     EXPECT_TRUE(FtpLog().contains("Конфигурация считана успешно."));
@@ -217,7 +206,7 @@ TEST_F(FTPLinkTest, AFailingFolderLeavesTheOtherFetchedAndTheRecordsUnread)
         row.spoil();
         ASSERT_TRUE(ClearMirror(dir.path() + '/'));
         ASSERT_EQ(link.ReadConfiguration(), row.code);
-        EXPECT_FALSE(Files(GetLocalControllerPath(kFolderExports)).empty());
+        EXPECT_FALSE(FileNames(GetLocalControllerPath(kFolderExports)).empty());
         EXPECT_TRUE(Links.isEmpty());
         EXPECT_FALSE(QFile::exists(GetLocalControllerPath(kFolderLinks) + "a\\b.ini"));
         EXPECT_FALSE(client.Connected());
@@ -241,12 +230,11 @@ TEST_F(FTPLinkTest, WritingSendsEveryLocalIniFileOfBothFolders)
         const QString localFolder = GetLocalControllerPath(code);
         const QString remote = Remote(GetRemoteControllerPath(code));
         std::set<QString> sent;
-        for (const QString& name : Files(localFolder))
+        for (const QString& name : FileNames(localFolder))
             if (name.endsWith(".ini"))
                 sent.insert(name);
-        EXPECT_EQ(Files(remote), sent) << code;
-        for (const QString& name : sent)
-            EXPECT_EQ(ReadFileBytes(remote + name), ReadFileBytes(localFolder + name)) << name.toStdString();
+        EXPECT_EQ(FileNames(remote), sent) << code;
+        ExpectSameFileBytes(sent, remote, localFolder);
     }
     EXPECT_TRUE(FtpLog().contains("Запись конфигурации."));
 }
@@ -259,10 +247,10 @@ TEST_F(FTPLinkTest, AFailedUploadMakesTheWriteFailButTheOthersAreSent)
     QDir().mkpath(Remote("/etc/cfg/exports"));
     EXPECT_EQ(link.WriteConfiguration(), ProtocolResult::WriteError);
     std::set<QString> sent;
-    for (const QString& name : Files(GetLocalControllerPath(kFolderExports)))
+    for (const QString& name : FileNames(GetLocalControllerPath(kFolderExports)))
         if (name.endsWith(".ini"))
             sent.insert(name);
-    EXPECT_EQ(Files(Remote("/etc/cfg/exports")), sent);
+    EXPECT_EQ(FileNames(Remote("/etc/cfg/exports")), sent);
     EXPECT_FALSE(client.Connected());
 }
 

@@ -50,3 +50,17 @@ QByteArray Bytes(std::initializer_list<int> values)
         bytes.append(char(value));
     return bytes;
 }
+
+std::set<QString> FileNames(const QString& folder)
+{
+    std::set<QString> names;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        names.insert(name);
+    return names;
+}
+
+void ExpectSameFileBytes(const std::set<QString>& names, const QString& folder, const QString& other)
+{
+    for (const QString& name : names)
+        EXPECT_EQ(ReadFileBytes(folder + name), ReadFileBytes(other + name)) << name.toStdString();
+}

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <set>
 
 // Small file and byte helpers of the tests. The file helpers record a test
 // failure when the file cannot be opened.
@@ -15,6 +16,11 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes);
 // Copies every file below the folder `from` into `to`, making the folders on
 // the way; records a failure for a file that cannot be copied.
 void CopyFolderTree(const QString& from, const QString& to);
+// The names of the plain files in the folder.
+std::set<QString> FileNames(const QString& folder);
+// Records a failure for each of the names whose file in `folder` differs in
+// any byte from the one in `other`.
+void ExpectSameFileBytes(const std::set<QString>& names, const QString& folder, const QString& other);
 // count bytes of a fixed pattern that runs through all 256 values.
 QByteArray PatternBytes(int count);
 // The bytes written as numbers (0..255), for expected wire and record forms.

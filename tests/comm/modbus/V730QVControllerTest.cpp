@@ -199,13 +199,6 @@ protected:
         CopyFolderTree(Fixture("mirror-zrv/cfg"), this->rig.Remote("/etc/cfg"));
         QDir().mkpath(this->rig.Remote("/etc/cfg/links/old"));
     }
-    static std::set<QString> Files(const QString& folder)
-    {
-        std::set<QString> names;
-        for (const QString& name : QDir(folder).entryList(QDir::Files))
-            names.insert(name);
-        return names;
-    }
 
     // Exactly the files of the links and exports folders were fetched, byte
     // for byte, and the records were filled from them.
@@ -215,13 +208,11 @@ protected:
         EXPECT_EQ(Primary.Configuration, "/etc/cfg");
         for (const int code : {kFolderLinks, kFolderExports}) {
             const QString remote = this->rig.Remote(GetRemoteControllerPath(code));
-            ASSERT_FALSE(Files(remote).empty()) << code;
-            EXPECT_EQ(Files(GetLocalControllerPath(code)), Files(remote)) << code;
-            for (const QString& name : Files(remote))
-                EXPECT_EQ(ReadFileBytes(GetLocalControllerPath(code) + name), ReadFileBytes(remote + name))
-                    << name.toStdString();
+            ASSERT_FALSE(FileNames(remote).empty()) << code;
+            EXPECT_EQ(FileNames(GetLocalControllerPath(code)), FileNames(remote)) << code;
+            ExpectSameFileBytes(FileNames(remote), GetLocalControllerPath(code), remote);
         }
-        EXPECT_TRUE(Files(GetLocalControllerPath(kFolderDevices)).empty());
+        EXPECT_TRUE(FileNames(GetLocalControllerPath(kFolderDevices)).empty());
         EXPECT_FALSE(QDir(GetLocalControllerPath(kFolderLinks) + "old").exists());
         EXPECT_FALSE(Links.isEmpty());
         EXPECT_FALSE(Exports.isEmpty());
@@ -244,12 +235,11 @@ protected:
             const QString localFolder = GetLocalControllerPath(code);
             const QString remote = rig.Remote(GetRemoteControllerPath(code));
             std::set<QString> sent;
-            for (const QString& name : Files(localFolder))
+            for (const QString& name : FileNames(localFolder))
                 if (name.endsWith(".ini"))
                     sent.insert(name);
-            EXPECT_EQ(Files(remote), sent) << code;
-            for (const QString& name : sent)
-                EXPECT_EQ(ReadFileBytes(remote + name), ReadFileBytes(localFolder + name)) << name.toStdString();
+            EXPECT_EQ(FileNames(remote), sent) << code;
+            ExpectSameFileBytes(sent, remote, localFolder);
         }
     }
 
@@ -303,7 +293,7 @@ TEST_F(QVControllerConfiguration, ReadingStopsAtADescriptorWithoutItsFolders)
     ASSERT_TRUE(rig.Ready());
     rig.PutRemote("/usr/moravel/primary.ini", "[Main]\r\nName=VX730\r\n");
     EXPECT_EQ(rig.Facade->ReadConfiguration(), ProtocolResult::RecordsFailed);
-    EXPECT_TRUE(Files(GetLocalControllerPath(kFolderLinks)).empty());
+    EXPECT_TRUE(FileNames(GetLocalControllerPath(kFolderLinks)).empty());
     EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
 }
 
@@ -313,7 +303,7 @@ TEST_F(QVControllerConfiguration, AnUnlistableFolderEndsTheReadingBeforeTheRecor
     QDir(rig.Remote("/etc/cfg/exports")).removeRecursively();
     // The binding raises for a folder the controller does not have.
     EXPECT_THROW(rig.Facade->ReadConfiguration(), EVX730Excetion);
-    EXPECT_FALSE(Files(GetLocalControllerPath(kFolderLinks)).empty());
+    EXPECT_FALSE(FileNames(GetLocalControllerPath(kFolderLinks)).empty());
     EXPECT_TRUE(Links.isEmpty());
     EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
 }
