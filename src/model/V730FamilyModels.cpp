@@ -43,15 +43,31 @@ QStringList SplitCommaText(const QString& text)
     return items;
 }
 
+QStringList ReadModemPoolTypes(const TV730IniFile& ini, const QString& section)
+{
+    QStringList codes;
+    for (const QString& code : SplitCommaText(ini.ReadString(section, QStringLiteral("mdmpooltypes"), QString()))) {
+        if (!code.isEmpty() && !codes.contains(code))
+            codes.append(code);
+    }
+    codes.sort();
+    return codes;
+}
+
 bool TV730DeviceModel::ReadListEntry(const TV730IniFile& ini, const QString& section)
 {
     TV730CustomModel::ReadListEntry(ini, section);
-    m_modemPoolTypes.clear();
-    for (const QString& code : SplitCommaText(ini.ReadString(section, QStringLiteral("mdmpooltypes"), QString()))) {
-        if (!code.isEmpty() && !m_modemPoolTypes.contains(code))
-            m_modemPoolTypes.append(code);
-    }
-    m_modemPoolTypes.sort();
+    m_modemPoolTypes = ReadModemPoolTypes(ini, section);
+    return true;
+}
+
+bool TV730PlcIIModel::ReadListEntry(const TV730IniFile& ini, const QString& section)
+{
+    TV730CustomModel::ReadListEntry(ini, section);
+    m_modemPoolTypes = ReadModemPoolTypes(ini, section);
+    m_firmwarePath = TypeCode() == kLumorRFType
+                         ? ini.ReadString(section, QStringLiteral("fwpath"), DefaultFirmwarePath())
+                         : QString();
     return true;
 }
 

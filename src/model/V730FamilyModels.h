@@ -71,6 +71,10 @@ public:
     TModel* GetModel(int index) { return static_cast<TModel*>(TBase::GetModel(index)); }
 };
 
+// The modem-pool type codes of "mdmpooltypes" in a type's section: sorted as
+// texts, without repeats or empty items.
+QStringList ReadModemPoolTypes(const TV730IniFile& ini, const QString& section);
+
 // A device type: also the modem-pool type codes ("mdmpooltypes") whose pools
 // a device of the type may use as its channel.
 class TV730DeviceModel : public TV730CustomModel
@@ -88,6 +92,34 @@ public:
 
 private:
     QStringList m_modemPoolTypes;
+};
+
+// A modem-pool type: also the pool type codes ("mdmpooltypes") whose pools a
+// pool of the type may chain to as its channels, and for the Lumor RF base
+// modem the controller folder of the radio modules' firmware images.
+class TV730PlcIIModel : public TV730CustomModel
+{
+    V730_OBJECT_CLASS(TV730PlcIIModel, TV730CustomModel)
+
+public:
+    using TV730CustomModel::TV730CustomModel;
+
+    // The type code of the Lumor RF base modem, the one type with "fwpath".
+    static constexpr int kLumorRFType = 19;
+    static QString DefaultFirmwarePath() { return QStringLiteral("/media/flash/LumorRF"); }
+
+    TV730NodeClassList* NodeClasses() const override { return PlcIINodeClasses; }
+    // Sorted as texts, without repeats.
+    const QStringList& ModemPoolTypes() const { return m_modemPoolTypes; }
+    // "fwpath" of the Lumor RF type (its default when the key is missing);
+    // empty for every other type.
+    const QString& FirmwarePath() const { return m_firmwarePath; }
+
+    bool ReadListEntry(const TV730IniFile& ini, const QString& section) override;
+
+private:
+    QStringList m_modemPoolTypes;
+    QString m_firmwarePath;
 };
 
 // The items of a comma text: separated by commas or blanks, an item in double
@@ -114,7 +146,6 @@ inline constexpr char kV730SyncModelList[] = "TV730SyncModelList";
 inline constexpr char kV730AccountModel[] = "TV730AccountModel";
 inline constexpr char kV730AccountCfgModel[] = "TV730AccountCfgModel";
 inline constexpr char kV730AccountModelList[] = "TV730AccountModelList";
-inline constexpr char kV730PlcIIModel[] = "TV730PlcIIModel";
 inline constexpr char kV730PlcIICfgModel[] = "TV730PlcIICfgModel";
 inline constexpr char kV730PlcIIModelList[] = "TV730PlcIIModelList";
 inline constexpr char kV730TimePlanModel[] = "TV730TimePlanModel";
@@ -150,7 +181,6 @@ using TV730AccountModel = TV730FamilyModel<kV730AccountModel, &AccountNodeClasse
 using TV730AccountCfgModel = TV730FamilyCfgModel<kV730AccountCfgModel>;
 using TV730AccountModelList = TV730FamilyModelList<kV730AccountModelList, TV730AccountModel, TV730AccountCfgModel>;
 
-using TV730PlcIIModel = TV730FamilyModel<kV730PlcIIModel, &PlcIINodeClasses>;
 using TV730PlcIICfgModel = TV730FamilyCfgModel<kV730PlcIICfgModel>;
 using TV730PlcIIModelList = TV730FamilyModelList<kV730PlcIIModelList, TV730PlcIIModel, TV730PlcIICfgModel>;
 

@@ -231,6 +231,22 @@ TEST_F(V730TypeModels, DeviceTypesKnowTheirModemPoolTypesSorted)
     EXPECT_EQ(devices->FindModel("31")->ModemPoolTypes(), QStringList());
 }
 
+TEST_F(V730TypeModels, PoolTypesKnowTheirChannelPoolTypesAndOnlyTheLumorRFTypeItsFirmwareFolder)
+{
+    PutLocal("plc/types.ini", "[plc/types/15]\r\ntype=15\r\nmdmpooltypes=7 4,\"12\",4\r\nfwpath=/x/\r\n"
+                              "[plc/types/19]\r\ntype=19\r\n"
+                              "[plc/types/20]\r\ntype=19\r\nfwpath=/media/sd/fw\r\n");
+    auto pools = TV730CustomObject::Create<TV730PlcIIModelList>(Params());
+    TV730PlcIIModel* reserve = pools->FindModel("15");
+    ASSERT_NE(reserve, nullptr);
+    EXPECT_EQ(reserve->ModemPoolTypes(), QStringList({"12", "4", "7"}));
+    EXPECT_EQ(reserve->FirmwarePath(), "");
+    EXPECT_EQ(reserve->NodeClasses(), PlcIINodeClasses);
+    EXPECT_EQ(pools->FindModel("19")->ModemPoolTypes(), QStringList());
+    EXPECT_EQ(pools->FindModel("19")->FirmwarePath(), "/media/flash/LumorRF");
+    EXPECT_EQ(pools->FindModel("20")->FirmwarePath(), "/media/sd/fw");
+}
+
 TEST(V730TypeModelsCommaText, ItemsAreSeparatedByCommasOrBlanksAndMayBeQuoted)
 {
     EXPECT_EQ(SplitCommaText("a,b c"), QStringList({"a", "b", "c"}));
