@@ -39,3 +39,12 @@ QString SafeJoinPath(const QString& folder, const QString& relativePath)
         throw EVX730Excetion(QStringLiteral("Недопустимый путь к файлу: \"%1\"").arg(relativePath));
     return joined(folder, path);
 }
+
+QString SafeJoinControllerPath(const QString& folder, const QString& controllerPath)
+{
+    QString path = controllerPath;
+    path.remove(u'$');
+    path.replace(u'\\', u'/');
+    const QStringList levels = path.split(u'/', Qt::SkipEmptyParts);
+    return levels.isEmpty() ? folder : SafeJoinPath(folder, levels.join(u'/'));
+}

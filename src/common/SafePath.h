@@ -24,3 +24,10 @@ QString SafeJoinName(const QString& folder, const QString& name);
 
 // folder + "/" + the path with every "\" turned into "/".
 QString SafeJoinPath(const QString& folder, const QString& relativePath);
+
+// The local mirror of a controller path below the folder: "/" and "\" both
+// separate levels, empty levels and every "$" are dropped (the mirror has
+// always named its files so), and the levels are joined through
+// SafeJoinPath, so ".." raises as there. A path without levels gives the
+// folder itself.
+QString SafeJoinControllerPath(const QString& folder, const QString& controllerPath);

@@ -147,12 +147,9 @@ QString TV730Archives::localFolderPath()
         // levels (empty ones and "$" dropped, as the mirror has always named
         // them) are joined below the device folder only through the safe
         // join, so ".." cannot lead out of it.
-        QString remote = GetRemoteFolder();
-        remote.remove(QLatin1Char('$'));
-        remote.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        const QStringList levels = remote.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        m_localFolder = levels.isEmpty() ? DeviceFolder()
-                                         : SafeJoinPath(DeviceFolder(), levels.join(QLatin1Char('/'))) + QLatin1Char('/');
+        m_localFolder = SafeJoinControllerPath(DeviceFolder(), GetRemoteFolder());
+        if (!m_localFolder.endsWith(QLatin1Char('/')))
+            m_localFolder += QLatin1Char('/');
     }
     return m_localFolder;
 }

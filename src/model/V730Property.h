@@ -221,6 +221,13 @@ protected:
     void ChangeValue(T& field, const T& value)
     {
         CheckWritable();
+        AssignValue(field, value);
+    }
+    // A change the program makes on the user's behalf (a default that follows
+    // from another value): as ChangeValue, but also for a read-only property.
+    template <class T>
+    void AssignValue(T& field, const T& value)
+    {
         if (field == value) {
             m_hasValue = true;
             return;

@@ -193,6 +193,9 @@ public:
     bool HasError() override;
 
 protected:
+    // The program's own change of the text: as SetText, but also while
+    // read-only.
+    void AssignText(const QString& text) { AssignValue(m_text, text); }
     // A clone of kind T (made from name, group, caption, choice list and the
     // current text, which becomes its initial text) added to the list.
     template <class T>

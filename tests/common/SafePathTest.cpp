@@ -71,3 +71,28 @@ TEST(SafePath, RelativePathsAreCheckedPartByPart)
         }
     }
 }
+
+TEST(SafePath, ControllerPathsMirrorWithoutEmptyLevelsAndDollars)
+{
+    const struct
+    {
+        QString path;
+        QString joined;  // empty: refused
+    } cases[] = {
+        {"/usr/moravel/store/RaRaV/rim5.sgp", "/base/usr/moravel/store/RaRaV/rim5.sgp"},
+        {"\\usr\\\\moravel\\$store$\\", "/base/usr/moravel/store"},
+        {"//", "/base/"},
+        {"", "/base/"},
+        {"/usr/../../etc/passwd", ""},
+        {"/usr/$..$/etc", ""},
+        {"/usr/./x", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (!c.joined.isEmpty()) {
+            EXPECT_EQ(SafeJoinControllerPath("/base/", c.path), c.joined);
+            continue;
+        }
+        EXPECT_THROW(SafeJoinControllerPath("/base/", c.path), EVX730Excetion);
+    }
+}
