@@ -35,10 +35,15 @@ QStringView TrimIniText(QStringView text)
     return text.sliced(b, e - b);
 }
 
-bool ParseIniInteger(QStringView text, int& value)
+namespace {
+
+// The digits after the prefix: a magnitude up to the limit of the number's
+// base and sign.
+bool parseIniDigits(QStringView text, quint64 hexLimit, quint64 decimalLimit, quint64& magnitude, bool& hex,
+                    bool& negative)
 {
     int base = 10;
-    bool negative = false;
+    negative = false;
     if (text.startsWith(u'$')) {
         base = 16;
         text = text.sliced(1);
@@ -51,17 +56,45 @@ bool ParseIniInteger(QStringView text, int& value)
     }
     if (text.isEmpty())
         return false;
-    const quint64 limit = base == 16 ? 0xFFFFFFFFull : quint64(std::numeric_limits<int>::max()) + (negative ? 1 : 0);
+    hex = base == 16;
+    const quint64 limit = hex ? hexLimit : decimalLimit + (negative ? 1 : 0);
     quint64 v = 0;
     for (QChar c : text) {
         const int digit = digitValue(c.unicode(), base);
         if (digit < 0)
             return false;
-        v = v * quint64(base) + quint64(digit);
-        if (v > limit)
+        // Tested before the step, so that no product wraps around.
+        if (v > (limit - quint64(digit)) / quint64(base))
             return false;
+        v = v * quint64(base) + quint64(digit);
     }
-    value = base == 16 ? std::bit_cast<int>(quint32(v)) : int(negative ? -qint64(v) : qint64(v));
+    magnitude = v;
+    return true;
+}
+
+} // namespace
+
+bool ParseIniInteger(QStringView text, int& value)
+{
+    quint64 v = 0;
+    bool hex = false;
+    bool negative = false;
+    if (!parseIniDigits(text, 0xFFFFFFFFull, quint64(std::numeric_limits<int>::max()), v, hex, negative))
+        return false;
+    value = hex ? std::bit_cast<int>(quint32(v)) : int(negative ? -qint64(v) : qint64(v));
+    return true;
+}
+
+bool ParseIniInt64(QStringView text, qint64& value)
+{
+    constexpr quint64 max = quint64(std::numeric_limits<qint64>::max());
+    quint64 v = 0;
+    bool hex = false;
+    bool negative = false;
+    if (!parseIniDigits(text, max, max, v, hex, negative))
+        return false;
+    // 0 - v in unsigned arithmetic, so that the minimum's magnitude converts.
+    value = negative ? qint64(0 - v) : qint64(v);
     return true;
 }
 

@@ -16,6 +16,8 @@ QStringView TrimIniText(QStringView text);
 // "0x" or "0X" (taken as the bit pattern: 0xFFFFFFFF is -1). Nothing else may
 // follow the digits.
 bool ParseIniInteger(QStringView text, int& value);
+// The same within 64 bits; hexadecimal up to the largest positive number.
+bool ParseIniInt64(QStringView text, qint64& value);
 
 // The whole file's bytes; none for an empty name or a missing file. Raises
 // EVX730Excetion ("Не удалось загрузить файл: <name>.") when the file exists

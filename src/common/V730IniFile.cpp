@@ -16,6 +16,7 @@
 
 namespace {
 
+using Internal::ParseIniInt64;
 using Internal::ParseIniInteger;
 
 QStringView trimmed(QStringView text) { return Internal::TrimIniText(text); }
@@ -938,6 +939,17 @@ int TV730IniFile::ReadInteger(const QString& section, const QString& key, int de
 }
 
 void TV730IniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+qint64 TV730IniFile::ReadInt64(const QString& section, const QString& key, qint64 defaultValue) const
+{
+    qint64 v;
+    return ParseIniInt64(ReadString(section, key, QString()), v) ? v : defaultValue;
+}
+
+void TV730IniFile::WriteInt64(const QString& section, const QString& key, qint64 value)
 {
     WriteString(section, key, QString::number(value));
 }

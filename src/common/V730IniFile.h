@@ -141,6 +141,10 @@ public:
     // (up to eight digits, taken as the 32-bit pattern: 0xFFFFFFFF is -1).
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
     void WriteInteger(const QString& section, const QString& key, int value);
+    // The same within 64 bits (hexadecimal up to the largest positive
+    // number), for the few keys whose range passes 32 bits.
+    qint64 ReadInt64(const QString& section, const QString& key, qint64 defaultValue) const;
+    void WriteInt64(const QString& section, const QString& key, qint64 value);
     bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     void WriteBool(const QString& section, const QString& key, bool value);
     // Either "." or "," is the decimal separator on reading; writing uses ".".

@@ -5,6 +5,7 @@
 #include "V730IniFile.h"
 #include "V730ModelText.h"
 
+#include <algorithm>
 #include <cmath>
 
 // ---- TV730FloatProperty ------------------------------------------------------
@@ -182,6 +183,58 @@ void TV730IntegerProperty::StoreToIni(TV730IniFile& ini, const QString& section)
 QString TV730IntegerProperty::GetDisplayText() const
 {
     return QString::number(GetAsInteger());
+}
+
+// ---- TV730Integer64Property --------------------------------------------------
+
+TV730Integer64Property::TV730Integer64Property(const QString& name, const QString& group, const QString& caption,
+                                               qint64 initialValue, double minimum, double maximum)
+    : TV730IntegerProperty(name, group, caption, 0, minimum, maximum, nullptr)
+{
+    // The base's constructor takes only 32 bits.
+    SetInitialFloat(double(initialValue));
+}
+
+qint64 TV730Integer64Property::GetAsInt64() const
+{
+    const double truncated = std::trunc(Value());
+    if (IsNanDouble(truncated))
+        return 0;
+    // 2^63 itself is out of range: the upper bound is the largest double
+    // below it.
+    constexpr double upper = 9223372036854774784.0;
+    return qint64(std::clamp(truncated, double(std::numeric_limits<qint64>::min()), upper));
+}
+
+TV730CustomProperty* TV730Integer64Property::Clone(TV730PropertyList& list) const
+{
+    return AddClone(std::make_unique<TV730Integer64Property>(Name(), Group(), Caption(), 0, kNoBound, kNoBound), list);
+}
+
+void TV730Integer64Property::SetValue(const QVariant& value)
+{
+    SetAsFloat(std::nearbyint(VarToDouble(value)));
+}
+
+void TV730Integer64Property::SetInitialValue(const QVariant& value)
+{
+    SetInitialFloat(std::nearbyint(VarToDouble(value)));
+}
+
+void TV730Integer64Property::LoadFromIni(const TV730IniFile& ini, const QString& section)
+{
+    SetInitialFloat(double(ini.ReadInt64(GetSection(section), Key(), GetAsInt64())));
+}
+
+void TV730Integer64Property::StoreToIni(TV730IniFile& ini, const QString& section) const
+{
+    if (Stored())
+        ini.WriteInt64(GetSection(section), Key(), GetAsInt64());
+}
+
+QString TV730Integer64Property::GetDisplayText() const
+{
+    return QString::number(GetAsInt64());
 }
 
 TV730CustomProperty* TV730IntegerMinEmptyProperty::Clone(TV730PropertyList& list) const

@@ -115,6 +115,29 @@ public:
     QString GetDisplayText() const override;
 };
 
+// An integer whose range passes 32 bits (a firmware build number up to 2^32):
+// read, held, shown and written as 64 bits, where the 32-bit kind would drop
+// a larger number on reading and clamp it on writing. GetAsInteger stays the
+// 32-bit view for callers that want one.
+class TV730Integer64Property : public TV730IntegerProperty
+{
+public:
+    TV730Integer64Property(const QString& name, const QString& group, const QString& caption, qint64 initialValue,
+                           double minimum, double maximum);
+
+    // The value truncated towards zero.
+    qint64 GetAsInt64() const;
+    void SetAsInt64(qint64 value) { SetAsFloat(double(value)); }
+
+    TV730CustomProperty* Clone(TV730PropertyList& list) const override;
+    void SetValue(const QVariant& value) override;
+    void SetInitialValue(const QVariant& value) override;
+    QVariant GetValue() const override { return GetAsInt64(); }
+    void LoadFromIni(const TV730IniFile& ini, const QString& section) override;
+    void StoreToIni(TV730IniFile& ini, const QString& section) const override;
+    QString GetDisplayText() const override;
+};
+
 class TV730IntegerMinEmptyProperty : public TV730MinEmptyKind<TV730IntegerProperty>
 {
 public:

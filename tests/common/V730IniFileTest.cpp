@@ -212,6 +212,37 @@ TEST(V730IniFile, IntegersAndBooleans)
     EXPECT_EQ(out.ReadSectionValues("s"), QStringList({"i=-42", "on=1", "off=0"}));
 }
 
+TEST(V730IniFile, SixtyFourBitIntegers)
+{
+    const struct
+    {
+        const char* text;
+        qint64 value;
+    } cases[] = {
+        {"4294967296", 4294967296LL},
+        {"2147483648", 2147483648LL},
+        {"-12", -12},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", 99},
+        {"18446744073709551626", 99},
+        {"$100000000", 4294967296LL},
+        {"0x7FFFFFFFFFFFFFFF", std::numeric_limits<qint64>::max()},
+        {"0x8000000000000000", 99},
+        {"12x", 99},
+        {"", 99},
+    };
+    TV730IniFile ini;
+    for (const auto& c : cases) {
+        ini.WriteString("s", "k", QString::fromLatin1(c.text));
+        EXPECT_EQ(ini.ReadInt64("s", "k", 99), c.value) << c.text;
+    }
+    ini.WriteInt64("s", "k", 4294967296LL);
+    EXPECT_EQ(ini.ReadString("s", "k", QString()), "4294967296");
+    // The 32-bit reading of the same key still refuses it.
+    EXPECT_EQ(ini.ReadInteger("s", "k", 99), 99);
+}
+
 TEST(V730IniFile, FloatsWithEitherSeparator)
 {
     TV730IniFile ini(fixture("numbers.ini"), true);

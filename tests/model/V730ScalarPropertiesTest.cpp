@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -109,6 +110,51 @@ TEST_F(V730ScalarProperties, IntegersTruncateTowardsZero)
     integer->SetValue("17");
     EXPECT_EQ(integer->GetAsInteger(), 17);
     EXPECT_THROW(integer->SetValue("семнадцать"), EConvertError);
+}
+
+TEST_F(V730ScalarProperties, SixtyFourBitIntegersKeepNumbersAbove32BitsThroughLoadAndStore)
+{
+    const double twoTo32 = 4294967296.0;
+    const struct
+    {
+        const char* stored;
+        qint64 read;
+    } cases[] = {
+        {"4294967296", 4294967296LL},
+        {"2147483648", 2147483648LL},
+        {"0x80000000", 2147483648LL},
+        {"4294967297", 7},  // beyond the maximum: dropped, the value stays
+        {"-1", 7},
+        {"x", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TV730PropertyList own;
+        auto* build = own.AddNew<TV730Integer64Property>("UpdateBuild", "Общие", "Сборка", 7, 0, twoTo32);
+        TV730IniFile in;
+        in.WriteString("/plc/cfg/1", "UpdateBuild", QString::fromLatin1(c.stored));
+        build->LoadFromIni(in, "/plc/cfg/1");
+        EXPECT_EQ(build->GetAsInt64(), c.read);
+        EXPECT_EQ(build->GetValue(), QVariant(c.read));
+        EXPECT_EQ(build->GetDisplayText(), QString::number(c.read));
+        TV730IniFile out;
+        build->StoreToIni(out, "/plc/cfg/1");
+        EXPECT_EQ(out.ReadString("/plc/cfg/1", "UpdateBuild", QString()), QString::number(c.read));
+    }
+
+    auto* build = list.AddNew<TV730Integer64Property>("b", "Общие", "Сборка", 0, 0, twoTo32);
+    build->SetValue("3000000000");
+    EXPECT_EQ(build->GetAsInt64(), 3000000000LL);
+    // The 32-bit view clamps; the held value does not.
+    EXPECT_EQ(build->GetAsInteger(), std::numeric_limits<int>::max());
+    EXPECT_THROW(build->SetValue(4294967297.0), ERangeError);
+    EXPECT_EQ(build->GetAsInt64(), 3000000000LL);
+    build->SetAsInt64(4294967296LL);
+    TV730PropertyList copies;
+    auto* copy = dynamic_cast<TV730Integer64Property*>(build->Clone(copies));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetAsInt64(), 4294967296LL);
+    EXPECT_EQ(copy->Maximum(), twoTo32);
 }
 
 TEST_F(V730ScalarProperties, DisplayTexts)
