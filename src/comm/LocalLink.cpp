@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdio>
 
 namespace {
 
@@ -226,7 +225,7 @@ bool TLocalLink::Pack(const QString& sourceFolder) const
     const QString packed = m_configFile + QStringLiteral(".zip");
     if (!WriteConfigArchive(sourceFolder, packed))
         return false;
-    return std::rename(QFile::encodeName(packed).constData(), QFile::encodeName(m_configFile).constData()) == 0;
+    return ReplaceFileWith(packed, m_configFile);
 }
 
 void RegisterLocalLink(TLinkFactory& factory)

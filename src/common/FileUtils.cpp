@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 bool CreateFolderPath(const QString& path)
 {
     if (path.isEmpty())
@@ -144,4 +148,27 @@ QString MakeTempFileName(const QString& prefix)
     if (!f.open())
         return {};
     return f.fileName();
+}
+
+namespace {
+
+// The permission bits of a file created now with mode 0666. Reading the umask
+// means setting it: the mask set meanwhile keeps group and others out, so a
+// file another thread creates in that moment errs on the private side.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool ReplaceFileWith(const QString& completed, const QString& target)
+{
+    const QByteArray from = QFile::encodeName(completed);
+    const QByteArray to = QFile::encodeName(target);
+    struct stat replaced {};
+    const mode_t mode = ::stat(to.constData(), &replaced) == 0 ? replaced.st_mode & 0777 : newFileMode();
+    return ::chmod(from.constData(), mode) == 0 && std::rename(from.constData(), to.constData()) == 0;
 }

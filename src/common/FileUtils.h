@@ -31,3 +31,9 @@ bool SaveTextToFile(const QString& fileName, const QString& text, bool append, b
 bool LoadTextFromFile(const QString& fileName, QString& text);
 // A new, empty, uniquely named file in the system's temporary folder.
 QString MakeTempFileName(const QString& prefix);
+// Renames a file completed under a name of its own over target in one step.
+// It takes the permissions of the file it replaces, or for a new target those
+// a file created now gets (0666 less the umask): a temporary file is made
+// readable by its owner alone. False when either step fails; target is then
+// untouched.
+bool ReplaceFileWith(const QString& completed, const QString& target);

@@ -17,9 +17,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 const char kTempFolderFailure[] = "Не удалось создать временную директорию %1!";
@@ -115,10 +112,7 @@ bool TV730Config::ArchiveZip(const QString& folder, const QString& archiveFile)
     part.close();
     if (!WriteConfigArchive(folder, part.fileName()))
         return false;
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(part.fileName()).constData(),
-                            QFile::encodeName(target.absoluteFilePath()).constData(), error);
-    if (error)
+    if (!ReplaceFileWith(part.fileName(), target.absoluteFilePath()))
         throw EVX730Excetion(QStringLiteral("Не удалось удалить существующий файл ") + archiveFile + u'.');
     part.setAutoRemove(false);
     return true;

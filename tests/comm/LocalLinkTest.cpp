@@ -195,6 +195,22 @@ TEST_F(LocalLinkTest, FailedPackLeavesPreviousFile)
     EXPECT_EQ(ReadFileBytes(Path("c.vx730cfg")), before);
 }
 
+TEST_F(LocalLinkTest, CommitKeepsTheModeOfTheReplacedFileOrGivesANewFileTheUmaskDefault)
+{
+    const TScopedUmask mask(022);
+    MakeZip(Path("c.vx730cfg"), {{"a.ini", "before"}});
+    ASSERT_TRUE(QFile::setPermissions(Path("c.vx730cfg"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ReadGroup));
+    TLocalLink existing(Path("c.vx730cfg"));
+    EXPECT_EQ(existing.Commit(), 0);
+    EXPECT_EQ(FileMode(Path("c.vx730cfg")), 0640);
+    EXPECT_EQ(ZipListing(Path("c.vx730cfg")), "VX730 Configuration File\na.ini=before\n");
+
+    TLocalLink fresh(Path("n.vx730cfg"));
+    EXPECT_EQ(fresh.Commit(), 0);
+    EXPECT_EQ(FileMode(Path("n.vx730cfg")), 0644);
+}
+
 TEST_F(LocalLinkTest, NamesInBothEncodingsRoundTrip)
 {
     MakeZip(Path("c.vx730cfg"), {{"Отчёт.ini", "1", false, true}, {"Журнал.ini", "2"}});

@@ -1,4 +1,5 @@
 #include "FileUtils.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -148,4 +150,53 @@ TEST(FileUtils, MakeTempFileName)
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith("ovx"));
     QFile::remove(a);
     QFile::remove(b);
+}
+
+// A file completed under a temporary name (created 0600) must end as the file
+// it replaces was, or as a file created normally, never private by accident.
+TEST(FileUtils, ReplaceFileWithKeepsTheReplacedModeOrTheUmaskDefault)
+{
+    const struct
+    {
+        unsigned umask;
+        int existingMode; // -1: no file to replace
+        int expected;
+    } cases[] = {
+        {022, -1, 0644}, {027, -1, 0640}, {077, -1, 0600}, {0, -1, 0666},
+        {022, 0664, 0664}, {0, 0600, 0600}, {077, 0755, 0755}, {022, 0444, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << ", existing " << c.existingMode);
+        QTemporaryDir tmp;
+        const QString target = tmp.filePath("backup.zip");
+        const QString completed = tmp.filePath("backup.zip.Ab12Cd");
+        if (c.existingMode >= 0) {
+            WriteFileBytes(target, "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(c.existingMode)), 0);
+        }
+        WriteFileBytes(completed, "new");
+        ASSERT_EQ(::chmod(QFile::encodeName(completed).constData(), 0600), 0);
+        const TScopedUmask mask(c.umask);
+
+        ASSERT_TRUE(ReplaceFileWith(completed, target));
+        EXPECT_EQ(FileMode(target), c.expected);
+        EXPECT_EQ(ReadFileBytes(target), "new");
+        EXPECT_FALSE(QFileInfo::exists(completed));
+        const mode_t after = ::umask(c.umask);
+        EXPECT_EQ(after, mode_t(c.umask)) << "the umask must be left as it was";
+    }
+}
+
+TEST(FileUtils, ReplaceFileWithFailsWithoutTouchingTheTarget)
+{
+    QTemporaryDir tmp;
+    const QString target = tmp.filePath("backup.zip");
+    WriteFileBytes(target, "old");
+    EXPECT_FALSE(ReplaceFileWith(tmp.filePath("missing"), target));
+    EXPECT_EQ(ReadFileBytes(target), "old");
+
+    // A folder cannot be renamed over a file.
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath("folder")));
+    EXPECT_FALSE(ReplaceFileWith(tmp.filePath("folder"), target));
+    EXPECT_EQ(ReadFileBytes(target), "old");
 }

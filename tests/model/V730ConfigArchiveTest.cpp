@@ -1,6 +1,7 @@
 #include "FSFileList.h"
 #include "ForwardingProtocol.h"
 #include "QtTestPrinters.h"
+#include "TestFiles.h"
 #include "ToolProcess.h"
 #include "TypedModelTestSupport.h"
 #include "V730Config.h"
@@ -111,6 +112,22 @@ TEST_F(V730ConfigArchive, AFailedBackupKeepsTheOldFileAndLeavesNothingBeside)
 
     ASSERT_TRUE(config.StoreToArchive(ArchivePath()));
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"backup.vx730"});
+    EXPECT_TRUE(FileEntries(ArchivePath()).contains("$info$.ini"));
+}
+
+// The backup is completed in a private temporary file; the finished file must
+// still be readable as a normally created one, or as the file it replaced.
+TEST_F(V730ConfigArchive, ABackupTakesTheModeOfANewFileOrOfTheFileItReplaces)
+{
+    PutTree();
+    const TScopedUmask mask(022);
+    ASSERT_TRUE(config.StoreToArchive(ArchivePath()));
+    EXPECT_EQ(FileMode(ArchivePath()), 0644);
+
+    ASSERT_TRUE(QFile::setPermissions(ArchivePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ReadGroup));
+    ASSERT_TRUE(config.StoreToArchive(ArchivePath()));
+    EXPECT_EQ(FileMode(ArchivePath()), 0640);
     EXPECT_TRUE(FileEntries(ArchivePath()).contains("$info$.ini"));
 }
 

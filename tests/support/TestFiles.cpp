@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 QByteArray ReadFileBytes(const QString& path)
 {
     QFile f(path);
@@ -21,6 +23,21 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+int FileMode(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 0777);
+}
+
+TScopedUmask::TScopedUmask(unsigned mask) : m_saved(::umask(mode_t(mask))) {}
+
+TScopedUmask::~TScopedUmask()
+{
+    ::umask(mode_t(m_saved));
 }
 
 void CopyFolderTree(const QString& from, const QString& to)

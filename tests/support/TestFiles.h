@@ -21,6 +21,20 @@ std::set<QString> FileNames(const QString& folder);
 // Records a failure for each of the names whose file in `folder` differs in
 // any byte from the one in `other`.
 void ExpectSameFileBytes(const std::set<QString>& names, const QString& folder, const QString& other);
+// The permission bits (0777) of the file; -1 when it does not exist.
+int FileMode(const QString& path);
+// The process's umask set to mask for the life of the object.
+class TScopedUmask
+{
+public:
+    explicit TScopedUmask(unsigned mask);
+    ~TScopedUmask();
+    TScopedUmask(const TScopedUmask&) = delete;
+    TScopedUmask& operator=(const TScopedUmask&) = delete;
+
+private:
+    unsigned m_saved;
+};
 // count bytes of a fixed pattern that runs through all 256 values.
 QByteArray PatternBytes(int count);
 // The bytes written as numbers (0..255), for expected wire and record forms.
