@@ -46,6 +46,16 @@ void splitRemotePath(const QString& remotePath, QString& folder, QString& name)
     name = remotePath.mid(slash + 1);
 }
 
+// The cached choice list of the type, made on first use.
+template <class TList>
+TList& cachedLinkValues(std::map<QString, std::unique_ptr<TList>>& cache, TV730Config& root, const QString& typeId)
+{
+    std::unique_ptr<TList>& values = cache[typeId];
+    if (!values)
+        values = std::make_unique<TList>(root, typeId);
+    return *values;
+}
+
 } // namespace
 
 struct TV730Config::TChoice
@@ -399,10 +409,17 @@ TV730ValueList* TV730Config::GetDeviceLinkChoices(const QString& deviceTypeId)
 
 TV730LinksValueList& TV730Config::GetDeviceLinkValues(const QString& deviceTypeId)
 {
-    std::unique_ptr<TV730LinksValueList>& values = m_deviceLinkValues[deviceTypeId];
-    if (!values)
-        values = std::make_unique<TV730LinksValueList>(*this, deviceTypeId);
-    return *values;
+    return cachedLinkValues(m_deviceLinkValues, *this, deviceTypeId);
+}
+
+TV730ValueList* TV730Config::GetMdmLinkChoices(const QString& poolTypeId)
+{
+    return &GetMdmLinkValues(poolTypeId);
+}
+
+TV730MdmLinksValueList& TV730Config::GetMdmLinkValues(const QString& poolTypeId)
+{
+    return cachedLinkValues(m_mdmLinkValues, *this, poolTypeId);
 }
 
 // ---- Journal -----------------------------------------------------------------
@@ -483,6 +500,8 @@ void TV730Config::Reset()
     for (const auto& [name, holder] : m_lists)
         holder->Reset();
     for (const auto& [typeId, values] : m_deviceLinkValues)
+        values->Clear();
+    for (const auto& [typeId, values] : m_mdmLinkValues)
         values->Clear();
     m_tagList.reset();
     ClearChanges();

@@ -16,6 +16,7 @@ class TQVFSAdapter;
 class TV730Archives;
 class TV730Info;
 class TV730LinksValueList;
+class TV730MdmLinksValueList;
 class TV730TagList;
 class TV730TypedDynList;
 class TV730TypedDynListInfo;
@@ -93,10 +94,14 @@ public:
     void FillValueList(TV730ValueList& list);
     TV730ValueList* GetChoices(TV730RootChoice kind) override;
     TV730ValueList* GetDeviceLinkChoices(const QString& deviceTypeId) override;
+    TV730ValueList* GetMdmLinkChoices(const QString& poolTypeId) override;
     void ChoicesChanged(TV730RootChoice kind) override;
     int ZRVModuleDOCount(const QString& typeCode) override;
     // The channels a device of the type may use, one cached list per type.
     TV730LinksValueList& GetDeviceLinkValues(const QString& deviceTypeId);
+    // The channels a modem pool of the type may be chained to, one cached
+    // list per type.
+    TV730MdmLinksValueList& GetMdmLinkValues(const QString& poolTypeId);
 
     // The operator's login, written into the journal.
     const QString& UserName() const { return m_userName; }
@@ -205,6 +210,7 @@ private:
     std::unique_ptr<TChoice> m_choices[kChoiceKinds];
     std::unique_ptr<TQVFSAdapter> m_fsAdapter;
     std::map<QString, std::unique_ptr<TV730LinksValueList>> m_deviceLinkValues;
+    std::map<QString, std::unique_ptr<TV730MdmLinksValueList>> m_mdmLinkValues;
     TDateTime m_journalTime;
     TV730CfgChanges m_changes;
     QString m_userName;

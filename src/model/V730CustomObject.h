@@ -74,6 +74,9 @@ public:
     // The links and modem pools a device of the type may use; null for a
     // root that keeps none.
     virtual TV730ValueList* GetDeviceLinkChoices(const QString& /*deviceTypeId*/) { return nullptr; }
+    // The links and modem pools a modem pool of the type may be chained to;
+    // null for a root that keeps none.
+    virtual TV730ValueList* GetMdmLinkChoices(const QString& /*poolTypeId*/) { return nullptr; }
     // The device list, loaded on first use; null for a root that keeps none.
     virtual TV730TypedDynList* GetDevices() { return nullptr; }
     // The subsystem list, loaded on first use; null for a root that keeps

@@ -6,8 +6,18 @@
 
 #include <QScopeGuard>
 
-TV730LinksValueList::TV730LinksValueList(TV730Config& root, const QString& deviceTypeId)
-    : m_root(root), m_deviceTypeId(deviceTypeId)
+namespace {
+
+template <class TModelList>
+const QStringList* poolTypesOf(TModelList* models, const QString& typeId)
+{
+    const auto* model = models ? models->FindModel(typeId) : nullptr;
+    return model ? &model->ModemPoolTypes() : nullptr;
+}
+
+} // namespace
+
+TV730LinksValueList::TV730LinksValueList(TV730Config& root, const QString& typeId) : m_root(root), m_typeId(typeId)
 {
     SetOnFill([this](TV730ValueList&) { FillIfEmpty(); });
 }
@@ -29,14 +39,23 @@ void TV730LinksValueList::Fill()
         for (int i = 0; i < links->GetCount(); ++i)
             Add(links->GetItem(i)->GetBranch(), links->GetItem(i)->Description());
     }
-    TV730DeviceModelList* deviceModels = m_root.GetDeviceModels();
-    const TV730DeviceModel* deviceType = deviceModels ? deviceModels->FindModel(m_deviceTypeId) : nullptr;
+    const QStringList* allowed = AllowedPoolTypes();
     TV730TypedDynList* pools = m_root.GetPlcIIs();
-    if (!deviceType || !pools)
+    if (!allowed || !pools)
         return;
     for (int i = 0; i < pools->GetCount(); ++i) {
         const TV730TypedDynListNode* pool = pools->GetItem(i);
-        if (pool->Model() && deviceType->ModemPoolTypes().contains(QString::number(pool->Model()->TypeCode())))
+        if (pool->Model() && allowed->contains(QString::number(pool->Model()->TypeCode())))
             Add(pool->GetBranch(), pool->Description());
     }
+}
+
+const QStringList* TV730LinksValueList::AllowedPoolTypes() const
+{
+    return poolTypesOf(m_root.GetDeviceModels(), m_typeId);
+}
+
+const QStringList* TV730MdmLinksValueList::AllowedPoolTypes() const
+{
+    return poolTypesOf(Root().GetPlcIIModels(), TypeId());
 }

@@ -373,6 +373,32 @@ TEST_F(V730Config, TheDeviceChannelsAreTheLinksAndThePoolsTheDeviceTypeAllows)
     EXPECT_EQ(meters.GetCount(), 3);
 }
 
+TEST_F(V730Config, ThePoolChannelsAreTheLinksAndThePoolsThePoolTypeAllows)
+{
+    PlcIINodeClasses->Add(0, TTestPlc::StaticClass());
+    RegisterV730Class(TTestPlcList::StaticClass());
+    PutLocal("plc/types.ini", "[plc/types/1]\r\ntype=4\r\nmdmpooltypes=6,4\r\n[plc/types/2]\r\ntype=6\r\n");
+    PutControllerText("/usr/moravel/cfg/plc/list.ini", "[plc/list]\r\nnextid=4\r\n"
+                                                       "[plc/list/1]\r\ntype=1\r\ndescription=PLC 1\r\n"
+                                                       "[plc/list/2]\r\ntype=2\r\ndescription=Радио\r\n"
+                                                       "[plc/list/3]\r\ntype=9\r\ndescription=Без типа\r\n");
+    TV730MdmLinksValueList& chained = config.GetMdmLinkValues("1");
+    EXPECT_EQ(&chained, &config.GetMdmLinkValues("1"));
+    EXPECT_EQ(static_cast<IV730ConfigRoot&>(config).GetMdmLinkChoices("1"), &chained);
+    EXPECT_EQ(ValueListItems(chained), QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть", "/plc/cfg/1=PLC 1",
+                                                    "/plc/cfg/2=Радио"}));
+    // A pool type without "mdmpooltypes", an unknown one and a device type
+    // of the same id offer the links only.
+    for (const char* typeId : {"2", "99", "3"}) {
+        SCOPED_TRACE(typeId);
+        EXPECT_EQ(ValueListItems(config.GetMdmLinkValues(typeId)),
+                  QStringList({"/links/cfg/1=COM1", "/links/cfg/2=Сеть"}));
+    }
+    config.Reset();
+    EXPECT_TRUE(chained.IsEmpty());
+    EXPECT_EQ(chained.GetCount(), 4);
+}
+
 TEST_F(V730Config, SingleFilesGoThroughATemporaryFolderThatIsRemovedAfterwards)
 {
     controller.PutFile("/usr/moravel/cfg/version.txt", Encode1251(QStringLiteral("Версия 5\r\n")));
