@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -258,10 +260,10 @@ int printLoadPeak(const QString& fileName)
     return before < 0 || peak < 0 ? 1 : 0;
 }
 
-// Distinct three-character names, none equal to another without regard to
-// case: ASCII and Windows-1251 lowercase without the characters that end a
-// name, open a section or a comment, or would be trimmed.
-QByteArray distinctName(int n)
+// Characters that are names on their own, none equal to another without
+// regard to case: ASCII and Windows-1251 lowercase without the characters
+// that end a name, open a section or a comment, or would be trimmed.
+const QByteArray& nameAlphabet()
 {
     static const QByteArray alphabet = [] {
         QByteArray chars;
@@ -272,11 +274,38 @@ QByteArray distinctName(int n)
             chars += char(c);
         return chars;
     }();
-    const int base = int(alphabet.size());
+    return alphabet;
+}
+
+// Distinct three-character names.
+QByteArray distinctName(int n)
+{
+    const int base = int(nameAlphabet().size());
     QByteArray name;
     for (int i = 0; i < 3; ++i, n /= base)
-        name += alphabet[n % base];
+        name += nameAlphabet()[n % base];
     return name;
+}
+
+// The shortest distinct names: one character while the alphabet lasts, then two.
+QByteArray shortName(int n)
+{
+    const int base = int(nameAlphabet().size());
+    if (n < base)
+        return nameAlphabet().mid(n, 1);
+    n -= base;
+    return nameAlphabet().mid(n % base, 1) + nameAlphabet().mid(n / base, 1);
+}
+
+// Sections "[/s]" of the same keys, each a distinct shortest name with an
+// empty value: every section pays its records and its key lookup structure
+// for the fewest bytes.
+QByteArray sectionsOfKeys(int keys, qsizetype targetSize)
+{
+    QByteArray section = "[/s]\n";
+    for (int k = 0; k < keys; ++k)
+        section += shortName(k) + "=\n";
+    return section.repeated(std::max<qsizetype>(1, targetSize / section.size()));
 }
 
 // One line per name; the count is one past a growth of the name tables (they
@@ -291,53 +320,53 @@ QByteArray distinctLines(const QByteArray& head, const QByteArray& before, const
     return text;
 }
 
+// The resident memory a load adds at its peak, measured in a fresh process.
+void reportLoadPeak(const QString& what, const QString& file)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), file});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        std::printf("peak of %s: the child run failed\n", qPrintable(what));
+        return;
+    }
+    const qint64 peak = child.readAllStandardOutput().split(' ').first().toLongLong();
+    const double size = double(QFileInfo(file).size());
+    const double times = double(peak) / size;
+    std::printf("load peak of %-36s %8.1f MiB for %6.1f MiB: %5.1fx the file (target: within 12x) %s\n",
+                qPrintable(what), double(peak) / (1024 * 1024), size / (1024 * 1024), times,
+                times <= 12 ? "met" : "MISSED");
+}
+
 void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
 {
     // The shortest lines of each kind cost the most records for their size:
-    // sections, lines without "=" and keys, with LF endings.
-    const QString brackets = tmp.filePath("brackets.ini");
-    const QString bracketsLf = tmp.filePath("brackets-lf.ini");
-    const QString pairs = tmp.filePath("pairs.ini");
-    const QString bare = tmp.filePath("bare.ini");
-    const QString emptyValues = tmp.filePath("empty-values.ini");
-    const QString distinctKeys = tmp.filePath("distinct-keys.ini");
-    const QString distinctSections = tmp.filePath("distinct-sections.ini");
-    const QString distinctSlashSections = tmp.filePath("distinct-slash-sections.ini");
-    if (!writeFile(brackets, QByteArray("[]\r\n").repeated(3 * 1024 * 1024))
-        || !writeFile(bracketsLf, QByteArray("[]\n").repeated(4 * 1024 * 1024))
-        || !writeFile(pairs, "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024))
-        || !writeFile(bare, "[/s]\n" + QByteArray("a\n").repeated(6 * 1024 * 1024))
-        || !writeFile(emptyValues, "[/s]\n" + QByteArray("a=\n").repeated(4 * 1024 * 1024))
-        || !writeFile(distinctKeys, distinctLines("[/s]\n", "", "=\n"))
-        || !writeFile(distinctSections, distinctLines({}, "[", "]\n"))
-        || !writeFile(distinctSlashSections, distinctLines({}, "[/", "]\n")))
-        return;
-    const struct
-    {
-        const char* what;
-        QString file;
-    } files[] = {{"the controller file above", controllerFile},
-                 {"\"[]\" lines", brackets},
-                 {"\"[]\" lines, LF", bracketsLf},
-                 {"\"a=b\" lines", pairs},
-                 {"\"a\" lines, LF", bare},
-                 {"\"a=\" lines, LF", emptyValues},
-                 {"distinct \"abc=\" keys, LF", distinctKeys},
-                 {"distinct \"[abc]\" sections, LF", distinctSections},
-                 {"distinct \"[/abc]\" sections, LF", distinctSlashSections}};
-    for (const auto& f : files) {
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), f.file});
-        if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-            std::printf("peak of %s: the child run failed\n", f.what);
-            continue;
-        }
-        const qint64 peak = child.readAllStandardOutput().split(' ').first().toLongLong();
-        const double size = double(QFileInfo(f.file).size());
-        const double times = double(peak) / size;
-        std::printf("load peak of %-32s %8.1f MiB for %6.1f MiB: %5.1fx the file (target: within 12x) %s\n",
-                    f.what, double(peak) / (1024 * 1024), size / (1024 * 1024), times, times <= 12 ? "met" : "MISSED");
-    }
+    // sections, lines without "=" and keys, with LF endings. Sections of
+    // distinct shortest keys pay the key lookup of a section besides: the
+    // counts are those just past a growth of a table and beside the count
+    // where a section gets one.
+    std::vector<std::pair<QString, std::function<QByteArray()>>> inputs = {
+        {QStringLiteral("\"[]\" lines"), [] { return QByteArray("[]\r\n").repeated(3 * 1024 * 1024); }},
+        {QStringLiteral("\"[]\" lines, LF"), [] { return QByteArray("[]\n").repeated(4 * 1024 * 1024); }},
+        {QStringLiteral("\"a=b\" lines"), [] { return "[/s]\r\n" + QByteArray("a=b\r\n").repeated(10 * 1024 * 1024); }},
+        {QStringLiteral("\"a\" lines, LF"), [] { return "[/s]\n" + QByteArray("a\n").repeated(6 * 1024 * 1024); }},
+        {QStringLiteral("\"a=\" lines, LF"), [] { return "[/s]\n" + QByteArray("a=\n").repeated(4 * 1024 * 1024); }},
+        {QStringLiteral("\"=\" lines, LF"), [] { return "[/s]\n" + QByteArray("=\n").repeated(6 * 1024 * 1024); }},
+        {QStringLiteral("\"=\" and \"a=\" alternating, LF"),
+         [] { return "[/s]\n" + QByteArray("=\na=\n").repeated(12 * 1024 * 1024 / 5); }},
+        {QStringLiteral("\"[/s]\" of 49 of \"=\" and \"a=\", LF"),
+         [] { return ("[/s]\n" + QByteArray("=\na=\n").repeated(24) + "=\n").repeated(12 * 1024 * 1024 / 127); }},
+        {QStringLiteral("distinct \"abc=\" keys, LF"), [] { return distinctLines("[/s]\n", "", "=\n"); }},
+        {QStringLiteral("distinct \"[abc]\" sections, LF"), [] { return distinctLines({}, "[", "]\n"); }},
+        {QStringLiteral("distinct \"[/abc]\" sections, LF"), [] { return distinctLines({}, "[/", "]\n"); }},
+    };
+    for (int keys : {1, 2, 5, 17, 25, 32, 33, 49, 64, 65, 97, 193})
+        inputs.emplace_back(QStringLiteral("\"[/s]\" of %1 short keys, LF").arg(keys),
+                            [keys] { return sectionsOfKeys(keys, 12 * 1024 * 1024); });
+    reportLoadPeak(QStringLiteral("the controller file above"), controllerFile);
+    const QString file = tmp.filePath("peak.ini");
+    for (const auto& [what, text] : inputs)
+        if (writeFile(file, text()))
+            reportLoadPeak(what, file);
 }
 
 } // namespace

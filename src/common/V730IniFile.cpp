@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -161,6 +162,51 @@ std::uint64_t lowerAsciiQuad(std::uint64_t quad)
     return quad | (((fromA & ~pastZ) & (0x80 * kLanes)) >> 2);
 }
 
+// Names compared equal without regard to case have equal lengths. The
+// index compares the name looked up with every record its probe meets, so
+// names of one length that differ (keys numbered alike, sections of one path)
+// are told apart four ASCII units a word; the first word holding other units
+// hands the rest to the case-folding comparison, from the start of a
+// surrogate pair, so that a pair is folded whole.
+bool sameName(QStringView a, QStringView b)
+{
+    const qsizetype size = a.size();
+    if (size != b.size())
+        return false;
+    const char16_t* ua = a.utf16();
+    const char16_t* ub = b.utf16();
+    qsizetype i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t qa;
+        std::uint64_t qb;
+        std::memcpy(&qa, ua + i, sizeof qa);
+        std::memcpy(&qb, ub + i, sizeof qb);
+        if (qa == qb)
+            continue;
+        qa = qFromLittleEndian(qa);
+        qb = qFromLittleEndian(qb);
+        if (((qa | qb) & 0xFF80FF80FF80FF80ull) != 0)
+            break;
+        if (lowerAsciiQuad(qa) != lowerAsciiQuad(qb))
+            return false;
+    }
+    for (; i < size; ++i) {
+        const char16_t ca = ua[i];
+        const char16_t cb = ub[i];
+        if (ca == cb)
+            continue;
+        if ((ca | cb) >= 0x80)
+            break;
+        if ((ca | 0x20) != (cb | 0x20) || (ca | 0x20) < u'a' || (ca | 0x20) > u'z')
+            return false;
+    }
+    if (i == size)
+        return true;
+    if (i > 0 && QChar::isHighSurrogate(ua[i - 1]))
+        --i;
+    return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 std::uint32_t TIniNameIndex::Hash(QStringView name)
@@ -190,9 +236,20 @@ std::uint32_t TIniNameIndex::Hash(QStringView name)
 
 void TIniNameIndex::Clear()
 {
+    m_flat = {};
     m_segments.clear();
     m_size = 0;
     m_count = 0;
+}
+
+TIniNameIndex::TSlot& TIniNameIndex::slot(std::size_t i)
+{
+    return m_size <= kSegmentSlots ? m_flat[i] : m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)];
+}
+
+const TIniNameIndex::TSlot& TIniNameIndex::slot(std::size_t i) const
+{
+    return m_size <= kSegmentSlots ? m_flat[i] : m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)];
 }
 
 // Almost every table fits one segment: those are walked as a plain array, as
@@ -201,10 +258,10 @@ template <class Self, class Fn>
 decltype(auto) TIniNameIndex::withSlots(Self& self, const Fn& fn)
 {
     if (self.m_size <= kSegmentSlots) {
-        auto* flat = self.m_segments.front().data();
+        auto* flat = self.m_flat.data();
         return fn([flat](std::size_t i) -> auto& { return flat[i]; });
     }
-    return fn([&self](std::size_t i) -> auto& { return self.slot(i); });
+    return fn([&self](std::size_t i) -> auto& { return self.m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)]; });
 }
 
 template <class Match>
@@ -215,10 +272,10 @@ std::size_t TIniNameIndex::slotOf(std::uint32_t hash, const Match& match) const
     return withSlots(*this, [&](const auto& at) {
         const std::size_t mask = m_size - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const TSlot& s = at(i);
-            if (s.last < 0)
+            const TSlot s = at(i);
+            if (s == kEmpty)
                 return kNone;
-            if (s.hash == hash && match(s.last))
+            if (match(s))
                 return i;
         }
     });
@@ -226,83 +283,126 @@ std::size_t TIniNameIndex::slotOf(std::uint32_t hash, const Match& match) const
 
 namespace {
 
-// Puts the slot into the first empty one from its home.
-template <class Slot, class At>
-void placeAt(const At& at, std::size_t mask, const Slot& s)
+// Puts the record into the first empty slot from its home.
+template <class At>
+void placeAt(const At& at, std::size_t mask, std::uint32_t hash, qint32 position)
 {
-    std::size_t i = s.hash & mask;
-    while (at(i).last >= 0)
+    std::size_t i = hash & mask;
+    while (at(i) >= 0)
         i = (i + 1) & mask;
-    at(i) = s;
+    at(i) = position;
 }
 
 } // namespace
-
-void TIniNameIndex::place(const TSlot& s)
-{
-    withSlots(*this, [&](const auto& at) { placeAt(at, m_size - 1, s); });
-}
 
 template <class Match, class Next>
 int TIniNameIndex::Find(std::uint32_t hash, const Match& match, const Next& next) const
 {
     const std::size_t i = slotOf(hash, match);
-    return i == kNone ? -1 : next(slot(i).last);
+    return i == kNone ? -1 : next(slot(i));
 }
 
-template <class Match, class Next>
-void TIniNameIndex::Append(int position, std::uint32_t hash, const Match& match, const Next& next)
+template <class Match, class Next, class HashOf>
+void TIniNameIndex::Append(int position, std::uint32_t hash, const Match& match, const Next& next,
+                           const HashOf& hashOf)
 {
     const std::size_t found = slotOf(hash, match);
     if (found != kNone) {
-        int& last = slot(found).last;
+        TSlot& last = slot(found);
         next(position) = next(last);
         next(last) = position;
         last = position;
         return;
     }
-    if ((m_count + 1) * 4 > m_size * 3)
-        grow();
-    place({hash, position});
+    if ((std::size_t(m_count) + 1) * 4 > std::size_t(m_size) * 3)
+        grow(hashOf);
+    withSlots(*this, [&](const auto& at) { placeAt(at, m_size - 1, hash, position); });
     next(position) = position;
     ++m_count;
 }
 
-template <class Match, class Next>
-void TIniNameIndex::RemoveFirst(std::uint32_t hash, const Match& match, const Next& next)
+template <class Match, class Next, class HashOf>
+void TIniNameIndex::RemoveFirst(std::uint32_t hash, const Match& match, const Next& next, const HashOf& hashOf)
 {
     const std::size_t i = slotOf(hash, match);
     if (i == kNone)
         return;
-    const int last = slot(i).last;
+    const int last = slot(i);
     const int first = next(last);
     if (first == last)
-        eraseSlot(i);
+        eraseSlot(i, hashOf);
     else
         next(last) = next(first);
     next(first) = -1;
 }
 
-void TIniNameIndex::grow()
+// The size a growth leaves for that many names: the least that keeps the
+// table at most three quarters full.
+std::size_t TIniNameIndex::sizeFor(std::size_t count)
+{
+    std::size_t size = 8;
+    while (count * 4 > size * 3)
+        size *= 2;
+    return size;
+}
+
+void TIniNameIndex::Reserve(std::size_t count)
+{
+    Q_ASSERT(m_size == 0);
+    allocate(sizeFor(count));
+}
+
+// Empty slots for a table of the size; a larger table keeps the segments it
+// has and gains the missing ones.
+void TIniNameIndex::allocate(std::size_t size)
+{
+    if (size <= kSegmentSlots) {
+        m_flat.assign(size, kEmpty);
+    } else {
+        if (!m_flat.empty())
+            m_segments.push_back(std::exchange(m_flat, {}));
+        while (m_segments.size() * kSegmentSlots < size)
+            m_segments.emplace_back(kSegmentSlots, kEmpty);
+    }
+    m_size = std::uint32_t(size);
+}
+
+template <class HashOf>
+void TIniNameIndex::grow(const HashOf& hashOf)
 {
     const std::size_t oldSize = m_size;
-    m_size = oldSize == 0 ? 8 : oldSize * 2;
-    if (m_size > kSegmentSlots) {
-        while (m_segments.size() * kSegmentSlots < m_size)
-            m_segments.emplace_back(kSegmentSlots);
-        rehashInPlace(oldSize);
+    const std::size_t size = oldSize == 0 ? 8 : oldSize * 2;
+    if (size > kSegmentSlots) {
+        allocate(size);
+        rehashInPlace(oldSize, hashOf);
         return;
     }
-    // A table of one segment is small: placing its slots anew in a fresh
-    // array costs less than keeping track of them in place.
-    std::vector<TSlot> fresh(m_size);
-    if (m_segments.empty())
-        m_segments.emplace_back();
-    const auto at = [&fresh](std::size_t i) -> TSlot& { return fresh[i]; };
-    for (const TSlot& s : m_segments.front())
-        if (s.last >= 0)
-            placeAt(at, m_size - 1, s);
-    m_segments.front().swap(fresh);
+    rebuild(size, hashOf);
+}
+
+template <class HashOf>
+void TIniNameIndex::ShrinkToFit(const HashOf& hashOf)
+{
+    const std::size_t size = sizeFor(m_count);
+    if (size < m_size)
+        rebuild(size, hashOf);
+}
+
+// Places the slots anew in a table of the size: for a table of one segment
+// at most, which costs less so than keeping track of the slots in place, and
+// for a table that shrinks.
+template <class HashOf>
+void TIniNameIndex::rebuild(std::size_t size, const HashOf& hashOf)
+{
+    TIniNameIndex fresh;
+    fresh.allocate(size);
+    withSlots(fresh, [&](const auto& at) {
+        for (std::size_t i = 0; i < m_size; ++i)
+            if (const TSlot s = slot(i); s != kEmpty)
+                placeAt(at, size - 1, hashOf(s), s);
+    });
+    fresh.m_count = m_count;
+    *this = std::move(fresh);
 }
 
 // The old slots sit in the lower half of the doubled table, each still
@@ -311,24 +411,25 @@ void TIniNameIndex::grow()
 // latter, which then waits in its stead), so every placed slot is reached
 // from its home over placed slots only, which never move again: the table
 // ends as linear probing wants it without a second array.
-void TIniNameIndex::rehashInPlace(std::size_t oldSize)
+template <class HashOf>
+void TIniNameIndex::rehashInPlace(std::size_t oldSize, const HashOf& hashOf)
 {
     std::vector<bool> waiting(oldSize);
     for (std::size_t i = 0; i < oldSize; ++i)
-        waiting[i] = slot(i).last >= 0;
-    const auto free = [&](std::size_t j) { return slot(j).last < 0 || (j < oldSize && waiting[j]); };
+        waiting[i] = slot(i) != kEmpty;
+    const auto free = [&](std::size_t j) { return slot(j) == kEmpty || (j < oldSize && waiting[j]); };
     const std::size_t mask = m_size - 1;
     for (std::size_t i = 0; i < oldSize; ++i) {
         while (waiting[i]) {
             TSlot& moving = slot(i);
-            std::size_t target = moving.hash & mask;
+            std::size_t target = hashOf(moving) & mask;
             while (!free(target))
                 target = (target + 1) & mask;
             if (target == i) {
                 waiting[i] = false;
-            } else if (slot(target).last < 0) {
+            } else if (slot(target) == kEmpty) {
                 slot(target) = moving;
-                moving = TSlot {};
+                moving = kEmpty;
                 waiting[i] = false;
             } else {
                 std::swap(slot(target), moving);
@@ -340,24 +441,26 @@ void TIniNameIndex::rehashInPlace(std::size_t oldSize)
 
 // Linear probing without tombstones: the slots after the erased one that
 // could not sit in their home slot move back into the gap.
-void TIniNameIndex::eraseSlot(std::size_t i)
+template <class HashOf>
+void TIniNameIndex::eraseSlot(std::size_t i, const HashOf& hashOf)
 {
     const std::size_t mask = m_size - 1;
-    for (std::size_t j = (i + 1) & mask; slot(j).last >= 0; j = (j + 1) & mask) {
-        const std::size_t home = slot(j).hash & mask;
+    for (std::size_t j = (i + 1) & mask; slot(j) != kEmpty; j = (j + 1) & mask) {
+        const std::size_t home = hashOf(slot(j)) & mask;
         const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
         if (movable) {
             slot(i) = slot(j);
             i = j;
         }
     }
-    slot(i) = TSlot {};
+    slot(i) = kEmpty;
     --m_count;
 }
 
 } // namespace Internal
 
 using Internal::TIniNameIndex;
+using Internal::sameName;
 
 namespace {
 
@@ -371,14 +474,6 @@ constexpr qsizetype kCompactionFloor = 4096;
 bool worthCompacting(qsizetype dead, qsizetype total)
 {
     return dead > kCompactionFloor && dead * 2 > total;
-}
-
-// Names looked up are mostly written as they stand in the file: the plain
-// comparison settles those before the case-folding one. Names that compare
-// equal without regard to case have equal lengths.
-bool sameName(QStringView a, QStringView b)
-{
-    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 bool holdsLineBreak(QStringView text)
@@ -556,13 +651,21 @@ void TV730IniFile::takeText(QString text, bool normalise)
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: ") + m_fileName + u'.');
     Clear();
     m_buffer = std::move(text);
+    // A section's key table is built once the section is complete, at the
+    // size its key lines need, while they are still in the cache: growing
+    // it line by line would hash every name again at each growth.
     int open = -1;
     ForEachLine(QStringView(m_buffer), [&](QStringView raw) {
+        const int before = open;
         if (normalise)
             addLoadedLine(raw, open);
         else
             addPieceLine(bufferAt(raw), raw, open);
+        if (open != before && before >= 0)
+            keyTableIfLong(before);
     });
+    if (open >= 0)
+        keyTableIfLong(open);
 }
 
 // Each loaded line is looked at trimmed: an empty or comment line stays as it
@@ -657,7 +760,10 @@ void TV730IniFile::addLine(int section, qint32 at, const TShape& shape)
     line.at = at;
     line.shape = packShape(shape, m_apartShapes);
     appendLine(m_lines, s.lastLine, line);
-    countLineOrIndex(section, position);
+    if (s.HasKeyTable())
+        indexLine(section, position);
+    else
+        ++s.linesOrTable;
 }
 
 auto TV730IniFile::sectionMatch(QStringView name) const
@@ -684,10 +790,20 @@ auto TV730IniFile::lineLinks()
     return [this](int i) -> qint32& { return m_lines[std::size_t(i)].nextOfName; };
 }
 
+auto TV730IniFile::sectionHashes() const
+{
+    return [this](int i) { return TIniNameIndex::Hash(nameOf(m_sections[std::size_t(i)])); };
+}
+
+auto TV730IniFile::lineHashes() const
+{
+    return [this](int i) { return TIniNameIndex::Hash(nameOf(m_lines[std::size_t(i)])); };
+}
+
 void TV730IniFile::indexSection(int section)
 {
     const QStringView name = nameOf(m_sections[std::size_t(section)]);
-    m_sectionIndex.Append(section, TIniNameIndex::Hash(name), sectionMatch(name), sectionLinks());
+    m_sectionIndex.Append(section, TIniNameIndex::Hash(name), sectionMatch(name), sectionLinks(), sectionHashes());
 }
 
 // Only for a section that has a key table.
@@ -698,38 +814,51 @@ void TV730IniFile::indexLine(int section, int line)
         return;
     const QStringView name = nameOf(l);
     m_keyTables[m_sections[std::size_t(section)].KeyTable()].Append(line, TIniNameIndex::Hash(name), keyMatch(name),
-                                                                    lineLinks());
+                                                                    lineLinks(), lineHashes());
 }
 
-void TV730IniFile::countLineOrIndex(int section, int line)
+void TV730IniFile::keyTableIfLong(int section)
 {
-    TSection& s = m_sections[std::size_t(section)];
-    if (s.HasKeyTable())
-        indexLine(section, line);
-    else if (++s.linesOrTable > kScanLines)
+    const TSection& s = m_sections[std::size_t(section)];
+    if (!s.HasKeyTable() && s.linesOrTable > kScanLines)
         buildKeyTable(section);
 }
 
+// The table starts at the size the section's key lines need if their names
+// are distinct, so that building it hashes each name once, and shrinks when
+// names repeat: kept at that size, a section of two names alternating on the
+// shortest lines would cost more than its bound. The start is also held to
+// an eighth of the section's text in slots, so that even the moment before
+// the shrink stays within a small part of what the section's text may cost;
+// a section of shorter lines grows the table as it goes.
 void TV730IniFile::buildKeyTable(int section)
 {
-    m_sections[std::size_t(section)].linesOrTable = ~qint32(m_keyTables.size());
-    m_keyTables.emplace_back();
-    findLiveLine(m_sections[std::size_t(section)], [&](int i) {
+    TSection& s = m_sections[std::size_t(section)];
+    std::size_t keys = 0;
+    std::size_t text = 0;
+    forEachLine(s, [&](const TLine& line) {
+        keys += line.HasValue() ? 1 : 0;
+        text += std::size_t(shapeOf(line).Length()) + 1;
+    });
+    s.linesOrTable = ~qint32(m_keyTables.size());
+    TIniNameIndex& table = m_keyTables.emplace_back();
+    table.Reserve(std::min(keys, text / 8));
+    findLiveLine(s, [&](int i) {
         indexLine(section, i);
         return false;
     });
+    table.ShrinkToFit(lineHashes());
 }
 
 void TV730IniFile::buildIndexes()
 {
-    // The tables grow as they go: sized for every record, they would cost
-    // most for files whose records share few names.
+    // The section index grows as it goes: sized for every section, it would
+    // cost most for files whose sections share few names.
     m_sectionIndex.Clear();
     m_keyTables.clear();
     for (std::size_t s = 0; s < m_sections.size(); ++s) {
         indexSection(int(s));
-        if (m_sections[s].linesOrTable > kScanLines)
-            buildKeyTable(int(s));
+        keyTableIfLong(int(s));
     }
 }
 
@@ -921,6 +1050,7 @@ void TV730IniFile::WriteString(const QString& section, const QString& key, const
     const int k = findKey(s, key);
     if (k < 0) {
         addLine(s, at, shape);
+        keyTableIfLong(s);
         return;
     }
     // A key that was found holds no "=", so the new line has the old one's
@@ -1084,7 +1214,7 @@ void TV730IniFile::EraseSection(const QString& section)
     const int s = findSection(section);
     if (s < 0)
         return;
-    m_sectionIndex.RemoveFirst(TIniNameIndex::Hash(section), sectionMatch(section), sectionLinks());
+    m_sectionIndex.RemoveFirst(TIniNameIndex::Hash(section), sectionMatch(section), sectionLinks(), sectionHashes());
     TSection& erased = m_sections[std::size_t(s)];
     findLiveLine(erased, [&](int i) {
         TLine& line = m_lines[std::size_t(i)];
@@ -1111,7 +1241,7 @@ void TV730IniFile::DeleteKey(const QString& section, const QString& key)
         return;
     const TSection& owner = m_sections[std::size_t(s)];
     if (owner.HasKeyTable())
-        m_keyTables[owner.KeyTable()].RemoveFirst(TIniNameIndex::Hash(key), keyMatch(key), lineLinks());
+        m_keyTables[owner.KeyTable()].RemoveFirst(TIniNameIndex::Hash(key), keyMatch(key), lineLinks(), lineHashes());
     TLine& line = m_lines[std::size_t(k)];
     dropText(line.at, shapeOf(line).Length());
     line.shape |= TLine::kDeleted;

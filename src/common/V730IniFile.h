@@ -16,57 +16,75 @@
 namespace Internal {
 
 // Case-insensitive open-addressing index from a name to the chain of records
-// that hold it. A slot keeps the hash and the chain's last record; each record
-// links to the next record of its name and the last one back to the first, so
+// that hold it. A slot keeps only the chain's last record; each record links
+// to the next record of its name and the last one back to the first, so
 // finding the first, appending and removing the first cost the same whatever
 // the number of records of one name. The index stores positions only, never
-// names: the owner supplies match(position), telling whether that record holds
-// the name looked for, and next(position), the record's link.
+// names nor hashes: a slot of four bytes keeps a table just past a growth
+// (three eighths full) within a few bytes per name, which a file of
+// one-character keys needs to stay within its memory bound. The owner
+// supplies match(position), telling whether that record holds the name looked
+// for (names of other lengths are told apart without reading them),
+// next(position), the record's link, and hashOf(position), the hash of its
+// name, which a growth and a removal need to find a moved slot's home.
 class TIniNameIndex
 {
 public:
     static std::uint32_t Hash(QStringView name);
 
     void Clear();
+    // Sizes an empty table for the number of names, so that adding them
+    // never grows it.
+    void Reserve(std::size_t count);
+    // Makes the table as small as growth would have left it for the names it
+    // holds.
+    template <class HashOf>
+    void ShrinkToFit(const HashOf& hashOf);
     // The first record of the matching chain, or -1.
     template <class Match, class Next>
     int Find(std::uint32_t hash, const Match& match, const Next& next) const;
     // Makes the record the last of the matching chain, or a chain of its own.
-    template <class Match, class Next>
-    void Append(int position, std::uint32_t hash, const Match& match, const Next& next);
+    template <class Match, class Next, class HashOf>
+    void Append(int position, std::uint32_t hash, const Match& match, const Next& next, const HashOf& hashOf);
     // Unlinks the first record of the matching chain: a later record of the
     // name is then found in its place.
-    template <class Match, class Next>
-    void RemoveFirst(std::uint32_t hash, const Match& match, const Next& next);
+    template <class Match, class Next, class HashOf>
+    void RemoveFirst(std::uint32_t hash, const Match& match, const Next& next, const HashOf& hashOf);
 
 private:
-    struct TSlot
-    {
-        std::uint32_t hash = 0;
-        int last = -1;
-    };
+    // The chain's last record, or kEmpty.
+    using TSlot = qint32;
+    static constexpr TSlot kEmpty = -1;
     static constexpr std::size_t kNone = std::size_t(-1);
     // A table of more slots than a segment holds is kept in whole segments,
     // so that it doubles by adding segments and rehashing in place: a copy
     // beside the old slots would cost a load of distinct names half as much
-    // again as the table itself at the moment it grows.
+    // again as the table itself at the moment it grows. A smaller table is
+    // one array of its own size.
     static constexpr unsigned kSegmentBits = 12;
     static constexpr std::size_t kSegmentSlots = std::size_t(1) << kSegmentBits;
 
-    TSlot& slot(std::size_t i) { return m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)]; }
-    const TSlot& slot(std::size_t i) const { return m_segments[i >> kSegmentBits][i & (kSegmentSlots - 1)]; }
+    TSlot& slot(std::size_t i);
+    const TSlot& slot(std::size_t i) const;
     template <class Self, class Fn>
     static decltype(auto) withSlots(Self& self, const Fn& fn);
     template <class Match>
     std::size_t slotOf(std::uint32_t hash, const Match& match) const;
-    void place(const TSlot& s);
-    void grow();
-    void rehashInPlace(std::size_t oldSize);
-    void eraseSlot(std::size_t i);
+    static std::size_t sizeFor(std::size_t count);
+    void allocate(std::size_t size);
+    template <class HashOf>
+    void rebuild(std::size_t size, const HashOf& hashOf);
+    template <class HashOf>
+    void grow(const HashOf& hashOf);
+    template <class HashOf>
+    void rehashInPlace(std::size_t oldSize, const HashOf& hashOf);
+    template <class HashOf>
+    void eraseSlot(std::size_t i, const HashOf& hashOf);
 
+    std::vector<TSlot> m_flat;
     std::vector<std::vector<TSlot>> m_segments;
-    std::size_t m_size = 0;
-    std::size_t m_count = 0;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_count = 0;
 };
 
 } // namespace Internal
@@ -262,9 +280,11 @@ private:
     auto keyMatch(QStringView key) const;
     auto sectionLinks();
     auto lineLinks();
+    auto sectionHashes() const;
+    auto lineHashes() const;
     void indexSection(int section);
     void indexLine(int section, int line);
-    void countLineOrIndex(int section, int line);
+    void keyTableIfLong(int section);
     void buildKeyTable(int section);
     void buildIndexes();
     void compactIfWorthIt();
@@ -291,7 +311,8 @@ private:
     qsizetype m_erasedSections = 0;
     qsizetype m_deletedLines = 0;
     Internal::TIniNameIndex m_sectionIndex;
-    std::vector<Internal::TIniNameIndex> m_keyTables;
+    // A deque: a load of many small tables never holds two copies of them.
+    std::deque<Internal::TIniNameIndex> m_keyTables;
 };
 
 // True for every not-a-number pattern (quiet or signalling), false for the

@@ -390,6 +390,8 @@ TEST(V730IniFile, NamesEqualWithoutCaseAreFoundWhateverTheirCharacters)
         {u"Masſ", u"MASS"},             // the long s folds to "s"
         {u"x𐐀y", u"X𐐨Y"},  // a Deseret letter and its small form
         {u"AZ@[", u"az@["},                  // both ends of "A" to "Z" and their neighbours
+        {u"abc𐐀", u"abc𐐨"},       // a pair across the first word boundary, the words before equal
+        {u"abcdefg𐐀z", u"ABCDEFG𐐨Z"}, // the same across the second, the words before equal without case
     };
     for (const auto& c : cases) {
         const QString written = QString::fromUtf16(c.written);
@@ -415,6 +417,43 @@ TEST(V730IniFile, NamesEqualWithoutCaseAreFoundWhateverTheirCharacters)
             looked[at] = looked[at].toUpper();
             EXPECT_EQ(ini.ReadInteger(looked, "k", -1), length) << looked.toStdString();
         }
+}
+
+// Names of one length are told apart word by word: each pair differs in one
+// character whose ASCII case bit alone (or a surrogate's low half) makes the
+// difference, and must stay two keys wherever they are looked up.
+TEST(V730IniFile, NamesOfOneLengthThatDifferStayApart)
+{
+    const struct
+    {
+        const char16_t* first;
+        const char16_t* second;
+    } cases[] = {
+        {u"a@", u"a`"},           // "@" and "`" differ in the case bit only
+        {u"abcd[", u"abcd{"},
+        {u"Key[0", u"Key{0"},      // the same inside a word of four
+        {u"Key10", u"Key11"},
+        {u"abc𐐀", u"abc𐐁"},  // two Deseret capitals
+        {u"ключ1", u"ключ2"},
+    };
+    for (const auto& c : cases) {
+        const QString first = QString::fromUtf16(c.first);
+        const QString second = QString::fromUtf16(c.second);
+        ASSERT_NE(first.compare(second, Qt::CaseInsensitive), 0) << "not a case of different names";
+        TV730IniFile ini;
+        for (int i = 0; i < 40; ++i)
+            ini.WriteInteger("big", QStringLiteral("Filler%1").arg(i), i);
+        for (const QString section : {"small", "big"}) {
+            ini.WriteString(section, first, "1");
+            ini.WriteString(section, second, "2");
+            EXPECT_EQ(ini.ReadString(section, first, "none"), "1") << first.toStdString() << " in " << section.toStdString();
+            EXPECT_EQ(ini.ReadString(section, second, "none"), "2") << second.toStdString() << " in " << section.toStdString();
+        }
+        ini.WriteString(first, "k", "1");
+        ini.WriteString(second, "k", "2");
+        EXPECT_EQ(ini.ReadString(first, "k", "none"), "1") << "section " << first.toStdString();
+        EXPECT_EQ(ini.ReadString(second, "k", "none"), "2") << "section " << second.toStdString();
+    }
 }
 
 TEST(V730IniFile, KeyWithEqualsSignIsNeverFound)
@@ -760,4 +799,55 @@ TEST(V730IniFile, LinesOfEveryLengthKeepTheirParts)
     expected.replace("short=v\r\n", "short=" + QString(16384, u'x') + "\r\n");
     expected.replace(QString(4096, u'n') + "=v\r\n", QString(4096, u'n') + "=nowShort\r\n");
     EXPECT_EQ(ini.GetText(), expected + tail);
+}
+
+// A section of few lines is searched line by line; past a count it gets a
+// key table, built when a load completes the section (at the size its lines
+// need, shrunk when names repeat) or when a write adds the line that crosses
+// the count. Sections on either side of the count, of distinct and of
+// repeated names, are emptied key by key and filled again across it, and
+// every name must read as a plain model reads it right after each edit.
+TEST(V730IniFile, SectionsCrossingTheKeyTableCountFindEveryKey)
+{
+    const struct
+    {
+        const char* what;
+        QString (*name)(int line);
+    } kinds[] = {
+        {"distinct", [](int line) { return QStringLiteral("k%1").arg(line); }},
+        {"two alternating", [](int line) { return QString(line % 2 == 0 ? "k" : "K1"); }},
+        {"one repeated", [](int) { return QStringLiteral("K"); }},
+    };
+    for (const auto& kind : kinds)
+        for (const int lines : {31, 32, 33, 34, 49, 97}) {
+            SCOPED_TRACE(std::string(kind.what) + ", lines: " + std::to_string(lines));
+            TReferenceIni model;
+            model.sections = {{"/s", {"bare"}}, {"/t", {"k0=t"}}};
+            for (int line = 0; line < lines; ++line)
+                model.sections[0].lines.append(kind.name(line) + u'=' + QString::number(line));
+            TV730IniFile ini;
+            ini.LoadBytes(Encode1251(model.text()));
+            ASSERT_EQ(ini.GetText(), model.text());
+            const auto checkAll = [&](const char* when, int step) {
+                for (int line = 0; line <= lines; ++line) {
+                    const QString key = kind.name(line);
+                    ASSERT_EQ(ini.ReadString("/S", key.toUpper(), "none"), model.read("/s", key))
+                        << when << " " << step << ", key " << key.toStdString();
+                }
+                ASSERT_EQ(ini.ReadString("/t", "k0", "none"), "t") << when << " " << step;
+            };
+            checkAll("loaded", 0);
+            for (int line = 0; line < lines; ++line) {
+                ini.DeleteKey("/s", kind.name(line));
+                model.deleteKey("/s", kind.name(line));
+                checkAll("deleted", line);
+            }
+            for (int line = 0; line < lines + 2; ++line) {
+                const QString value = QStringLiteral("w%1").arg(line);
+                ini.WriteString("/s", kind.name(line), value);
+                model.write("/s", kind.name(line), value);
+                checkAll("written", line);
+            }
+            EXPECT_EQ(ini.GetText(), model.text());
+        }
 }
