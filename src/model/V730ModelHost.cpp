@@ -34,6 +34,32 @@ void TV730ModelHost::Edit(const QString& editorName, TV730CustomProperty& proper
     found->second(property, owner);
 }
 
+void TV730ModelHost::RegisterChildWindow(const QString& windowClass, TChildWindowFactory factory)
+{
+    if (factory)
+        m_windowFactories[windowClass] = std::move(factory);
+    else
+        m_windowFactories.erase(windowClass);
+}
+
+IV730ChildWindow* TV730ModelHost::OpenChildWindow(const QString& windowClass, const QString& identity,
+                                                  TV730CustomProperty& property, QObject* owner, bool& created)
+{
+    QPointer<QObject>& open = m_childWindows[{windowClass, identity}];
+    if (auto* window = dynamic_cast<IV730ChildWindow*>(open.data())) {
+        created = false;
+        return window;
+    }
+    const auto factory = m_windowFactories.find(windowClass);
+    QObject* object = factory == m_windowFactories.end() ? nullptr : factory->second(property, owner);
+    auto* window = dynamic_cast<IV730ChildWindow*>(object);
+    if (!window)
+        throw EVX730Excetion(QStringLiteral("Окно %1 не подключено к программе").arg(windowClass));
+    open = object;
+    created = true;
+    return window;
+}
+
 void TV730ModelHost::ShowInformation(const QString& caption, const QString& text) const
 {
     if (m_informationBox)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <optional>
 
+class IChildFormCommands;
 class IV730ConfigRoot;
 class QObject;
 class TV730CustomProperty;
@@ -19,6 +21,21 @@ struct TV730SignalDescription
     QString Description;
 };
 
+// A child window of the main window as the model drives it; the window
+// layers' widgets implement it.
+class IV730ChildWindow
+{
+public:
+    virtual void SetCaption(const QString& caption) = 0;
+    // Shows the window and brings it to the front.
+    virtual void ShowInFront() = 0;
+    // The toolbar commands the window offers; null for none.
+    virtual IChildFormCommands* Commands() = 0;
+
+protected:
+    ~IV730ChildWindow() = default;
+};
+
 // What the model asks of the window layers, which it never reaches itself:
 // the editor windows that property kinds open (named by their window class:
 // "TfrmMemoProperty", "TfrmIECConfig", ...), the information and question
@@ -30,6 +47,9 @@ public:
     // Shows the editor for the property (modally unless the window is a child
     // window of its own) and writes an accepted result back into it.
     using TEditor = std::function<void(TV730CustomProperty& property, QObject* owner)>;
+    // Makes a child window of the class for the property: a QObject (the
+    // host follows its lifetime) that implements IV730ChildWindow.
+    using TChildWindowFactory = std::function<QObject*(TV730CustomProperty& property, QObject* owner)>;
     using TInformationBox = std::function<void(const QString& caption, const QString& text)>;
     using TQuestionBox = std::function<bool(const QString& caption, const QString& text)>;
     using TLogHandler = std::function<void(const QString& line)>;
@@ -41,6 +61,8 @@ public:
     // An empty editor removes the registration.
     void RegisterEditor(const QString& editorName, TEditor editor);
     bool HasEditor(const QString& editorName) const;
+    // An empty factory removes the registration.
+    void RegisterChildWindow(const QString& windowClass, TChildWindowFactory factory);
     void SetInformationBox(TInformationBox box) { m_informationBox = std::move(box); }
     void SetQuestionBox(TQuestionBox box) { m_questionBox = std::move(box); }
     void SetErrorBox(TInformationBox box) { m_errorBox = std::move(box); }
@@ -52,6 +74,13 @@ public:
     // Opens the registered editor; an editor nobody registered raises
     // EVX730Excetion "Редактор <name> не подключен к программе".
     void Edit(const QString& editorName, TV730CustomProperty& property, QObject* owner) const;
+    // The window of the class opened under the identity while it is still
+    // open (created false); otherwise a new one made by the registered
+    // factory and kept under the identity (created true). A class nobody
+    // registered, or a factory's object that is no child window, raises
+    // EVX730Excetion "Окно <class> не подключено к программе".
+    IV730ChildWindow* OpenChildWindow(const QString& windowClass, const QString& identity,
+                                      TV730CustomProperty& property, QObject* owner, bool& created);
     // Without a registered box the text goes to the log.
     void ShowInformation(const QString& caption, const QString& text) const;
     // Without a registered box the text goes to the log.
@@ -65,6 +94,9 @@ public:
 
 private:
     std::map<QString, TEditor> m_editors;
+    std::map<QString, TChildWindowFactory> m_windowFactories;
+    // By window class and identity; a closed window's entry holds null.
+    std::map<std::pair<QString, QString>, QPointer<QObject>> m_childWindows;
     TInformationBox m_informationBox;
     TQuestionBox m_questionBox;
     TInformationBox m_errorBox;

@@ -1,6 +1,7 @@
 #include "V730PlcProperties.h"
 
 #include "FSFileList.h"
+#include "Global.h"
 #include "FileUtils.h"
 #include "Globalv.h"
 #include "SafePath.h"
@@ -36,6 +37,146 @@ bool isSharedRimName(const QString& name)
 }
 
 } // namespace
+
+int RIMDeviceTypeToMeterKind(int deviceType)
+{
+    switch (deviceType) {
+    case 153:
+        return 70;
+    case 158:
+        return 12;
+    case 159:
+        return 4;
+    case 160:
+        return 5;
+    case 161:
+        return 6;
+    case 162:
+        return 17;
+    default:
+        return 0;
+    }
+}
+
+// ---- TV730PlcTopologyProperty ------------------------------------------------
+
+TV730PlcTopologyProperty::TV730PlcTopologyProperty(IV730ConfigRoot* root, const QString& name, const QString& group,
+                                                   const QString& caption, const QString& nodePath,
+                                                   const QString& initialText)
+    : TV730BlobProperty(root, name, group, caption, QString()), m_nodePath(nodePath)
+{
+    SetInitialText(initialText);
+}
+
+QString TV730PlcTopologyProperty::WindowIdentity() const
+{
+    const QStringList parts = m_nodePath.split(u'/', Qt::SkipEmptyParts);
+    return (parts.isEmpty() ? QString() : parts.last()) + u'/' + Name();
+}
+
+void TV730PlcTopologyProperty::AssignNodeId(const QString& id)
+{
+    if (!m_nodeId.isEmpty() || id.isEmpty())
+        return;
+    if (Text().isEmpty()) {
+        const QString text = formatWithId(m_defaultFormat, id);
+        if (!text.isEmpty())
+            AssignText(text);
+    }
+    m_nodeId = id;
+}
+
+void TV730PlcTopologyProperty::SetText(const QString& text)
+{
+    if (!text.isEmpty())
+        TV730BlobProperty::SetText(text);
+}
+
+QString TV730PlcTopologyProperty::GetText() const
+{
+    if (Text().isEmpty()) {
+        const QString text = formatWithId(m_defaultFormat, m_nodeId);
+        if (!text.isEmpty())
+            return text;
+    }
+    return Text();
+}
+
+TV730CustomProperty* TV730PlcTopologyProperty::Clone(TV730PropertyList& list) const
+{
+    auto* clone = CloneBlob<TV730PlcTopologyProperty>(list, m_nodePath, QString());
+    clone->SetInitialText(GetText());
+    clone->m_nodeId = m_nodeId;
+    clone->m_defaultFormat = m_defaultFormat;
+    return clone;
+}
+
+void TV730PlcTopologyProperty::LoadFromIni(const TV730IniFile& ini, const QString& section)
+{
+    QString text = ini.ReadString(GetSection(section), Key(), QString());
+    // The file name as the controller's Windows-era tools took it: after the
+    // last "\" or ":", so a "/" path never reads as the bare default.
+    const qsizetype separator = std::max(text.lastIndexOf(u'\\'), text.lastIndexOf(u':'));
+    if (text.mid(separator + 1) == QStringLiteral("rim.xml"))
+        text.clear();
+    SetInitialText(text);
+}
+
+void TV730PlcTopologyProperty::Edit(QObject* owner)
+{
+    bool created = false;
+    IV730ChildWindow* window = ModelHost().OpenChildWindow(WindowClass(), WindowIdentity(), *this, owner, created);
+    if (created)
+        window->SetCaption(GetTextAfterBar(Caption()));
+    window->ShowInFront();
+}
+
+// ---- TV730LumorRFBandProperty ------------------------------------------------
+
+TV730CustomProperty* TV730LumorRFBandProperty::Clone(TV730PropertyList& list) const
+{
+    return CloneAs<TV730LumorRFBandProperty>(list);
+}
+
+QString TV730LumorRFBandProperty::GetDisplayText() const
+{
+    switch (TextToIntDef(GetText(), 255)) {
+    case 1:
+        return QStringLiteral("F1");
+    case 2:
+        return QStringLiteral("F2");
+    default:
+        return QStringLiteral("Не определён");
+    }
+}
+
+// ---- TV730LumorRFUpdateStatsProperty -----------------------------------------
+
+TV730LumorRFUpdateStatsProperty::TV730LumorRFUpdateStatsProperty(IV730ConfigRoot* root, const QString& name,
+                                                                 const QString& group, const QString& caption,
+                                                                 const QString& infoText, const QString& moduleName)
+    : TV730BlobProperty(root, name, group, caption, infoText), m_moduleName(moduleName)
+{
+}
+
+TV730CustomProperty* TV730LumorRFUpdateStatsProperty::Clone(TV730PropertyList& list) const
+{
+    return CloneBlob<TV730LumorRFUpdateStatsProperty>(list, InfoText(), m_moduleName);
+}
+
+void TV730LumorRFUpdateStatsProperty::Edit(QObject* owner)
+{
+    TV730ModelHost& host = ModelHost();
+    try {
+        bool created = false;
+        IV730ChildWindow* window = host.OpenChildWindow(WindowClass(), m_moduleName, *this, owner, created);
+        if (IChildFormCommands* commands = window->Commands())
+            commands->Refresh();
+        window->ShowInFront();
+    } catch (const std::exception&) {
+        host.ShowInformation(QString(), QStringLiteral("Ошибка загрузки статистики обновлений."));
+    }
+}
 
 // ---- TV730FileProperty -------------------------------------------------------
 

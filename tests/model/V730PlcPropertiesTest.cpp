@@ -279,3 +279,261 @@ TEST_F(V730FileProperty, AClonePointsAtTheSameCopy)
     EXPECT_EQ(fileBytes(file->GetLocalFile()), "map");
     EXPECT_EQ(Fetches(), 2);
 }
+
+namespace {
+
+// A child window that records what the model does with it.
+class TFakeChildWindow final : public QObject, public IV730ChildWindow, public IChildFormCommands
+{
+public:
+    explicit TFakeChildWindow(bool offersCommands) : m_offersCommands(offersCommands) {}
+
+    void SetCaption(const QString& caption) override { Caption = caption; }
+    void ShowInFront() override { ++Shown; }
+    IChildFormCommands* Commands() override { return m_offersCommands ? this : nullptr; }
+    void Refresh() override
+    {
+        if (FailRefresh)
+            throw EVX730Excetion("Нет связи с контроллером");
+        ++Refreshed;
+    }
+    void Write() override {}
+    void SaveAs(TChildSaveFormat) override {}
+    void Print() override {}
+    void Preview() override {}
+
+    QString Caption;
+    int Shown = 0;
+    int Refreshed = 0;
+    bool FailRefresh = false;
+
+private:
+    bool m_offersCommands;
+};
+
+// Registers a factory of fake windows for the class and keeps what it made.
+class TWindowFactory
+{
+public:
+    TWindowFactory(const QString& windowClass, bool offersCommands)
+    {
+        ModelHost().RegisterChildWindow(windowClass, [this, offersCommands](TV730CustomProperty& property,
+                                                                            QObject* owner) -> QObject* {
+            if (Fail)
+                throw EVX730Excetion("Окно не создано");
+            Properties.append(&property);
+            Owners.append(owner);
+            Windows.push_back(std::make_unique<TFakeChildWindow>(offersCommands));
+            return Windows.back().get();
+        });
+    }
+
+    bool Fail = false;
+    QList<TV730CustomProperty*> Properties;
+    QList<QObject*> Owners;
+    std::vector<std::unique_ptr<TFakeChildWindow>> Windows;
+};
+
+class V730PlcTopologyProperty : public ModelObjectTest
+{
+protected:
+    TV730PlcTopologyProperty* NewTopology(const QString& nodePath = "/plc/cfg/5", const QString& text = {})
+    {
+        auto* topology = list.AddNew<TV730PlcTopologyProperty>(&root, QString("_%1_topology").arg(++m_count),
+                                                               "Топология", "30|Топология сети", nodePath, text);
+        topology->SetDefaultFormat("/usr/moravel/cfg/plc/rim%s.xml");
+        return topology;
+    }
+
+    TV730PropertyList list;
+
+private:
+    int m_count = 0;
+};
+
+} // namespace
+
+TEST_F(V730PlcTopologyProperty, APoolGetsItsDefaultFileWithItsFirstId)
+{
+    TV730PlcTopologyProperty* topology = NewTopology();
+    EXPECT_EQ(topology->GetText(), QString());
+
+    topology->SetReadOnly(true);
+    topology->AssignNodeId("5");
+    EXPECT_EQ(topology->GetText(), "/usr/moravel/cfg/plc/rim5.xml");
+    EXPECT_EQ(topology->NodeId(), "5");
+    EXPECT_TRUE(topology->IsModified());
+    topology->AssignNodeId("6");
+    EXPECT_EQ(topology->NodeId(), "5");
+    EXPECT_EQ(topology->GetText(), "/usr/moravel/cfg/plc/rim5.xml");
+
+    TV730IniFile stored;
+    topology->StoreToIni(stored, kSection);
+    EXPECT_EQ(stored.ReadString(kSection, "topology", "<none>"), "/usr/moravel/cfg/plc/rim5.xml");
+
+    // Without a format when the Id came, the default only shows: the file
+    // keeps no key for it.
+    TV730PlcTopologyProperty* late = NewTopology();
+    late->SetDefaultFormat(QString());
+    late->AssignNodeId("7");
+    late->SetDefaultFormat("/usr/moravel/cfg/plc/rim%s.xml");
+    EXPECT_EQ(late->GetText(), "/usr/moravel/cfg/plc/rim7.xml");
+    TV730IniFile lateStored = iniOf("[" + kSection + "]\r\ntopology=old\r\n");
+    late->StoreToIni(lateStored, kSection);
+    EXPECT_FALSE(lateStored.ValueExists(kSection, "topology"));
+
+    // An own file stays, and an empty text is ignored.
+    TV730PlcTopologyProperty* own = NewTopology("/plc/cfg/8", "/usr/moravel/cfg/plc/net.xml");
+    own->AssignNodeId("8");
+    own->SetText(QString());
+    EXPECT_EQ(own->GetText(), "/usr/moravel/cfg/plc/net.xml");
+    EXPECT_FALSE(own->IsModified());
+    EXPECT_EQ(own->GetDisplayText(), QString());
+}
+
+TEST_F(V730PlcTopologyProperty, TheBareSharedDefaultReadsAsNone)
+{
+    const struct
+    {
+        QString lines;
+        QString text;
+    } cases[] = {
+        {"topology=rim.xml", ""},
+        {"topology=C:rim.xml", ""},
+        {"topology=\\usr\\moravel\\cfg\\plc\\rim.xml", ""},
+        {"topology=/usr/moravel/cfg/plc/rim.xml", "/usr/moravel/cfg/plc/rim.xml"},
+        {"topology=rim5.xml", "rim5.xml"},
+        {"topology=RIM.xml", "RIM.xml"},
+        // A missing key reads as none, whatever the property held.
+        {"other=1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        TV730PlcTopologyProperty* topology = NewTopology("/plc/cfg/5", "/held.xml");
+        topology->LoadFromIni(iniOf("[" + kSection + "]\r\n" + c.lines + "\r\n"), kSection);
+        EXPECT_EQ(topology->Text(), c.text);
+        EXPECT_FALSE(topology->IsModified());
+    }
+}
+
+TEST_F(V730PlcTopologyProperty, ThePoolsTopologyWindowIsFoundAgain)
+{
+    TWindowFactory factory(TV730PlcTopologyProperty::WindowClass(), false);
+    TV730PlcTopologyProperty* topology = NewTopology("/plc/cfg/5/");
+    QObject owner;
+
+    topology->Edit(&owner);
+    ASSERT_EQ(factory.Windows.size(), 1u);
+    EXPECT_EQ(factory.Properties.first(), topology);
+    EXPECT_EQ(factory.Owners.first(), &owner);
+    EXPECT_EQ(factory.Windows[0]->Caption, "Топология сети");
+    EXPECT_EQ(factory.Windows[0]->Shown, 1);
+    EXPECT_EQ(topology->WindowIdentity(), "5/" + topology->Name());
+
+    factory.Windows[0]->Caption = "Переименовано";
+    topology->Edit(&owner);
+    EXPECT_EQ(factory.Windows.size(), 1u);
+    EXPECT_EQ(factory.Windows[0]->Shown, 2);
+    EXPECT_EQ(factory.Windows[0]->Caption, "Переименовано");
+
+    // Another pool, and the same pool's other topology property, have their
+    // own windows; a closed window is opened anew.
+    NewTopology("/plc/cfg/6")->Edit(&owner);
+    NewTopology("/plc/cfg/5")->Edit(&owner);
+    EXPECT_EQ(factory.Windows.size(), 3u);
+    factory.Windows[0].reset();
+    topology->Edit(&owner);
+    ASSERT_EQ(factory.Windows.size(), 4u);
+    EXPECT_EQ(factory.Windows[3]->Shown, 1);
+
+    ModelHost().RegisterChildWindow(TV730PlcTopologyProperty::WindowClass(), nullptr);
+    EXPECT_EQ(FailureOf([&] { NewTopology("/plc/cfg/9")->Edit(&owner); }),
+              "Окно TfrmRIMTopology не подключено к программе");
+}
+
+TEST_F(V730PlcTopologyProperty, AClonePointsAtTheSameFileAndWindow)
+{
+    TV730PlcTopologyProperty* topology = NewTopology();
+    topology->AssignNodeId("5");
+    TV730PropertyList other;
+    auto* clone = static_cast<TV730PlcTopologyProperty*>(topology->Clone(other));
+    EXPECT_EQ(clone->Text(), "/usr/moravel/cfg/plc/rim5.xml");
+    EXPECT_EQ(clone->NodePath(), "/plc/cfg/5");
+    EXPECT_EQ(clone->NodeId(), "5");
+    EXPECT_EQ(clone->DefaultFormat(), topology->DefaultFormat());
+    EXPECT_EQ(clone->WindowIdentity(), topology->WindowIdentity());
+}
+
+TEST(V730PlcProperties, RIMMeterTypesGiveTheTopologysMeterKinds)
+{
+    const int cases[][2] = {{153, 70}, {158, 12}, {159, 4}, {160, 5}, {161, 6}, {162, 17},
+                            {0, 0},    {152, 0},  {154, 0}, {157, 0}, {163, 0}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RIMDeviceTypeToMeterKind(c[0]), c[1]) << c[0];
+}
+
+TEST(V730PlcProperties, TheRadioBandShowsItsName)
+{
+    TV730PropertyList list;
+    auto* band = list.AddNew<TV730LumorRFBandProperty>("band", "Радио", "Диапазон", nullptr, QString());
+    const char* cases[][2] = {{"1", "F1"}, {"2", "F2"}, {"7", "Не определён"}, {"x", "Не определён"},
+                              {"", "Не определён"}, {"0", "Не определён"}, {"255", "Не определён"}};
+    for (const auto& c : cases) {
+        band->SetText(c[0]);
+        EXPECT_EQ(band->GetDisplayText(), c[1]) << c[0];
+    }
+    band->SetText("2");
+    TV730PropertyList other;
+    EXPECT_EQ(band->Clone(other)->GetDisplayText(), "F2");
+}
+
+TEST_F(V730PlcTopologyProperty, UpdateStatisticsOpenOneRefreshedWindowPerPool)
+{
+    TWindowFactory factory(TV730LumorRFUpdateStatsProperty::WindowClass(), true);
+    QStringList boxes;
+    ModelHost().SetInformationBox([&](const QString& caption, const QString& text) { boxes << caption + "|" + text; });
+    auto* stats = list.AddNew<TV730LumorRFUpdateStatsProperty>(&root, "version", "Обновление", "Версия ПО",
+                                                               QString(), "5");
+    stats->SetInitialText("2.1.7");
+    EXPECT_EQ(stats->GetDisplayText(), "2.1.7");
+    TV730PropertyList other;
+    auto* clone = static_cast<TV730LumorRFUpdateStatsProperty*>(stats->Clone(other));
+    EXPECT_EQ(clone->ModuleName(), "5");
+    EXPECT_EQ(clone->GetDisplayText(), "2.1.7");
+
+    stats->Edit(nullptr);
+    clone->Edit(nullptr);
+    ASSERT_EQ(factory.Windows.size(), 1u);
+    EXPECT_EQ(factory.Windows[0]->Refreshed, 2);
+    EXPECT_EQ(factory.Windows[0]->Shown, 2);
+    auto* otherPool = list.AddNew<TV730LumorRFUpdateStatsProperty>(&root, "version6", "Обновление", "Версия ПО",
+                                                                   QString(), "6");
+    otherPool->Edit(nullptr);
+    EXPECT_EQ(factory.Windows.size(), 2u);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A failed refresh, a window that cannot be made and one nobody
+    // registered all end in the one message.
+    factory.Windows[0]->FailRefresh = true;
+    stats->Edit(nullptr);
+    EXPECT_EQ(factory.Windows[0]->Shown, 2);
+    factory.Fail = true;
+    factory.Windows[1].reset();
+    otherPool->Edit(nullptr);
+    ModelHost().RegisterChildWindow(TV730LumorRFUpdateStatsProperty::WindowClass(), nullptr);
+    list.AddNew<TV730LumorRFUpdateStatsProperty>(&root, "version7", "Обновление", "Версия ПО", QString(), "7")
+        ->Edit(nullptr);
+    EXPECT_EQ(boxes, QStringList(3, "|Ошибка загрузки статистики обновлений."));
+}
+
+TEST(V730PlcProperties, AWindowWithoutCommandsIsShownUnrefreshed)
+{
+    TScopedModelHost host;
+    TWindowFactory factory(TV730LumorRFUpdateStatsProperty::WindowClass(), false);
+    TV730PropertyList list;
+    list.AddNew<TV730LumorRFUpdateStatsProperty>(nullptr, "version", "Обновление", "Версия ПО", QString(), "5")
+        ->Edit(nullptr);
+    ASSERT_EQ(factory.Windows.size(), 1u);
+    EXPECT_EQ(factory.Windows[0]->Shown, 1);
+    EXPECT_EQ(factory.Windows[0]->Refreshed, 0);
+}
