@@ -1,6 +1,7 @@
 #include "ConfigArchive.h"
 #include "Cp1251.h"
 #include "FSFileList.h"
+#include "FileListNames.h"
 #include "LinkFactory.h"
 #include "LocalLink.h"
 #include "TempHome.h"
@@ -56,14 +57,6 @@ QString ZipListing(const QString& path)
         "    print(i.filename + '=' + z.read(i).decode('utf-8'))\n";
     return QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
                                      QString::fromUtf8(script), path}, {}));
-}
-
-QStringList Names(const TFileList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names.append(list.GetItem(i)->Name);
-    return names;
 }
 
 QStringList FolderContent(const QString& folder)
@@ -126,7 +119,7 @@ TEST_F(LocalLinkTest, ListingHidesInfoFileAndMarksFolders)
 
     TFileList list(true);
     EXPECT_EQ(link.GetFileList("/$cfg$/", list, false), 0);
-    EXPECT_EQ(Names(list), QStringList({"a.ini", "sub"}));
+    EXPECT_EQ(FileListNames(list), QStringList({"a.ini", "sub"}));
     EXPECT_EQ(list.FindByName("a.ini")->Size, 3);
     EXPECT_TRUE(FileInfoIsFolder(*list.FindByName("sub")));
     EXPECT_FALSE(FileInfoIsFolder(*list.FindByName("a.ini")));
@@ -165,7 +158,7 @@ TEST_F(LocalLinkTest, NewFileStartsFromTemplateOfItsExtension)
         TLocalLink link(Path(name));
         TFileList list(true);
         link.GetFileList("/", list, false);
-        EXPECT_EQ(Names(list), QStringList({"$cfg$", "$store$", "$tmp$", "$userware$"}));
+        EXPECT_EQ(FileListNames(list), QStringList({"$cfg$", "$store$", "$tmp$", "$userware$"}));
         EXPECT_FALSE(QFile::exists(Path(name)));
         EXPECT_EQ(link.Commit(), 0);
         EXPECT_TRUE(ZipListing(Path(name)).startsWith("VX730 Configuration File\n$cfg$/=\n"));
@@ -217,7 +210,7 @@ TEST_F(LocalLinkTest, NamesInBothEncodingsRoundTrip)
     TLocalLink link(Path("c.vx730cfg"));
     TFileList list(true);
     link.GetFileList("/", list, false);
-    EXPECT_EQ(Names(list), QStringList({"Журнал.ini", "Отчёт.ini"}));
+    EXPECT_EQ(FileListNames(list), QStringList({"Журнал.ini", "Отчёт.ini"}));
     EXPECT_EQ(link.Commit(), 0);
     EXPECT_EQ(ZipListing(Path("c.vx730cfg")), "VX730 Configuration File\nЖурнал.ini=2\nОтчёт.ini=1\n");
 }

@@ -1,18 +1,11 @@
 #include "FSFileList.h"
+#include "FileListNames.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-QStringList namesOf(const TFileList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names.append(list.GetItem(i)->Name);
-    return names;
-}
 
 TFileInfo* entry(const QString& name, qint64 size = 0, quint32 attributes = 0)
 {
@@ -73,7 +66,7 @@ TEST(FSFileList, NamesAreOrderedByTheirBytesAndFoundExactly)
     TFileList list(true);
     for (const char* name : {"b.ini", "B.ini", "a.ini", "а.ini", "А.ini", "ё.ini", "Ё.ini", "я", "z", "日本", "?"})
         list.Add(entry(QString::fromUtf8(name)));
-    EXPECT_EQ(namesOf(list), QStringList({"?", "B.ini", "a.ini", "b.ini", "z", "Ё.ini", "ё.ini", "А.ini", "а.ini",
+    EXPECT_EQ(FileListNames(list), QStringList({"?", "B.ini", "a.ini", "b.ini", "z", "Ё.ini", "ё.ini", "А.ini", "а.ini",
                                           "я", "日本"}));
 
     EXPECT_EQ(list.FindByName("B.ini")->Name, "B.ini");
@@ -92,7 +85,7 @@ TEST(FSFileList, CopiesAreIndependentRecords)
     source.Add(entry("cfg", 0, kFileAttributeDirectory));
     TFileList copies(true);
     copies.AddCopies(source);
-    ASSERT_EQ(namesOf(copies), QStringList({"cfg", "data.bin"}));
+    ASSERT_EQ(FileListNames(copies), QStringList({"cfg", "data.bin"}));
     TFileInfo* copy = copies.FindByName("data.bin");
     EXPECT_NE(copy, source.FindByName("data.bin"));
     EXPECT_EQ(copy->Size, 10);
@@ -127,7 +120,7 @@ TEST(FSFileList, OnlyAnOwningListFreesItsRecords)
     owning.Add(entry("second"));
     owning.Add(entry("third"));
     EXPECT_TRUE(owning.Remove(first));
-    EXPECT_EQ(namesOf(owning), QStringList({"second", "third"}));
+    EXPECT_EQ(FileListNames(owning), QStringList({"second", "third"}));
     owning.Clear();
     EXPECT_EQ(owning.GetCount(), 0);
     owning.Add(entry("kept until the list goes"));

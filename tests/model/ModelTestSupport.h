@@ -3,6 +3,7 @@
 #include "FakeController.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
+#include "ItemNames.h"
 #include "QVFSAdapter.h"
 #include "TempHome.h"
 #include "V730Info.h"
@@ -22,6 +23,7 @@
 
 // The values and captions of a choice list as "value=caption".
 QStringList ValueListItems(TV730ValueList& list);
+
 
 class TV730TypedDynList;
 

@@ -108,3 +108,18 @@ private:
     TV730NodeClassList m_exportClasses;
     TScopedGlobal<TV730NodeClassList*> m_exportRegistry{ExportNodeClasses, &m_exportClasses};
 };
+
+// The device classes by code: a device list of the test root whose
+// installation describes each code in a type section numbered by it.
+class TypedDeviceListTest : public TypedModelTest
+{
+protected:
+    // devices/types.ini with "type=<code>" and "description=<word> <code>" for
+    // each code, a controller list with nothing but its next Id, and the
+    // device list over them.
+    void UseDeviceCodes(const std::vector<int>& codes, const QString& word, int nextId);
+    // A new device of the type numbered code; null when the installation has none.
+    TV730TypedDynListNode* NewDevice(int code);
+
+    std::unique_ptr<TTestDeviceList> devices;
+};

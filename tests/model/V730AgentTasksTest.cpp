@@ -36,7 +36,6 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    // "Cmd|Argv" of every process of the controller's start file.
     // A change of the list itself, so that the root's save stores it.
     bool saveAfterListChange(TV730SyncList& list)
     {

@@ -36,13 +36,6 @@ protected:
         return *node;
     }
     TV730ControlExportSubSystem& control() { return subsystem<TV730ControlExportSubSystem>("control"); }
-    static QStringList names(TV730ControlExportSubSystem& control)
-    {
-        QStringList result;
-        for (int i = 0; i < control.GetCount(); ++i)
-            result << control.GetItem(i)->Name();
-        return result;
-    }
 
     TScopedGlobal<bool> remote{LocalConfigMode, false};
     TV730Config config;
@@ -60,7 +53,7 @@ TEST_F(V730ControlSubSystems, ExportControlItemsLoadFromTheirSectionsInNameOrder
     TV730ControlExportSubSystem& node = control();
     EXPECT_EQ(node.ModelCode(), "4");
     EXPECT_EQ(node.Description(), "Управление экспортом");
-    EXPECT_EQ(names(node), QStringList({"10", "12", "7"}));
+    EXPECT_EQ(ItemNames(node), QStringList({"10", "12", "7"}));
 
     const struct
     {
@@ -140,14 +133,14 @@ TEST_F(V730ControlSubSystems, ExportControlNamesCompareExactly)
     TV730ControlExportItem* lower = node.AddItem("x");
     TV730ControlExportItem* upper = node.AddItem("X");
     ASSERT_NE(lower, upper);
-    EXPECT_EQ(names(node), QStringList({"X", "x"}));
+    EXPECT_EQ(ItemNames(node), QStringList({"X", "x"}));
     EXPECT_EQ(node.FindItem("x"), lower);
     EXPECT_EQ(node.FindItem("X"), upper);
     // A second item of one Name could only overwrite the first's section.
     EXPECT_EQ(node.AddItem("x"), lower);
     EXPECT_EQ(node.GetCount(), 2);
     EXPECT_TRUE(node.DeleteItem("X"));
-    EXPECT_EQ(names(node), QStringList({"x"}));
+    EXPECT_EQ(ItemNames(node), QStringList({"x"}));
 }
 
 TEST_F(V730ControlSubSystems, AChangedExportControlItemMarksTheSubsystem)
@@ -171,7 +164,7 @@ TEST_F(V730ControlSubSystems, ExportControlLoadFailurePassesOn)
     controller.FailNext(FakeController::Op::GetFile, EVX730AccessDenied("Доступ запрещён"));
     EXPECT_EQ(FailureOf([&] { node.AddItem("2"); }), "Доступ запрещён");
     EXPECT_FALSE(node.GetChanged());
-    EXPECT_EQ(names(node), QStringList({"1"}));
+    EXPECT_EQ(ItemNames(node), QStringList({"1"}));
 }
 
 namespace {

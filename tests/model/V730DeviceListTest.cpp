@@ -71,14 +71,6 @@ protected:
         }
         PutControllerText(kStartFile, text);
     }
-    QStringList startEntries()
-    {
-        TV730IniFile ini = ControllerIni(kStartFile);
-        QStringList entries;
-        for (const QString& section : ini.ReadSections())
-            entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
-        return entries;
-    }
     ::TV730DeviceList& devices()
     {
         auto* list = dynamic_cast<::TV730DeviceList*>(config.GetDevices());
@@ -112,7 +104,7 @@ TEST_F(V730DeviceList, ASaveLeavesExactlyTheStartEntriesTheDevicesNeed)
     EXPECT_FALSE(devices().StartEntriesValid());
     saveAll();
     EXPECT_TRUE(devices().StartEntriesValid());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/userprog|x", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/userprog|x", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
                                            "/usr/moravel/bin/agent|--whatever",
                                            "/usr/moravel/bin/ReRovurir045|--branch /devices/cfg/self",
                                            "/opt/other/nzif|--branch /links/cfg/7",
@@ -143,12 +135,12 @@ TEST_F(V730DeviceList, TheScannerOfTheHardwareClassIsAddedOnce)
         ASSERT_TRUE(config.GetSubSystems()->Save());
         const QStringList once = {"/usr/moravel/bin/userprog|", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
                                   QString::fromUtf8(c.entry)};
-        EXPECT_EQ(startEntries(), once);
+        EXPECT_EQ(StartEntries(), once);
         // No type names the scanner's program: its entry still counts.
         config.Reset();
         devices().SyncStartEntries();
         ASSERT_TRUE(config.GetSubSystems()->Save());
-        EXPECT_EQ(startEntries(), once);
+        EXPECT_EQ(StartEntries(), once);
     }
 }
 
@@ -158,7 +150,7 @@ TEST_F(V730DeviceList, AStartEntryIsMadeOnlyOfPlainTextsAndOnlyWithAStartSubsyst
     putStartEntries({});
     devices().SyncStartEntries();
     ASSERT_TRUE(config.GetSubSystems()->Save());
-    EXPECT_EQ(startEntries(), QStringList({"/usr/moravel/bin/nzif|--branch /links/cfg/2",
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nzif|--branch /links/cfg/2",
                                            "/usr/moravel/bin/ReRovurir045|--branch /devices/cfg/self"}));
     EXPECT_EQ(log.filter("/links/cfg/1$(reboot)").size(), 1) << log.join('\n').toStdString();
 
@@ -169,7 +161,7 @@ TEST_F(V730DeviceList, AStartEntryIsMadeOnlyOfPlainTextsAndOnlyWithAStartSubsyst
     ASSERT_TRUE(devices().Delete("2"));
     ASSERT_TRUE(devices().Save());
     EXPECT_TRUE(devices().StartEntriesValid());
-    EXPECT_EQ(startEntries().size(), 2);
+    EXPECT_EQ(StartEntries().size(), 2);
 }
 
 TEST_F(V730DeviceList, AdditionsRemovalsAndNewLinksPutTheEntriesOutOfStep)
@@ -189,13 +181,13 @@ TEST_F(V730DeviceList, AdditionsRemovalsAndNewLinksPutTheEntriesOutOfStep)
     EXPECT_FALSE(list.StartEntriesValid());
     saveAll();
     EXPECT_TRUE(list.StartEntriesValid());
-    EXPECT_EQ(startEntries().filter("nzif"), QStringList({"/usr/moravel/bin/nzif|--branch /links/cfg/2"}));
+    EXPECT_EQ(StartEntries().filter("nzif"), QStringList({"/usr/moravel/bin/nzif|--branch /links/cfg/2"}));
 
     TV730CustomDevice* added = list.Add(dynamic_cast<TV730DeviceModel*>(list.GetModels()->FindModel("2")));
     ASSERT_NE(added, nullptr);
     EXPECT_FALSE(list.StartEntriesValid());
     saveAll();
-    EXPECT_EQ(startEntries().filter("modpoll"), QStringList({"/usr/moravel/bin/modpoll|--branch /devices/cfg/20"}));
+    EXPECT_EQ(StartEntries().filter("modpoll"), QStringList({"/usr/moravel/bin/modpoll|--branch /devices/cfg/20"}));
 
     EXPECT_FALSE(list.Delete("99"));
     EXPECT_FALSE(list.StartEntriesValid());

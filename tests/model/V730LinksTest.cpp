@@ -46,14 +46,7 @@ protected:
         EXPECT_NE(list, nullptr);
         return *list;
     }
-    static QStringList names(TV730CustomObject& node)
-    {
-        QStringList result;
-        TV730PropertyList& properties = node.GetProperties();
-        for (int i = 0; i < properties.GetCount(); ++i)
-            result << properties.GetItem(i)->Name();
-        return result;
-    }
+    static QStringList names(TV730CustomObject& node) { return ItemNames(node.GetProperties()); }
 
     TScopedGlobal<bool> remote{LocalConfigMode, false};
     TV730Config config;

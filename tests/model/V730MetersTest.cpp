@@ -402,28 +402,16 @@ const std::vector<TMeterCase>& MeterCases()
 
 // A device list whose installation describes every meter code, each type
 // section numbered by its code.
-class V730Meters : public TypedModelTest
+class V730Meters : public TypedDeviceListTest
 {
 protected:
     V730Meters()
     {
-        QString types;
-        for (const TMeterCase& c : MeterCases()) {
-            for (int code : c.codes)
-                types += QString("[devices/types/%1]\r\ntype=%1\r\ndescription=Счетчик %1\r\n").arg(code);
-        }
-        PutLocal("devices/types.ini", types);
-        PutControllerText("/usr/moravel/cfg/devices/list.ini", "[devices/list]\r\nnextid=1\r\n");
-        devices = NewList<TTestDeviceList>();
+        std::vector<int> codes;
+        for (const TMeterCase& c : MeterCases())
+            codes.insert(codes.end(), c.codes.begin(), c.codes.end());
+        UseDeviceCodes(codes, "Счетчик", 1);
     }
-
-    TV730TypedDynListNode* newMeter(int code)
-    {
-        TV730CustomModel* model = devices->GetModels()->FindModel(QString::number(code));
-        return model ? devices->AddNode(model) : nullptr;
-    }
-
-    std::unique_ptr<TTestDeviceList> devices;
 };
 
 } // namespace
@@ -436,7 +424,7 @@ TEST_F(V730Meters, EachMeterCodeMakesItsClassWithItsWholePropertySet)
             SCOPED_TRACE(code);
             ++codes;
             EXPECT_EQ(DeviceNodeClasses->FindClass(code), FindV730Class(c.className));
-            TV730TypedDynListNode* meter = newMeter(code);
+            TV730TypedDynListNode* meter = NewDevice(code);
             ASSERT_NE(meter, nullptr);
             EXPECT_EQ(meter->ClassName(), c.className);
             QStringList actual;
@@ -465,7 +453,7 @@ TEST_F(V730Meters, EachMeterCodeMakesItsClassWithItsWholePropertySet)
 TEST_F(V730Meters, TheSubmeterOffersTheSerialFramingsWithoutNarrowingTheSharedList)
 {
     for (int code : {242, 243})
-        ASSERT_NE(newMeter(code), nullptr);
+        ASSERT_NE(NewDevice(code), nullptr);
     EXPECT_EQ(ValueListItems(*ModbusMasterModeValues),
               QStringList({"rtu=Modbus RTU", "tcp=Modbus TCP", "ascii=Modbus ASCII", "tcp_crc=Modbus TCP + CRC"}));
 }

@@ -40,40 +40,22 @@ const std::vector<TClassRow>& ModuleClasses()
 
 // A device list whose installation describes every module code, each type
 // section numbered by its code.
-class V730ModuleDevices : public TypedModelTest
+class V730ModuleDevices : public TypedDeviceListTest
 {
 protected:
     V730ModuleDevices()
     {
-        QString types;
-        for (const TClassRow& row : ModuleClasses()) {
-            for (int code : row.codes)
-                types += QString("[devices/types/%1]\r\ntype=%1\r\ndescription=Модуль %1\r\n").arg(code);
-        }
-        PutLocal("devices/types.ini", types);
-        PutControllerText("/usr/moravel/cfg/devices/list.ini", "[devices/list]\r\nnextid=1\r\n");
-        devices = NewList<TTestDeviceList>();
+        std::vector<int> codes;
+        for (const TClassRow& row : ModuleClasses())
+            codes.insert(codes.end(), row.codes.begin(), row.codes.end());
+        UseDeviceCodes(codes, "Модуль", 1);
     }
 
-    TV730TypedDynListNode* newDevice(int code)
-    {
-        TV730CustomModel* model = devices->GetModels()->FindModel(QString::number(code));
-        return model ? devices->AddNode(model) : nullptr;
-    }
     TV730IniFile savedFile(TV730TypedDynListNode* device)
     {
         EXPECT_TRUE(devices->Save());
         return ControllerIni("/usr/moravel/cfg/devices/" + device->Id() + ".ini");
     }
-    static QStringList names(const TV730TagsSet& set)
-    {
-        QStringList result;
-        for (int i = 0; i < set.GetCount(); ++i)
-            result << set.GetItem(i)->Name();
-        return result;
-    }
-
-    std::unique_ptr<TTestDeviceList> devices;
 };
 
 } // namespace
@@ -88,7 +70,7 @@ TEST_F(V730ModuleDevices, EachCodeMakesItsClassBelowItsParent)
         for (int code : row.codes) {
             SCOPED_TRACE(code);
             EXPECT_EQ(DeviceNodeClasses->FindClass(code), info);
-            TV730TypedDynListNode* device = newDevice(code);
+            TV730TypedDynListNode* device = NewDevice(code);
             ASSERT_NE(device, nullptr);
             EXPECT_EQ(&device->ClassType(), info);
         }
@@ -105,7 +87,7 @@ TEST_F(V730ModuleDevices, ModulesPollEveryTenSecondsOrContinuouslyByTheirClass)
     } cases[] = {{125, 10000, "10000"}, {179, 10000, "10000"}, {151, 0, "Непрерывно"}, {163, 0, "Непрерывно"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        TV730TypedDynListNode* module = newDevice(c.code);
+        TV730TypedDynListNode* module = NewDevice(c.code);
         ASSERT_NE(module, nullptr);
         TV730CustomProperty& timeout = module->GetProperty("timeout");
         EXPECT_EQ(timeout.GetValue(), c.timeout);
@@ -118,7 +100,7 @@ TEST_F(V730ModuleDevices, ModulesPollEveryTenSecondsOrContinuouslyByTheirClass)
 
 TEST_F(V730ModuleDevices, TheEnergyStorageKeepsNoSerialNumberAndNoAddress)
 {
-    TV730TypedDynListNode* storage = newDevice(245);
+    TV730TypedDynListNode* storage = NewDevice(245);
     ASSERT_NE(storage, nullptr);
     EXPECT_EQ(storage->FindProperty("serialnumber"), nullptr);
     EXPECT_EQ(storage->FindProperty("netaddress"), nullptr);
@@ -132,14 +114,14 @@ TEST_F(V730ModuleDevices, TheEnergyStorageKeepsNoSerialNumberAndNoAddress)
     EXPECT_EQ(file.ReadString(section, "linkname", ""), "/links/cfg/1");
     EXPECT_EQ(file.ReadString(section, "GridVoltageFailThreshold", ""), "95.5");
     // The ST200 unit keeps what every addressed device has.
-    TV730TypedDynListNode* st200 = newDevice(246);
+    TV730TypedDynListNode* st200 = NewDevice(246);
     ASSERT_NE(st200, nullptr);
     EXPECT_EQ(st200->GetProperties().GetCount(), 4);
 }
 
 TEST_F(V730ModuleDevices, TheReserveAutomationKeepsEachElementInItsOwnSubSection)
 {
-    TV730TypedDynListNode* avr = newDevice(187);
+    TV730TypedDynListNode* avr = NewDevice(187);
     ASSERT_NE(avr, nullptr);
     EXPECT_EQ(avr->FindProperty("serialnumber"), nullptr);
     EXPECT_EQ(avr->GetProperty("ViewTime").Caption(), "04|Время отображения результата команды, с");
@@ -166,7 +148,7 @@ TEST_F(V730ModuleDevices, TheReserveAutomationKeepsEachElementInItsOwnSubSection
 
 TEST_F(V730ModuleDevices, TheSignalBankChoosesItsScheduleInItsTimeplanSection)
 {
-    TV730TypedDynListNode* bank = newDevice(226);
+    TV730TypedDynListNode* bank = NewDevice(226);
     ASSERT_NE(bank, nullptr);
     EXPECT_NE(dynamic_cast<TV730TagBankMapProperty*>(&bank->GetProperty("TU")), nullptr);
     TV730CustomProperty& schedule = bank->GetProperty("active");
@@ -179,7 +161,7 @@ TEST_F(V730ModuleDevices, TheSignalBankChoosesItsScheduleInItsTimeplanSection)
 
 TEST_F(V730ModuleDevices, AConfirmationRowWithASignalGivesTheDeviceItsInputOutputAndCommand)
 {
-    TV730TypedDynListNode* confirm = newDevice(247);
+    TV730TypedDynListNode* confirm = NewDevice(247);
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->GetProperty("TS").AffectsTags());
     const QString id = confirm->Id();
@@ -202,9 +184,9 @@ TEST_F(V730ModuleDevices, AConfirmationRowWithASignalGivesTheDeviceItsInputOutpu
             expected << QString("dev$%1\\i$%2\\DI").arg(id).arg(n) << QString("dev$%1\\o$%2\\CMD").arg(id).arg(n)
                      << QString("dev$%1\\o$%2\\DO").arg(id).arg(n);
         expected.sort();
-        EXPECT_EQ(names(*confirm->GetTagSet(false, copy.get())), expected);
+        EXPECT_EQ(ItemNames(*confirm->GetTagSet(false, copy.get())), expected);
     }
     // A list without the map declares nothing beyond the type's signals.
     TV730PropertyList empty;
-    EXPECT_EQ(names(*confirm->GetTagSet(false, &empty)), QStringList());
+    EXPECT_EQ(ItemNames(*confirm->GetTagSet(false, &empty)), QStringList());
 }

@@ -1,5 +1,6 @@
 #include "GlobalGuard.h"
 #include "Globalv.h"
+#include "ItemNames.h"
 #include "QtTestPrinters.h"
 #include "V730IniFile.h"
 #include "V730PropertyList.h"
@@ -13,14 +14,6 @@ TV730StringProperty* addString(TV730PropertyList& list, const QString& name, con
                                const QString& caption, const QString& text = {})
 {
     return list.AddNew<TV730StringProperty>(name, group, caption, nullptr, text);
-}
-
-QStringList displayOrder(const TV730PropertyList& list)
-{
-    QStringList names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names << list.GetItem(i)->Name();
-    return names;
 }
 
 } // namespace
@@ -54,7 +47,7 @@ TEST(V730PropertyList, FindsByNameInAnyCaseAndRefusesDuplicates)
     EXPECT_TRUE(list.DeleteByName("id"));
     EXPECT_FALSE(list.DeleteByName("id"));
     EXPECT_EQ(list.Find("ID"), nullptr);
-    EXPECT_EQ(displayOrder(list), QStringList({"Name"}));
+    EXPECT_EQ(ItemNames(list), QStringList({"Name"}));
 }
 
 TEST(V730PropertyList, DisplayOrderIsGroupThenCaptionWithoutRegardToCase)
@@ -66,7 +59,7 @@ TEST(V730PropertyList, DisplayOrderIsGroupThenCaptionWithoutRegardToCase)
     addString(list, "a", "Общие", "10|Первый");
     addString(list, "c", "Общие", "03|Нулевой");
     addString(list, "latin", "Common", "x");
-    EXPECT_EQ(displayOrder(list), QStringList({"latin", "c", "a", "b", "ip", "port"}));
+    EXPECT_EQ(ItemNames(list), QStringList({"latin", "c", "a", "b", "ip", "port"}));
 }
 
 TEST(V730PropertyList, ReadOnlyListsMakeReadOnlyPropertiesAndClonesAreWritable)

@@ -10,24 +10,11 @@
 namespace {
 
 // A device list whose installation describes the four protocol codes.
-class V730ProtocolDevices : public TypedModelTest
+class V730ProtocolDevices : public TypedDeviceListTest
 {
 protected:
-    V730ProtocolDevices()
-    {
-        QString types;
-        for (int code : {36, 124, 240, 241})
-            types += QString("[devices/types/%1]\r\ntype=%1\r\ndescription=Протокол %1\r\n").arg(code);
-        PutLocal("devices/types.ini", types);
-        PutControllerText("/usr/moravel/cfg/devices/list.ini", "[devices/list]\r\nnextid=3\r\n");
-        devices = NewList<TTestDeviceList>();
-    }
+    V730ProtocolDevices() { UseDeviceCodes({36, 124, 240, 241}, "Протокол", 3); }
 
-    TV730TypedDynListNode* newDevice(int code)
-    {
-        TV730CustomModel* model = devices->GetModels()->FindModel(QString::number(code));
-        return model ? devices->AddNode(model) : nullptr;
-    }
     // The signals the device declares with the value of one property
     // changed in an editor's copy.
     static QStringList declared(TV730TypedDynListNode& device, const QString& name, const QString& value,
@@ -44,8 +31,6 @@ protected:
         }
         return names;
     }
-
-    std::unique_ptr<TTestDeviceList> devices;
 };
 
 } // namespace
@@ -65,7 +50,7 @@ TEST_F(V730ProtocolDevices, EachCodeMakesItsClassOfTheSimpleDevices)
         EXPECT_EQ(DeviceNodeClasses->FindClass(row.code), &row.info);
         EXPECT_EQ(FindV730Class(row.info.Name()), &row.info);
         EXPECT_EQ(row.info.Parent(), &TV730SimpleDevice::StaticClass());
-        TV730TypedDynListNode* device = newDevice(row.code);
+        TV730TypedDynListNode* device = NewDevice(row.code);
         ASSERT_NE(device, nullptr);
         EXPECT_EQ(&device->ClassType(), &row.info);
         EXPECT_TRUE(device->GetProperty("linkname").Required());
@@ -74,8 +59,8 @@ TEST_F(V730ProtocolDevices, EachCodeMakesItsClassOfTheSimpleDevices)
 
 TEST_F(V730ProtocolDevices, TheRelayHasTheOutstationsSettingsWithoutThoseOfIEC101)
 {
-    TV730TypedDynListNode* outstation = newDevice(124);
-    TV730TypedDynListNode* relay = newDevice(240);
+    TV730TypedDynListNode* outstation = NewDevice(124);
+    TV730TypedDynListNode* relay = NewDevice(240);
     ASSERT_NE(outstation, nullptr);
     ASSERT_NE(relay, nullptr);
     const QStringList iec101 = {"is101", "LinkAddrLen", "CommonAddrLen", "COTLen", "ObjAddrLen"};
@@ -105,7 +90,7 @@ TEST_F(V730ProtocolDevices, TheRelayHasTheOutstationsSettingsWithoutThoseOfIEC10
     EXPECT_TRUE(outstation->GetProperty("usetagdo").Hidden());
     {
         TScopedGlobal<bool> extended(ExclusiveMode, true);
-        TV730TypedDynListNode* shown = newDevice(124);
+        TV730TypedDynListNode* shown = NewDevice(124);
         ASSERT_NE(shown, nullptr);
         EXPECT_FALSE(shown->GetProperty("usetagdo").Hidden());
     }
@@ -113,7 +98,7 @@ TEST_F(V730ProtocolDevices, TheRelayHasTheOutstationsSettingsWithoutThoseOfIEC10
 
 TEST_F(V730ProtocolDevices, EachAddressedElementDeclaresTheSignalsOfItsType)
 {
-    TV730TypedDynListNode* outstation = newDevice(124);
+    TV730TypedDynListNode* outstation = NewDevice(124);
     ASSERT_NE(outstation, nullptr);
     const QString id = outstation->Id();
     const struct
@@ -139,7 +124,7 @@ TEST_F(V730ProtocolDevices, EachAddressedElementDeclaresTheSignalsOfItsType)
                        "[1]\r\ntype=0\r\n[2]\r\ntype=0\r\niecadr=-1\r\n[3]\r\ntype=1\r\niecadr=7\r\n"
                        "[4]\r\ntype=1\r\niecadr=7\r\n"),
               QStringList({QString("dev$%1\\value$7\\AI").arg(id)}));
-    TV730TypedDynListNode* relay = newDevice(240);
+    TV730TypedDynListNode* relay = NewDevice(240);
     ASSERT_NE(relay, nullptr);
     EXPECT_EQ(declared(*relay, "Config", "[1]\r\ntype=45\r\niecadr=3\r\n"),
               QStringList({"dev$" + relay->Id() + "\\value$3\\CMD", "dev$" + relay->Id() + "\\value$3\\DO"}));
@@ -157,7 +142,7 @@ TEST_F(V730ProtocolDevices, MapRowsUpToTheFirstMissingOneNameAndDescribeTheSigna
     } cases[] = {{241, "IEC61850Map", "Tag"}, {36, "ModbusMap", "TagName"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
-        TV730TypedDynListNode* device = newDevice(c.code);
+        TV730TypedDynListNode* device = NewDevice(c.code);
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(device->GetProperty(c.map).AffectsTags());
         const QString key = QString::fromLatin1(c.suffixKey);
@@ -175,8 +160,8 @@ TEST_F(V730ProtocolDevices, MapRowsUpToTheFirstMissingOneNameAndDescribeTheSigna
 
 TEST_F(V730ProtocolDevices, ServerAndSlaveFilesHoldNoInstallationTimeOrSerialNumber)
 {
-    TV730TypedDynListNode* server = newDevice(241);
-    TV730TypedDynListNode* slave = newDevice(36);
+    TV730TypedDynListNode* server = NewDevice(241);
+    TV730TypedDynListNode* slave = NewDevice(36);
     ASSERT_NE(server, nullptr);
     ASSERT_NE(slave, nullptr);
     for (TV730TypedDynListNode* device : {server, slave}) {

@@ -161,10 +161,8 @@ TEST_F(V730Rules, EachConversionKindDeclaresItsSignals)
         EXPECT_EQ(rules->ClassName(), c.listClass);
         TV730DoubleTagConvert* rule = converter->AddRule();
         EXPECT_EQ(rule->ClassName(), c.ruleClass);
-        QStringList names;
         TV730PropertyList& properties = rule->GetProperties();
-        for (int i = 0; i < properties.GetCount(); ++i)
-            names << properties.GetItem(i)->Name();
+        QStringList names = ItemNames(properties);
         names.sort();
         QStringList expected = c.names;
         expected.sort();

@@ -43,13 +43,6 @@ protected:
         EXPECT_NE(found, nullptr);
         return found;
     }
-    static QStringList names(const TV730TagsSet& set)
-    {
-        QStringList result;
-        for (int i = 0; i < set.GetCount(); ++i)
-            result << set.GetItem(i)->Name();
-        return result;
-    }
     // "name hidden/shown sub-section" of the property.
     static QString state(TZRVSelfDevice& device, const QString& name)
     {
@@ -100,7 +93,7 @@ TEST_F(V730ZRVDevices, WithoutModulesIniEverySlotHoldsAModuleOfNoListedType)
     EXPECT_EQ(device->GetModuleTypes(), nullptr);
     EXPECT_EQ(ValueListItems(config.GetModuleValues()), QStringList({"8000=Без модуля"}));
     EXPECT_TRUE(device->GetProperty("_Slot2PI_1").Hidden());
-    EXPECT_EQ(names(*device->GetTagSet(false)),
+    EXPECT_EQ(ItemNames(*device->GetTagSet(false)),
               QStringList({"self\\slot$1\\Disable\\DI", "self\\slot$1\\ErrorCfg\\DI", "self\\slot$2\\Disable\\DI",
                            "self\\slot$2\\ErrorCfg\\DI"}));
 }
@@ -190,7 +183,7 @@ TEST_F(V730ZRVDevices, EverySlotDeclaresItsStateSignalsAndThePinsOfItsWantedModu
     TZRVSelfDevice* device = self("[/devices/cfg/self/slot/auto]\r\ncount=3\r\n1=9001\r\n2=8037\r\n"
                                   "[/devices/cfg/self/slot/define]\r\n2=8000\r\n3=7777\r\n");
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(names(*device->GetTagSet(false)),
+    EXPECT_EQ(ItemNames(*device->GetTagSet(false)),
               QStringList({"self\\slot$1\\Disable\\DI", "self\\slot$1\\ErrorCfg\\DI", "self\\slot$1\\pin$1\\AI",
                            "self\\slot$1\\pin$1\\AO", "self\\slot$1\\pin$1\\CMD", "self\\slot$1\\pin$1\\CNT",
                            "self\\slot$1\\pin$1\\DI", "self\\slot$1\\pin$1\\DO", "self\\slot$1\\pin$2\\AO",
@@ -199,7 +192,7 @@ TEST_F(V730ZRVDevices, EverySlotDeclaresItsStateSignalsAndThePinsOfItsWantedModu
     // An editor's copy tells the pins of the module it wants.
     std::unique_ptr<TV730PropertyList> copy = device->CloneProperties();
     copy->Get("_SlotMT_2").SetValue("8017");
-    EXPECT_EQ(names(*device->GetTagSet(false, copy.get())).filter("slot$2\\pin$"),
+    EXPECT_EQ(ItemNames(*device->GetTagSet(false, copy.get())).filter("slot$2\\pin$"),
               QStringList({"self\\slot$2\\pin$1\\AI", "self\\slot$2\\pin$2\\AI", "self\\slot$2\\pin$3\\AI",
                            "self\\slot$2\\pin$4\\AI", "self\\slot$2\\pin$5\\AI", "self\\slot$2\\pin$6\\AI",
                            "self\\slot$2\\pin$7\\AI", "self\\slot$2\\pin$8\\AI"}));
