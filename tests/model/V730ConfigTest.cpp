@@ -117,6 +117,19 @@ protected:
         config.SetUserName("root");
     }
 
+    // Three modem pools: "PLC 1" of type 1, "Радио" of type 2 and one of a
+    // type the types file lacks.
+    void UsePools(const QString& typesText)
+    {
+        PlcIINodeClasses->Add(0, TTestPlc::StaticClass());
+        RegisterV730Class(TTestPlcList::StaticClass());
+        PutLocal("plc/types.ini", typesText);
+        PutControllerText("/usr/moravel/cfg/plc/list.ini", "[plc/list]\r\nnextid=4\r\n"
+                                                           "[plc/list/1]\r\ntype=1\r\ndescription=PLC 1\r\n"
+                                                           "[plc/list/2]\r\ntype=2\r\ndescription=Радио\r\n"
+                                                           "[plc/list/3]\r\ntype=9\r\ndescription=Без типа\r\n");
+    }
+
     QString journalFile() const { return kJournalFolder + "2026-03-05-14-07-09.123.xml"; }
     QStringList journalFiles() const
     {
@@ -354,13 +367,7 @@ TEST_F(V730Config, ResetForgetsTheControllerAndTheChoicesRefillFromTheNextOne)
 
 TEST_F(V730Config, TheDeviceChannelsAreTheLinksAndThePoolsTheDeviceTypeAllows)
 {
-    PlcIINodeClasses->Add(0, TTestPlc::StaticClass());
-    RegisterV730Class(TTestPlcList::StaticClass());
-    PutLocal("plc/types.ini", "[plc/types/1]\r\ntype=4\r\n[plc/types/2]\r\ntype=6\r\n");
-    PutControllerText("/usr/moravel/cfg/plc/list.ini", "[plc/list]\r\nnextid=3\r\n"
-                                                       "[plc/list/1]\r\ntype=1\r\ndescription=PLC 1\r\n"
-                                                       "[plc/list/2]\r\ntype=2\r\ndescription=Радио\r\n"
-                                                       "[plc/list/3]\r\ntype=9\r\ndescription=Без типа\r\n");
+    UsePools("[plc/types/1]\r\ntype=4\r\n[plc/types/2]\r\ntype=6\r\n");
     TV730LinksValueList& meters = config.GetDeviceLinkValues("3");
     EXPECT_EQ(&meters, &config.GetDeviceLinkValues("3"));
     EXPECT_EQ(ValueListItems(meters),
@@ -375,13 +382,7 @@ TEST_F(V730Config, TheDeviceChannelsAreTheLinksAndThePoolsTheDeviceTypeAllows)
 
 TEST_F(V730Config, ThePoolChannelsAreTheLinksAndThePoolsThePoolTypeAllows)
 {
-    PlcIINodeClasses->Add(0, TTestPlc::StaticClass());
-    RegisterV730Class(TTestPlcList::StaticClass());
-    PutLocal("plc/types.ini", "[plc/types/1]\r\ntype=4\r\nmdmpooltypes=6,4\r\n[plc/types/2]\r\ntype=6\r\n");
-    PutControllerText("/usr/moravel/cfg/plc/list.ini", "[plc/list]\r\nnextid=4\r\n"
-                                                       "[plc/list/1]\r\ntype=1\r\ndescription=PLC 1\r\n"
-                                                       "[plc/list/2]\r\ntype=2\r\ndescription=Радио\r\n"
-                                                       "[plc/list/3]\r\ntype=9\r\ndescription=Без типа\r\n");
+    UsePools("[plc/types/1]\r\ntype=4\r\nmdmpooltypes=6,4\r\n[plc/types/2]\r\ntype=6\r\n");
     TV730MdmLinksValueList& chained = config.GetMdmLinkValues("1");
     EXPECT_EQ(&chained, &config.GetMdmLinkValues("1"));
     EXPECT_EQ(static_cast<IV730ConfigRoot&>(config).GetMdmLinkChoices("1"), &chained);
