@@ -15,6 +15,14 @@ function(ovx_add_layers)
   endforeach()
 endfunction()
 
+# The target compiles with the tests' shared precompiled header. GCC takes a
+# precompiled header only under the optimisation, debug and -D flags it was
+# made with: every user lies below tests/ (one set of flags) and links QtCore
+# and GoogleTest; an unusable one stops the build (-Winvalid-pch, -Werror).
+function(ovx_use_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM ovx_test_main)
+endfunction()
+
 # The environment of a test travels as one "--ovx-env=NAME=value|NAME=value"
 # argument that the test main applies before anything else: CTest's
 # ENVIRONMENT property cannot pass a list through gtest_discover_tests.
@@ -43,6 +51,7 @@ function(ovx_add_test layer name)
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE ${T_LIBS} ${T_MAIN} GTest::gtest GTest::gmock)
   ovx_warnings(${exe})
+  ovx_use_test_pch(${exe})
   set(env "QT_QPA_PLATFORM=offscreen" "OVX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
           "LOCPATH=${PROJECT_SOURCE_DIR}/build/locale")
   if(T_TZ_MATRIX)
@@ -60,8 +69,8 @@ endfunction()
 # binary "fuzz_<name>" is built as well.
 function(ovx_add_fuzz layer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
-  add_executable(replay_${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
-  target_link_libraries(replay_${name} PRIVATE ${F_LIBS})
+  add_executable(replay_${name} ${F_SOURCES})
+  target_link_libraries(replay_${name} PRIVATE ${F_LIBS} ovx_fuzz_replay_main)
   ovx_warnings(replay_${name})
   if(OVX_BUILD_TESTS)
     add_test(NAME ${layer}.fuzz.${name} COMMAND replay_${name} ${F_CORPUS})
