@@ -10,6 +10,7 @@
 #include "V730FamilyModels.h"
 #include "V730Links.h"
 #include "V730Meters.h"
+#include "V730PlcII.h"
 #include "V730ModuleDevices.h"
 #include "V730ProtocolDevices.h"
 #include "V730Services.h"
@@ -44,6 +45,7 @@ void InitV730Model()
     RegisterExportClasses();
     RegisterAccountClasses();
     RegisterTimePlanClasses();
+    RegisterPlcIIClasses();
     InitConfigSources();
     initialised = true;
 }

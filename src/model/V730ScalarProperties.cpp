@@ -191,8 +191,10 @@ TV730Integer64Property::TV730Integer64Property(const QString& name, const QStrin
                                                qint64 initialValue, double minimum, double maximum)
     : TV730IntegerProperty(name, group, caption, 0, minimum, maximum, nullptr)
 {
-    // The base's constructor takes only 32 bits.
+    // The base's constructor takes only 32 bits. The declared value is no
+    // value read: the owner still loads before the property is used.
     SetInitialFloat(double(initialValue));
+    SetHasValue(false);
 }
 
 qint64 TV730Integer64Property::GetAsInt64() const

@@ -60,13 +60,10 @@ TEST_F(V730ClassRegistry, ClassReferencesKnowTheirNameParentAndFactory)
 
 TEST_F(V730ClassRegistry, TheClassOfATypeCodeElseOfTheDefaultTypeElseOfCodeZero)
 {
-    // Each family adds its rows with its classes; the devices, the links, the
-    // subsystems, the services, the export and time synchronisation tasks,
-    // the mail accounts and the schedules are built.
-    ASSERT_NE(PlcIINodeClasses, nullptr);
-    EXPECT_EQ(PlcIINodeClasses->GetCount(), 0);
+    // Each family adds its rows with its classes.
     for (TV730NodeClassList* registry : {DeviceNodeClasses, LinkNodeClasses, SubSystemNodeClasses, SrvNodeClasses,
-                                         ExportNodeClasses, SyncNodeClasses, AccountNodeClasses, TimePlanNodeClasses}) {
+                                         ExportNodeClasses, SyncNodeClasses, AccountNodeClasses, TimePlanNodeClasses,
+                                         PlcIINodeClasses}) {
         ASSERT_NE(registry, nullptr);
         EXPECT_GT(registry->GetCount(), 0);
     }

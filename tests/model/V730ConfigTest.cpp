@@ -86,12 +86,6 @@ public:
     bool Save() override { return false; }
 };
 
-inline constexpr char kCustomPlc[] = "TV730CustomPlcII";
-inline constexpr char kTestPlc[] = "TTestPlc";
-inline constexpr char kPlcList[] = "TV730PlcIIList";
-using TTestPlc = TTestTypedNode<kCustomPlc, kTestPlc>;
-using TTestPlcList = TStandIn<TV730TypedDynList, kTypedListFamily, kPlcList>;
-
 const QString kJournalFolder = QStringLiteral("/tmp/changelog/");
 
 // A controller with one device (3, off), two export tasks and two links,
@@ -121,8 +115,6 @@ protected:
     // type the types file lacks.
     void UsePools(const QString& typesText)
     {
-        PlcIINodeClasses->Add(0, TTestPlc::StaticClass());
-        RegisterV730Class(TTestPlcList::StaticClass());
         PutLocal("plc/types.ini", typesText);
         PutControllerText("/usr/moravel/cfg/plc/list.ini", "[plc/list]\r\nnextid=4\r\n"
                                                            "[plc/list/1]\r\ntype=1\r\ndescription=PLC 1\r\n"
@@ -155,9 +147,8 @@ TEST_F(V730Config, ListsAreFoundByNameInAnyCaseAndBranchesFindTheirNodes)
     EXPECT_EQ(devices->ClassName(), "TV730DeviceList");
     EXPECT_EQ(devices->Root(), &config);
     EXPECT_EQ(config.GetListByName("tags"), nullptr);
-    EXPECT_EQ(config.GetPlcIIs(), nullptr);  // no class registered for it
+    EXPECT_EQ(config.GetPlcIIs()->ClassName(), "TV730PlcIIList");
     EXPECT_EQ(config.GetDeviceModels(), devices->GetModels());
-    EXPECT_EQ(config.GetPlcIIModels(), nullptr);
 
     EXPECT_EQ(config.FindNodeByBranch("/links/cfg/2"), config.GetLinks()->FindByName("2"));
     EXPECT_EQ(config.FindNodeByBranch("/devices/cfg/3/")->Description(), "Ввод 1");

@@ -146,6 +146,8 @@ TEST_F(V730TypeModels, AnUnregisteredCodeFallsBackToTheDefaultTypeThenToCodeZero
     }
 
     // A family without a class for code 0 makes no node of an unknown type.
+    TV730NodeClassList none;
+    TScopedGlobal<TV730NodeClassList*> noPoolClasses{PlcIINodeClasses, &none};
     PutLocal("plc/types.ini", "[plc/types/3]\r\ntype=77\r\n");
     auto pools = TV730CustomObject::Create<TV730PlcIIModelList>(Params());
     EXPECT_EQ(pools->FindModel("3")->CreateNode("1", true), nullptr);
