@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -53,6 +54,25 @@ bool sameWithoutCase(const QString& name)
     return name.toUpper().compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// The 64-bit reading agrees with the 32-bit one wherever that one reads a
+// decimal number, and what it reads is written back the same.
+void checkWideInteger(const TV730IniFile& ini, const QString& section, const QString& key)
+{
+    const int narrow = ini.ReadInteger(section, key, 0);
+    const bool narrowRead = narrow == ini.ReadInteger(section, key, 1);
+    constexpr qint64 none = std::numeric_limits<qint64>::min();
+    const qint64 wide = ini.ReadInt64(section, key, none);
+    const QString text = ini.ReadString(section, key, QString());
+    const bool hex = text.startsWith(u'$') || text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+    if (narrowRead && !hex)
+        check(wide == narrow);
+    if (wide == none)
+        return;
+    TV730IniFile copy;
+    copy.WriteInt64(QStringLiteral("s"), QStringLiteral("k"), wide);
+    check(copy.ReadInt64(QStringLiteral("s"), QStringLiteral("k"), none) == wide);
+}
+
 // Every key is found by name, and by its name in capitals where that is the
 // same name; with typed, the first keys are also read as
 // each kind of value.
@@ -70,7 +90,7 @@ void readEverything(const TV730IniFile& ini, bool typed)
             ini.ReadString(section, key, QStringLiteral("default"));
             if (typedLeft-- <= 0)
                 continue;
-            ini.ReadInteger(section, key, 0);
+            checkWideInteger(ini, section, key);
             ini.ReadBool(section, key, false);
             ini.ReadFloat(section, key, 0);
             IniReadFloatAnySeparator(ini, section, key, 0);

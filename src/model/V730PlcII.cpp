@@ -9,6 +9,7 @@
 #include "V730Info.h"
 #include "V730ModelText.h"
 #include "V730PasswordProperties.h"
+#include "V730PlcProperties.h"
 #include "V730ScalarProperties.h"
 #include "V730UsersProcesses.h"
 
@@ -56,6 +57,16 @@ TV730TypedDynListNode* TV730CustomPlcII::SetModel(TV730PlcIIModel* model)
 QString TV730CustomPlcII::GetCaption() const
 {
     return QStringLiteral("конфигурации модемного пула: ") + Description();
+}
+
+bool TV730CustomPlcII::StoreToIniFile(TV730IniFile& ini)
+{
+    TV730PropertyList& p = Properties();
+    for (int i = 0; i < p.GetCount(); ++i) {
+        if (auto* file = dynamic_cast<TV730FileProperty*>(p.GetItem(i)))
+            file->AssignNodeId(Id());
+    }
+    return TV730TypedDynListNode::StoreToIniFile(ini);
 }
 
 void TV730CustomPlcII::OnCreate()
@@ -142,6 +153,17 @@ void TV730RIMPlcII::OnCreate()
         AddLink(QStringLiteral("linkname%1").arg(k), sorted(2 * k, QStringLiteral("Порт")),
                 concentratorGroup(k), k == 1);
     }
+    addMapFile(QStringLiteral("sgpfile"), QStringLiteral("04|Файл объектов карты"), QStringLiteral("rim%s.sgp"));
+    addMapFile(QStringLiteral("jpgfile"), QStringLiteral("05|Файл изображения карты"), QStringLiteral("rim%s.jpg"));
+}
+
+void TV730RIMPlcII::addMapFile(const QString& name, const QString& caption, const QString& pattern)
+{
+    TV730Info* info = Root() ? Root()->GetInfo() : nullptr;
+    auto* file = Properties().AddNew<TV730FileProperty>(name, kCommonGroup, caption, nullptr, QString());
+    file->SetHidden(true);
+    file->SetNameFormat((info ? info->GetStorage() : QString()) + QStringLiteral("RaRaV/") + pattern);
+    file->AssignNodeId(Id());
 }
 
 void TV730RfMdmCE831::OnCreate()
@@ -223,9 +245,11 @@ void TV730PoolReserv::OnCreate()
 {
     TV730CustomPlcII::OnCreate();
     AddReceiveTimeout(QStringLiteral("Таймаут приема резервных каналов, с"), kCommonGroup, 90);
+    // The links, and the pools of the types this pool's type may chain to.
+    TV730ValueList* channels = Root() && Model() ? Root()->GetMdmLinkChoices(Model()->Id()) : nullptr;
     for (int k = 1; k <= 5; ++k) {
         AddLink(QStringLiteral("linkname%1").arg(k), sorted(k, QStringLiteral("Канал ") + QString::number(k)),
-                QStringLiteral("02|Резервный канал"), k == 1, nullptr);
+                QStringLiteral("02|Резервный канал"), k == 1, channels);
     }
     FixInterlock(true);
 }

@@ -29,6 +29,10 @@ public:
     QString GetCaption() const override;
     // The first element of the signal names of a pool: "plc$" and its Id.
     static QString TagPrefix() { return QStringLiteral("plc$"); }
+    // Gives the pool's Id to its controller-file properties first, so that a
+    // pool that got its Id after its properties were made names its files
+    // after it.
+    bool StoreToIniFile(TV730IniFile& ini) override;
 
 protected:
     // "interlock": whether the pool's program keeps other programs off the
@@ -72,6 +76,11 @@ public:
 
 protected:
     void OnCreate() override;
+
+private:
+    // A hidden file of the network map in the storage folder's "RaRaV/",
+    // named by the pattern with the pool's Id; none for a type template.
+    void addMapFile(const QString& name, const QString& caption, const QString& pattern);
 };
 
 // A radio modem on one port; type 4 polls by a schedule, type 6 reports its

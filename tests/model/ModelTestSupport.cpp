@@ -114,6 +114,17 @@ QStringList ModelObjectTest::StartEntries() const
     return entries;
 }
 
+void ModelObjectTest::PutStartEntries(const QStringList& entries)
+{
+    QString text;
+    for (int n = 1; n <= entries.size(); ++n) {
+        text += QString("[/sub/cfg/start/%1]\r\nCmd=%2\r\n").arg(n).arg(entries[n - 1].section('|', 0, 0));
+        if (entries[n - 1].contains('|'))
+            text += "Argv=" + entries[n - 1].section('|', 1) + "\r\n";
+    }
+    PutControllerText("/usr/moravel/cfg/sub/start.ini", text);
+}
+
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
 {
     controller.PutFile(path, Encode1251(text));

@@ -96,6 +96,9 @@ protected:
     void PutStarter(const QString& moreSubsystems = {});
     // "Cmd|Argv" of every process of the controller's start file.
     QStringList StartEntries() const;
+    // Writes the start file with these "Cmd|Argv" entries ("Cmd" alone
+    // writes no "Argv").
+    void PutStartEntries(const QStringList& entries);
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
     // The program's own types.ini of the family (data/Local/cfg/<family>)

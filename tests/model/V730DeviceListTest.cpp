@@ -13,7 +13,6 @@
 namespace {
 
 const QString kListFile = QStringLiteral("/usr/moravel/cfg/devices/list.ini");
-const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
 const QString kSerialFile = QStringLiteral("/usr/moravel/data/serial.xml");
 
 // Device types of the tests: a meter polled per link, a device polled per
@@ -61,16 +60,6 @@ protected:
         }
         PutControllerText(kListFile, list);
     }
-    void putStartEntries(const QStringList& entries)
-    {
-        QString text;
-        for (int n = 1; n <= entries.size(); ++n) {
-            text += QString("[/sub/cfg/start/%1]\r\nCmd=%2\r\n").arg(n).arg(entries[n - 1].section('|', 0, 0));
-            if (entries[n - 1].contains('|'))
-                text += "Argv=" + entries[n - 1].section('|', 1) + "\r\n";
-        }
-        PutControllerText(kStartFile, text);
-    }
     ::TV730DeviceList& devices()
     {
         auto* list = dynamic_cast<::TV730DeviceList*>(config.GetDevices());
@@ -93,7 +82,7 @@ protected:
 TEST_F(V730DeviceList, ASaveLeavesExactlyTheStartEntriesTheDevicesNeed)
 {
     putDevices({"self=4", "1=1@/links/cfg/1", "2=1@/links/cfg/1", "3=1@/links/cfg/12", "4=1@", "5=2", "6=3", "7=3"});
-    putStartEntries({"/usr/moravel/bin/userprog|x", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
+    PutStartEntries({"/usr/moravel/bin/userprog|x", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
                      "/usr/moravel/bin/nzif|--branch /links/cfg/7", "/usr/moravel/bin/agent|--whatever",
                      "/usr/moravel/bin/agent", " /usr/moravel/bin/ReRovurir045 |--branch /devices/cfg/self",
                      "/opt/other/nzif|--branch /links/cfg/7"});
@@ -130,7 +119,7 @@ TEST_F(V730DeviceList, TheScannerOfTheHardwareClassIsAddedOnce)
         config.Reset();
         putPrimary(c.software);
         putDevices({"1=1@/links/cfg/1"});
-        putStartEntries({"/usr/moravel/bin/userprog"});
+        PutStartEntries({"/usr/moravel/bin/userprog"});
         devices().SyncStartEntries();
         ASSERT_TRUE(config.GetSubSystems()->Save());
         const QStringList once = {"/usr/moravel/bin/userprog|", "/usr/moravel/bin/nzif|--branch /links/cfg/1",
@@ -147,7 +136,7 @@ TEST_F(V730DeviceList, TheScannerOfTheHardwareClassIsAddedOnce)
 TEST_F(V730DeviceList, AStartEntryIsMadeOnlyOfPlainTextsAndOnlyWithAStartSubsystem)
 {
     putDevices({"1=1@/links/cfg/1$(reboot)", "2=1@/links/cfg/2"});
-    putStartEntries({});
+    PutStartEntries({});
     devices().SyncStartEntries();
     ASSERT_TRUE(config.GetSubSystems()->Save());
     EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nzif|--branch /links/cfg/2",
@@ -167,7 +156,7 @@ TEST_F(V730DeviceList, AStartEntryIsMadeOnlyOfPlainTextsAndOnlyWithAStartSubsyst
 TEST_F(V730DeviceList, AdditionsRemovalsAndNewLinksPutTheEntriesOutOfStep)
 {
     putDevices({"1=1@/links/cfg/1"});
-    putStartEntries({});
+    PutStartEntries({});
     ::TV730DeviceList& list = devices();
     EXPECT_EQ(list.GetCaption(), "списка устройств");
     EXPECT_TRUE(list.IsOwnTag("dev$1\\f\\AI"));

@@ -7,6 +7,7 @@
 #include "V730Config.h"
 #include "V730IniFile.h"
 #include "V730PlcII.h"
+#include "V730PlcProperties.h"
 #include "V730ScalarProperties.h"
 
 #include <QDir>
@@ -20,7 +21,8 @@ const QString kListFile = QStringLiteral("/usr/moravel/cfg/plc/list.ini");
 const char kPoolTypes[] = "[/plc/types/1]\r\ntype=1\r\nprogram=plcpool\r\n"
                           "[/plc/types/15]\r\ntype=15\r\nprogram=reservepool\r\nmdmpooltypes=1,19\r\n"
                           "[/plc/types/19]\r\ntype=19\r\nprogram=lumorrfpool\r\n"
-                          "[/plc/types/17]\r\ntype=17\r\n";
+                          "[/plc/types/17]\r\ntype=17\r\n"
+                          "[/plc/types/3]\r\ntype=3\r\nprogram=rimpool\r\n";
 
 // A controller with the "start" subsystem under the program's root.
 class V730PlcII : public ModelObjectTest
@@ -44,16 +46,6 @@ protected:
         }
         PutControllerText(kListFile, list);
     }
-    void putStartEntries(const QStringList& entries)
-    {
-        QString text;
-        for (int n = 1; n <= entries.size(); ++n) {
-            text += QString("[/sub/cfg/start/%1]\r\nCmd=%2\r\n").arg(n).arg(entries[n - 1].section('|', 0, 0));
-            if (entries[n - 1].contains('|'))
-                text += "Argv=" + entries[n - 1].section('|', 1) + "\r\n";
-        }
-        PutControllerText("/usr/moravel/cfg/sub/start.ini", text);
-    }
     ::TV730PlcIIList& pools()
     {
         auto* list = dynamic_cast<::TV730PlcIIList*>(config.GetPlcIIs());
@@ -76,7 +68,7 @@ protected:
 TEST_F(V730PlcII, TheWalkFromTheLastEntryKeepsOneEntryPerPoolAndAddsTheMissingOnes)
 {
     putPools({"1=1", "2=15", "3=19", "4=17", "5=1"});
-    putStartEntries({
+    PutStartEntries({
         "/usr/moravel/bin/userprog|x",
         // A bare program name names no folder: never a pool's entry.
         "plcpool|--branch /plc/cfg/7",
@@ -107,7 +99,7 @@ TEST_F(V730PlcII, TheWalkFromTheLastEntryKeepsOneEntryPerPoolAndAddsTheMissingOn
 TEST_F(V730PlcII, AdditionsAndDeletionsMakeTheEntriesStaleUntilTheNextSave)
 {
     putPools({"1=1"});
-    putStartEntries({"/usr/moravel/bin/plcpool|--branch /plc/cfg/1"});
+    PutStartEntries({"/usr/moravel/bin/plcpool|--branch /plc/cfg/1"});
     ::TV730PlcIIList& list = pools();
     list.SyncStartEntries();
     EXPECT_FALSE(list.StartEntriesStale());
@@ -142,7 +134,7 @@ TEST_F(V730PlcII, WithoutTheStartSubsystemNothingChangesAndTheEntriesStayStale)
 {
     PutControllerText("/usr/moravel/cfg/sub/list.ini", "[/sub/list]\r\nnextid=1\r\n");
     putPools({"1=1"});
-    putStartEntries({"/usr/moravel/bin/plcpool|--branch /plc/cfg/8"});
+    PutStartEntries({"/usr/moravel/bin/plcpool|--branch /plc/cfg/8"});
     ASSERT_TRUE(pools().Save());
     EXPECT_TRUE(pools().StartEntriesStale());
     EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/plcpool|--branch /plc/cfg/8"}));
@@ -285,6 +277,62 @@ TEST_F(V730PlcII, TheCoordinatorsNetworkReportIsReadButNeverWritten)
     TV730IniFile file = ControllerIni("/usr/moravel/cfg/plc/4.ini");
     EXPECT_EQ(file.ReadString("/plc/cfg/4", "InfoMAC", ""), "00124B0001");
     EXPECT_EQ(file.ReadString("/plc/cfg/4", "JoinInterval", ""), "6");
+}
+
+TEST_F(V730PlcII, TheRIMPoolNamesItsMapFilesAfterItsIdAndStoresTheNames)
+{
+    PutControllerText("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"
+                                                  "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
+                                                  "Storage=/usr/moravel/store\r\n[Version]\r\nVersion=2.0.2.4\r\n");
+    putPools({"4=3"});
+    PutControllerText("/usr/moravel/cfg/plc/4.ini", "[/plc/cfg/4]\r\nsgpfile=/old/rim.sgp\r\n");
+    const QString storage = QStringLiteral("/usr/moravel/store/");
+    ::TV730PlcIIList& list = pools();
+    TV730CustomPlcII* rim = list.GetItem(0);
+    ASSERT_NE(rim, nullptr);
+    // The shared old name reads as none, so the pool's own name stands.
+    EXPECT_EQ(rim->GetValue("sgpfile"), storage + "RaRaV/rim4.sgp");
+    EXPECT_EQ(rim->GetValue("jpgfile"), storage + "RaRaV/rim4.jpg");
+    EXPECT_TRUE(rim->FindProperty("jpgfile")->Hidden());
+
+    TV730CustomPlcII* added = list.Add(list.GetModels()->FindModel("3"));
+    ASSERT_NE(added, nullptr);
+    rim->SetValue("address", 12);
+    saveAll();
+    // A new pool writes the names it was given; the loaded pool writes no
+    // name for the shared one it dropped.
+    const QString id = added->Id();
+    const TV730IniFile file = ControllerIni("/usr/moravel/cfg/plc/" + id + ".ini");
+    EXPECT_EQ(file.ReadString("/plc/cfg/" + id, "sgpfile", ""), storage + "RaRaV/rim" + id + ".sgp");
+    EXPECT_EQ(file.ReadString("/plc/cfg/" + id, "jpgfile", ""), storage + "RaRaV/rim" + id + ".jpg");
+    const TV730IniFile loaded = ControllerIni("/usr/moravel/cfg/plc/4.ini");
+    EXPECT_FALSE(loaded.ValueExists("/plc/cfg/4", "sgpfile"));
+    EXPECT_EQ(loaded.ReadString("/plc/cfg/4", "address", ""), "12");
+
+    // The type's template names no file.
+    TV730TypedDynListNode* prototype = list.GetModels()->FindModel("3")->GetPrototype();
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->GetValue("sgpfile"), "");
+}
+
+TEST_F(V730PlcII, TheReservePoolChainsToTheLinksAndThePoolsOfTheTypesItsTypeLists)
+{
+    UseShippedTypes("links");
+    PutControllerText("/usr/moravel/cfg/links/list.ini", "[/links/list]\r\nnextid=2\r\n"
+                                                         "[/links/list/1]\r\ntype=3\r\ndescription=COM1\r\n");
+    putPools({"1=1", "2=15", "3=19", "4=17"});
+    TV730CustomPlcII* reserve = pools().GetItem(1);
+    ASSERT_NE(reserve, nullptr);
+    for (const char* name : {"linkname1", "linkname5"}) {
+        TV730ValueList* channels = reserve->FindProperty(name)->ValueList();
+        ASSERT_NE(channels, nullptr) << name;
+        EXPECT_EQ(ValueListItems(*channels), QStringList({"/links/cfg/1=COM1", "/plc/cfg/1=Пул 1", "/plc/cfg/3=Пул 3"}));
+    }
+    EXPECT_TRUE(reserve->FindProperty("linkname1")->Required());
+    EXPECT_FALSE(reserve->FindProperty("linkname2")->Required());
+    // Other pools chain to links only.
+    EXPECT_EQ(ValueListItems(*pools().GetItem(2)->FindProperty("linkname")->ValueList()),
+              QStringList({"/links/cfg/1=COM1"}));
 }
 
 TEST(V730PlcIIAgentName, TheBranchSeparatorsBecomeHyphens)
