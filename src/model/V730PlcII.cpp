@@ -65,6 +65,8 @@ bool TV730CustomPlcII::StoreToIniFile(TV730IniFile& ini)
     for (int i = 0; i < p.GetCount(); ++i) {
         if (auto* file = dynamic_cast<TV730FileProperty*>(p.GetItem(i)))
             file->AssignNodeId(Id());
+        else if (auto* topology = dynamic_cast<TV730PlcTopologyProperty*>(p.GetItem(i)))
+            topology->AssignNodeId(Id());
     }
     return TV730TypedDynListNode::StoreToIniFile(ini);
 }
@@ -87,6 +89,8 @@ void TV730CustomPlcII::FixInterlock(bool on)
     if (!interlock)
         return;
     interlock->SetInitialBoolean(on);
+    // Declared, not read: the pool still loads before the value is used.
+    interlock->SetHasValue(false);
     interlock->SetHidden(true);
 }
 
@@ -153,8 +157,22 @@ void TV730RIMPlcII::OnCreate()
         AddLink(QStringLiteral("linkname%1").arg(k), sorted(2 * k, QStringLiteral("Порт")),
                 concentratorGroup(k), k == 1);
     }
+    TV730Info* info = Root() ? Root()->GetInfo() : nullptr;
+    addTopology(QStringLiteral("xmlfile"), QStringLiteral("02|Топология сети"),
+                (info ? info->GetConfiguration() : QString()) + QStringLiteral("plc/rim%s.xml"));
+    addTopology(QStringLiteral("selfxmlfile"), QStringLiteral("03|Состояние сети"),
+                (info ? info->GetCommand() : QString()) + QStringLiteral("RaRaV/rim%s.xml"));
+    Properties().Get(QStringLiteral("selfxmlfile")).SetReadOnly(true);
     addMapFile(QStringLiteral("sgpfile"), QStringLiteral("04|Файл объектов карты"), QStringLiteral("rim%s.sgp"));
     addMapFile(QStringLiteral("jpgfile"), QStringLiteral("05|Файл изображения карты"), QStringLiteral("rim%s.jpg"));
+}
+
+void TV730RIMPlcII::addTopology(const QString& name, const QString& caption, const QString& pattern)
+{
+    auto* topology =
+        Properties().AddNew<TV730PlcTopologyProperty>(Root(), name, kCommonGroup, caption, Section() + Id(), QString());
+    topology->SetDefaultFormat(pattern);
+    topology->AssignNodeId(Id());
 }
 
 void TV730RIMPlcII::addMapFile(const QString& name, const QString& caption, const QString& pattern)
@@ -341,6 +359,9 @@ void TV730LumorRFPoolMdm::OnCreate()
 {
     TV730CustomPlcII::OnCreate();
     TV730PropertyList& p = Properties();
+    p.AddNew<TV730LumorRFBandProperty>(QStringLiteral("RFBand"), kCommonGroup, QStringLiteral("01|Тип модема"),
+                                       nullptr, QString())
+        ->SetReadOnly(true);
     AddLink(QStringLiteral("linkname"), QStringLiteral("02|Порт"), kCommonGroup, true);
     AddReceiveTimeout(QStringLiteral("03|Таймаут приема, с"), kCommonGroup, 50);
     p.AddNew<TV730IntegerProperty>(QStringLiteral("NetPANID"), kCommonGroup, QStringLiteral("04|Ключ сети PAN ID"), 0,
@@ -366,6 +387,13 @@ void TV730LumorRFPoolMdm::OnCreate()
     p.AddNew<TV730BoolProperty>(QStringLiteral("UpdateRetranslators"), kCommonGroup,
                                 QStringLiteral("11|Разрешить обновлять ПО рестрансляторов"), false)
         ->SetHidden(true);
+    auto* version = p.AddNew<TV730LumorRFUpdateStatsProperty>(
+        Root(), QStringLiteral("BSSoftwareVersion"), kCommonGroup, QStringLiteral("12|Версия ПО базового модема"),
+        QString(), Id());
+    version->SetInitialText(QStringLiteral("---"));
+    // Declared, not read: the pool still loads before the value is used.
+    version->SetHasValue(false);
+    version->SetReadOnly(true);
 }
 
 // ---- TV730PlcIIList ------------------------------------------------------------

@@ -78,6 +78,9 @@ protected:
     void OnCreate() override;
 
 private:
+    // A topology file, by default the pattern with the pool's Id; none for a
+    // type template.
+    void addTopology(const QString& name, const QString& caption, const QString& pattern);
     // A hidden file of the network map in the storage folder's "RaRaV/",
     // named by the pattern with the pool's Id; none for a type template.
     void addMapFile(const QString& name, const QString& caption, const QString& pattern);

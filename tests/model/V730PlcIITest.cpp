@@ -163,6 +163,12 @@ TEST_F(V730PlcII, TheFirmwareBuildAboveThe32BitRangeSurvivesALoadAndAStore)
     TV730CustomPlcII* pool = pools().GetItem(0);
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->GetValue("UpdateBuild"), QVariant(qint64(4294967296LL)));
+    // The base modem's band and version are the controller's: shown, never
+    // the user's.
+    EXPECT_EQ(pool->FindProperty("RFBand")->GetDisplayText(), "Не определён");
+    EXPECT_TRUE(pool->FindProperty("RFBand")->ReadOnly());
+    EXPECT_EQ(pool->FindProperty("BSSoftwareVersion")->GetDisplayText(), "---");
+    EXPECT_TRUE(pool->FindProperty("BSSoftwareVersion")->ReadOnly());
     pool->SetValue("NetPANID", 8);
     saveAll();
     TV730IniFile file = ControllerIni("/usr/moravel/cfg/plc/3.ini");
@@ -294,6 +300,10 @@ TEST_F(V730PlcII, TheRIMPoolNamesItsMapFilesAfterItsIdAndStoresTheNames)
     EXPECT_EQ(rim->GetValue("sgpfile"), storage + "RaRaV/rim4.sgp");
     EXPECT_EQ(rim->GetValue("jpgfile"), storage + "RaRaV/rim4.jpg");
     EXPECT_TRUE(rim->FindProperty("jpgfile")->Hidden());
+    EXPECT_EQ(rim->GetValue("xmlfile"), "/usr/moravel/cfg/plc/rim4.xml");
+    EXPECT_EQ(rim->GetValue("selfxmlfile"), config.GetInfo()->GetCommand() + "RaRaV/rim4.xml");
+    EXPECT_TRUE(rim->FindProperty("selfxmlfile")->ReadOnly());
+    EXPECT_FALSE(rim->FindProperty("xmlfile")->ReadOnly());
 
     TV730CustomPlcII* added = list.Add(list.GetModels()->FindModel("3"));
     ASSERT_NE(added, nullptr);
@@ -313,6 +323,7 @@ TEST_F(V730PlcII, TheRIMPoolNamesItsMapFilesAfterItsIdAndStoresTheNames)
     TV730TypedDynListNode* prototype = list.GetModels()->FindModel("3")->GetPrototype();
     ASSERT_NE(prototype, nullptr);
     EXPECT_EQ(prototype->GetValue("sgpfile"), "");
+    EXPECT_EQ(prototype->GetValue("xmlfile"), "");
 }
 
 TEST_F(V730PlcII, TheReservePoolChainsToTheLinksAndThePoolsOfTheTypesItsTypeLists)
@@ -333,6 +344,20 @@ TEST_F(V730PlcII, TheReservePoolChainsToTheLinksAndThePoolsOfTheTypesItsTypeList
     // Other pools chain to links only.
     EXPECT_EQ(ValueListItems(*pools().GetItem(2)->FindProperty("linkname")->ValueList()),
               QStringList({"/links/cfg/1=COM1"}));
+}
+
+TEST_F(V730PlcII, SettingsThePoolDeclaresAreReadFromItsFileBeforeTheyAreShown)
+{
+    ASSERT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/plc/types.ini",
+                               QString(kPoolTypes) + "[/plc/types/12]\r\ntype=12\r\n", false, false));
+    putPools({"2=12"});
+    PutControllerText("/usr/moravel/cfg/plc/2.ini", "[/plc/cfg/2]\r\ninterlock=0\r\n");
+    TV730CustomPlcII* modem = pools().GetItem(0);
+    ASSERT_NE(modem, nullptr);
+    const auto* interlock = dynamic_cast<const TV730BoolProperty*>(modem->FindProperty("interlock"));
+    ASSERT_NE(interlock, nullptr);
+    EXPECT_FALSE(interlock->GetAsBoolean());
+    EXPECT_TRUE(modem->Loaded());
 }
 
 TEST(V730PlcIIAgentName, TheBranchSeparatorsBecomeHyphens)
