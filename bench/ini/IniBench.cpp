@@ -297,12 +297,12 @@ QByteArray shortName(int n)
     return nameAlphabet().mid(n % base, 1) + nameAlphabet().mid(n / base, 1);
 }
 
-// Sections "[/s]" of the same keys, each a distinct shortest name with an
-// empty value: every section pays its records and its key lookup structure
-// for the fewest bytes.
-QByteArray sectionsOfKeys(int keys, qsizetype targetSize)
+// Sections of the same keys, each a distinct shortest name with an empty
+// value: every section pays its records and its key lookup structure for the
+// fewest bytes. A head of "[]" costs a name the load adds its "/" to.
+QByteArray sectionsOfKeys(const QByteArray& head, int keys, qsizetype targetSize)
 {
-    QByteArray section = "[/s]\n";
+    QByteArray section = head;
     for (int k = 0; k < keys; ++k)
         section += shortName(k) + "=\n";
     return section.repeated(std::max<qsizetype>(1, targetSize / section.size()));
@@ -361,7 +361,10 @@ void benchLoadPeaks(const QTemporaryDir& tmp, const QString& controllerFile)
     };
     for (int keys : {1, 2, 5, 17, 25, 32, 33, 49, 64, 65, 97, 193})
         inputs.emplace_back(QStringLiteral("\"[/s]\" of %1 short keys, LF").arg(keys),
-                            [keys] { return sectionsOfKeys(keys, 12 * 1024 * 1024); });
+                            [keys] { return sectionsOfKeys("[/s]\n", keys, 12 * 1024 * 1024); });
+    for (int keys : {49, 97})
+        inputs.emplace_back(QStringLiteral("\"[]\" of %1 short keys, LF").arg(keys),
+                            [keys] { return sectionsOfKeys("[]\n", keys, 12 * 1024 * 1024); });
     reportLoadPeak(QStringLiteral("the controller file above"), controllerFile);
     const QString file = tmp.filePath("peak.ini");
     for (const auto& [what, text] : inputs)
