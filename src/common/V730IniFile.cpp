@@ -168,6 +168,13 @@ std::uint64_t lowerAsciiQuad(std::uint64_t quad)
 // are told apart four ASCII units a word; the first word holding other units
 // hands the rest to the case-folding comparison, from the start of a
 // surrogate pair, so that a pair is folded whole.
+// Two different ASCII units that stay different without regard to case.
+bool asciiUnitsDiffer(char16_t a, char16_t b)
+{
+    const char16_t lower = a | 0x20;
+    return a != b && (a | b) < 0x80 && (lower != (b | 0x20) || lower < u'a' || lower > u'z');
+}
+
 bool sameName(QStringView a, QStringView b)
 {
     const qsizetype size = a.size();
@@ -175,6 +182,10 @@ bool sameName(QStringView a, QStringView b)
         return false;
     const char16_t* ua = a.utf16();
     const char16_t* ub = b.utf16();
+    // Names numbered alike differ at their ends: the last unit settles most
+    // such pairs at once.
+    if (size > 0 && asciiUnitsDiffer(ua[size - 1], ub[size - 1]))
+        return false;
     qsizetype i = 0;
     for (; i + 4 <= size; i += 4) {
         std::uint64_t qa;
@@ -197,7 +208,7 @@ bool sameName(QStringView a, QStringView b)
             continue;
         if ((ca | cb) >= 0x80)
             break;
-        if ((ca | 0x20) != (cb | 0x20) || (ca | 0x20) < u'a' || (ca | 0x20) > u'z')
+        if (asciiUnitsDiffer(ca, cb))
             return false;
     }
     if (i == size)
@@ -654,18 +665,29 @@ void TV730IniFile::takeText(QString text, bool normalise)
     // A section's key table is built once the section is complete, at the
     // size its key lines need, while they are still in the cache: growing
     // it line by line would hash every name again at each growth.
+    // The open section's size is counted on the way, so that its lines are
+    // walked once more only to be indexed.
     int open = -1;
+    TSectionSize size;
     ForEachLine(QStringView(m_buffer), [&](QStringView raw) {
         const int before = open;
+        const std::size_t lines = m_lines.size();
         if (normalise)
             addLoadedLine(raw, open);
         else
             addPieceLine(bufferAt(raw), raw, open);
-        if (open != before && before >= 0)
-            keyTableIfLong(before);
+        if (open != before) {
+            if (before >= 0)
+                keyTableIfLong(before, size);
+            size = {};
+            return;
+        }
+        size.text += std::size_t(raw.size()) + 1;
+        if (m_lines.size() != lines && m_lines.back().HasValue())
+            ++size.keys;
     });
     if (open >= 0)
-        keyTableIfLong(open);
+        keyTableIfLong(open, size);
 }
 
 // Each loaded line is looked at trimmed: an empty or comment line stays as it
@@ -817,11 +839,28 @@ void TV730IniFile::indexLine(int section, int line)
                                                                     lineLinks(), lineHashes());
 }
 
-void TV730IniFile::keyTableIfLong(int section)
+bool TV730IniFile::wantsKeyTable(int section) const
 {
     const TSection& s = m_sections[std::size_t(section)];
-    if (!s.HasKeyTable() && s.linesOrTable > kScanLines)
-        buildKeyTable(section);
+    return !s.HasKeyTable() && s.linesOrTable > kScanLines;
+}
+
+void TV730IniFile::keyTableIfLong(int section)
+{
+    if (!wantsKeyTable(section))
+        return;
+    TSectionSize size;
+    forEachLine(m_sections[std::size_t(section)], [&](const TLine& line) {
+        size.keys += line.HasValue() ? 1 : 0;
+        size.text += std::size_t(shapeOf(line).Length()) + 1;
+    });
+    buildKeyTable(section, size);
+}
+
+void TV730IniFile::keyTableIfLong(int section, const TSectionSize& size)
+{
+    if (wantsKeyTable(section))
+        buildKeyTable(section, size);
 }
 
 // The table starts at the size the section's key lines need if their names
@@ -831,18 +870,12 @@ void TV730IniFile::keyTableIfLong(int section)
 // an eighth of the section's text in slots, so that even the moment before
 // the shrink stays within a small part of what the section's text may cost;
 // a section of shorter lines grows the table as it goes.
-void TV730IniFile::buildKeyTable(int section)
+void TV730IniFile::buildKeyTable(int section, const TSectionSize& size)
 {
     TSection& s = m_sections[std::size_t(section)];
-    std::size_t keys = 0;
-    std::size_t text = 0;
-    forEachLine(s, [&](const TLine& line) {
-        keys += line.HasValue() ? 1 : 0;
-        text += std::size_t(shapeOf(line).Length()) + 1;
-    });
     s.linesOrTable = ~qint32(m_keyTables.size());
     TIniNameIndex& table = m_keyTables.emplace_back();
-    table.Reserve(std::min(keys, text / 8));
+    table.Reserve(std::min(size.keys, size.text / 8));
     findLiveLine(s, [&](int i) {
         indexLine(section, i);
         return false;

@@ -284,8 +284,17 @@ private:
     auto lineHashes() const;
     void indexSection(int section);
     void indexLine(int section, int line);
+    // The key lines of a section, and its text in characters with a line
+    // break each.
+    struct TSectionSize
+    {
+        std::size_t keys = 0;
+        std::size_t text = 0;
+    };
+    bool wantsKeyTable(int section) const;
     void keyTableIfLong(int section);
-    void buildKeyTable(int section);
+    void keyTableIfLong(int section, const TSectionSize& size);
+    void buildKeyTable(int section, const TSectionSize& size);
     void buildIndexes();
     void compactIfWorthIt();
     void compact();
