@@ -167,10 +167,18 @@ void TV730RIMPlcII::OnCreate()
     addMapFile(QStringLiteral("jpgfile"), QStringLiteral("05|Файл изображения карты"), QStringLiteral("rim%s.jpg"));
 }
 
+QString TV730RIMPlcII::defaultFile(const QString& pattern) const
+{
+    // Given as the declared text, so that naming the files of a pool made
+    // with its Id is no change of the user's (nor journalled as one).
+    QString file;
+    return FormatWithId(pattern, Id(), file) ? file : QString();
+}
+
 void TV730RIMPlcII::addTopology(const QString& name, const QString& caption, const QString& pattern)
 {
-    auto* topology =
-        Properties().AddNew<TV730PlcTopologyProperty>(Root(), name, kCommonGroup, caption, Section() + Id(), QString());
+    auto* topology = Properties().AddNew<TV730PlcTopologyProperty>(Root(), name, kCommonGroup, caption,
+                                                                   Section() + Id(), defaultFile(pattern));
     topology->SetDefaultFormat(pattern);
     topology->AssignNodeId(Id());
 }
@@ -178,9 +186,10 @@ void TV730RIMPlcII::addTopology(const QString& name, const QString& caption, con
 void TV730RIMPlcII::addMapFile(const QString& name, const QString& caption, const QString& pattern)
 {
     TV730Info* info = Root() ? Root()->GetInfo() : nullptr;
-    auto* file = Properties().AddNew<TV730FileProperty>(name, kCommonGroup, caption, nullptr, QString());
+    const QString format = (info ? info->GetStorage() : QString()) + QStringLiteral("RaRaV/") + pattern;
+    auto* file = Properties().AddNew<TV730FileProperty>(name, kCommonGroup, caption, nullptr, defaultFile(format));
     file->SetHidden(true);
-    file->SetNameFormat((info ? info->GetStorage() : QString()) + QStringLiteral("RaRaV/") + pattern);
+    file->SetNameFormat(format);
     file->AssignNodeId(Id());
 }
 

@@ -78,6 +78,8 @@ protected:
     void OnCreate() override;
 
 private:
+    // The pattern with the pool's Id; empty for a type template.
+    QString defaultFile(const QString& pattern) const;
     // A topology file, by default the pattern with the pool's Id; none for a
     // type template.
     void addTopology(const QString& name, const QString& caption, const QString& pattern);

@@ -296,6 +296,9 @@ TEST_F(V730PlcII, TheRIMPoolNamesItsMapFilesAfterItsIdAndStoresTheNames)
     ::TV730PlcIIList& list = pools();
     TV730CustomPlcII* rim = list.GetItem(0);
     ASSERT_NE(rim, nullptr);
+    // Naming the files after the Id is no change of the user's.
+    rim->EnsureLoaded();
+    EXPECT_TRUE(config.Changes().empty());
     // The shared old name reads as none, so the pool's own name stands.
     EXPECT_EQ(rim->GetValue("sgpfile"), storage + "RaRaV/rim4.sgp");
     EXPECT_EQ(rim->GetValue("jpgfile"), storage + "RaRaV/rim4.jpg");
