@@ -15,14 +15,6 @@ function(ovx_add_layers)
   endforeach()
 endfunction()
 
-# The target compiles with the tests' shared precompiled header. GCC takes a
-# precompiled header only under the optimisation, debug and -D flags it was
-# made with: every user lies below tests/ (one set of flags) and links QtCore
-# and GoogleTest; an unusable one stops the build (-Winvalid-pch, -Werror).
-function(ovx_use_test_pch target)
-  target_precompile_headers(${target} REUSE_FROM ovx_test_main)
-endfunction()
-
 # The environment of a test travels as one "--ovx-env=NAME=value|NAME=value"
 # argument that the test main applies before anything else: CTest's
 # ENVIRONMENT property cannot pass a list through gtest_discover_tests.
@@ -51,7 +43,6 @@ function(ovx_add_test layer name)
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE ${T_LIBS} ${T_MAIN} GTest::gtest GTest::gmock)
   ovx_warnings(${exe})
-  ovx_use_test_pch(${exe})
   set(env "QT_QPA_PLATFORM=offscreen" "OVX_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}"
           "LOCPATH=${PROJECT_SOURCE_DIR}/build/locale")
   if(T_TZ_MATRIX)
