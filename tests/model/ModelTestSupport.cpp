@@ -107,7 +107,7 @@ void ModelObjectTest::PutStarter(const QString& moreSubsystems)
 
 QStringList ModelObjectTest::StartEntries() const
 {
-    const TV730IniFile ini = ControllerIni("/usr/moravel/cfg/sub/start.ini");
+    const TV730IniFile ini = ControllerIni(kStartFile);
     QStringList entries;
     for (const QString& section : ini.ReadSections())
         entries << ini.ReadString(section, "Cmd", QString()) + u'|' + ini.ReadString(section, "Argv", QString());
@@ -122,7 +122,7 @@ void ModelObjectTest::PutStartEntries(const QStringList& entries)
         if (entries[n - 1].contains('|'))
             text += "Argv=" + entries[n - 1].section('|', 1) + "\r\n";
     }
-    PutControllerText("/usr/moravel/cfg/sub/start.ini", text);
+    PutControllerText(kStartFile, text);
 }
 
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)

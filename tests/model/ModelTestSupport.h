@@ -25,6 +25,10 @@
 QStringList ValueListItems(TV730ValueList& list);
 
 
+// The controller's start file, which PutStarter, StartEntries and
+// PutStartEntries work on.
+inline const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
+
 class TV730TypedDynList;
 
 // A configuration root for the model's tests: it makes the descriptor and its

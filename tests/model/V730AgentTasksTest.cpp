@@ -7,7 +7,6 @@
 
 namespace {
 
-const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
 const QString kSyncList = QStringLiteral("/usr/moravel/cfg/sync/list.ini");
 
 // A controller whose programs live in /usr/moravel/bin/, with the "start"

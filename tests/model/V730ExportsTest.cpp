@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
 const QString kExportList = QStringLiteral("/usr/moravel/cfg/exports/list.ini");
 
 // A controller whose programs live in /usr/moravel/bin/, with the "start"

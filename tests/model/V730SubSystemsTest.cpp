@@ -12,7 +12,6 @@
 namespace {
 
 const QString kListFile = QStringLiteral("/usr/moravel/cfg/sub/list.ini");
-const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
 const QString kCalcRules = QStringLiteral("[/sub/cfg/1/raroze]\r\nRulesCount=1\r\n[/sub/cfg/1/raroze/1]\r\nDstTag=a\r\n"
                                           "Type=1\r\n");
 const QString kLogicRules = QStringLiteral("[/sub/cfg/1/zirured/tags]\r\n1=a\r\n2=b\r\n"

@@ -6,7 +6,6 @@
 namespace {
 
 const QString kAuthFile = QStringLiteral("/usr/moravel/cfg/sub/auth.ini");
-const QString kStartFile = QStringLiteral("/usr/moravel/cfg/sub/start.ini");
 const QString kUserStartFile = QStringLiteral("/usr/moravel/cfg/sub/startusr.ini");
 const QString kPresetStartFile = QStringLiteral("/usr/moravel/preset/sub/start.ini");
 
