@@ -523,7 +523,11 @@ void TPropertyInspectorModel::rowChanged(TRow& row)
 {
     if (m_resetOpen)
         return;
-    emit dataChanged(indexOf(row, 0), indexOf(row, 1));
+    // One cell at a time, so that a view refreshes the editor open on it.
+    for (int column = 0; column < 2; ++column) {
+        const QModelIndex cell = indexOf(row, column);
+        emit dataChanged(cell, cell);
+    }
 }
 
 QModelIndex TPropertyInspectorModel::indexOf(const TRow& row, int column) const

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+class QModelIndex;
+class QTreeView;
+class TPropertyInspectorModel;
+class TPropertyItemDelegate;
+class TV730PropertyList;
+
+// The property inspector that dialogs place on a tab or panel: the
+// properties of one or several configuration objects as rows grouped by
+// category, each edited by the editor of its kind. With several lists the
+// rows are those all of them have, and an edit goes to every one. The frame
+// never frees a list; a host clears the frame before it frees a list shown.
+// A host that must react to edits sets the lists' own change event.
+class TframeProperties final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDividerPos = 239;
+
+    explicit TframeProperties(QWidget* parent = nullptr);
+    ~TframeProperties() override;
+
+    // The grid; hosts move its divider and size their windows by its rows.
+    QTreeView* inspProps = nullptr;
+
+    TPropertyInspectorModel& Model() const { return *m_model; }
+
+    // A list already shown is ignored.
+    void AddPropertyList(TV730PropertyList* list);
+    // Shows this list alone.
+    void ShowPropertyList(TV730PropertyList* list);
+    void Clear();
+    int ListCount() const;
+    TV730PropertyList* GetPropertyList(int index) const;
+    // Nested; a Clear and several AddPropertyList between them redraw once.
+    void BeginUpdate();
+    void EndUpdate();
+    // Rebuilds the rows from the lists, keeping the focused row (found by
+    // name) and the top row.
+    void Rebuild();
+
+    // Category and value rows; the height of one row.
+    int RowCount() const;
+    int RowHeight() const;
+    int DividerPos() const;
+    void SetDividerPos(int pos);
+
+    // A button of a button row, only while exactly one list is shown: the
+    // clear button of an indication mode empties it, any other opens the
+    // property's editor over the main window.
+    void RowButtonClick(const QModelIndex& index, int button);
+
+private:
+    void rowsReset();
+    void scheduleRebuild();
+    void showRowHint();
+    void showRefusal(const QString& errorText);
+
+    TPropertyInspectorModel* m_model;
+    TPropertyItemDelegate* m_delegate;
+    bool m_rebuildQueued = false;
+};
