@@ -1,6 +1,7 @@
 // OperVX730: the units start in dependency order before any window exists,
 // then the main window runs the program.
 
+#include "ColumnFillers.h"
 #include "ControllerFileTree.h"
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
@@ -110,6 +111,16 @@ int main(int argc, char** argv)
         TOperMainForm mainWindow;
         protocol = std::make_unique<TV730Protocol>(facadeServices(mainWindow));
         mainWindow.Services().SetFacade(protocol.get());
+        // The editors open controller files in the viewer and editor windows
+        // by name.
+        const TScopedGlobal<TRemoteFileOpener> remoteFiles(
+            RemoteFileOpener, [&mainWindow](TRemoteFileOpening opening, const QString& file, const QString& title) {
+                const QString window = RemoteFileWindow(opening);
+                if (!mainWindow.Windows().HasFactory(window))
+                    return false;
+                mainWindow.Windows().Open(window, TWindowOpening::CreateEachTime, title, file);
+                return true;
+            });
         mainWindow.Services().DisconnectFtp = [&ftpClient](const TFTPConnection& connection) {
             FtpDisconnect(connection, ftpClient);
         };

@@ -154,6 +154,7 @@ TEST_F(ColumnFillersTest, PortLogOpensTheControllerFileOfTheLinkReadOnly)
     TScopedGlobal<TRemoteFileOpener> opener(
         RemoteFileOpener, [&](TRemoteFileOpening opening, const QString& file, const QString& title) {
             opened.push_back({opening, file, title});
+            return true;
         });
     TScopedGlobal<TV730Config*> current(CurrentConfig, &config);
 
@@ -192,15 +193,26 @@ TEST_F(ColumnFillersTest, PortLogOpensTheControllerFileOfTheLinkReadOnly)
     }
 }
 
-TEST(OpenRemoteFileTest, WithoutAnOpenerTheWindowIsReportedMissing)
+TEST(OpenRemoteFileTest, WithoutAnOpenerOrItsWindowTheWindowIsReportedMissing)
 {
-    TScopedGlobal<TRemoteFileOpener> none(RemoteFileOpener, {});
-    try {
-        OpenRemoteFile(TRemoteFileOpening::Editor, "/etc/ppp/options", "options");
-        ADD_FAILURE() << "no exception";
-    } catch (const EVX730Excetion& e) {
-        EXPECT_EQ(e.Message(), "Окно OpenFileEditor не подключено к программе");
+    const auto failure = [](TRemoteFileOpening opening) {
+        try {
+            OpenRemoteFile(opening, "/etc/ppp/options", "options");
+        } catch (const EVX730Excetion& e) {
+            return e.Message();
+        }
+        return QStringLiteral("<no exception>");
+    };
+    {
+        TScopedGlobal<TRemoteFileOpener> none(RemoteFileOpener, {});
+        EXPECT_EQ(failure(TRemoteFileOpening::Editor), "Окно OpenFileEditor не подключено к программе");
     }
+    TScopedGlobal<TRemoteFileOpener> viewerOnly(
+        RemoteFileOpener, [](TRemoteFileOpening opening, const QString&, const QString&) {
+            return opening == TRemoteFileOpening::Viewer;
+        });
+    EXPECT_EQ(failure(TRemoteFileOpening::Viewer), "<no exception>");
+    EXPECT_EQ(failure(TRemoteFileOpening::Editor), "Окно OpenFileEditor не подключено к программе");
 }
 
 } // namespace

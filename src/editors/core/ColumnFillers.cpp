@@ -131,14 +131,18 @@ int FillValueListColumn(TImageColumnItems& column, TV730ValueList* list)
     return 1;
 }
 
+QString RemoteFileWindow(TRemoteFileOpening opening)
+{
+    return opening == TRemoteFileOpening::Viewer ? QStringLiteral("OpenFileViewer")
+                                                 : QStringLiteral("OpenFileEditor");
+}
+
 void OpenRemoteFile(TRemoteFileOpening opening, const QString& file, const QString& title)
 {
-    if (!RemoteFileOpener) {
-        const QString window = opening == TRemoteFileOpening::Viewer ? QStringLiteral("OpenFileViewer")
-                                                                      : QStringLiteral("OpenFileEditor");
-        throw EVX730Excetion(QStringLiteral("Окно %1 не подключено к программе").arg(window));
+    if (!RemoteFileOpener || !RemoteFileOpener(opening, file, title)) {
+        throw EVX730Excetion(
+            QStringLiteral("Окно %1 не подключено к программе").arg(RemoteFileWindow(opening)));
     }
-    RemoteFileOpener(opening, file, title);
 }
 
 void ShowPortLog(const QString& path, const QString& caption)

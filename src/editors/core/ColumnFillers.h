@@ -50,15 +50,18 @@ enum class TRemoteFileOpening
     Viewer,
     Editor,
 };
+// The window that opens a controller file: "OpenFileViewer" or
+// "OpenFileEditor".
+QString RemoteFileWindow(TRemoteFileOpening opening);
 // Opens a controller file in the file viewer or editor window under the
-// title. The window layers above the editors install it at start (the
-// editors never include their windows); tests install a recorder.
+// title; false when no such window is part of the program. The program
+// installs it at start, opening the windows by name (the editors never
+// include the windows of later layers); tests install a recorder.
 using TRemoteFileOpener =
-    std::function<void(TRemoteFileOpening opening, const QString& file, const QString& title)>;
+    std::function<bool(TRemoteFileOpening opening, const QString& file, const QString& title)>;
 extern TRemoteFileOpener RemoteFileOpener;
-// Hands the file to the installed opener; without one raises EVX730Excetion
-// "Окно OpenFileViewer не подключено к программе" (OpenFileEditor for an
-// editor).
+// Hands the file to the installed opener; without one, or when it has no
+// window, raises EVX730Excetion "Окно <window> не подключено к программе".
 void OpenRemoteFile(TRemoteFileOpening opening, const QString& file, const QString& title);
 
 // Opens the controller's log of a port read-only. The path is a link's
