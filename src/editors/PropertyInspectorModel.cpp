@@ -11,6 +11,7 @@
 #include "V730ScalarProperties.h"
 
 #include <QColor>
+#include <QFont>
 #include <QScopeGuard>
 
 #include <array>
@@ -325,18 +326,21 @@ void TPropertyInspectorModel::removeAbsentRows()
 
 bool TPropertyInspectorModel::ApplyValue(const QString& name, const QVariant& value, QString& errorText)
 {
-    int failures = 0;
-    return applyValue(name, value, errorText, failures);
+    bool partly = false;
+    return applyValue(name, value, errorText, partly);
 }
 
 bool TPropertyInspectorModel::applyValue(const QString& name, const QVariant& value, QString& errorText,
-                                         int& failures)
+                                         bool& partly)
 {
     errorText.clear();
-    failures = 0;
+    partly = false;
+    int failures = 0;
     QString common;
     bool commonLost = false;
-    for (TV730PropertyList* list : m_lists) {
+    // A change handler of a host may change the lists shown.
+    const std::vector<TV730PropertyList*> lists = m_lists;
+    for (TV730PropertyList* list : lists) {
         TV730CustomProperty* property = list->Find(name);
         if (property == nullptr)
             continue;
@@ -352,7 +356,7 @@ bool TPropertyInspectorModel::applyValue(const QString& name, const QVariant& va
             throw;
         } catch (const EVX730Excetion& error) {
             ++failures;
-            if (m_lists.size() == 1 || failures == 1) {
+            if (lists.size() == 1 || failures == 1) {
                 common = error.Message();
             } else if (!commonLost && error.Message() != common) {
                 common.clear();
@@ -362,10 +366,11 @@ bool TPropertyInspectorModel::applyValue(const QString& name, const QVariant& va
     }
     if (failures == 0)
         return true;
-    if (failures == int(m_lists.size())) {
+    if (failures == int(lists.size())) {
         errorText = common.isEmpty() ? kInvalidValue : common;
     } else {
-        errorText = QStringLiteral("Не удалось установить значение %1 элемента из %2.").arg(failures).arg(m_lists.size());
+        partly = true;
+        errorText = QStringLiteral("Не удалось установить значение %1 элемента из %2.").arg(failures).arg(lists.size());
         if (!common.isEmpty())
             errorText += QStringLiteral("\r\n") + common;
     }
@@ -374,17 +379,20 @@ bool TPropertyInspectorModel::applyValue(const QString& name, const QVariant& va
 
 bool TPropertyInspectorModel::ApplyRowValue(const QModelIndex& index, const QVariant& value, QString& errorText)
 {
-    TRow* row = rowOf(index);
+    const TRow* row = rowOf(index);
     errorText.clear();
     if (row == nullptr || row->Kind == TRowKind::Category)
         return false;
     if (row->Kind == TRowKind::Button && row->ReadOnly)
         return false;
+    // A change handler of a host may show other lists meanwhile: the row is
+    // found again by its name afterwards.
+    const QString name = row->Name;
     bool accepted = false;
-    int failures = 0;
+    bool partly = false;
     switch (row->Kind) {
     case TRowKind::Check:
-        accepted = applyValue(row->Name, value.toBool(), errorText, failures);
+        accepted = applyValue(name, value.toBool(), errorText, partly);
         break;
     case TRowKind::DateTime: {
         const double dateTime = ParseDateTimeText(value.toString());
@@ -392,57 +400,77 @@ bool TPropertyInspectorModel::ApplyRowValue(const QModelIndex& index, const QVar
             errorText = kDateTimeError;
             return false;
         }
-        accepted = applyValue(row->Name, dateTime, errorText, failures);
+        accepted = applyValue(name, dateTime, errorText, partly);
         break;
     }
     default:
-        accepted = applyValue(row->Name, value.toString(), errorText, failures);
+        accepted = applyValue(name, value.toString(), errorText, partly);
         break;
     }
-    if (accepted) {
-        row->Difference = 0;
+    // Some lists took a refused value and some did not: the row no longer
+    // stands for one value.
+    if (accepted || partly)
         m_rebuildPending = true;
-    } else if (failures > 0 && failures < int(m_lists.size())) {
-        // Some lists took the value and some did not: the row no longer
-        // stands for one value.
-        row->Difference = 1;
-        m_rebuildPending = true;
+    if (TRow* again = m_valueRows.value(NameKey(name))) {
+        if (accepted)
+            again->Difference = 0;
+        else if (partly)
+            again->Difference = 1;
+        refreshText(*again);
+        rowChanged(*again);
     }
-    if (TV730CustomProperty* property = firstProperty(*row)) {
-        if (row->Kind == TRowKind::Check || row->Kind == TRowKind::Button)
-            row->Text = property->GetDisplayText();
-        else if (row->Kind == TRowKind::DateTime)
-            row->Text = VarToDouble(property->GetValue()) > 0 ? property->GetDisplayText() : QString();
-        else if (row->Kind != TRowKind::Other)
-            row->Text = VarToStr(property->GetValue());
-    }
-    rowChanged(*row);
     if (m_rebuildPending)
         emit RebuildRequested();
     return accepted;
 }
 
-void TPropertyInspectorModel::RowButtonClick(const QModelIndex& index, int button, QObject* owner)
+void TPropertyInspectorModel::refreshText(TRow& row) const
 {
-    TRow* row = rowOf(index);
-    if (row == nullptr || row->Kind != TRowKind::Button || m_lists.size() != 1)
-        return;
-    TV730CustomProperty* property = m_lists.front()->Find(row->Name);
+    TV730CustomProperty* property = firstProperty(row);
     if (property == nullptr)
         return;
-    if (row->Name.contains(kIndicationMode) && button == 0) {
+    switch (row.Kind) {
+    case TRowKind::Check:
+    case TRowKind::Button:
+        row.Text = property->GetDisplayText();
+        break;
+    case TRowKind::DateTime:
+        row.Text = VarToDouble(property->GetValue()) > 0 ? property->GetDisplayText() : QString();
+        break;
+    case TRowKind::Category:
+    case TRowKind::Other:
+        break;
+    default:
+        row.Text = VarToStr(property->GetValue());
+        break;
+    }
+}
+
+void TPropertyInspectorModel::RowButtonClick(const QModelIndex& index, int button, QObject* owner)
+{
+    const TRow* row = rowOf(index);
+    if (row == nullptr || row->Kind != TRowKind::Button || m_lists.size() != 1)
+        return;
+    const QString name = row->Name;
+    TV730CustomProperty* property = m_lists.front()->Find(name);
+    if (property == nullptr)
+        return;
+    if (name.contains(kIndicationMode) && button == 0) {
         QString errorText;
-        if (!ApplyValue(row->Name, QString(), errorText))
+        if (!ApplyValue(name, QString(), errorText))
             throw EVX730Excetion(errorText);
-        row->Text.clear();
     } else {
         auto* blob = dynamic_cast<TV730BlobProperty*>(property);
         if (blob == nullptr)
             return;
+        // The editor may run a modal loop in which the host shows other
+        // lists: the row is found again by its name afterwards.
         blob->Edit(owner);
-        row->Text = property->GetDisplayText();
     }
-    rowChanged(*row);
+    if (TRow* again = m_valueRows.value(NameKey(name))) {
+        refreshText(*again);
+        rowChanged(*again);
+    }
     if (m_rebuildPending)
         emit RebuildRequested();
 }
@@ -615,6 +643,13 @@ QVariant TPropertyInspectorModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (row->Difference > 0)
             return kDifferentText;
+        return {};
+    case Qt::FontRole:
+        if (row->Kind == TRowKind::Category) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
         return {};
     case NameRole:
         return row->Name;

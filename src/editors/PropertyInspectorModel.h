@@ -142,10 +142,13 @@ signals:
 private:
     struct TRow;
 
-    bool applyValue(const QString& name, const QVariant& value, QString& errorText, int& failures);
+    // partly: some lists took the value, others refused it.
+    bool applyValue(const QString& name, const QVariant& value, QString& errorText, bool& partly);
     void addRows(TV730PropertyList& list);
     void buildRow(TV730CustomProperty& property, TRow& row);
     void mergeChoices(TV730CustomProperty& property, TRow& row);
+    // The row's text from the first list's property, by the row's kind.
+    void refreshText(TRow& row) const;
     void removeAbsentRows();
     void beginChange();
     void endChange();

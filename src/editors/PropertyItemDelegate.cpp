@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPersistentModelIndex>
 #include <QScopedValueRollback>
 #include <QStyle>
@@ -124,6 +125,18 @@ QToolButton* TInspectorButtonEdit::Button(int index) const
 }
 
 // ---- TPropertyItemDelegate --------------------------------------------------
+
+void TPropertyItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const QPen pen = painter->pen();
+    painter->setPen(option.palette.color(QPalette::Midlight));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    if (index.column() == 0)
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->setPen(pen);
+}
 
 QWidget* TPropertyItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                              const QModelIndex& index) const

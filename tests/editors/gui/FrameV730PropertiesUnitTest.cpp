@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -304,6 +305,70 @@ TEST_F(FrameV730PropertiesTest, PictureOfTwoListsWithAnOpenEditor)
     if (!folder.isEmpty()) {
         EXPECT_TRUE(picture.save(QDir(folder).filePath("inspector.png")));
     }
+
+    // One list with a row in error and a button row's editor open.
+    first.Props.Get("Name").SetRequired(true);
+    first.Props.Get("Name").SetValue(QString());
+    frame->ShowPropertyList(&first.Props);
+    ASSERT_NE(OpenEditor<TInspectorButtonEdit>("_TuMode_indication"), nullptr);
+    const QImage single = host.grab().toImage();
+    const QPoint nameCell =
+        frame->inspProps->viewport()->mapTo(&host, frame->inspProps->visualRect(Value("Name")).center());
+    EXPECT_EQ(single.pixelColor(nameCell * host.devicePixelRatio()), QColor(255, 255, 128));
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(single.save(QDir(folder).filePath("inspector-one.png")));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A host that shows the lists again whenever one of their values changes
+// (as dialogs that follow their selection do): the edit in progress must not
+// touch rows that went with the old ones.
+TEST_F(FrameV730PropertiesTest, HostShowingListsAgainDuringAnEditIsSafe)
+{
+    TMeter& meter = NewMeter();
+    TMeter& other = NewMeter();
+    int changes = 0;
+    for (TMeter* m : {&meter, &other}) {
+        m->Props.SetOnChange([&](TV730CustomProperty&) {
+            ++changes;
+            frame->BeginUpdate();
+            frame->Clear();
+            frame->AddPropertyList(&meter.Props);
+            frame->AddPropertyList(&other.Props);
+            frame->EndUpdate();
+        });
+    }
+    frame->AddPropertyList(&meter.Props);
+    frame->AddPropertyList(&other.Props);
+    QString error;
+    ASSERT_TRUE(frame->Model().ApplyRowValue(Value("Name"), QStringLiteral("Новое"), error));
+    Settle();
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Value("Name").data().toString(), "Новое");
+    EXPECT_EQ(Value("Name").data(TPropertyInspectorModel::DifferenceRole).toInt(), 0);
+}
+
+TEST_F(FrameV730PropertiesTest, RebuildKeepsTheTopRow)
+{
+    TMeter& meter = NewMeter();
+    for (int i = 0; i < 40; ++i)
+        meter.Props.AddNew<TV730IntegerProperty>(QStringLiteral("extra%1").arg(i), "9|Ещё",
+                                                 QStringLiteral("Ещё %1").arg(i, 2, 10, QLatin1Char('0')), i,
+                                                 kNoBound, kNoBound, nullptr);
+    frame->ShowPropertyList(&meter.Props);
+    frame->inspProps->setCurrentIndex(frame->Model().IndexOfName("extra30"));
+    frame->inspProps->scrollTo(frame->Model().IndexOfName("extra30"), QAbstractItemView::PositionAtTop);
+    const int top = frame->inspProps->verticalScrollBar()->value();
+    ASSERT_GT(top, 0);
+
+    frame->Model().SetRebuildPending();
+    frame->Rebuild();
+    EXPECT_EQ(frame->inspProps->verticalScrollBar()->value(), top);
+    EXPECT_EQ(frame->inspProps->currentIndex(), frame->Model().IndexOfName("extra30"));
 }
 
 } // namespace
