@@ -484,3 +484,40 @@ TEST_F(PropertyInspectorModelTest, UpdatesNestAndAnnounceOneReset)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PropertyInspectorModelTest, BlobTextIsTypedOnlyWhereTheKindAllowsIt)
+{
+    TMeter& meter = NewMeter();
+    static_cast<TV730BlobProperty&>(meter.Props.Get("_TuMode_indication")).SetTextEditable(true);
+    model.AddPropertyList(&meter.Props);
+
+    EXPECT_FALSE(Value("_TuMode_indication").data(TPropertyInspectorModel::ReadOnlyRole).toBool());
+    ASSERT_TRUE(Edit("_TuMode_indication", QStringLiteral("1;2")));
+    EXPECT_EQ(meter.Props.Get("_TuMode_indication").GetValue(), "1;2");
+
+    // The summary of a blob that is not typed is never taken for its value.
+    EXPECT_FALSE(Edit("Notes", QStringLiteral("текст")));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(meter.Props.Get("Notes").GetValue(), "");
+}
+
+TEST_F(PropertyInspectorModelTest, FloatRowsTakeEitherSeparator)
+{
+    TMeter& meter = NewMeter();
+    meter.Props.AddNew<TV730FloatProperty>("Ratio", "1|Общие", "7|Коэффициент", 1.0, 0.5, kNoBound, nullptr);
+    model.AddPropertyList(&meter.Props);
+
+    EXPECT_EQ(TRowKind(Value("Ratio").data(TPropertyInspectorModel::RowKindRole).toInt()), TRowKind::FloatSpin);
+    EXPECT_EQ(Value("Ratio").data(TPropertyInspectorModel::MinimumRole), QVariant(0.5));
+    EXPECT_FALSE(Value("Ratio").data(TPropertyInspectorModel::MaximumRole).isValid());
+    ASSERT_TRUE(Edit("Ratio", QStringLiteral("2,5")));
+    EXPECT_EQ(meter.Props.Get("Ratio").GetValue(), 2.5);
+    ASSERT_TRUE(Edit("Ratio", QStringLiteral("0.75")));
+    EXPECT_EQ(meter.Props.Get("Ratio").GetValue(), 0.75);
+    ASSERT_TRUE(Edit("Ratio", QString()));
+    EXPECT_EQ(meter.Props.Get("Ratio").GetValue(), 0.5);
+}
+
+} // namespace
