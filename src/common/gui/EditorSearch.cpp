@@ -1,6 +1,7 @@
 #include "EditorSearch.h"
 
 #include "DialogService.h"
+#include "ScintillaText.h"
 #include "dlgConfirmReplace.h"
 #include "dlgReplaceText.h"
 
@@ -13,17 +14,6 @@ namespace {
 long send(QsciScintilla& editor, unsigned int message, unsigned long wParam = 0, long lParam = 0)
 {
     return editor.SendScintilla(message, wParam, lParam);
-}
-
-// The whole text by its length: a NUL inside does not end it.
-QString wholeText(QsciScintilla& editor)
-{
-    const long length = send(editor, QsciScintillaBase::SCI_GETLENGTH);
-    QByteArray bytes(length + 1, Qt::Uninitialized);
-    editor.SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
-                         static_cast<void*>(bytes.data()));
-    bytes.truncate(length);
-    return editor.isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
 }
 
 // Character offsets of the text to the editor's byte positions, walked from
@@ -110,7 +100,7 @@ int SearchReplaceText(QsciScintilla& editor, const QString& search, const QStrin
         return 0;
     const bool utf8 = editor.isUtf8();
     const QByteArray with = utf8 ? replace.toUtf8() : replace.toLatin1();
-    QString text = wholeText(editor);
+    QString text = ScintillaText(editor);
     const long caret = send(editor, QsciScintillaBase::SCI_GETCURRENTPOS);
     qsizetype position = utf8 ? qsizetype(send(editor, QsciScintillaBase::SCI_COUNTCHARACTERS, 0UL, caret)) : caret;
     TBytePositions bytes(text, utf8, position, caret);
