@@ -40,7 +40,7 @@ TfrmFileEdit::TfrmFileEdit(const QString& path, const QString& caption, int mode
     : QWidget(parent), m_document(path, caption, mode, origin)
 {
     setObjectName(QStringLiteral("frmFileEdit"));
-    resize(640, 440);
+    resize(sizeHint());
     buildEditor();
     buildMenu();
     m_search = std::make_unique<TEditorSearch>(*SynEdit, *this);
@@ -65,6 +65,9 @@ void TfrmFileEdit::buildEditor()
     SynEdit->setAutoIndent(true);
     SynEdit->setTabIndents(true);
     SynEdit->setBackspaceUnindents(true);
+    // The horizontal bar follows the longest line instead of a fixed width.
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    SynEdit->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
     for (int margin = 0; margin < SynEdit->margins(); ++margin)
         SynEdit->setMarginWidth(margin, 0);
     SynEdit->setReadOnly(m_document.ReadOnly());

@@ -46,6 +46,10 @@ public:
     void Print() override {}
     void Preview() override {}
 
+    // The size at creation, also inside an MDI frame, which sizes itself by
+    // the hint.
+    QSize sizeHint() const override { return {640, 440}; }
+
     QsciScintilla* SynEdit = nullptr;
     QLabel* pnlWarning = nullptr;
     QMenu* PopupMenu = nullptr;
