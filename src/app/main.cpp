@@ -7,6 +7,8 @@
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
 #include "FTPLink.h"
+#include "FormFileEdit.h"
+#include "FormFileManager.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
@@ -87,6 +89,28 @@ TModemChannelServices modemServices()
     return services;
 }
 
+// The windows of the views layer, opened by name from the menu and from the
+// windows below it. The text file editor's argument is the controller path;
+// its caption carries its mode, so it titles itself.
+void registerViewWindows(TOperMainForm& mainWindow)
+{
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmFileManager"),
+                                     [](const TWindowRequest&) -> QWidget* { return new TfrmFileManager; });
+    const std::pair<const char*, TfrmFileEdit* (*)(const QString&, const QString&, TFileOrigin)> editors[] = {
+        {"OpenFileViewer", &OpenFileViewer},
+        {"OpenFileEditor", &OpenFileEditor},
+        {"OpenNewFileEditor", &OpenNewFileEditor},
+    };
+    for (const auto& [name, open] : editors) {
+        mainWindow.RegisterWindowFactory(
+            QString::fromLatin1(name),
+            [open = open](const TWindowRequest& request) -> QWidget* {
+                return open(request.Argument, request.Caption, TFileOrigin::Controller);
+            },
+            true);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,6 +151,7 @@ int main(int argc, char** argv)
         mainWindow.Channel().SelectLink = [&protocol] { protocol->SelectLink(); };
         mainWindow.Channel().FtpState = [&ftpClient] { return FtpChannelState(ftpClient.State()); };
         ChanelsObject().SetServices(modemServices());
+        registerViewWindows(mainWindow);
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();

@@ -218,9 +218,9 @@ void TOperMainForm::createComponents()
     m_workTimer.start();
 }
 
-void TOperMainForm::RegisterWindowFactory(const QString& className, TWindowFactory factory)
+void TOperMainForm::RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself)
 {
-    m_windows->RegisterWindowFactory(className, std::move(factory));
+    m_windows->RegisterWindowFactory(className, std::move(factory), titlesItself);
 }
 
 void TOperMainForm::createMenus()

@@ -78,7 +78,7 @@ public:
     TMainMenuModel& MenuModel() { return *m_menuModel; }
     TMainMenuBar& MenuBar() { return *m_menuBar; }
     TWindowRegistry& Windows() { return *m_windows; }
-    void RegisterWindowFactory(const QString& className, TWindowFactory factory);
+    void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
     QPlainTextEdit* LogPane() const { return m_logPane; }
     QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
 

@@ -22,9 +22,13 @@ TWindowRegistry::TWindowRegistry(QWidget& owner, QMdiArea& area)
 {
 }
 
-void TWindowRegistry::RegisterWindowFactory(const QString& className, TWindowFactory factory)
+void TWindowRegistry::RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself)
 {
     m_factories[className] = std::move(factory);
+    if (titlesItself)
+        m_selfTitled.insert(className);
+    else
+        m_selfTitled.erase(className);
     if (m_onFactoriesChanged)
         m_onFactoriesChanged();
 }
@@ -62,7 +66,7 @@ QWidget* TWindowRegistry::create(const QString& className, const QString& captio
     QWidget* window = factory->second(TWindowRequest {&m_owner, caption, argument});
     if (window == nullptr)
         return nullptr;
-    if (!caption.isEmpty())
+    if (!caption.isEmpty() && m_selfTitled.count(className) == 0)
         window->setWindowTitle(caption);
     if (window->parentWidget() == nullptr) {
         // Freed when closed, as the program's child windows are.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 class QMdiArea;
 
@@ -40,7 +41,9 @@ public:
 
     TWindowRegistry(QWidget& owner, QMdiArea& area);
 
-    void RegisterWindowFactory(const QString& className, TWindowFactory factory);
+    // A factory that titles its windows itself (the text file editor adds
+    // its mode to the caption) gets the caption in the request only.
+    void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
     bool HasFactory(const QString& className) const;
     void SetOnFactoriesChanged(TFactoriesChanged onChanged) { m_onFactoriesChanged = std::move(onChanged); }
 
@@ -58,6 +61,7 @@ private:
     QWidget& m_owner;
     QMdiArea& m_area;
     std::map<QString, TWindowFactory> m_factories;
+    std::set<QString> m_selfTitled;
     std::map<QString, QPointer<QWidget>> m_instances;
     TFactoriesChanged m_onFactoriesChanged;
 };

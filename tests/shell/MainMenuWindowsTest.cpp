@@ -242,3 +242,24 @@ TEST_F(MainMenuWindowsTest, JournalsReadTheDescriptorFirstExceptTheControllerVer
     EXPECT_TRUE(Dialogs.Boxes()[0].Text.contains("Ошибка чтения файла primary.ini"))
         << Dialogs.Boxes()[0].Text.toStdString();
 }
+
+TEST_F(MainMenuWindowsTest, AFactoryThatTitlesItsWindowsItselfGetsTheCaptionOnlyInTheRequest)
+{
+    Registry.RegisterWindowFactory(
+        "OpenFileViewer",
+        [this](const TWindowRequest& request) -> QWidget* {
+            Openings << TOpening {"OpenFileViewer", request.Caption, request.Argument, Busy, true};
+            auto* window = new QWidget;
+            window->setWindowTitle(request.Caption + " - Просмотр");
+            return window;
+        },
+        true);
+    Model.Click("dxBarButton2");
+    ASSERT_EQ(Openings.size(), 1);
+    EXPECT_EQ(Openings[0].Argument, "/tmp/mdm_0.log");
+    EXPECT_EQ(frontTitle(), "Журнал GSM модуля - Просмотр");
+
+    registerFactory("OpenFileViewer");
+    Model.Click("dxBarButton2");
+    EXPECT_EQ(frontTitle(), "Журнал GSM модуля") << "registered again without the rule";
+}
