@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     InitV730Model();
     GetResourceManager();
     RegisterLocalLink(LinkFactory());
-    app.setApplicationDisplayName(kApplicationTitle);
+    SetApplicationTitle(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
     RegisterQVControllerLink(LinkFactory());
     // The one FTP client outlives the window, the facade and every link.

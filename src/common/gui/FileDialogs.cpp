@@ -3,6 +3,7 @@
 #include "DialogService.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 
 #include <optional>
 
@@ -56,6 +57,14 @@ QStringList FileDialogNameFilters(const QString& filter)
     return nameFilters;
 }
 
+namespace {
+
+// The dialog's size in characters of its font.
+constexpr int kFileDialogColumns = 110;
+constexpr int kFileDialogLines = 28;
+
+} // namespace
+
 std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogOptions& options,
                                               const QString& fileName)
 {
@@ -72,6 +81,11 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
     dialog->setDefaultSuffix(options.DefaultExt);
+    // Qt's own dialog opens at its layout's smallest size, which cuts the
+    // size and type columns of its file list.
+    const QFontMetrics metrics(dialog->font());
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(metrics.averageCharWidth() * kFileDialogColumns,
+                                                       metrics.height() * kFileDialogLines)));
     if (!fileName.isEmpty())
         dialog->selectFile(fileName);
     return dialog;
