@@ -96,6 +96,10 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     // 1-2: caption, then the services go public before anything else can ask.
     m_busy = false;
     MainFormWindow = this;
+    // The boxes over the application carry the program's name; the window
+    // title names it already, so it is not the application's display name,
+    // which the window system would append to the title once more.
+    SetApplicationTitle(kTitle);
     createComponents();
     m_services = std::make_unique<TMainFormServices>(static_cast<IMainFormView&>(*this));
     UpdateCaption();

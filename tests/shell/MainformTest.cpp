@@ -6,6 +6,7 @@
 #include "MainFormSettings.h"
 #include "MainMenuBar.h"
 #include "MainMenuModel.h"
+#include "MessageBoxes.h"
 #include "ProfileIniFile.h"
 #include "Globalv.h"
 #include "ProgramSettings.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QDir>
@@ -531,7 +533,13 @@ TEST_F(MainformTest, DialogsAndWaitWindowsBelongToTheMainWindow)
     EXPECT_EQ(WaitForm()->parentWidget(), window.get());
     HideWaitForm();
     EXPECT_TRUE(waitFor([] { return WaitForm() == nullptr; }));
-    EXPECT_EQ(window->windowTitle().count("Конфигуратор VX, Q5T5"), 1);
+    // The program's name stands in the title and in the boxes' captions, but
+    // is not the display name that the window system appends to titles.
+    CurrentControllerName = "КП-1";
+    window->UpdateCaption();
+    EXPECT_EQ(window->windowTitle(), "Конфигуратор VX, Q5T5 - КП-1");
+    EXPECT_EQ(ApplicationTitle(), "Конфигуратор VX, Q5T5");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     EXPECT_TRUE(window->close());
     window.reset();
     EXPECT_EQ(MainFormWindow, nullptr);
