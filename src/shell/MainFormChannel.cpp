@@ -12,9 +12,9 @@
 #include "ProgramSettings.h"
 #include "SerialRawChannel.h"
 #include "TcpRawChannel.h"
-#include "V730ChanelsObject.h"
 #include "V730Archives.h"
 #include "V730CfgRegistry.h"
+#include "V730ChanelsObject.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
@@ -38,6 +38,18 @@ constexpr quint8 kRtu = 0;
 constexpr quint8 kFtp = 2;
 
 const QString kLoopbackIp = QStringLiteral("127.0.0.1");
+
+// The texts of the channel state pane.
+const QString kLocalState = QStringLiteral("Локально");
+const QString kPortOpen = QStringLiteral("Открыт");
+const QString kPortClosed = QStringLiteral("Закрыт");
+const QString kTcpConnected = QStringLiteral("Подключено");
+const QString kTcpConnecting = QStringLiteral("Подключение...");
+const QString kTcpDisconnected = QStringLiteral("Отключено");
+// By TFtpChannelState.
+const QString kFtpStates[] = {QString(), QStringLiteral("Ошибка соединения "), QStringLiteral("Подключение "),
+                              QStringLiteral("Нет соединения "), QStringLiteral("Соединение установлено ")};
+
 const QString kFilter = QStringLiteral("Файл конфигурации VX730(*.vx730cfg)|*.vx730cfg|"
                                        "Файл конфигурации ZRV(*.zrvcfg)|*.zrvcfg|Все файлы(*.*)|*.*");
 
@@ -239,20 +251,6 @@ void TMainFormChannel::CloseChannel()
     m_services.ChannelOpen = false;
     m_view.SetChannelState(QString());
 }
-
-namespace {
-
-const QString kLocalState = QStringLiteral("Локально");
-const QString kPortOpen = QStringLiteral("Открыт");
-const QString kPortClosed = QStringLiteral("Закрыт");
-const QString kTcpConnected = QStringLiteral("Подключено");
-const QString kTcpConnecting = QStringLiteral("Подключение...");
-const QString kTcpDisconnected = QStringLiteral("Отключено");
-// By TFtpChannelState.
-const QString kFtpStates[] = {QString(), QStringLiteral("Ошибка соединения "), QStringLiteral("Подключение "),
-                              QStringLiteral("Нет соединения "), QStringLiteral("Соединение установлено ")};
-
-} // namespace
 
 const QStringList& TMainFormChannel::ChannelStateTexts()
 {

@@ -93,7 +93,6 @@ public:
     // each item then has the state it had before (local mode, the modem
     // line), since this gate lies over the items' own states.
     void SetCommandsEnabled(bool enabled);
-    bool CommandsEnabled() const { return m_commandsEnabled; }
     // Hides or shows the items of tag bit 4 by ExclusiveMode as it is now.
     void ApplyExtendedMode();
     // The toggle of extended mode is hidden while its menu is open, so that

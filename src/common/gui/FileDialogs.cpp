@@ -9,9 +9,8 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <utility>
-
 #include <optional>
+#include <utility>
 
 namespace {
 
