@@ -30,8 +30,6 @@
 
 namespace {
 
-const QString kApplicationTitle = QStringLiteral("Конфигуратор VX, Q5T5");
-
 // Hints appear 100 ms after the mouse stops; Qt already keeps a short hint
 // 10 s on screen.
 class THintPauseStyle final : public QProxyStyle
@@ -120,7 +118,6 @@ int main(int argc, char** argv)
     InitV730Model();
     GetResourceManager();
     RegisterLocalLink(LinkFactory());
-    app.setApplicationDisplayName(kApplicationTitle);
     app.setStyle(new THintPauseStyle);
     RegisterQVControllerLink(LinkFactory());
     // The one FTP client outlives the window, the facade and every link.

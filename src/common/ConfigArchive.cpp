@@ -38,6 +38,11 @@ EVX730Excetion openError(const QString& archivePath)
     return EVX730Excetion(QStringLiteral("Не удалось открыть файл %1!").arg(archivePath));
 }
 
+EVX730NotConfigArchive notConfigError(const QString& archivePath)
+{
+    return EVX730NotConfigArchive(QStringLiteral("Файл %1 не является файлом конфигурации!").arg(archivePath));
+}
+
 EVX730Excetion pathError(const QString& name)
 {
     return EVX730Excetion(QStringLiteral("Недопустимый путь к файлу: \"%1\"").arg(name));
@@ -186,6 +191,28 @@ void UnpackConfigArchive(const QString& archivePath, const QString& folder)
         if (!done)
             throw openError(archivePath);
     }
+}
+
+void CheckConfigArchive(const QString& archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw openError(archivePath);
+    file.close();
+    int error = 0;
+    TArchive archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error));
+    if (!archive)
+        throw notConfigError(archivePath);
+    int length = 0;
+    const char* comment = zip_get_archive_comment(archive.get(), &length, ZIP_FL_ENC_RAW);
+    if (!comment || QByteArray(comment, length) != kConfigArchiveComment.toLatin1())
+        throw notConfigError(archivePath);
+    // Any folder stands for the one the link unpacks into: only the names
+    // are judged.
+    const QString folder = QDir::tempPath();
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        targetOf(archive.get(), zip_uint64_t(i), folder);
 }
 
 bool WriteConfigArchive(const QString& folder, const QString& archivePath)

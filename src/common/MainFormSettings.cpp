@@ -3,6 +3,7 @@
 #include "FloatSpec.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
+#include "V730Exception.h"
 
 namespace {
 
@@ -21,6 +22,19 @@ constexpr double kMsPerSecond = 1000;
 void writeNumber(TProfileIniFile& ini, const QString& section, const QString& key, double value)
 {
     ini.WriteFloat(section, key, value, DisplayDecimalSeparator);
+}
+
+// Only a text value can be refused: the section and key names are the
+// program's own.
+void writeText(TProfileIniFile& ini, const QString& section, const QString& key, const QString& value,
+               QStringList& refusals)
+{
+    try {
+        ini.WriteString(section, key, value);
+    } catch (const EVX730Excetion&) {
+        refusals.append(QStringLiteral("Параметр [%1] %2 не записан: значение содержит перевод строки.")
+                            .arg(section, key));
+    }
 }
 
 quint8 readByte(const TProfileIniFile& ini, const QString& section, const QString& key, quint8 defaultValue)
@@ -79,8 +93,9 @@ void TMainFormSettings::Read(const TProfileIniFile& ini)
     Registry.CurrGUID = ini.ReadString(kCfgRegistry, QStringLiteral("CurrGUID"), Registry.CurrGUID);
 }
 
-void TMainFormSettings::Write(TProfileIniFile& ini) const
+QStringList TMainFormSettings::Write(TProfileIniFile& ini) const
 {
+    QStringList refusals;
     ini.WriteBool(kView, QStringLiteral("Maximize"), View.Maximize);
     if (!View.Maximize) {
         ini.WriteInteger(kView, QStringLiteral("Left"), View.Left);
@@ -91,7 +106,7 @@ void TMainFormSettings::Write(TProfileIniFile& ini) const
 
     ini.WriteInteger(kOthers, QStringLiteral("Protocol"), AccessProtocol);
     ini.WriteInteger(kOthers, QStringLiteral("GlobalPortTyp"), AccessInterface);
-    ini.WriteString(kTcpIp, QStringLiteral("IP"), Net.Host);
+    writeText(ini, kTcpIp, QStringLiteral("IP"), Net.Host, refusals);
     ini.WriteInteger(kTcpIp, QStringLiteral("port"), Net.Port);
     writeNumber(ini, kOthers, QStringLiteral("RxTimeOut"), Protocol.RxTimeOut);
     writeNumber(ini, kOthers, QStringLiteral("Rx2TimeOut"), Protocol.Rx2TimeOut);
@@ -100,16 +115,16 @@ void TMainFormSettings::Write(TProfileIniFile& ini) const
     ini.WriteInteger(kOthers, QStringLiteral("PovtorData"), Protocol.RetryCount);
     ini.WriteInteger(kOthers, QStringLiteral("Signtes"), Signtes);
 
-    ini.WriteString(kComPort, QStringLiteral("Port"), Comm.Port);
+    writeText(ini, kComPort, QStringLiteral("Port"), Comm.Port, refusals);
     ini.WriteInteger(kComPort, QStringLiteral("BaudRate"), Comm.BaudRate);
     ini.WriteInteger(kComPort, QStringLiteral("Stopbits"), Comm.StopBits);
     ini.WriteInteger(kComPort, QStringLiteral("Parity"), Comm.Parity);
     ini.WriteInteger(kComPort, QStringLiteral("Databits"), Comm.DataBits);
-    ini.WriteString(kComPort, QStringLiteral("ModemPort"), Modem.PortName);
+    writeText(ini, kComPort, QStringLiteral("ModemPort"), Modem.PortName, refusals);
     ini.WriteInteger(kComPort, QStringLiteral("ModemBaudRate"), Modem.BaudRate);
     ini.WriteInteger(kComPort, QStringLiteral("ModemAddress"), Modem.Address);
-    ini.WriteString(kComPort, QStringLiteral("PhoneNumber"), Modem.PhoneNumber);
-    ini.WriteString(kComPort, QStringLiteral("ModemIni"), Modem.InitString);
+    writeText(ini, kComPort, QStringLiteral("PhoneNumber"), Modem.PhoneNumber, refusals);
+    writeText(ini, kComPort, QStringLiteral("ModemIni"), Modem.InitString, refusals);
     ini.WriteBool(kComPort, QStringLiteral("bCarrierDetect"), Modem.CarrierDetect);
 
     ini.WriteInteger(kQVMaster, QStringLiteral("MaxPackLength"), QVMaster.MaxPackLength);
@@ -121,11 +136,14 @@ void TMainFormSettings::Write(TProfileIniFile& ini) const
     // The test panel's switches are not kept between runs.
     for (const char* key : {"Interrogation", "Time", "TSFilter", "TIFilter", "TUFilter"})
         ini.WriteString(kTest, QString::fromLatin1(key), QStringLiteral("0"));
+    return refusals;
 }
 
-void TMainFormSettings::WriteCurrentEntry(TProfileIniFile& ini) const
+QStringList TMainFormSettings::WriteCurrentEntry(TProfileIniFile& ini) const
 {
-    ini.WriteString(kCfgRegistry, QStringLiteral("CurrGUID"), Registry.CurrGUID);
+    QStringList refusals;
+    writeText(ini, kCfgRegistry, QStringLiteral("CurrGUID"), Registry.CurrGUID, refusals);
+    return refusals;
 }
 
 void TMainFormSettings::WriteRegistryView(TProfileIniFile& ini) const

@@ -58,9 +58,14 @@ public:
     // [View], [Others], [TCP/IP], [COMPORT], [QVMaster] and [Test], in the
     // order the program has always written them; the geometry only when the
     // window is not maximized, so the file keeps the last normal one.
-    void Write(TProfileIniFile& ini) const;
-    // [CfgRegistry] CurrGUID, written once the registry is saved.
-    void WriteCurrentEntry(TProfileIniFile& ini) const;
+    //
+    // A value the file refuses (a line break in a text) keeps that key's old
+    // value and the other keys are written all the same; the result holds one
+    // message for each such key, naming the key and never the value.
+    [[nodiscard]] QStringList Write(TProfileIniFile& ini) const;
+    // [CfgRegistry] CurrGUID, written once the registry is saved; the result
+    // as for Write.
+    [[nodiscard]] QStringList WriteCurrentEntry(TProfileIniFile& ini) const;
     // The registry window's state, written after the child windows closed.
     void WriteRegistryView(TProfileIniFile& ini) const;
 };

@@ -1,5 +1,6 @@
 #include "MainFormChannel.h"
 
+#include "ConfigArchive.h"
 #include "ControllerConfigRecords.h"
 #include "FileDialogs.h"
 #include "FileUtils.h"
@@ -13,6 +14,7 @@
 #include "TcpRawChannel.h"
 #include "V730Archives.h"
 #include "V730CfgRegistry.h"
+#include "V730ChanelsObject.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
@@ -36,6 +38,18 @@ constexpr quint8 kRtu = 0;
 constexpr quint8 kFtp = 2;
 
 const QString kLoopbackIp = QStringLiteral("127.0.0.1");
+
+// The texts of the channel state pane.
+const QString kLocalState = QStringLiteral("Локально");
+const QString kPortOpen = QStringLiteral("Открыт");
+const QString kPortClosed = QStringLiteral("Закрыт");
+const QString kTcpConnected = QStringLiteral("Подключено");
+const QString kTcpConnecting = QStringLiteral("Подключение...");
+const QString kTcpDisconnected = QStringLiteral("Отключено");
+// By TFtpChannelState.
+const QString kFtpStates[] = {QString(), QStringLiteral("Ошибка соединения "), QStringLiteral("Подключение "),
+                              QStringLiteral("Нет соединения "), QStringLiteral("Соединение установлено ")};
+
 const QString kFilter = QStringLiteral("Файл конфигурации VX730(*.vx730cfg)|*.vx730cfg|"
                                        "Файл конфигурации ZRV(*.zrvcfg)|*.zrvcfg|Все файлы(*.*)|*.*");
 
@@ -85,6 +99,9 @@ void runLocalCommand(QWidget* owner, const QString& context, const std::function
 {
     try {
         command();
+    } catch (EVX730NotConfigArchive& e) {
+        // Trying again would not help.
+        ShowV730Error(owner, e);
     } catch (EVX730Excetion& e) {
         ShowV730Error(owner, e, context);
     }
@@ -169,6 +186,7 @@ bool TMainFormChannel::OpenChannel()
     default:
         break;
     }
+    m_view.SetModemMenu(ModemLine());
     m_view.SetChannelParam(param);
     m_view.LogMain(QStringLiteral("Открываем канал - ") + param);
     LocalConfigMode = false;
@@ -234,13 +252,26 @@ void TMainFormChannel::CloseChannel()
     m_view.SetChannelState(QString());
 }
 
+const QStringList& TMainFormChannel::ChannelStateTexts()
+{
+    static const QStringList texts = [] {
+        QStringList all = {kLocalState, kPortOpen, kPortClosed, kTcpConnected, kTcpConnecting, kTcpDisconnected};
+        for (const QString& text : kFtpStates) {
+            if (!text.isEmpty())
+                all.append(text);
+        }
+        return all;
+    }();
+    return texts;
+}
+
 void TMainFormChannel::UpdateChannelState()
 {
     const TMainFormSettings& settings = m_services.Settings;
     const bool serialOpen = m_serial && m_serial->IsOpen();
-    const QString serialText = serialOpen ? QStringLiteral("Открыт") : QStringLiteral("Закрыт");
+    const QString serialText = serialOpen ? kPortOpen : kPortClosed;
     if (LocalConfigMode) {
-        m_view.SetChannelState(QStringLiteral("Локально"));
+        m_view.SetChannelState(kLocalState);
     } else if (settings.AccessInterface == kSerial || settings.AccessInterface == kModem) {
         m_view.SetChannelState(serialText);
     } else if (settings.AccessInterface != kTcp) {
@@ -248,23 +279,31 @@ void TMainFormChannel::UpdateChannelState()
     } else if (settings.AccessProtocol == kRtu) {
         m_view.SetChannelState(serialText);
     } else if (settings.AccessProtocol == kFtp) {
-        static const QString kTexts[] = {QString(), QStringLiteral("Ошибка соединения "),
-                                         QStringLiteral("Подключение "), QStringLiteral("Нет соединения "),
-                                         QStringLiteral("Соединение установлено ")};
         const TFtpChannelState state = FtpState ? FtpState() : TFtpChannelState::None;
-        m_view.SetChannelState(kTexts[int(state)]);
+        m_view.SetChannelState(kFtpStates[int(state)]);
     } else if (m_tcp && m_tcp->IsOpen()) {
-        m_view.SetChannelState(QStringLiteral("Подключено"));
+        m_view.SetChannelState(kTcpConnected);
         m_services.ChannelOpen = true;
         m_view.SetChannelParam(QStringLiteral("TCP/IP %1 (%2)").arg(m_tcp->PeerAddress()).arg(m_tcp->PeerPort()));
     } else if (m_tcp && m_tcp->IsConnecting()) {
-        m_view.SetChannelState(QStringLiteral("Подключение..."));
+        m_view.SetChannelState(kTcpConnecting);
         m_services.ChannelOpen = false;
     } else {
         // The peer closed the connection or it failed.
-        m_view.SetChannelState(QStringLiteral("Отключено"));
+        m_view.SetChannelState(kTcpDisconnected);
         m_services.ChannelOpen = false;
     }
+}
+
+bool TMainFormChannel::ModemLine() const
+{
+    return m_services.Settings.AccessInterface == kModem;
+}
+
+void TMainFormChannel::HangUpCommand()
+{
+    if (ModemLine())
+        ModemHangUp();
 }
 
 TFTPConnection TMainFormChannel::FTPConnection() const
@@ -309,6 +348,7 @@ void TMainFormChannel::ApplyRegistryEntry(const TV730PropertyList& list)
     m_ftpHost = settings.Net.Host;
     m_ftpPort = intOf(list, QStringLiteral("FTPPort"), m_ftpPort);
     CurrentControllerName = textOf(list, QStringLiteral("Name"), CurrentControllerName);
+    m_view.SetModemMenu(ModemLine());
 }
 
 void TMainFormChannel::StoreIntoRegistryEntry(TV730PropertyList& list) const
@@ -510,6 +550,8 @@ void TMainFormChannel::CreateLocalConfig(const QString& path)
 
 void TMainFormChannel::OpenLocalConfig(const QString& path)
 {
+    // The link serves a file not made yet from its template.
+    CheckConfigArchive(QFileInfo::exists(path) ? path : TLocalLink::TemplateFor(path));
     LocalConfigMode = true;
     m_services.SetLocalConfigFile(path);
     m_view.SetChannelParam(QFileInfo(path).fileName());

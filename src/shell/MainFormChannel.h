@@ -3,6 +3,7 @@
 #include "Global.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ public:
     // контроллер из файла" and "Список процессов" and enables "Сохранить
     // как..." and "Записать на контроллер"; a channel does the opposite.
     virtual void SetLocalMenu(bool local) = 0;
+    // "Положить трубку" serves the modem line alone.
+    virtual void SetModemMenu(bool modemLine) = 0;
     virtual void CloseChildWindows() = 0;
     virtual void UpdateCaption() = 0;
     // A line of the main log file.
@@ -82,8 +85,17 @@ public:
     void CloseChannel();
     // The timer's refresh of the state pane.
     void UpdateChannelState();
+    // Every text the state pane may show.
+    static const QStringList& ChannelStateTexts();
     // The parameter text of the serial port: "COM1:9600,8,E,2".
     static QString SerialParamText(const QString& port, int speed, int dataBits, int parity, int stopBits);
+
+    // The access interface is the modem: only then is there a line to hang
+    // up; on any other channel AT text would go into the Modbus stream.
+    bool ModemLine() const;
+    // The main window's hang-up command: hangs the modem line up, and does
+    // nothing on any other interface.
+    void HangUpCommand();
 
     TFTPConnection FTPConnection() const;
     int FtpPort() const { return m_ftpPort; }
@@ -109,6 +121,8 @@ public:
 
     // Local configuration files.
     void CreateLocalConfig(const QString& path);
+    // Checks the file first (see CheckConfigArchive): a file that fails
+    // raises and leaves the mode, the file and the panes as they were.
     void OpenLocalConfig(const QString& path);
     // The menu commands "Создать", "Открыть" and "Сохранить как...": their
     // failures are shown with their context; only "Сохранить как..." without a

@@ -9,7 +9,6 @@
 #include "V730Info.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -176,7 +175,8 @@ bool TMainMenuModel::IsAvailable(const TMenuItemState& item) const
 bool TMainMenuModel::IsEnabled(const QString& name) const
 {
     const TMenuItemState& state = Item(name);
-    return state.Enabled && IsAvailable(state);
+    const bool gated = m_commandsEnabled || name == QLatin1String(kStopCommand);
+    return gated && state.Enabled && IsAvailable(state);
 }
 
 bool TMainMenuModel::IsShown(const QString& name) const
@@ -234,16 +234,13 @@ bool TMainMenuModel::passesFilter(const TMenuItemState& state)
     }
     if (!recorded)
         m_disabledCommands.insert(place, name);
-    MessageBoxText(m_owner, QGuiApplication::applicationDisplayName(), kRefusal, MB_OK);
+    MessageBoxText(m_owner, ApplicationTitle(), kRefusal, MB_OK);
     return false;
 }
 
 void TMainMenuModel::SetCommandsEnabled(bool enabled)
 {
-    for (TBar& bar : m_bars) {
-        for (auto& state : bar.Items)
-            state->Enabled = enabled;
-    }
+    m_commandsEnabled = enabled;
     changed();
 }
 

@@ -43,6 +43,8 @@ public:
     using TChangeEvent = std::function<void()>;
 
     static constexpr const char* kExclusiveToggle = "mnuExclusiveOn";
+    // Follows its own state alone: it is what a running operation leaves.
+    static constexpr const char* kStopCommand = "mnuStop";
 
     TMainMenuModel();
     TMainMenuModel(const TMainMenuModel&) = delete;
@@ -72,7 +74,8 @@ public:
     void SetChecked(const QString& name, bool checked);
 
     bool IsAvailable(const TMenuItemState& item) const;
-    // Enabled by its own state and available.
+    // Enabled by its own state, available, and not taken away by a running
+    // operation.
     bool IsEnabled(const QString& name) const;
     bool IsShown(const QString& name) const;
     // A menu is shown exactly when one of its items is.
@@ -86,8 +89,9 @@ public:
     // is allowed again.
     const QStringList& DisabledCommands() const { return m_disabledCommands; }
 
-    // Sets the enabled state of every item at once (an operation takes the
-    // commands away and gives them all back).
+    // An operation takes every command but "Стоп" away and gives them back;
+    // each item then has the state it had before (local mode, the modem
+    // line), since this gate lies over the items' own states.
     void SetCommandsEnabled(bool enabled);
     // Hides or shows the items of tag bit 4 by ExclusiveMode as it is now.
     void ApplyExtendedMode();
@@ -125,5 +129,6 @@ private:
     bool m_extended = false;
     bool m_settingsMenuOpen = false;
     bool m_autoQueryMenusEnabled = true;
+    bool m_commandsEnabled = true;
     int m_periodIndex = 0;
 };

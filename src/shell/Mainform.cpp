@@ -43,6 +43,9 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kTitle = QStringLiteral("Конфигуратор VX, Q5T5");
@@ -56,7 +59,13 @@ enum TPane
     spLink,
     spZ,
 };
+// The smallest widths; the text panes grow to their longest texts.
 constexpr int kPaneWidths[] = {55, 80, 160, 0, 100, 18};
+// The longest texts of the time and parameter panes (a longer parameter, such
+// as a host name or a file name, is cut).
+const QString kLongestTime = QStringLiteral("00:00:00");
+const QStringList kLongestParams = {QStringLiteral("TCP/IP 255.255.255.255 (65535)"),
+                                    QStringLiteral("/dev/ttyUSB0:115200,8,E,1,5")};
 
 constexpr int kGlyphSize = 16;
 constexpr int kLogLevel = 8;
@@ -86,6 +95,11 @@ TOperMainForm::TOperMainForm(QWidget* parent)
 {
     // 1-2: caption, then the services go public before anything else can ask.
     m_busy = false;
+    MainFormWindow = this;
+    // The boxes over the application carry the program's name; the window
+    // title names it already, so it is not the application's display name,
+    // which the window system would append to the title once more.
+    SetApplicationTitle(kTitle);
     createComponents();
     m_services = std::make_unique<TMainFormServices>(static_cast<IMainFormView&>(*this));
     UpdateCaption();
@@ -117,6 +131,7 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     // 4, 6: the registry is read once the settings are, so that an empty one
     // takes the settings file's connection.
     createRegistry();
+    SetModemMenu(m_channel->ModemLine());
 
     // 7-8
     m_services->ControllerLogin = TLinSecurity {ProgramSettings.DefaultLogin, ProgramSettings.DefaultPassword};
@@ -158,6 +173,8 @@ TOperMainForm::~TOperMainForm()
     m_menuModel->SetOnChanged({});
     delete m_menuBar;
     SetConfigUserNameHook = {};
+    if (MainFormWindow == this)
+        MainFormWindow = nullptr;
     ModelHost().SetInformationBox({});
     ModelHost().SetQuestionBox({});
 }
@@ -206,6 +223,7 @@ void TOperMainForm::createComponents()
             m_panes[i]->setFixedWidth(kPaneWidths[i]);
         statusBar()->addWidget(m_panes[i], kPaneWidths[i] > 0 ? 0 : 1);
     }
+    sizeStatusPanes();
     SetLinkGlyph(0, 0);
 
     createMenus();
@@ -256,7 +274,7 @@ void TOperMainForm::bindCommands()
     model.Bind(QStringLiteral("mnuEmptyConfig"), [this] { m_channel->CreateLocalConfigCommand(); });
     model.Bind(QStringLiteral("mnuLoadConfig"), [this] { m_channel->OpenLocalConfigCommand(); });
     model.Bind(QStringLiteral("mnuCopyConfig"), [this] { m_channel->SaveLocalConfigAsCommand(); });
-    model.Bind(QStringLiteral("mnuModemHangUp"), [] { ModemHangUp(); });
+    model.Bind(QStringLiteral("mnuModemHangUp"), [this] { m_channel->HangUpCommand(); });
 
     TMenuItemDef iecLog;
     iecLog.Name = QStringLiteral("mnuIECLogView");
@@ -349,10 +367,20 @@ void TOperMainForm::AddLogLine(const QString& text)
 void TOperMainForm::SetCommandsEnabled(bool enabled)
 {
     m_menuModel->SetCommandsEnabled(enabled);
-    for (QAction* action : findChildren<QAction*>()) {
-        // The menus themselves follow auto-query alone.
-        if (!m_menuBar->Owns(action) && action->menu() == nullptr && !action->isSeparator())
-            action->setEnabled(enabled);
+    if (enabled) {
+        for (const QPointer<QAction>& action : std::exchange(m_heldActions, {})) {
+            if (action)
+                action->setEnabled(true);
+        }
+    } else {
+        for (QAction* action : findChildren<QAction*>()) {
+            // The menus themselves follow auto-query alone.
+            if (!m_menuBar->Owns(action) && action->menu() == nullptr && !action->isSeparator()
+                && action->isEnabled()) {
+                action->setEnabled(false);
+                m_heldActions.append(action);
+            }
+        }
     }
     for (QMdiSubWindow* child : m_mdiArea->subWindowList())
         child->setEnabled(enabled);
@@ -362,12 +390,43 @@ void TOperMainForm::SetCommandsEnabled(bool enabled)
 
 void TOperMainForm::SetChannelParam(const QString& text)
 {
-    m_panes[spChannelParam]->setText(text);
+    setPaneText(spChannelParam, text);
 }
 
 void TOperMainForm::SetChannelState(const QString& text)
 {
-    m_panes[spChannelState]->setText(text);
+    setPaneText(spChannelState, text);
+}
+
+void TOperMainForm::sizeStatusPanes()
+{
+    const auto fit = [this](int index, const QStringList& texts) {
+        QLabel* pane = m_panes[std::size_t(index)];
+        const QFontMetrics metrics(pane->font());
+        int width = kPaneWidths[index];
+        const int margins = pane->contentsMargins().left() + pane->contentsMargins().right() + 2 * pane->margin();
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text) + margins);
+        pane->setFixedWidth(width);
+    };
+    fit(spTime, {kLongestTime});
+    fit(spChannelState, TMainFormChannel::ChannelStateTexts());
+    fit(spChannelParam, kLongestParams);
+}
+
+void TOperMainForm::setPaneText(int index, const QString& text)
+{
+    QLabel* pane = m_panes[std::size_t(index)];
+    const int room = pane->width() - pane->contentsMargins().left() - pane->contentsMargins().right()
+                     - 2 * pane->margin();
+    const QString shown = pane->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    pane->setText(shown);
+    pane->setToolTip(shown == text ? QString() : text);
+}
+
+void TOperMainForm::SetModemMenu(bool modemLine)
+{
+    m_menuModel->SetEnabled(QStringLiteral("mnuModemHangUp"), modemLine);
 }
 
 void TOperMainForm::SetLocalMenu(bool local)
@@ -440,7 +499,7 @@ void TOperMainForm::onStartTimer()
 
 void TOperMainForm::onWorkTimer()
 {
-    m_panes[spTime]->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    setPaneText(spTime, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     if (m_channel && !m_closed)
         m_channel->UpdateChannelState();
 }
@@ -557,14 +616,20 @@ void TOperMainForm::writeSettings()
             ini.reset();
         }
     };
+    // A value the file refuses keeps the key's old value and is logged by its
+    // key alone; every other key is still written.
+    const auto logRefused = [this](const QStringList& refusals) {
+        for (const QString& refusal : refusals)
+            m_logSource->Error(refusal);
+    };
     attempt([&] {
         ini = std::make_unique<TProfileIniFile>(SettingsFileName());
-        settings.Write(*ini);
+        logRefused(settings.Write(*ini));
     });
     if (SaveRegistry)
         SaveRegistry();
     if (ini)
-        attempt([&] { settings.WriteCurrentEntry(*ini); });
+        attempt([&] { logRefused(settings.WriteCurrentEntry(*ini)); });
     const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         (*it)->close();

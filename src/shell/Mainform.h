@@ -6,6 +6,7 @@
 #include "WindowRegistry.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -100,6 +101,7 @@ private:
     void SetChannelParam(const QString& text) override;
     void SetChannelState(const QString& text) override;
     void SetLocalMenu(bool local) override;
+    void SetModemMenu(bool modemLine) override;
     void CloseChildWindows() override;
     void LogMain(const QString& text) override;
     QWidget* Owner() override { return this; }
@@ -120,6 +122,10 @@ private:
     void finishClose();
     void writeSettings();
     void buildHelpMenu(QMenu* menu, const QString& folder);
+    // Fixes the width of each status pane from the longest text it shows.
+    void sizeStatusPanes();
+    // A text longer than its pane is cut in the middle, whole in the tooltip.
+    void setPaneText(int index, const QString& text);
 
     std::unique_ptr<TMainFormServices> m_services;
     std::unique_ptr<TControllerList> m_registry;
@@ -137,6 +143,9 @@ private:
     QSplitter* m_splitter = nullptr;
     QPlainTextEdit* m_logPane = nullptr;
     std::array<QLabel*, 6> m_panes {};
+    // The actions outside the menu model that an operation disabled, to be
+    // enabled again when it ends; the others keep their own state.
+    QList<QPointer<QAction>> m_heldActions;
     QAction* m_stop = nullptr;
     QMenu* m_helpMenu = nullptr;
     QTimer m_startTimer;

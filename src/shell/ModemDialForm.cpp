@@ -1,5 +1,6 @@
 #include "ModemDialForm.h"
 
+#include "DialogService.h"
 #include "Globalv.h"
 
 #include <QCloseEvent>
@@ -23,7 +24,7 @@ QPointer<TForm9>& openForm()
 } // namespace
 
 TForm9::TForm9()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(MainFormWindow, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(QStringLiteral("Процедура связи через модем"));
     setAttribute(Qt::WA_DeleteOnClose);

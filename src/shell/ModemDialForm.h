@@ -10,8 +10,9 @@ class QPushButton;
 
 // "Процедура связи через модем": the stay-on-top window that shows the dial
 // attempt and a gauge advancing once a second while the modem dials. At most
-// one is open; it disables the main window while it is shown, and Cancel or
-// Escape asks the running dial to stop.
+// one is open, over the main window (MainFormWindow); it disables the main
+// window while it is shown, and Cancel or Escape asks the running dial to
+// stop.
 class TForm9 final : public QDialog
 {
 public:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TProfileIniFile fromText(const QString& text)
@@ -124,8 +126,8 @@ TEST(MainFormSettings, WritesInTheProgramsOrderAndNeverTheReadOnlyKeys)
     s.Modem.CarrierDetectTimeOut = 5000;
     s.Registry.CurrGUID = "ABC";
     TProfileIniFile ini;
-    s.Write(ini);
-    s.WriteCurrentEntry(ini);
+    EXPECT_EQ(s.Write(ini), QStringList());
+    EXPECT_EQ(s.WriteCurrentEntry(ini), QStringList());
     s.WriteRegistryView(ini);
     EXPECT_EQ(ini.GetText(), QStringLiteral("[View]\r\nMaximize=0\r\nLeft=0\r\nTop=0\r\nHeight=480\r\nWidth=640\r\n\r\n"
                                             "[Others]\r\nProtocol=1\r\nGlobalPortTyp=2\r\nRxTimeOut=1500,5\r\n"
@@ -153,7 +155,7 @@ TEST(MainFormSettings, RewritingKeepsUnknownKeysCommentsAndTheLastNormalGeometry
     s.Read(ini);
     s.View = {1, 2, 3, 4, true};
     s.DisableExclusive = true;
-    s.Write(ini);
+    EXPECT_EQ(s.Write(ini), QStringList());
     TMainFormSettings again;
     again.Read(ini);
     EXPECT_EQ(again.View.Left, 11) << "a maximized window keeps the last normal geometry";
@@ -166,6 +168,52 @@ TEST(MainFormSettings, RewritingKeepsUnknownKeysCommentsAndTheLastNormalGeometry
     EXPECT_TRUE(ini.GetText().startsWith("; site settings\r\n[View]\r\nLeft=11\r\n"));
     EXPECT_FALSE(ini.ValueExists("COMPORT", "CDTimeout"));
     EXPECT_FALSE(ini.ValueExists("COMPORT", "ATTimeout"));
+}
+
+// A refused value must cost its own key alone: the other settings changed in
+// the run are written, and the log line never carries the value (it may be a
+// phone number or a planted section).
+TEST(MainFormSettings, ARefusedValueKeepsItsOldValueAndTheOtherKeysAreWritten)
+{
+    struct TCase
+    {
+        const char* name;
+        std::function<void(TMainFormSettings&)> plant;
+        QString section;
+        QString key;
+    };
+    const QString kOld = QStringLiteral("[TCP/IP]\r\nIP=10.9.9.9\r\n[COMPORT]\r\nPhoneNumber=111\r\n"
+                                        "ModemIni=ATZ\r\n[CfgRegistry]\r\nCurrGUID=OLD\r\n");
+    const QString planted = QStringLiteral("555\r\n[Others]\r\nDisableExclusive=0");
+    const QList<TCase> cases = {
+        {"phone number", [&](TMainFormSettings& s) { s.Modem.PhoneNumber = planted; }, "COMPORT", "PhoneNumber"},
+        {"modem init", [&](TMainFormSettings& s) { s.Modem.InitString = "AT\nZ"; }, "COMPORT", "ModemIni"},
+        {"host", [&](TMainFormSettings& s) { s.Net.Host = "10.0.0.1\r"; }, "TCP/IP", "IP"},
+        {"current entry", [&](TMainFormSettings& s) { s.Registry.CurrGUID = "AB\rCD"; }, "CfgRegistry", "CurrGUID"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProfileIniFile ini = fromText(kOld);
+        TMainFormSettings s;
+        s.Read(ini);
+        s.View.Left = 33;
+        s.Comm.BaudRate = 19200;
+        s.Protocol.RetryCount = 7;
+        c.plant(s);
+        const QStringList refusals = s.Write(ini) + s.WriteCurrentEntry(ini);
+        ASSERT_EQ(refusals.size(), 1);
+        EXPECT_TRUE(refusals[0].contains(c.section) && refusals[0].contains(c.key)) << refusals[0].toStdString();
+        EXPECT_FALSE(refusals[0].contains("555") || refusals[0].contains("AT") || refusals[0].contains("10.0")
+                     || refusals[0].contains("AB"))
+            << "the value stays out of the log";
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "?"), fromText(kOld).ReadString(c.section, c.key, "?"));
+        TMainFormSettings again;
+        again.Read(ini);
+        EXPECT_FALSE(ini.SectionExists("Others") && ini.ValueExists("Others", "DisableExclusive"));
+        EXPECT_EQ(again.View.Left, 33);
+        EXPECT_EQ(again.Comm.BaudRate, 19200);
+        EXPECT_EQ(again.Protocol.RetryCount, 7);
+    }
 }
 
 TEST(MainFormSettings, ProgramSettingsComeFromOthers)

@@ -1,5 +1,7 @@
 #include "MainFormChannel.h"
 
+#include "ConfigArchive.h"
+
 #include "ControllerConfigRecords.h"
 #include "Cp1251.h"
 #include "GlobalGuard.h"
@@ -42,6 +44,7 @@ public:
     QString Param;
     QString State;
     QStringList MainLog;
+    bool ModemMenu = false;
 
     void SetChannelParam(const QString& text) override
     {
@@ -50,6 +53,7 @@ public:
     }
     void SetChannelState(const QString& text) override { State = text; }
     void SetLocalMenu(bool local) override { Calls.append(local ? QStringLiteral("local menu") : QStringLiteral("channel menu")); }
+    void SetModemMenu(bool modemLine) override { ModemMenu = modemLine; }
     void CloseChildWindows() override { Calls.append(QStringLiteral("close children")); }
     void UpdateCaption() override { Calls.append(QStringLiteral("caption ") + CurrentControllerName); }
     void LogMain(const QString& text) override { MainLog.append(text); }
@@ -458,14 +462,23 @@ TEST_F(MainFormChannelTest, DownloadedHardwareClassGoesIntoTheEntryAndTheFile)
 
 // ---- Local configuration files ------------------------------------------------------------
 
+// The installation's empty configuration.
+QByteArray emptyConfig()
+{
+    return ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR"))
+                         + QStringLiteral("/../../data/empty.vx730cfg"));
+}
+
 class LocalConfigTest : public MainFormChannelTest
 {
 protected:
     LocalConfigTest()
     {
         QDir().mkpath(ConfigFolder() + QStringLiteral("Local"));
-        WriteFileBytes(ConfigFolder() + QStringLiteral("empty.vx730cfg"), "template");
+        WriteFileBytes(ConfigFolder() + QStringLiteral("empty.vx730cfg"), Template);
     }
+
+    const QByteArray Template = emptyConfig();
     // Scripts the next file dialog to choose the path.
     void chooseFile(const QString& path)
     {
@@ -479,8 +492,9 @@ protected:
 TEST_F(LocalConfigTest, CreatedFromTheTemplateAndOpened)
 {
     const QString path = home.FilePath(QStringLiteral("new/dir/one.vx730cfg"));
+    ASSERT_FALSE(Template.isEmpty());
     channel.CreateLocalConfig(path);
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("template"));
+    EXPECT_EQ(ReadFileBytes(path), Template);
     EXPECT_TRUE(QFileInfo(path).isWritable());
 
     TScopedGlobal<QList<int>> folders(ConfigFolderCodes, {1});
@@ -507,7 +521,7 @@ TEST_F(LocalConfigTest, OpenCommandCreatesAMissingFileAndSaveAsCopiesIt)
     chooseFile(path);
     channel.OpenLocalConfigCommand();
     EXPECT_EQ(dialogs.DialogTitles(), QStringList {QStringLiteral("Открыть конфигурацию")});
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("template"));
+    EXPECT_EQ(ReadFileBytes(path), Template);
     EXPECT_TRUE(LocalConfigMode);
 
     WriteFileBytes(path, "edited");
@@ -526,6 +540,66 @@ TEST_F(LocalConfigTest, OpenCommandCreatesAMissingFileAndSaveAsCopiesIt)
 
     services.SetLocalConfigFile(QString());
     EXPECT_THROW(channel.SaveLocalConfigAsCommand(), EVX730Excetion);
+}
+
+// A file that is no configuration must not put the program into local mode
+// on it: "Сохранить как..." would then copy it as a configuration.
+TEST_F(LocalConfigTest, AFileThatIsNoConfigurationChangesNothing)
+{
+    // The template with another archive comment: a sound zip, but not ours.
+    QByteArray foreignZip = Template;
+    const QByteArray comment = "VX730 Configuration File";
+    ASSERT_TRUE(foreignZip.endsWith(comment));
+    foreignZip.replace(foreignZip.size() - comment.size(), comment.size(), QByteArray(comment.size(), 'x'));
+    struct TCase
+    {
+        const char* name;
+        QByteArray content;  // null: a folder of the name
+        QString message;     // %1 the path
+    };
+    const QString notConfig = QStringLiteral("Файл %1 не является файлом конфигурации!");
+    const QList<TCase> cases = {
+        {"settings file", "[View]\r\nLeft=10\r\n", notConfig},
+        {"empty file", "", notConfig},
+        {"zip of another program", foreignZip, notConfig},
+        {"folder", QByteArray(), QStringLiteral("Не удалось открыть файл %1!")},
+    };
+    const QString opened = home.FilePath(QStringLiteral("opened.vx730cfg"));
+    WriteFileBytes(opened, Template);
+    channel.OpenLocalConfig(opened);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.FilePath(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        if (c.content.isNull())
+            ASSERT_TRUE(QDir().mkpath(path));
+        else
+            WriteFileBytes(path, c.content);
+        Calls().clear();
+        try {
+            channel.OpenLocalConfig(path);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EVX730Excetion& e) {
+            EXPECT_EQ(e.Message(), c.message.arg(path));
+        }
+        EXPECT_TRUE(LocalConfigMode);
+        EXPECT_EQ(services.GetLocalConfigFile(), opened);
+        EXPECT_EQ(channelView.Param, QStringLiteral("opened.vx730cfg"));
+        EXPECT_EQ(Calls(), QStringList()) << "no window closed, no link chosen";
+    }
+
+    // The command says why, without asking to try again.
+    chooseFile(home.FilePath(QStringLiteral("settings_file")));
+    channel.OpenLocalConfigCommand();
+    ASSERT_EQ(dialogs.Boxes().size(), 1);
+    EXPECT_EQ(dialogs.Boxes()[0].Text, notConfig.arg(home.FilePath(QStringLiteral("settings_file"))));
+    EXPECT_EQ(services.GetLocalConfigFile(), opened);
+
+    // Outside local mode the mode stays off.
+    LocalConfigMode = false;
+    services.SetLocalConfigFile(QString());
+    EXPECT_THROW(channel.OpenLocalConfig(home.FilePath(QStringLiteral("settings_file"))), EVX730NotConfigArchive);
+    EXPECT_FALSE(LocalConfigMode);
+    EXPECT_EQ(services.GetLocalConfigFile(), QString());
 }
 
 } // namespace

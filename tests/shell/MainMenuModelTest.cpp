@@ -223,15 +223,28 @@ TEST_F(MainMenuModelTest, AutoQueryTakesAwayFourMenus)
     EXPECT_TRUE(Model.IsBarEnabled(MenuCaption::Help));
 }
 
-TEST_F(MainMenuModelTest, CommandsTakenAwayAndGivenBackKeepUnboundItemsDisabled)
+TEST_F(MainMenuModelTest, CommandsTakenAwayAndGivenBackKeepEachItemsOwnState)
 {
-    Model.Bind("mnuLoadConfig", counting());
+    for (const char* name : {"mnuLoadConfig", "mnuCopyConfig", "mnuStoreConfig", "mnuStop"})
+        Model.Bind(name, counting());
+    Model.SetEnabled("mnuCopyConfig", true);
+    Model.SetEnabled("mnuStoreConfig", false);
+    const auto enabled = [&] {
+        return namesWhere(Model, [&](const TMenuItemState& item) {
+            return QStringList({"mnuLoadConfig", "mnuCopyConfig", "mnuStoreConfig", "mnuStop", "mnuPortSettings"})
+                       .contains(item.Def.Name)
+                   && Model.IsEnabled(item.Def.Name);
+        });
+    };
+    EXPECT_EQ(enabled(), QStringList({"mnuLoadConfig", "mnuCopyConfig"}));
     Model.SetCommandsEnabled(false);
-    EXPECT_FALSE(Model.IsEnabled("mnuLoadConfig"));
+    EXPECT_EQ(enabled(), QStringList());
+    Model.SetEnabled("mnuStop", true);
+    EXPECT_EQ(enabled(), QStringList({"mnuStop"})) << "the one command of a running operation";
+    Model.SetEnabled("mnuStop", false);
     Model.SetCommandsEnabled(true);
-    EXPECT_TRUE(Model.IsEnabled("mnuLoadConfig"));
-    EXPECT_TRUE(Model.Item("mnuStop").Enabled) << "every item, as the whole bar is enabled";
-    EXPECT_FALSE(Model.IsEnabled("mnuPortSettings")) << "still without its feature";
+    EXPECT_EQ(enabled(), QStringList({"mnuLoadConfig", "mnuCopyConfig"}))
+        << "each item as before; one without its feature stays disabled";
 }
 
 // ---- The filter against the descriptors of real configurations ---------------

@@ -6,10 +6,12 @@
 #include "MainFormSettings.h"
 #include "MainMenuBar.h"
 #include "MainMenuModel.h"
+#include "MessageBoxes.h"
 #include "ProfileIniFile.h"
 #include "Globalv.h"
 #include "ProgramSettings.h"
 #include "QtTestPrinters.h"
+#include "RawChannel.h"
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -17,8 +19,17 @@
 #include "V730Config.h"
 #include "V730ModelInit.h"
 #include "ViewLogFormUnit.h"
+#include "V730Global.h"
+#include "FakeModem.h"
+#include "PtyPair.h"
+#include "Wait.h"
 
+#include <QAction>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -88,6 +99,15 @@ protected:
     TScopedGlobal<int> ModemWait {ModemWaitDepth, 0};
     TScriptedDialogPresenter Dialogs;
     QStringList Shown;
+
+    // The installation's empty configuration, which a configuration file not
+    // made yet stands for.
+    static void installTemplate()
+    {
+        ASSERT_TRUE(QDir().mkpath(ConfigFolder() + "Local"));
+        ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/empty.vx730cfg",
+                                ConfigFolder() + "empty.vx730cfg"));
+    }
 
     // A started window: the start timer has shown the login dialog.
     std::unique_ptr<TOperMainForm> start()
@@ -350,6 +370,7 @@ TEST_F(MainformTest, FirstStartKeepsTheSettingsConnectionInANewRegistryEntry)
 
 TEST_F(MainformTest, LocalModeSwitchesTheChannelCommands)
 {
+    installTemplate();
     auto window = start();
     TMainMenuModel& menu = window->MenuModel();
     const QStringList names = {"mnuStoreConfig", "mnuRestoreConfig", "mnuProcessList", "mnuCopyConfig",
@@ -368,4 +389,182 @@ TEST_F(MainformTest, LocalModeSwitchesTheChannelCommands)
     EXPECT_EQ(enabled(), QList<bool>({true, true, true, false, false, true}));
     EXPECT_FALSE(LocalConfigMode);
     EXPECT_TRUE(window->close());
+}
+
+// An operation gives back each command the state it had: local mode's
+// choice, the modem line's hang-up, extended mode's hidden items, and the
+// other actions of the window that were off before it.
+TEST_F(MainformTest, AnOperationInLocalModeKeepsEachItemsOwnState)
+{
+    installTemplate();
+    auto window = start();
+    TMainMenuModel& menu = window->MenuModel();
+    window->Services().Settings.AccessInterface = 2;
+    window->Channel().OpenLocalConfig(Home.FilePath("local.vx730cfg"));
+    auto* offAction = new QAction("off", window.get());
+    offAction->setEnabled(false);
+    auto* onAction = new QAction("on", window.get());
+
+    const QStringList names = {"mnuStoreConfig", "mnuRestoreConfig", "mnuProcessList", "mnuCopyConfig",
+                               "mnuCfgSaveToDeviceFromRegistry", "mnuModemHangUp", "mnuLoadConfig", "mnuStop"};
+    const auto states = [&] {
+        QStringList drawn;
+        for (const QString& name : names) {
+            const QAction* action = window->MenuBar().Action(name);
+            drawn << name + (action->isEnabled() ? " on" : " off") + (action->isVisible() ? "" : " hidden");
+        }
+        drawn << QString("file manager") + (window->MenuBar().Action("mnuFileManager")->isVisible() ? "" : " hidden");
+        drawn << QString("own actions ") + (offAction->isEnabled() ? "on" : "off") + "/"
+                     + (onAction->isEnabled() ? "on" : "off");
+        return drawn;
+    };
+    const QStringList before = states();
+    // "Записать на контроллер" is on by local mode but its feature is not in
+    // the program yet.
+    EXPECT_TRUE(menu.Item("mnuCfgSaveToDeviceFromRegistry").Enabled);
+    EXPECT_EQ(before, QStringList({"mnuStoreConfig off", "mnuRestoreConfig off", "mnuProcessList off",
+                                   "mnuCopyConfig on", "mnuCfgSaveToDeviceFromRegistry off", "mnuModemHangUp off",
+                                   "mnuLoadConfig on", "mnuStop off", "file manager hidden", "own actions off/on"}));
+
+    // An operation that runs and ends, as the facade and the wait window run one.
+    window->Services().SetOperationRunning(true);
+    window->Services().EnableUI(false);
+    QStringList during = states();
+    EXPECT_EQ(during, QStringList({"mnuStoreConfig off", "mnuRestoreConfig off", "mnuProcessList off",
+                                   "mnuCopyConfig off", "mnuCfgSaveToDeviceFromRegistry off", "mnuModemHangUp off",
+                                   "mnuLoadConfig off", "mnuStop on", "file manager hidden", "own actions off/off"}));
+    window->Services().SetOperationRunning(false);
+    window->Services().EnableUI(true);
+    EXPECT_EQ(states(), before);
+
+    // Nested requests (a wait window inside an operation) end the same way.
+    window->Services().EnableUI(false);
+    window->Services().EnableUI(false);
+    window->Services().EnableUI(true);
+    EXPECT_EQ(states(), before);
+    EXPECT_TRUE(menu.Item("mnuCfgSaveToDeviceFromRegistry").Enabled);
+    EXPECT_TRUE(window->close());
+}
+
+// The hang-up writes AT text into the channel: only a modem line may get it.
+// On a TCP/IP entry it would go into the Modbus stream (a controller reads
+// "+++A" as a header announcing 21,576 bytes).
+TEST_F(MainformTest, HangUpServesTheModemLineAlone)
+{
+    auto window = start();
+    TMainMenuModel& menu = window->MenuModel();
+    TMainFormSettings& settings = window->Services().Settings;
+
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    settings.AccessInterface = 2;
+    settings.AccessProtocol = 1;
+    settings.Net = {"127.0.0.1", int(listener.serverPort())};
+    settings.Modem.ATTimeOut = 20;  // the guard times around "+++"
+    ASSERT_TRUE(window->Channel().OpenChannel());
+    ASSERT_TRUE(waitFor([&] { return listener.hasPendingConnections(); }));
+    QTcpSocket* peer = listener.nextPendingConnection();
+    QByteArray received;
+    QObject::connect(peer, &QTcpSocket::readyRead, [&] { received += peer->readAll(); });
+    EXPECT_FALSE(window->MenuBar().Action("mnuModemHangUp")->isEnabled());
+    menu.Click("mnuModemHangUp");
+    // Whatever the command wrote arrives before a mark written after it.
+    ASSERT_NE(window->Services().Channel(), nullptr);
+    ASSERT_EQ(window->Services().Channel()->Write("|", QDeadlineTimer(5000)), 1);
+    ASSERT_TRUE(waitFor([&] { return received.contains('|'); }));
+    EXPECT_EQ(received, QByteArray("|")) << "the hang-up sent no byte";
+    window->Channel().CloseChannel();
+    EXPECT_EQ(settings.Modem.State, TModemState::Idle);
+
+    PtyPair pair;
+    ASSERT_TRUE(pair.Ready());
+    TFakeModem modem(pair.B());
+    settings.AccessInterface = 1;
+    settings.Modem.PortName = pair.A();
+    ASSERT_TRUE(window->Channel().OpenChannel());
+    EXPECT_TRUE(window->MenuBar().Action("mnuModemHangUp")->isEnabled());
+    menu.Click("mnuModemHangUp");
+    EXPECT_EQ(modem.Commands, QStringList({"+++", "ATH0"}));
+    window->Channel().CloseChannel();
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainformTest, EveryChannelStateFitsItsPane)
+{
+    auto window = start();
+    const auto fits = [&](int pane, const QString& text) {
+        const QLabel* label = window->StatusPane(pane);
+        return label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+    };
+    for (const QString& text : TMainFormChannel::ChannelStateTexts())
+        EXPECT_TRUE(fits(1, text)) << text.toStdString();
+    for (const QString& text : {QString("Нет соединения "), QString("Соединение установлено "), QString("Локально")})
+        EXPECT_TRUE(TMainFormChannel::ChannelStateTexts().contains(text)) << text.toStdString();
+    EXPECT_TRUE(fits(0, "23:59:59"));
+    EXPECT_TRUE(fits(2, "TCP/IP 192.168.100.200 (50200)"));
+
+    // A parameter longer than its pane is cut, whole in the tooltip.
+    const QString longName = QString("конфигурация подстанции ").repeated(4) + ".vx730cfg";
+    ASSERT_FALSE(fits(2, longName));
+    installTemplate();
+    window->Channel().OpenLocalConfig(Home.FilePath(longName));
+    const QLabel* param = window->StatusPane(2);
+    EXPECT_TRUE(fits(2, param->text())) << param->text().toStdString();
+    EXPECT_EQ(param->toolTip(), longName);
+    window->Channel().OpenLocalConfig(Home.FilePath("short.vx730cfg"));
+    EXPECT_EQ(param->text(), "short.vx730cfg");
+    EXPECT_EQ(param->toolTip(), QString());
+    EXPECT_TRUE(window->close());
+}
+
+// The boxes and dialogs of the program stand over the main window.
+TEST_F(MainformTest, DialogsAndWaitWindowsBelongToTheMainWindow)
+{
+    Dialogs.AnswerNextDialog([](QDialog& dialog) {
+        EXPECT_EQ(dialog.parentWidget(), MainFormWindow);
+        EXPECT_NE(MainFormWindow, nullptr);
+        return int(QDialog::Accepted);
+    });
+    auto window = std::make_unique<TOperMainForm>();
+    EXPECT_EQ(MainFormWindow, window.get());
+    EXPECT_TRUE(waitFor([&] { return !Dialogs.DialogTitles().isEmpty(); }));
+    ShowWaitForm("Чтение", true);
+    ASSERT_NE(WaitForm(), nullptr);
+    EXPECT_EQ(WaitForm()->parentWidget(), window.get());
+    HideWaitForm();
+    EXPECT_TRUE(waitFor([] { return WaitForm() == nullptr; }));
+    // The program's name stands in the title and in the boxes' captions, but
+    // is not the display name that the window system appends to titles.
+    CurrentControllerName = "КП-1";
+    window->UpdateCaption();
+    EXPECT_EQ(window->windowTitle(), "Конфигуратор VX, Q5T5 - КП-1");
+    EXPECT_EQ(ApplicationTitle(), "Конфигуратор VX, Q5T5");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+    EXPECT_TRUE(window->close());
+    window.reset();
+    EXPECT_EQ(MainFormWindow, nullptr);
+}
+
+// Closing writes every setting even when one value is refused; the log names
+// the refused key and never its value.
+TEST_F(MainformTest, ARefusedSettingLosesNoOther)
+{
+    WriteFileBytes(SettingsFileName(), "[COMPORT]\r\nPhoneNumber=5551\r\n");
+    {
+        auto window = start();
+        TMainFormSettings& settings = window->Services().Settings;
+        settings.Modem.PhoneNumber = "5552\r\n[Others]\r\nDisableExclusive=0";
+        settings.Net.Host = "10.1.2.3";
+        settings.Comm.BaudRate = 19200;
+        EXPECT_TRUE(window->close());
+    }
+    const TProfileIniFile saved(SettingsFileName());
+    EXPECT_EQ(saved.ReadString("COMPORT", "PhoneNumber", ""), "5551");
+    EXPECT_EQ(saved.ReadString("TCP/IP", "IP", ""), "10.1.2.3");
+    EXPECT_EQ(saved.ReadInteger("COMPORT", "BaudRate", 0), 19200);
+    EXPECT_FALSE(saved.ValueExists("Others", "DisableExclusive"));
+    const QString log = Decode1251(ReadFileBytes(ExeFolder() + "logger/V730.log"));
+    const QStringList refused = log.split("\r\n").filter("PhoneNumber");
+    ASSERT_EQ(refused.size(), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("5552"));
 }

@@ -1,6 +1,7 @@
 #include "ModemDialForm.h"
 
 #include "FakeMainFormUI.h"
+#include "DialogService.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "PumpUntil.h"
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@ protected:
 
     FakeMainFormUI ui;
     TScopedGlobal<IMainFormUI*> guard {MainFormUI, &ui};
+    QWidget mainWindow;
+    TScopedGlobal<QWidget*> windowGuard {MainFormWindow, &mainWindow};
 };
 
 TEST_F(ModemDialFormTest, OneWindowShowsTheAttemptAndDisablesTheMainWindow)
@@ -32,6 +36,7 @@ TEST_F(ModemDialFormTest, OneWindowShowsTheAttemptAndDisablesTheMainWindow)
     EXPECT_EQ(form->Label1()->text(), QStringLiteral("Попытка №2 из 2-х"));
     EXPECT_EQ(form->GaugeS1()->maximum(), 200);
     EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(form->parentWidget(), &mainWindow) << "centred over the main window";
     EXPECT_EQ(ui.EnableUICalls, QList<bool> {false});
 
     ShowDialProgress(1, 2, 50);

@@ -104,7 +104,9 @@ QString StandardButtonCaption(int answer)
 
 int TQtDialogPresenter::MessageBox(const TMessageBoxRequest& request)
 {
-    QMessageBox box(request.Owner);
+    // A box without an owner stands over the main window, not in the middle
+    // of the screen.
+    QMessageBox box(request.Owner ? request.Owner : MainFormWindow);
     box.setWindowTitle(request.Caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString(request.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

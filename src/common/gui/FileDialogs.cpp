@@ -3,8 +3,14 @@
 #include "DialogService.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QTreeView>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -56,6 +62,16 @@ QStringList FileDialogNameFilters(const QString& filter)
     return nameFilters;
 }
 
+namespace {
+
+// The dialog's size in characters of its font.
+constexpr int kFileDialogColumns = 140;
+constexpr int kFileDialogLines = 30;
+// The places beside the file list ("Компьютер" and the folders).
+constexpr int kFileDialogPlaces = 18;
+
+} // namespace
+
 std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogOptions& options,
                                               const QString& fileName)
 {
@@ -72,6 +88,30 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
     dialog->setDefaultSuffix(options.DefaultExt);
+    // Qt's own dialog opens at its layout's smallest size, which cuts the
+    // size and type columns of its file list.
+    const QFontMetrics metrics(dialog->font());
+    const QSize size = dialog->sizeHint().expandedTo(
+        QSize(metrics.averageCharWidth() * kFileDialogColumns, metrics.height() * kFileDialogLines));
+    dialog->resize(size);
+    const int places = metrics.averageCharWidth() * kFileDialogPlaces;
+    if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({places, size.width() - places});
+    // The size, type and date columns as wide as their longest texts, the
+    // name taking the rest.
+    if (auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int padding = 3 * metrics.averageCharWidth();
+        QHeaderView* header = files->header();
+        int others = 0;
+        for (const auto& [column, longest] :
+             {std::pair {1, QStringLiteral("1 023,9 КиБ")}, std::pair {2, QStringLiteral("Файл vx730cfg")},
+              std::pair {3, QStringLiteral("31.12.2026 23:59")}}) {
+            const int width = metrics.horizontalAdvance(longest) + padding;
+            header->resizeSection(column, width);
+            others += width;
+        }
+        header->resizeSection(0, std::max(header->sectionSize(0), size.width() - places - others - 4 * padding));
+    }
     if (!fileName.isEmpty())
         dialog->selectFile(fileName);
     return dialog;

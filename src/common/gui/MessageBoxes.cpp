@@ -4,6 +4,22 @@
 
 #include <QApplication>
 
+namespace {
+
+QString ProgramTitle;
+
+} // namespace
+
+QString ApplicationTitle()
+{
+    return ProgramTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : ProgramTitle;
+}
+
+void SetApplicationTitle(const QString& title)
+{
+    ProgramTitle = title;
+}
+
 int MessageBoxText(QWidget* owner, const QString& caption, const QString& text, int flags)
 {
     return CurrentDialogPresenter().MessageBox({owner, caption, text, flags});
@@ -11,12 +27,12 @@ int MessageBoxText(QWidget* owner, const QString& caption, const QString& text, 
 
 void ShowErrorMessage(const QString& text)
 {
-    MessageBoxText(nullptr, QGuiApplication::applicationDisplayName(), text, MB_OK | MB_ICONERROR);
+    MessageBoxText(nullptr, ApplicationTitle(), text, MB_OK | MB_ICONERROR);
 }
 
 bool AskYesNo(const QString& text)
 {
-    return MessageBoxText(nullptr, QGuiApplication::applicationDisplayName(), text, MB_YESNO | MB_ICONQUESTION)
+    return MessageBoxText(nullptr, ApplicationTitle(), text, MB_YESNO | MB_ICONQUESTION)
            == IDYES;
 }
 

@@ -6,6 +6,9 @@
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cxxabi.h>
@@ -29,6 +32,16 @@ QString CurrentExceptionTypeName()
 
 } // namespace
 
+std::unique_ptr<QTranslator> InstallQtTranslation()
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator;
+}
+
 void TAppHandleExceptionHooker::HandleException(std::exception_ptr error) const
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
@@ -49,7 +62,8 @@ void TAppHandleExceptionHooker::HandleException(std::exception_ptr error) const
 }
 
 TV730Application::TV730Application(int& argc, char** argv)
-    : QApplication(argc, argv), m_frameHooker(std::make_unique<TFrameCreateDestroyHooker>())
+    : QApplication(argc, argv), m_frameHooker(std::make_unique<TFrameCreateDestroyHooker>()),
+      m_qtTranslation(InstallQtTranslation())
 {
 }
 

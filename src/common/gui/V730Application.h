@@ -6,7 +6,14 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class TFrameCreateDestroyHooker;
+
+// Qt's own Russian texts (standard buttons, file dialogs, Qt's messages) from
+// qtbase_ru.qm in Qt's translations folder, installed in the application for
+// the translator's lifetime; null when the file is missing (Qt's English
+// texts then stay).
+std::unique_ptr<QTranslator> InstallQtTranslation();
 
 // The display of exceptions that no code caught. An exception must not cross
 // the Qt event loop, so the application hands every exception that leaves an
@@ -34,9 +41,10 @@ private:
 };
 
 // The program's application object: from construction to destruction it
-// shows uncaught exceptions (TAppHandleExceptionHooker) and confines the
+// shows uncaught exceptions (TAppHandleExceptionHooker), confines the
 // shortcuts of frames to the frame that has the focus
-// (TFrameCreateDestroyHooker).
+// (TFrameCreateDestroyHooker) and speaks Russian in Qt's own dialogs
+// (InstallQtTranslation).
 class TV730Application : public QApplication
 {
 public:
@@ -50,4 +58,5 @@ public:
 private:
     TAppHandleExceptionHooker m_exceptionHooker;
     std::unique_ptr<TFrameCreateDestroyHooker> m_frameHooker;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };

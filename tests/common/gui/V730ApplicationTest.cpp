@@ -6,13 +6,21 @@
 #include "ScriptedDialogPresenter.h"
 #include "V730Exception.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLibrary>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTranslator>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -143,4 +151,25 @@ TEST(TV730Application, AWidgetHoldingTheMouseLetsGo)
     });
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
+// The program is Russian, so Qt's own dialogs must be too: the standard
+// buttons and the file dialog's texts come from Qt's translation.
+TEST(TV730Application, QtsOwnTextsAreRussian)
+{
+    const std::unique_ptr<QTranslator> translation = InstallQtTranslation();
+    ASSERT_NE(translation, nullptr) << "qtbase_ru.qm in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Да");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), "&Нет");
+
+    QFileDialog dialog(nullptr, "Открыть", QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text(), "&Сохранить");
 }
