@@ -119,10 +119,10 @@ public:
     QString Description() const { return m_mode.isEmpty() ? m_d : m_d + QStringLiteral(" (") + m_mode + u')'; }
 
 private:
-    void setQuantity(const char* unit, const char* description)
+    void setQuantity(const QString& unit, const QString& description)
     {
-        m_result.Unit = text(unit);
-        m_d = text(description);
+        m_result.Unit = unit;
+        m_d = description;
     }
 
     bool applyLetter(char16_t letter)
@@ -136,25 +136,25 @@ private:
             m_result.Unit.replace(QStringLiteral("Вт"), QStringLiteral("ВАр"));
             return true;
         case u'e':
-            setQuantity("Вт*ч", "Энергия");
+            setQuantity(QStringLiteral("Вт*ч"), QStringLiteral("Энергия"));
             return true;
         case u'f':
-            setQuantity("Гц", "Частота");
+            setQuantity(QStringLiteral("Гц"), QStringLiteral("Частота"));
             m_result.Power = 0;
             return true;
         case u'i':
-            setQuantity("А", "Ток");
+            setQuantity(QStringLiteral("А"), QStringLiteral("Ток"));
             return true;
         case u'p':
-            setQuantity("Вт", "Мощность");
+            setQuantity(QStringLiteral("Вт"), QStringLiteral("Мощность"));
             m_averaged = true;
             return true;
         case u't':
-            setQuantity("°", "Температура");
+            setQuantity(QStringLiteral("°"), QStringLiteral("Температура"));
             m_result.Power = 0;
             return true;
         case u'v':
-            setQuantity("В", "Напряжение");
+            setQuantity(QStringLiteral("В"), QStringLiteral("Напряжение"));
             return true;
         default:
             return false;
@@ -163,22 +163,22 @@ private:
 
     bool applyWord(const QString& word)
     {
-        static const std::array<std::pair<const char*, const char*>, 11> appended = {{
-            {"total", ", показание нарастающим итогом"},
-            {"fix", ", показание зафиксированное"},
-            {"cosfi", " cos fi"},
-            {"tgfi", " tg fi"},
-            {"fi", "Угол между векторами тока и напряжения"},
-            {"inside", " в корпусе"},
-            {"line", " линеное"},
-            {"phase", ""},
-            {"grid", ", энергосистема"},
-            {"home", ", домашняя сеть"},
-            {"battery", " батареи"},
+        static const std::array<std::pair<QLatin1StringView, QString>, 11> appended = {{
+            {QLatin1StringView("total"), QStringLiteral(", показание нарастающим итогом")},
+            {QLatin1StringView("fix"), QStringLiteral(", показание зафиксированное")},
+            {QLatin1StringView("cosfi"), QStringLiteral(" cos fi")},
+            {QLatin1StringView("tgfi"), QStringLiteral(" tg fi")},
+            {QLatin1StringView("fi"), QStringLiteral("Угол между векторами тока и напряжения")},
+            {QLatin1StringView("inside"), QStringLiteral(" в корпусе")},
+            {QLatin1StringView("line"), QStringLiteral(" линеное")},
+            {QLatin1StringView("phase"), QString()},
+            {QLatin1StringView("grid"), QStringLiteral(", энергосистема")},
+            {QLatin1StringView("home"), QStringLiteral(", домашняя сеть")},
+            {QLatin1StringView("battery"), QStringLiteral(" батареи")},
         }};
         for (const auto& [name, suffix] : appended) {
-            if (word == QLatin1String(name)) {
-                m_d += text(suffix);
+            if (word == name) {
+                m_d += suffix;
                 return true;
             }
         }
@@ -408,13 +408,15 @@ int DeviceImageIndex(const QString& devicePart)
     return kDeviceImages.front().second;
 }
 
-TGeneratedDescription GenerateTagDescription(const QString& valueName)
+namespace {
+
+// The walk over the value name's parts, empty ones skipped.
+TGeneratedDescription generateDescription(const QStringList& parts, const QString& valueName)
 {
     TGeneratedDescription result;
     TDescriptionWalk walk(result);
-    const QStringList parts = valueName.split(u'\\', Qt::SkipEmptyParts);
     for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
-        if (!walk.Apply(*part)) {
+        if (!part->isEmpty() && !walk.Apply(*part)) {
             result.Description = valueName;
             return result;
         }
@@ -423,12 +425,23 @@ TGeneratedDescription GenerateTagDescription(const QString& valueName)
     return result;
 }
 
+} // namespace
+
+TGeneratedDescription GenerateTagDescription(const QString& valueName)
+{
+    return generateDescription(valueName.split(u'\\'), valueName);
+}
+
 // ---- The list ----------------------------------------------------------------
 
 namespace {
 
 int compareText(const QString& a, const QString& b)
 {
+    // Records of one device share their device part and path texts (see
+    // ParseTagName), so that sorting them mostly compares a pointer.
+    if (a.constData() == b.constData() && a.size() == b.size())
+        return 0;
     return QString::compare(a, b, Qt::CaseSensitive);
 }
 
@@ -554,6 +567,14 @@ TV730TypedDynList* TWQTagInfoList::ownerList(TV730Config& config, const QString&
     return m_cachedList;
 }
 
+void TWQTagInfoList::share(QString& last, QString& text)
+{
+    if (text == last)
+        text = last;
+    else
+        last = text;
+}
+
 bool TWQTagInfoList::holdsDevice(TV730Config& config, const TWQTagInfo& record)
 {
     const QString firstPart = record.FullName.section(u'\\', 0, 0);
@@ -580,7 +601,9 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
         record.DevicePart = working.takeFirst();
 
     const TDeviceKey key = deviceKey(firstPart);
-    if (config) {
+    if (config && m_loading && !m_captionPart.isNull() && firstPart == m_captionPart)
+        record.DeviceCaption = m_caption;
+    else if (config) {
         TV730TypedDynList* list = ownerList(*config, key.Family, record.FullName);
         const TV730TypedDynListNode* node =
             list ? list->FindByName(key.Id.isEmpty() ? record.DevicePart : key.Id) : nullptr;
@@ -590,6 +613,9 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
             record.DeviceCaption = QStringLiteral("GSM-модем");
         else
             record.DeviceCaption = QStringLiteral("Неизвестное устройство ") + record.DevicePart;
+        // Signals come grouped by device: a load looks each one up once.
+        m_captionPart = firstPart;
+        m_caption = record.DeviceCaption;
     } else if (modem)
         record.DeviceCaption = QStringLiteral("GSM-модем");
 
@@ -603,13 +629,15 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     if (!record.Path.isEmpty())
         record.Path.remove(0, 1);
     record.ValueName = working.join(u'\\');
+    share(m_sharedDevicePart, record.DevicePart);
+    share(m_sharedPath, record.Path);
 
     TGeneratedDescription generated;
     int power = generated.Power;
     if (LookupTagDescription(record.ValueName, generated.Description, generated.Unit, power))
         generated.Power = power;
     else
-        generated = GenerateTagDescription(record.ValueName);
+        generated = generateDescription(working, record.ValueName);
 
     record.UnitText.clear();
     record.Power = 0;
@@ -644,8 +672,11 @@ bool TWQTagInfoList::LoadFromConfig(TV730Config& config, bool collectedOnly)
     // Sorted once at the end: inserting each record in order would move the
     // whole index every time.
     m_list.SetAutoSort(false);
+    m_loading = true;
     const auto done = qScopeGuard([this] {
         m_list.SetAutoSort(true);
+        m_loading = false;
+        m_captionPart = QString();
         m_cachedFamily.clear();
         m_cachedList = nullptr;
     });

@@ -209,12 +209,23 @@ private:
     };
     int index(TIndexKind kind);
     TV730TypedDynList* ownerList(TV730Config& config, const QString& familyPrefix, const QString& fullName);
-    // The list that holds the signal's device node; null when none does.
+    // Whether the list that owns the signal holds its device node.
     bool holdsDevice(TV730Config& config, const TWQTagInfo& record);
+    // Makes an equal text share the last one's data; otherwise it becomes
+    // the last one.
+    static void share(QString& last, QString& text);
 
     TSortedList<TWQTagInfo> m_list;
     int m_indexes[kIndexKinds] = {-1, -1, -1};
     // The device-caption cache of one load.
     QString m_cachedFamily;
     TV730TypedDynList* m_cachedList = nullptr;
+    // While a configuration loads: the first name part whose device caption
+    // was looked up last, and that caption.
+    bool m_loading = false;
+    QString m_captionPart;
+    QString m_caption;
+    // The last parsed device part and path, whose data equal ones share.
+    QString m_sharedDevicePart;
+    QString m_sharedPath;
 };

@@ -173,3 +173,26 @@ TEST_F(FormTagsSelDlg, TheInspectorsEditorChoosesASignalThatThenReadsAsGroupDevi
     property->SetText("dev$3\\nothing\\AI");
     EXPECT_EQ(property->GetDisplayText(), "Unknown");
 }
+
+TEST_F(FormTagsSelDlg, TheDialogDrawsItsTreeWithPicturesTicksAndButtons)
+{
+    PutExtInfo("[/Tags/ExtInfo/4]\r\nName=Напряжение ввода\r\n");
+    TfrmTagSelDlg dialog(nullptr, {}, {}, nullptr, true);
+    dialog.show();
+    dialog.Frame()->FocusNode(dialog.TagList()->FindByName("dev$3\\e\\AI")->Node);
+    QTest::qWait(0);
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_EQ(picture.size(), QSize(542, 570) * picture.devicePixelRatio());
+    // A look at it: OVX_SCREENSHOT names a file to keep the picture in.
+    const QString keep = qEnvironmentVariable("OVX_SCREENSHOT");
+    if (!keep.isEmpty())
+        picture.save(keep);
+    // The tree is drawn: more than the background's colour in its area.
+    const QRect tree = dialog.Frame()->tlTags()->geometry();
+    QSet<QRgb> colours;
+    for (int y = tree.top() + 30; y < tree.top() + 120; y += 3) {
+        for (int x = tree.left() + 5; x < tree.left() + 200; x += 3)
+            colours.insert(picture.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 10);
+}
