@@ -10,6 +10,7 @@
 #include "WQTagInfoList.h"
 
 #include <QDialogButtonBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -60,7 +61,14 @@ TfrmTagSelDlg::TfrmTagSelDlg(QWidget* owner, TFilterEvent filter, TCustomDrawEve
     layout->addWidget(m_frame, 1);
     layout->addWidget(buttons);
 
-    m_frame->OnFocusedNodeChanged = [this](TTagTreeNode*) { m_ok->setEnabled(focusedSignal() != nullptr); };
+    // Only signals are chosen: other nodes take the focus without a
+    // selection.
+    m_frame->OnFocusedNodeChanged = [this](TTagTreeNode*) {
+        const bool signal = focusedSignal() != nullptr;
+        if (!signal)
+            m_frame->tlTags()->selectionModel()->clearSelection();
+        m_ok->setEnabled(signal);
+    };
     connect(m_frame->tlTags(), &QTreeView::doubleClicked, this, [this](const QModelIndex&) {
         if (focusedSignal())
             accept();

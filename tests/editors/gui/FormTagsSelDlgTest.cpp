@@ -8,6 +8,7 @@
 #include "V730TagList.h"
 #include "WQTagInfoList.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -86,8 +87,10 @@ TEST_F(FormTagsSelDlg, OffersCollectedSignalsOfTheChoosableGroupsAndOkNeedsASign
 
     frame.FocusNode(slotSignal->Parent);
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    EXPECT_FALSE(frame.tlTags()->selectionModel()->hasSelection());
     frame.FocusNode(dialog.TagList()->FindByName("dev$3\\e\\AI")->Node);
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
+    EXPECT_TRUE(frame.tlTags()->selectionModel()->hasSelection());
 
     // The caller's filter narrows further; FocusTag needs a shown record.
     TfrmTagSelDlg narrowed(nullptr, [](TWQTagInfo& record) { return record.TypeIndex == kTagTypeDI; }, {}, nullptr,
@@ -176,6 +179,8 @@ TEST_F(FormTagsSelDlg, TheInspectorsEditorChoosesASignalThatThenReadsAsGroupDevi
 
 TEST_F(FormTagsSelDlg, TheDialogDrawsItsTreeWithPicturesTicksAndButtons)
 {
+    PutTags({"1=dev$3\\e\\AI", "2=dev$3\\slot$1\\l$1\\i\\AI", "3=dev$3\\i$1\\DI", "4=dev$10\\slot$2\\v\\AI",
+             "5=dev$10\\slot$2\\slot$3\\dt$60\\p\\AI", "6=dev$3\\e\\AO"});
     PutExtInfo("[/Tags/ExtInfo/4]\r\nName=Напряжение ввода\r\n");
     TfrmTagSelDlg dialog(nullptr, {}, {}, nullptr, true);
     dialog.show();
