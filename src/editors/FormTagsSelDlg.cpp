@@ -82,7 +82,12 @@ TfrmTagSelDlg::TfrmTagSelDlg(QWidget* owner, TFilterEvent filter, TCustomDrawEve
     }
 }
 
-TfrmTagSelDlg::~TfrmTagSelDlg() = default;
+TfrmTagSelDlg::~TfrmTagSelDlg()
+{
+    // The tree shows the list's records: it goes before a list of the
+    // dialog's own.
+    delete m_frame;
+}
 
 TWQTagInfo* TfrmTagSelDlg::focusedSignal() const
 {

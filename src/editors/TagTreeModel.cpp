@@ -475,13 +475,11 @@ TTagCellStyle TTagTreeModel::CellStyle(const TTagTreeNode& node, int column) con
 
 bool TTagTreeModel::isEditable(const TTagTreeNode& node, int column) const
 {
-    if (column >= kFixedColumns) {
-        const bool own = m_addedColumns[size_t(column - kFixedColumns)].Editable;
-        return CanEdit ? CanEdit(node, column) : own;
-    }
-    if (CanEdit && node.Kind != TTagNodeKind::Signal)
-        return CanEdit(node, column);
-    return m_editable && node.Kind == TTagNodeKind::Signal && (column == colSignal || column == colDefValue);
+    const bool own = column >= kFixedColumns
+                         ? m_addedColumns[size_t(column - kFixedColumns)].Editable
+                         : m_editable && node.Kind == TTagNodeKind::Signal
+                               && (column == colSignal || column == colDefValue);
+    return own && (!CanEdit || CanEdit(node, column));
 }
 
 QModelIndex TTagTreeModel::index(int row, int column, const QModelIndex& parent) const

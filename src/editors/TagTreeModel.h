@@ -147,8 +147,8 @@ public:
     std::function<void()> OnCheckAll;
     std::function<void()> OnUncheckAll;
     std::function<void(const TTagTreeNode& node, int column, TTagCellStyle& style)> OnCustomDrawTag;
-    // Whether a cell of an added column may be edited (only the column's own
-    // flag without it), and whether an edited value may stand.
+    // Whether a cell that its column lets edit may be edited here, and
+    // whether an edited value may stand.
     std::function<bool(const TTagTreeNode& node, int column)> CanEdit;
     std::function<bool(TTagTreeNode& node, int column, const QVariant& value)> ValidateEdit;
 

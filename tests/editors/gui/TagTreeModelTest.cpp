@@ -313,6 +313,13 @@ TEST(TagTreeModel, EditableFramesShowUserDescriptionsBoldAndRemovalsGrey)
     EXPECT_EQ(plain->DefaultValue, "7");
     EXPECT_EQ(own->UserDescription, "Своё");
 
+    // The host's permission can only narrow what the frame allows.
+    model.CanEdit = [](const TTagTreeNode&, int column) { return column == TTagTreeModel::colDefValue; };
+    EXPECT_FALSE(model.flags(plainIndex) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(plainIndex.siblingAtColumn(TTagTreeModel::colDefValue)) & Qt::ItemIsEditable);
+    model.CanEdit = [](const TTagTreeNode&, int) { return true; };
+    EXPECT_FALSE(model.flags(plainIndex.parent()) & Qt::ItemIsEditable);
+
     model.SetEditable(false);
     EXPECT_FALSE(model.flags(plainIndex) & Qt::ItemIsEditable);
 }
