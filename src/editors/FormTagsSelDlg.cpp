@@ -158,7 +158,14 @@ std::optional<TV730SignalDescription> describeSignal(IV730ConfigRoot* root, cons
     TV730Config* config = ConfigOf(root);
     if (!config)
         return std::nullopt;
-    const TV730Tag* tag = config->GetTagList()->FindTag(name);
+    // Asked while a grid paints: a signal list that cannot load describes
+    // nothing instead of failing the paint.
+    const TV730Tag* tag = nullptr;
+    try {
+        tag = config->GetTagList()->FindTag(name);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (!tag || !tag->GetEnabled())
         return std::nullopt;
     TWQTagInfoList parser;

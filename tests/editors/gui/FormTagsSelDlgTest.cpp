@@ -3,6 +3,7 @@
 #include "FrameTagsUnit.h"
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
+#include "V730Exception.h"
 #include "V730PropertyList.h"
 #include "V730SignalMapProperties.h"
 #include "V730TagList.h"
@@ -200,4 +201,14 @@ TEST_F(FormTagsSelDlg, TheDialogDrawsItsTreeWithPicturesTicksAndButtons)
             colours.insert(picture.pixel(x, y));
     }
     EXPECT_GT(colours.size(), 10);
+}
+
+TEST_F(FormTagsSelDlg, ASignalListThatCannotLoadDescribesNothing)
+{
+    RegisterTagChoiceEditor();
+    TV730PropertyList properties(false);
+    auto* property = properties.AddNew<TV730TagChoiceProperty>(&config, "tag", "Основные", "Сигнал", "", "");
+    property->SetText("dev$3\\e\\AI");
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion(QStringLiteral("Нет связи")), 10);
+    EXPECT_EQ(property->GetDisplayText(), "Unknown");
 }
