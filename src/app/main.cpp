@@ -9,6 +9,7 @@
 #include "FTPLink.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormTagsSelDlg.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
@@ -19,6 +20,7 @@
 #include "V730Application.h"
 #include "V730Global.h"
 #include "V730ModelInit.h"
+#include "WQDataModule.h"
 #include "V730ChanelsObject.h"
 #include "V730Protocol.h"
 #include "V730QVController.h"
@@ -116,6 +118,9 @@ int main(int argc, char** argv)
     TV730Application app(argc, argv);
     InitExeFolder(app.arguments());
     InitV730Model();
+    RegisterTagChoiceEditor();
+    // The tag trees' pictures, made once before any window.
+    dmWQ();
     GetResourceManager();
     RegisterLocalLink(LinkFactory());
     app.setStyle(new THintPauseStyle);

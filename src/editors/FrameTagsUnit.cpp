@@ -1,0 +1,333 @@
+#include "FrameTagsUnit.h"
+
+#include "DialogService.h"
+#include "InputText.h"
+#include "MessageBoxes.h"
+#include "WQTagInfoList.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFilterHint = QStringLiteral("Фильтр по названию сигналов");
+
+} // namespace
+
+TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions, bool singleDevice)
+    : QWidget(owner), m_model(new TTagTreeModel(showUnits, editableDescriptions, singleDevice, this)),
+      m_tree(new QTreeView(this)), m_filter(new QLineEdit(this)), m_menu(new QMenu(this))
+{
+    m_tree->setObjectName(QStringLiteral("tlTags"));
+    m_tree->setModel(m_model);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setAllColumnsShowFocus(true);
+    m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::AnyKeyPressed);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->header()->setDefaultAlignment(Qt::AlignCenter);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(TTagTreeModel::colSignal, QHeaderView::Stretch);
+    for (int column : {TTagTreeModel::colNodeId, TTagTreeModel::colDefValue, TTagTreeModel::colText,
+                       TTagTreeModel::colList})
+        m_tree->setColumnHidden(column, true);
+    m_tree->installEventFilter(this);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto* panelLayout = new QHBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(1);
+    m_filter->setObjectName(QStringLiteral("dxFilter"));
+    m_filter->setToolTip(kFilterHint);
+    m_filter->setPlaceholderText(kFilterHint);
+    m_filter->installEventFilter(this);
+    panelLayout->addWidget(m_filter, 1);
+    const QStyle::StandardPixmap pictures[] = {QStyle::SP_DialogApplyButton, QStyle::SP_DialogResetButton,
+                                               QStyle::SP_DialogYesButton, QStyle::SP_MessageBoxQuestion};
+    const char* const hints[] = {"Применить фильтр", "Сбросить фильтр", "Применить фильтр к отмеченным",
+                                 "Справка по фильтру"};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QToolButton(panel);
+        button->setIcon(style()->standardIcon(pictures[i]));
+        button->setToolTip(QString::fromUtf8(hints[i]));
+        button->setAutoRaise(true);
+        panelLayout->addWidget(button);
+        m_filterButtons[i] = button;
+    }
+    connect(m_filterButtons[0], &QToolButton::clicked, this, [this] { ApplyFilter(false); });
+    connect(m_filterButtons[1], &QToolButton::clicked, this, [this] { ClearFilter(); });
+    connect(m_filterButtons[2], &QToolButton::clicked, this, [this] { ApplyFilter(true); });
+    connect(m_filterButtons[3], &QToolButton::clicked, this, [this] { ShowFilterHelp(); });
+    connect(m_filter, &QLineEdit::textEdited, this, [this](const QString& text) { m_lastTyped = text; });
+    connect(m_filter, &QLineEdit::returnPressed, this, [this] { ApplyFilter(false); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(panel);
+
+    m_menu->setObjectName(QStringLiteral("mnuTags"));
+    const auto addItem = [this](const char* caption, const QKeySequence& shortcut, auto slot) {
+        QAction* action = m_menu->addAction(QString::fromUtf8(caption));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        m_tree->addAction(action);
+        return action;
+    };
+    m_expandAction = addItem("Развернуть поддерево", QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { ExpandSubtree(); });
+    m_collapseAction = addItem("Свернуть поддерево", QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { CollapseSubtree(); });
+    m_findAction = addItem("Найти", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FindText(); });
+    m_findNextAction = addItem("Найти далее", QKeySequence(Qt::Key_F3), [this] { FindNext(); });
+    // The workbook export of tree lists is not part of this program yet.
+    m_exportAction = m_menu->addAction(QStringLiteral("Экспорт в Excel"));
+    m_exportAction->setEnabled(false);
+    updateMenu();
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        updateMenu();
+        m_menu->popup(m_tree->viewport()->mapToGlobal(at));
+    });
+
+    const auto remember = [this] {
+        if (!m_ownExpansion)
+            rememberExpanded();
+    };
+    connect(m_tree, &QTreeView::expanded, this, remember);
+    connect(m_tree, &QTreeView::collapsed, this, remember);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (OnFocusedNodeChanged)
+            OnFocusedNodeChanged(m_model->NodeOf(current));
+    });
+}
+
+TframeTags::~TframeTags() = default;
+
+void TframeTags::SetCheckBoxes(bool on)
+{
+    m_model->SetCheckBoxes(on);
+}
+
+void TframeTags::SetEditable(bool on)
+{
+    m_model->SetEditable(on);
+}
+
+TTagTreeNode* TframeTags::FocusedNode() const
+{
+    return m_model->NodeOf(m_tree->currentIndex());
+}
+
+void TframeTags::FocusNode(TTagTreeNode* node)
+{
+    const QModelIndex index = m_model->IndexOf(node);
+    if (!index.isValid())
+        return;
+    m_tree->scrollTo(index);
+    m_tree->setCurrentIndex(index);
+}
+
+// ---- Building and the view memory ----------------------------------------------
+
+void TframeTags::LoadTagList(TWQTagInfoList* list)
+{
+    m_list = list;
+    m_ownExpansion = true;
+    m_tree->setUpdatesEnabled(false);
+    const auto done = qScopeGuard([this] {
+        m_tree->setUpdatesEnabled(true);
+        m_ownExpansion = false;
+    });
+    const TTagTreeNode* focused = FocusedNode();
+    const TTagTreeNode* top = m_model->NodeOf(m_tree->indexAt(QPoint(0, 0)));
+    const QString focusedId = focused ? focused->NodeId : QString();
+    const QString topId = top ? top->NodeId : QString();
+    m_model->BuildTree(list);
+    if ((!m_model->FilterText().isEmpty() || m_model->TickedOnly()) && m_expanded.size() < 2) {
+        m_tree->expandAll();
+        rememberExpanded();
+    }
+    restoreView(focusedId, topId);
+}
+
+void TframeTags::rememberExpanded()
+{
+    m_expanded.clear();
+    m_model->ForEachNode([this](TTagTreeNode& node) {
+        if (!node.Children.empty() && m_tree->isExpanded(m_model->IndexOf(&node)))
+            m_expanded.insert(node.NodeId);
+    });
+}
+
+void TframeTags::restoreView(const QString& focusedId, const QString& topId)
+{
+    if (m_model->TopCount() > 0)
+        m_tree->expand(m_model->index(0, 0));
+    TTagTreeNode* focused = nullptr;
+    TTagTreeNode* top = nullptr;
+    m_model->ForEachNode([&](TTagTreeNode& node) {
+        if (!node.Children.empty() && m_expanded.contains(node.NodeId))
+            m_tree->expand(m_model->IndexOf(&node));
+        if (!focused && !focusedId.isEmpty() && node.NodeId == focusedId)
+            focused = &node;
+        if (!top && !topId.isEmpty() && node.NodeId == topId)
+            top = &node;
+    });
+    if (top)
+        m_tree->scrollTo(m_model->IndexOf(top), QAbstractItemView::PositionAtTop);
+    if (focused)
+        m_tree->setCurrentIndex(m_model->IndexOf(focused));
+}
+
+void TframeTags::ExpandAll()
+{
+    m_ownExpansion = true;
+    const auto done = qScopeGuard([this] { m_ownExpansion = false; });
+    for (int row = 0; row < m_model->TopCount(); ++row) {
+        if (m_model->SingleDevice() || row == 0)
+            m_tree->expandRecursively(m_model->index(row, 0));
+    }
+    rememberExpanded();
+}
+
+void TframeTags::ExpandSubtree()
+{
+    const QModelIndex index = m_tree->currentIndex().siblingAtColumn(0);
+    if (!index.isValid())
+        return;
+    m_ownExpansion = true;
+    const auto done = qScopeGuard([this] { m_ownExpansion = false; });
+    m_tree->expandRecursively(index);
+    rememberExpanded();
+}
+
+void TframeTags::CollapseSubtree()
+{
+    TTagTreeNode* node = FocusedNode();
+    if (!node)
+        return;
+    m_ownExpansion = true;
+    const auto done = qScopeGuard([this] { m_ownExpansion = false; });
+    const std::function<void(TTagTreeNode&)> collapse = [&](TTagTreeNode& parent) {
+        for (auto& child : parent.Children) {
+            if (!child->Children.empty()) {
+                collapse(*child);
+                m_tree->collapse(m_model->IndexOf(child.get()));
+            }
+        }
+    };
+    collapse(*node);
+    m_tree->expand(m_model->IndexOf(node));
+    rememberExpanded();
+}
+
+// ---- Filter box ------------------------------------------------------------------
+
+void TframeTags::ApplyFilter(bool tickedOnly)
+{
+    m_model->SetFilterText(m_filter->text());
+    m_model->SetTickedOnly(tickedOnly);
+    LoadTagList(m_list);
+}
+
+void TframeTags::ClearFilter()
+{
+    m_model->SetFilterText({});
+    m_model->SetTickedOnly(false);
+    LoadTagList(m_list);
+}
+
+void TframeTags::RestoreTypedFilter()
+{
+    m_filter->setText(m_lastTyped);
+    m_model->SetFilterText({});
+    LoadTagList(m_list);
+}
+
+QString TframeTags::FilterHelpText()
+{
+    return QStringList{
+        QStringLiteral("Фильтр состоит из слов разделяемых пробелом."),
+        QStringLiteral("Строчные и заглавные символы считаются одинаковыми."),
+        QStringLiteral("Название отобразится, если в нем встретятся все слова, которые заданы в фильтре, и хотя бы "
+                       "одно любое из слов, начинающихся со знака + плюс."),
+        QStringLiteral("И не отобразится, если в названии встретится хотя бы одно слово, начинающееся со знака - "
+                       "минус."),
+        QString(),
+        QStringLiteral("Примеры фильтров:"),
+        QStringLiteral("1) Показать все текущие показания A+ без тарифов, фильтр = итог A+ -тариф"),
+        QStringLiteral("2) Показать все зафиксированные A+, фильтр = фикс A+"),
+        QStringLiteral("3) Показать все зафиксированные A+ без тарифов, фильтр = фикс A+ -тариф"),
+        QStringLiteral("4) Показать все зафиксированные по тарифу 1, только активная, фильтр = фикс тариф 1 A"),
+        QStringLiteral("    То же самое, только немного другое условие, \"без реактивки\", фильтр = фикс тариф 1 -R"),
+        QStringLiteral("5) Показать все зафиксированные по тарифу 1 или 2, без реактивки R- (но c R+), фильтр = фикс "
+                       "тариф +1 +2 -R-"),
+        QString(),
+        QStringLiteral("Обратите внимание, что все буквы в A+ A- и у фаз A B C, латинские."),
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+void TframeTags::ShowFilterHelp()
+{
+    MessageBoxText(this, kFilterHint, FilterHelpText(), MB_OK | MB_ICONQUESTION);
+}
+
+// ---- Find ------------------------------------------------------------------------
+
+void TframeTags::FindText()
+{
+    QString text = m_findText;
+    if (!InputTextQuery(QStringLiteral("Поиск"), QStringLiteral("Строка для поиска"), text))
+        return;
+    m_findText = text;
+    updateMenu();
+    search();
+}
+
+void TframeTags::FindNext()
+{
+    if (m_findText.isEmpty())
+        FindText();
+    else
+        search();
+}
+
+void TframeTags::search()
+{
+    QModelIndex start = m_tree->currentIndex().siblingAtColumn(0);
+    if (!start.isValid())
+        start = m_model->index(0, 0);
+    const QModelIndex found = m_model->Find(m_findText, start);
+    if (found.isValid())
+        FocusNode(m_model->NodeOf(found));
+}
+
+void TframeTags::updateMenu()
+{
+    m_findNextAction->setEnabled(!m_findText.isEmpty());
+}
+
+bool TframeTags::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto& key = static_cast<QKeyEvent&>(*event);
+        if (watched == m_filter && key.key() == Qt::Key_Escape) {
+            RestoreTypedFilter();
+            return true;
+        }
+        if (watched == m_tree && OnKeyPress && OnKeyPress(key))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

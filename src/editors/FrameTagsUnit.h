@@ -1,0 +1,104 @@
+#pragma once
+
+#include "TagTreeModel.h"
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QToolButton;
+class QTreeView;
+class TWQTagInfoList;
+
+// The tag tree frame: a signal list as a tree of devices, slots, groups and
+// signals (TTagTreeModel), with the filter box under it, the popup menu of
+// expand, collapse and find, and the memory of expanded and focused nodes
+// that survives rebuilds. Many windows embed it; they hook the model's
+// events to filter signals, learn of ticks and draw cells, and use tlTags
+// directly. The frame never owns the shown list.
+class TframeTags final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The three layout flags are fixed for the frame's life.
+    TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions, bool singleDevice);
+    ~TframeTags() override;
+
+    void SetCheckBoxes(bool on);
+    void SetEditable(bool on);
+    // Shows the list, keeping the focused node, the top row and the expanded
+    // nodes; hosts call it again after changing the list or its records.
+    void LoadTagList(TWQTagInfoList* list);
+    void ExpandAll();
+    void SaveEdits() { m_model->SaveEdits(); }
+    void UpdateParentChecks() { m_model->UpdateParentChecks(); }
+
+    QTreeView* tlTags() const { return m_tree; }
+    TTagTreeModel* Model() const { return m_model; }
+    QLineEdit* dxFilter() const { return m_filter; }
+    // The filter box's buttons: 0 apply, 1 clear, 2 apply ticked-only, 3 help.
+    QToolButton* FilterButton(int index) const { return m_filterButtons[index]; }
+    // The popup menu; hosts append their items after the frame's.
+    QMenu* mnuTags() const { return m_menu; }
+    QAction* mnuExpandSubtree() const { return m_expandAction; }
+    QAction* mnuCollapseSubtree() const { return m_collapseAction; }
+    QAction* mnuFind() const { return m_findAction; }
+    QAction* mnuFindNext() const { return m_findNextAction; }
+    QAction* mnuExportExcel() const { return m_exportAction; }
+
+    // The node the tree's focus is on; null for none.
+    TTagTreeNode* FocusedNode() const;
+    void FocusNode(TTagTreeNode* node);
+    // The identities of the remembered expanded nodes.
+    const QSet<QString>& ExpandedIds() const { return m_expanded; }
+
+    // Host hooks: the focus moved to another node (or none), and a key
+    // pressed in the tree (true: handled, the tree does not see it).
+    std::function<void(TTagTreeNode* node)> OnFocusedNodeChanged;
+    std::function<bool(QKeyEvent& event)> OnKeyPress;
+
+    // Filter box and menu commands, as the user gives them.
+    void ApplyFilter(bool tickedOnly);
+    void ClearFilter();
+    void RestoreTypedFilter();
+    void ShowFilterHelp();
+    void FindText();
+    void FindNext();
+    void ExpandSubtree();
+    void CollapseSubtree();
+
+    static QString FilterHelpText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rememberExpanded();
+    void restoreView(const QString& focusedId, const QString& topId);
+    void search();
+    void updateMenu();
+
+    TTagTreeModel* m_model;
+    QTreeView* m_tree;
+    QLineEdit* m_filter;
+    QToolButton* m_filterButtons[4] = {};
+    QMenu* m_menu;
+    QAction* m_expandAction;
+    QAction* m_collapseAction;
+    QAction* m_findAction;
+    QAction* m_findNextAction;
+    QAction* m_exportAction;
+    TWQTagInfoList* m_list = nullptr;
+    QString m_lastTyped;
+    QString m_findText;
+    QSet<QString> m_expanded;
+    // Set while the frame itself expands or collapses nodes.
+    bool m_ownExpansion = false;
+};

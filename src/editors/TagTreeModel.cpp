@@ -1,0 +1,641 @@
+#include "TagTreeModel.h"
+
+#include "Globalv.h"
+#include "WQDataModule.h"
+#include "WQTagInfoList.h"
+
+#include <QFont>
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace {
+
+const QString kSystemCaption = QStringLiteral("Система");
+
+quint8 nodeCheckOf(quint8 recordCheck)
+{
+    switch (recordCheck) {
+    case kTagChecked:
+        return kNodeChecked;
+    case kTagUnchecked:
+        return kNodeUnchecked;
+    default:
+        return kNodeNoState;
+    }
+}
+
+} // namespace
+
+TTagTreeModel::TTagTreeModel(bool showUnits, bool editable, bool singleDevice, QObject* parent)
+    : QAbstractItemModel(parent), m_showUnits(showUnits), m_singleDevice(singleDevice), m_editable(editable),
+      m_signalCaption(QStringLiteral("Сигнал"))
+{
+    m_top.Kind = TTagNodeKind::Root;
+}
+
+TTagTreeModel::~TTagTreeModel() = default;
+
+void TTagTreeModel::SetEditable(bool editable)
+{
+    if (m_editable == editable)
+        return;
+    m_editable = editable;
+    notifySubtree(m_top);
+}
+
+void TTagTreeModel::SetCheckBoxes(bool on)
+{
+    if (m_checkBoxes == on)
+        return;
+    m_checkBoxes = on;
+    notifySubtree(m_top);
+}
+
+// ---- Building ----------------------------------------------------------------
+
+TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, const QString& text, int image,
+                                     const QString& nodeId)
+{
+    TTagTreeNode* owner = parentOrTop(parent);
+    auto node = std::make_unique<TTagTreeNode>();
+    node->Kind = kind;
+    node->Parent = owner;
+    node->Row = int(owner->Children.size());
+    node->Text = text;
+    node->NodeId = nodeId;
+    node->ImageIndex = image;
+    node->Values.resize(m_addedColumns.size());
+    owner->Children.push_back(std::move(node));
+    return owner->Children.back().get();
+}
+
+bool TTagTreeModel::isShown(TWQTagInfo& record, const TFilterWords& words) const
+{
+    if (!ExclusiveMode && record.GroupIndex == kTagGroupSystem)
+        return true;
+    if (m_tickedOnly && record.CheckState != kTagChecked)
+        return false;
+    const QString searchText = record.Description.toLower() + u' ' + record.UserDescription.toLower();
+    const auto occurs = [&searchText](const QString& word) { return searchText.contains(word); };
+    if (!words.Any.isEmpty() && std::none_of(words.Any.cbegin(), words.Any.cend(), occurs))
+        return false;
+    if (!std::all_of(words.All.cbegin(), words.All.cend(), occurs))
+        return false;
+    if (std::any_of(words.Exclude.cbegin(), words.Exclude.cend(), occurs))
+        return false;
+    return !OnFilterTag || OnFilterTag(record);
+}
+
+QString TTagTreeModel::signalText(const TWQTagInfo& record) const
+{
+    if (m_editable)
+        return record.UserDescription;
+    QString text = TagInfoDescription(record);
+    if (m_showUnits && !record.UnitText.isEmpty())
+        text += QStringLiteral(", ") + TagInfoUnitText(record, 0);
+    return text;
+}
+
+void TTagTreeModel::BuildTree(TWQTagInfoList* list)
+{
+    beginResetModel();
+    const auto done = qScopeGuard([this] { endResetModel(); });
+    m_top.Children.clear();
+    m_root = nullptr;
+    m_list = list;
+
+    QStringList modes;
+    if (!m_filterText.isEmpty())
+        modes << QStringLiteral("фильтр");
+    if (m_tickedOnly)
+        modes << QStringLiteral("отмеченные");
+    m_signalCaption = QStringLiteral("Сигналы (")
+                      + (modes.isEmpty() ? QStringLiteral("все, без фильтра") : modes.join(u'+')) + u')';
+    if (!list)
+        return;
+
+    if (!m_singleDevice)
+        m_root = addNode(nullptr, TTagNodeKind::Root, kSystemCaption, kImageSystem, kSystemCaption);
+
+    TFilterWords words;
+    for (const QString& word : m_filterText.split(u' ', Qt::SkipEmptyParts)) {
+        const QString lower = word.toLower();
+        // A sign alone is no word: as an empty text it would occur everywhere.
+        if (lower.startsWith(u'-') && lower.size() > 1)
+            words.Exclude << lower.mid(1);
+        else if (lower.startsWith(u'+') && lower.size() > 1)
+            words.Any << lower.mid(1);
+        else if (lower != u"-" && lower != u"+")
+            words.All << lower;
+    }
+
+    const TWQTagInfo* previous = nullptr;
+    QStringList previousLines;
+    TTagTreeNode* current = nullptr;
+    TTagTreeNode* group = nullptr;
+    int currentGroup = -1;
+    for (int i = 0; i < list->Count(); ++i) {
+        TWQTagInfo& record = *list->GetItem(i);
+        record.Node = nullptr;
+        if (!isShown(record, words))
+            continue;
+        bool pathChanged = !previous || record.Path != previous->Path;
+        if (!m_singleDevice && (!previous || record.DevicePart != previous->DevicePart)) {
+            current = addNode(m_root, TTagNodeKind::Device, record.DeviceCaption,
+                              DeviceImageIndex(record.DevicePart), record.DevicePart);
+            previousLines.clear();
+            currentGroup = -1;
+            // The new device shows its own slots even where the previous
+            // device's path was the same.
+            pathChanged = !record.Path.isEmpty();
+        }
+        if (pathChanged) {
+            const QStringList lines = record.DeviceCaption.split(u'\n');
+            // The index of the last line in common from the top (0 for none).
+            int common = 0;
+            const int shared = int(std::min(lines.size(), previousLines.size()));
+            if (shared > 0 && lines[0] == previousLines[0]) {
+                while (common + 1 < shared && lines[common + 1] == previousLines[common + 1])
+                    ++common;
+            }
+            for (int up = int(previousLines.size()) - common - 1; up > 0 && current; --up)
+                current = current->Parent == &m_top ? nullptr : current->Parent;
+            const QStringList pieces = record.Path.split(u'/');
+            QString nodeId = record.DevicePart;
+            for (int line = common + 1, level = 0; line < lines.size(); ++line, ++level) {
+                nodeId += u'/' + (level < pieces.size() ? pieces[level] : QString());
+                current = addNode(current, TTagNodeKind::Slot, lines[line], kImageSlot, nodeId);
+            }
+            previousLines = lines;
+            currentGroup = -1;
+        }
+        if (record.GroupIndex != currentGroup) {
+            currentGroup = record.GroupIndex;
+            const QString groupId = (record.Path.isEmpty() ? record.DevicePart
+                                                           : record.DevicePart + u'\\' + record.Path)
+                                    + QStringLiteral("\\G") + QString::number(currentGroup);
+            group = addNode(current, TTagNodeKind::Group, TagInfoGroupName(record), GroupImageIndex(currentGroup),
+                            groupId);
+        }
+        const QString signalId = m_singleDevice
+                                     ? record.Path + u'\\' + record.ValueName + u'\\' + record.TypeCode
+                                     : record.FullName;
+        TTagTreeNode* node =
+            addNode(group, TTagNodeKind::Signal, signalText(record), TagTypeImageIndex(record.TypeIndex), signalId);
+        node->DefValue = record.DefaultValue;
+        node->Check = nodeCheckOf(record.CheckState);
+        node->Record = &record;
+        record.Node = node;
+        previous = &record;
+    }
+    for (auto& top : m_top.Children)
+        updateBelow(*top);
+}
+
+// ---- Ticks -------------------------------------------------------------------
+
+quint8 TTagTreeModel::childrenState(const TTagTreeNode& node) const
+{
+    const quint8 first = node.Children.front()->Check;
+    if (first == kNodeNoState || first == kNodeMixed)
+        return kNodeMixed;
+    for (const auto& child : node.Children) {
+        if (child->Check != first)
+            return kNodeMixed;
+    }
+    return first;
+}
+
+quint8 TTagTreeModel::updateBelow(TTagTreeNode& node)
+{
+    if (node.Children.empty())
+        return node.Check;
+    for (auto& child : node.Children)
+        updateBelow(*child);
+    node.Check = childrenState(node);
+    if (node.Record && node.Check != kNodeMixed)
+        node.Record->CheckState = node.Check == kNodeChecked ? kTagChecked : kTagUnchecked;
+    return node.Check;
+}
+
+void TTagTreeModel::UpdateParentChecks()
+{
+    for (auto& top : m_top.Children)
+        updateBelow(*top);
+    notifySubtree(m_top);
+}
+
+void TTagTreeModel::setSubtree(TTagTreeNode& node, quint8 check, bool notify)
+{
+    for (auto& child : node.Children) {
+        child->Check = check;
+        if (child->Record) {
+            child->Record->CheckState = check == kNodeChecked ? kTagChecked : kTagUnchecked;
+            if (notify && OnTagChecked)
+                OnTagChecked(*child->Record, check == kNodeChecked);
+        }
+        setSubtree(*child, check, notify);
+    }
+}
+
+void TTagTreeModel::recomputeAncestors(TTagTreeNode& node)
+{
+    for (TTagTreeNode* parent = node.Parent; parent && parent != &m_top; parent = parent->Parent) {
+        const quint8 state = childrenState(*parent);
+        if (state == kNodeMixed) {
+            for (TTagTreeNode* above = parent; above && above != &m_top; above = above->Parent)
+                above->Check = kNodeMixed;
+            return;
+        }
+        parent->Check = state;
+    }
+}
+
+void TTagTreeModel::ToggleCheck(const QModelIndex& index)
+{
+    TTagTreeNode* node = NodeOf(index);
+    if (!node)
+        return;
+    const bool checked = node->Check != kNodeChecked;
+    const quint8 state = checked ? kNodeChecked : kNodeUnchecked;
+    node->Check = state;
+    if (node->Record)
+        node->Record->CheckState = checked ? kTagChecked : kTagUnchecked;
+    const auto notify = qScopeGuard([this, node] {
+        TTagTreeNode* top = node;
+        while (top->Parent && top->Parent != &m_top)
+            top = top->Parent;
+        notifySubtree(*top);
+        const QModelIndex topIndex = IndexOf(top);
+        emit dataChanged(topIndex, topIndex.siblingAtColumn(columnCount() - 1));
+    });
+    if (node->Children.empty()) {
+        if (node->Record && OnTagChecked)
+            OnTagChecked(*node->Record, checked);
+    } else {
+        const std::function<void()>& rootHandler = checked ? OnCheckAll : OnUncheckAll;
+        if (node == m_root && rootHandler) {
+            rootHandler();
+            setSubtree(*node, state, false);
+        } else {
+            if (OnBeginCheckGroup)
+                OnBeginCheckGroup();
+            const auto end = qScopeGuard([this] {
+                if (OnEndCheckGroup)
+                    OnEndCheckGroup();
+            });
+            setSubtree(*node, state, true);
+        }
+    }
+    recomputeAncestors(*node);
+}
+
+void TTagTreeModel::SaveEdits()
+{
+    ForEachNode([](TTagTreeNode& node) {
+        if (node.Kind != TTagNodeKind::Signal || !node.Record)
+            return;
+        if (node.Check == kNodeChecked)
+            node.Record->CheckState = kTagChecked;
+        else if (node.Check == kNodeUnchecked)
+            node.Record->CheckState = kTagUnchecked;
+        node.Record->UserDescription = node.Text;
+        node.Record->DefaultValue = node.DefValue;
+    });
+}
+
+// ---- Find and nodes ------------------------------------------------------------
+
+namespace {
+
+// The node after this one in depth-first order; null after the last.
+TTagTreeNode* nextNode(TTagTreeNode* node)
+{
+    if (!node->Children.empty())
+        return node->Children.front().get();
+    for (TTagTreeNode* at = node; at->Parent; at = at->Parent) {
+        if (at->Row + 1 < int(at->Parent->Children.size()))
+            return at->Parent->Children[size_t(at->Row + 1)].get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QModelIndex TTagTreeModel::Find(const QString& text, const QModelIndex& start) const
+{
+    if (m_top.Children.empty() || text.isEmpty())
+        return {};
+    TTagTreeNode* first = m_top.Children.front().get();
+    TTagTreeNode* from = start.isValid() ? NodeOf(start) : first;
+    const auto wrapped = [first](TTagTreeNode* node) {
+        TTagTreeNode* next = nextNode(node);
+        return next ? next : first;
+    };
+    for (TTagTreeNode* node = wrapped(from); node != from; node = wrapped(node)) {
+        if (CellStyle(*node, colSignal).Text.contains(text, Qt::CaseInsensitive))
+            return IndexOf(node);
+    }
+    return {};
+}
+
+void TTagTreeModel::ForEachNode(const std::function<void(TTagTreeNode&)>& visit) const
+{
+    if (m_top.Children.empty())
+        return;
+    for (TTagTreeNode* node = m_top.Children.front().get(); node; node = nextNode(node))
+        visit(*node);
+}
+
+TTagTreeNode* TTagTreeModel::AddHostNode(TTagTreeNode* parent, const QString& text, int imageIndex,
+                                         TWQTagInfo* record)
+{
+    TTagTreeNode* owner = parentOrTop(parent);
+    const int row = int(owner->Children.size());
+    beginInsertRows(owner == &m_top ? QModelIndex() : IndexOf(owner), row, row);
+    TTagTreeNode* node = addNode(owner, TTagNodeKind::Host, text, imageIndex, QString());
+    node->Record = record;
+    endInsertRows();
+    return node;
+}
+
+TTagTreeNode* TTagTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<TTagTreeNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TTagTreeModel::IndexOf(const TTagTreeNode* node, int column) const
+{
+    if (!node || node == &m_top)
+        return {};
+    return createIndex(node->Row, column, const_cast<TTagTreeNode*>(node));
+}
+
+void TTagTreeModel::notifyRows(TTagTreeNode& parent)
+{
+    if (parent.Children.empty())
+        return;
+    const QModelIndex parentIndex = IndexOf(&parent);
+    emit dataChanged(index(0, 0, parentIndex), index(int(parent.Children.size()) - 1, columnCount() - 1, parentIndex));
+}
+
+void TTagTreeModel::notifySubtree(TTagTreeNode& node)
+{
+    notifyRows(node);
+    for (auto& child : node.Children) {
+        if (!child->Children.empty())
+            notifySubtree(*child);
+    }
+}
+
+// ---- Columns -----------------------------------------------------------------
+
+int TTagTreeModel::AddColumn(const QString& caption, bool editable)
+{
+    const int column = columnCount();
+    beginInsertColumns({}, column, column);
+    m_addedColumns.push_back({caption, editable});
+    ForEachNode([](TTagTreeNode& node) { node.Values.emplace_back(); });
+    endInsertColumns();
+    return column;
+}
+
+void TTagTreeModel::SetColumnCaption(int column, const QString& caption)
+{
+    if (column < kFixedColumns || column >= columnCount())
+        return;
+    m_addedColumns[size_t(column - kFixedColumns)].Caption = caption;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
+{
+    const int added = column - kFixedColumns;
+    return added >= 0 && added < int(node.Values.size()) ? node.Values[size_t(added)] : QVariant();
+}
+
+void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& value)
+{
+    const int added = column - kFixedColumns;
+    if (added < 0 || added >= int(node.Values.size()))
+        return;
+    node.Values[size_t(added)] = value;
+    const QModelIndex cell = IndexOf(&node, column);
+    emit dataChanged(cell, cell);
+}
+
+void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText)
+{
+    node.ColText = text;
+    node.ListImage = listImage;
+    node.ListText = listText;
+    emit dataChanged(IndexOf(&node, colText), IndexOf(&node, colList));
+}
+
+// ---- Cells -------------------------------------------------------------------
+
+TTagCellStyle TTagTreeModel::CellStyle(const TTagTreeNode& node, int column) const
+{
+    TTagCellStyle style;
+    switch (column) {
+    case colSignal:
+        style.Text = node.Text;
+        break;
+    case colNodeId:
+        style.Text = node.NodeId;
+        break;
+    case colDefValue:
+        style.Text = node.DefValue;
+        break;
+    case colText:
+        style.Text = node.ColText;
+        break;
+    case colList:
+        style.Text = node.ListText;
+        break;
+    default:
+        style.Text = Value(node, column).toString();
+        break;
+    }
+    if (OnCustomDrawTag)
+        OnCustomDrawTag(node, column, style);
+    if (node.Kind == TTagNodeKind::Signal && node.Record) {
+        if (column == colSignal) {
+            if (style.Text.trimmed().isEmpty())
+                style.Text = node.Record->Description;
+            else if (m_editable)
+                style.Bold = true;
+        }
+        if (node.Record->RemovalMark)
+            style.Foreground = QColor(Qt::gray);
+    }
+    return style;
+}
+
+bool TTagTreeModel::isEditable(const TTagTreeNode& node, int column) const
+{
+    const bool own = column >= kFixedColumns
+                         ? m_addedColumns[size_t(column - kFixedColumns)].Editable
+                         : m_editable && node.Kind == TTagNodeKind::Signal
+                               && (column == colSignal || column == colDefValue);
+    return own && (!CanEdit || CanEdit(node, column));
+}
+
+QModelIndex TTagTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (row < 0 || column < 0 || column >= columnCount())
+        return {};
+    const TTagTreeNode* owner = parent.isValid() ? NodeOf(parent) : &m_top;
+    if (parent.isValid() && parent.column() != 0)
+        return {};
+    if (row >= int(owner->Children.size()))
+        return {};
+    return createIndex(row, column, owner->Children[size_t(row)].get());
+}
+
+QModelIndex TTagTreeModel::parent(const QModelIndex& child) const
+{
+    const TTagTreeNode* node = NodeOf(child);
+    if (!node || node->Parent == &m_top)
+        return {};
+    return IndexOf(node->Parent);
+}
+
+int TTagTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(m_top.Children.size());
+    if (parent.column() != 0)
+        return 0;
+    return int(NodeOf(parent)->Children.size());
+}
+
+int TTagTreeModel::columnCount(const QModelIndex& /*parent*/) const
+{
+    return kFixedColumns + int(m_addedColumns.size());
+}
+
+QVariant TTagTreeModel::data(const QModelIndex& index, int role) const
+{
+    const TTagTreeNode* node = NodeOf(index);
+    if (!node)
+        return {};
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        return CellStyle(*node, column).Text;
+    case Qt::EditRole:
+        if (column == colSignal)
+            return node->Text;
+        if (column == colDefValue)
+            return node->DefValue;
+        if (column >= kFixedColumns)
+            return Value(*node, column);
+        return CellStyle(*node, column).Text;
+    case Qt::DecorationRole:
+        if (column == colSignal && node->ImageIndex >= 0)
+            return dmWQ().TagIcon(node->ImageIndex);
+        if (column == colList && node->ListImage >= 0)
+            return dmWQ().TagIcon(node->ListImage);
+        return {};
+    case Qt::CheckStateRole:
+        if (!m_checkBoxes || column != colSignal)
+            return {};
+        switch (node->Check) {
+        case kNodeChecked:
+            return Qt::Checked;
+        case kNodeUnchecked:
+            return Qt::Unchecked;
+        default:
+            return Qt::PartiallyChecked;
+        }
+    case Qt::FontRole: {
+        if (!CellStyle(*node, column).Bold)
+            return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
+    case Qt::ForegroundRole: {
+        const QColor color = CellStyle(*node, column).Foreground;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::BackgroundRole: {
+        const QColor color = CellStyle(*node, column).Background;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::TextAlignmentRole:
+        return column == colDefValue ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TTagTreeNode* node = NodeOf(index);
+    if (!node)
+        return false;
+    const int column = index.column();
+    if (role == Qt::CheckStateRole && column == colSignal && m_checkBoxes) {
+        ToggleCheck(index);
+        return true;
+    }
+    if (role != Qt::EditRole || !isEditable(*node, column))
+        return false;
+    if (ValidateEdit && !ValidateEdit(*node, column, value))
+        return false;
+    if (column == colSignal)
+        node->Text = value.toString();
+    else if (column == colDefValue)
+        node->DefValue = value.toString();
+    else if (column == colText)
+        node->ColText = value.toString();
+    else if (column >= kFixedColumns)
+        node->Values[size_t(column - kFixedColumns)] = value;
+    else
+        return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags TTagTreeModel::flags(const QModelIndex& index) const
+{
+    const TTagTreeNode* node = NodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_checkBoxes && index.column() == colSignal)
+        flags |= Qt::ItemIsUserCheckable;
+    if (isEditable(*node, index.column()))
+        flags |= Qt::ItemIsEditable;
+    if (node->Children.empty())
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+QVariant TTagTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    if (role == Qt::TextAlignmentRole && section == colSignal)
+        return int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case colSignal:
+        return m_signalCaption;
+    case colNodeId:
+        return QStringLiteral("Id");
+    case colDefValue:
+        return QStringLiteral("Значение по умолчанию");
+    case colText:
+    case colList:
+        return QString();
+    default:
+        return section >= kFixedColumns && section < columnCount()
+                   ? m_addedColumns[size_t(section - kFixedColumns)].Caption
+                   : QVariant();
+    }
+}

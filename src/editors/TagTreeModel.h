@@ -1,0 +1,206 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TWQTagInfoList;
+struct TWQTagInfo;
+
+// Tick states of tree nodes, the numbers of the tree's state pictures.
+enum TTagNodeCheck : quint8
+{
+    kNodeUnchecked = 0,
+    kNodeChecked = 1,
+    kNodeMixed = 2,
+    kNodeNoState = 3,
+};
+
+enum class TTagNodeKind : quint8
+{
+    Root,
+    Device,
+    Slot,
+    Group,
+    Signal,
+    // A node a host hung below another.
+    Host,
+};
+
+// A node of the tag tree. A signal node's record is the shown list's, and
+// the record's Node points back here until the next build.
+struct TTagTreeNode
+{
+    TTagNodeKind Kind = TTagNodeKind::Host;
+    TTagTreeNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TTagTreeNode>> Children;
+    // The position among the parent's children.
+    int Row = 0;
+    // The colSignal, colNodeId, colDefValue and colText cells.
+    QString Text;
+    QString NodeId;
+    QString DefValue;
+    QString ColText;
+    // The colList cell: a picture index and its description.
+    int ListImage = -1;
+    QString ListText;
+    int ImageIndex = -1;
+    quint8 Check = kNodeUnchecked;
+    TWQTagInfo* Record = nullptr;
+    // The cells of the columns hosts added, by added column.
+    std::vector<QVariant> Values;
+};
+
+// How a cell is drawn; OnCustomDrawTag may change any of it.
+struct TTagCellStyle
+{
+    QString Text;
+    bool Bold = false;
+    QColor Foreground;
+    QColor Background;
+};
+
+// The tag tree of a signal list: a "Система" root (absent in the
+// single-device layout), devices, slots, signal groups and signals, with
+// readable descriptions and units, tick states with mixed parents, a word
+// filter and a ticked-only filter, find, and the columns and nodes hosts add.
+// Node identities (colNodeId) let the frame keep the view across rebuilds.
+class TTagTreeModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum TColumn
+    {
+        colSignal = 0,
+        colNodeId,
+        colDefValue,
+        colText,
+        colList,
+        kFixedColumns
+    };
+
+    TTagTreeModel(bool showUnits, bool editable, bool singleDevice, QObject* parent = nullptr);
+    ~TTagTreeModel() override;
+
+    bool ShowUnits() const { return m_showUnits; }
+    bool SingleDevice() const { return m_singleDevice; }
+    bool Editable() const { return m_editable; }
+    void SetEditable(bool editable);
+    // Tick states are shown (CheckStateRole) only with check boxes on.
+    bool CheckBoxes() const { return m_checkBoxes; }
+    void SetCheckBoxes(bool on);
+
+    // The filter words, split at blanks: "-word" hides, "+word" needs one of
+    // them, others are all needed; compared in lower case.
+    const QString& FilterText() const { return m_filterText; }
+    void SetFilterText(const QString& text) { m_filterText = text; }
+    bool TickedOnly() const { return m_tickedOnly; }
+    void SetTickedOnly(bool on) { m_tickedOnly = on; }
+
+    // Rebuilds the tree from the list in display order (none: empty).
+    void BuildTree(TWQTagInfoList* list);
+    TWQTagInfoList* TagList() const { return m_list; }
+    // The colSignal caption the last build set.
+    QString SignalCaption() const { return m_signalCaption; }
+
+    // The user's tick on a node, spread to its descendants and its
+    // ancestors, with the events below.
+    void ToggleCheck(const QModelIndex& index);
+    // Recomputes every parent's tick from its children.
+    void UpdateParentChecks();
+    // Writes ticks, descriptions and default values back into the records.
+    void SaveEdits();
+    // The first node after the start (depth first, wrapping) whose colSignal
+    // text holds the text in any case; invalid when none but the start does.
+    QModelIndex Find(const QString& text, const QModelIndex& start) const;
+
+    // Nodes.
+    TTagTreeNode* Root() const { return m_root; }
+    int TopCount() const { return int(m_top.Children.size()); }
+    TTagTreeNode* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const TTagTreeNode* node, int column = 0) const;
+    // Every node in depth-first order.
+    void ForEachNode(const std::function<void(TTagTreeNode&)>& visit) const;
+    // A host's own node below another (null parent: at top level).
+    TTagTreeNode* AddHostNode(TTagTreeNode* parent, const QString& text, int imageIndex,
+                              TWQTagInfo* record = nullptr);
+
+    // Columns hosts add after the frame's; returns the column's number.
+    int AddColumn(const QString& caption, bool editable);
+    void SetColumnCaption(int column, const QString& caption);
+    QVariant Value(const TTagTreeNode& node, int column) const;
+    void SetValue(TTagTreeNode& node, int column, const QVariant& value);
+    void SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText);
+
+    // Events, all optional.
+    std::function<bool(TWQTagInfo& record)> OnFilterTag;
+    std::function<void(TWQTagInfo& record, bool checked)> OnTagChecked;
+    std::function<void()> OnBeginCheckGroup;
+    std::function<void()> OnEndCheckGroup;
+    std::function<void()> OnCheckAll;
+    std::function<void()> OnUncheckAll;
+    std::function<void(const TTagTreeNode& node, int column, TTagCellStyle& style)> OnCustomDrawTag;
+    // Whether a cell that its column lets edit may be edited here, and
+    // whether an edited value may stand.
+    std::function<bool(const TTagTreeNode& node, int column)> CanEdit;
+    std::function<bool(TTagTreeNode& node, int column, const QVariant& value)> ValidateEdit;
+
+    // The style a cell is drawn with.
+    TTagCellStyle CellStyle(const TTagTreeNode& node, int column) const;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct TAddedColumn
+    {
+        QString Caption;
+        bool Editable = false;
+    };
+    struct TFilterWords
+    {
+        QStringList All;
+        QStringList Any;
+        QStringList Exclude;
+    };
+
+    TTagTreeNode* addNode(TTagTreeNode* parent, TTagNodeKind kind, const QString& text, int image,
+                          const QString& nodeId);
+    TTagTreeNode* parentOrTop(TTagTreeNode* node) { return node ? node : &m_top; }
+    bool isShown(TWQTagInfo& record, const TFilterWords& words) const;
+    QString signalText(const TWQTagInfo& record) const;
+    void setSubtree(TTagTreeNode& node, quint8 check, bool notify);
+    void recomputeAncestors(TTagTreeNode& node);
+    quint8 childrenState(const TTagTreeNode& node) const;
+    quint8 updateBelow(TTagTreeNode& node);
+    void notifyRows(TTagTreeNode& parent);
+    void notifySubtree(TTagTreeNode& node);
+    bool isEditable(const TTagTreeNode& node, int column) const;
+
+    const bool m_showUnits;
+    const bool m_singleDevice;
+    bool m_editable;
+    bool m_checkBoxes = false;
+    QString m_filterText;
+    bool m_tickedOnly = false;
+    TWQTagInfoList* m_list = nullptr;
+    QString m_signalCaption;
+    // The invisible parent of the top-level nodes.
+    TTagTreeNode m_top;
+    TTagTreeNode* m_root = nullptr;
+    std::vector<TAddedColumn> m_addedColumns;
+};

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "SortedUtilsUnit.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TV730Config;
+class TV730TagsSet;
+class TV730TypedDynList;
+struct TTagTreeNode;
+
+// Readable records of a configuration's signals. A signal's name is a
+// "\"-separated path: the device part ("dev$3", "exp$1", "self"), optional
+// "slot$N" parts, the value name made of short words, and the type code last.
+// The records turn that into what a user reads: the device's caption, the
+// slot path, a type and a group, a generated Russian description with its
+// unit and power of ten, the user's own description and default value.
+
+// Type indexes of TWQTagInfo::TypeIndex.
+enum TWQTagType : quint8
+{
+    kTagTypeAI = 0,
+    kTagTypeAO = 1,
+    kTagTypeDI = 2,
+    kTagTypeDO = 3,
+    kTagTypeDDI = 4,
+    kTagTypeDDO = 5,
+    kTagTypeEV = 6,
+    kTagTypeEVD = 7,
+    kTagTypeCNT = 8,
+    kTagTypeCMD = 9,
+    kTagTypeOther = 10,
+    kTagTypeEmpty = 11,
+};
+
+// Groups of TWQTagInfo::GroupIndex.
+enum TWQTagGroup : quint8
+{
+    kTagGroupMeasures = 0,
+    kTagGroupAnalogOutputs = 1,
+    kTagGroupDiscreteInputs = 2,
+    kTagGroupDiscreteOutputs = 3,
+    kTagGroupEvents = 4,
+    kTagGroupSystem = 5,
+    kTagGroupOther = 6,
+    kTagGroupSetPoints = 8,
+};
+
+// Tick states of a record: as the signal list and the signal sets keep them.
+enum TWQTagCheck : quint8
+{
+    kTagCheckNone = 0,
+    kTagChecked = 1,
+    kTagUnchecked = 3,
+};
+
+// Turns a signal's value into the text a view shows.
+using TTagValueFormatter = std::function<QString(const QVariant& value)>;
+
+struct TWQTagInfo
+{
+    QString FullName;
+    // The signal's number in the configuration; the 1-based position when
+    // the record comes from a signal set.
+    qint32 TagID = 0;
+    quint8 RemovalMark = 0;
+    // 0 as loaded; the tag list window marks its own additions (1) and
+    // deletions (2).
+    quint8 EditState = 0;
+    QString DevicePart;
+    // The slot parts joined with "\", each number of two digits.
+    QString Path;
+    QString ValueName;
+    QString TypeCode;
+    // The device's description and one line "Слот N" per slot part.
+    QString DeviceCaption;
+    QString Description;
+    QString UserDescription;
+    QString DefaultValue;
+    quint8 TypeIndex = kTagTypeOther;
+    quint8 GroupIndex = kTagGroupOther;
+    quint8 CheckState = kTagCheckNone;
+    // The unit without prefix, for measures and analogue outputs only.
+    QString UnitText;
+    // The power of ten of the shown value (3: kilo); 0 without a unit.
+    qint8 Power = 0;
+    TTagValueFormatter ValueFormatter;
+    // The tree node that shows the record; null when it is not shown.
+    TTagTreeNode* Node = nullptr;
+};
+
+// ---- Hooks installed by the data views ------------------------------------
+
+// The list file's description of a value name: true with the description
+// and unit (and the power, written only with a unit) when it has one.
+using TTagDescriptionLookup =
+    std::function<bool(const QString& valueName, QString& description, QString& unit, int& power)>;
+// Chooses the value formatter of a parsed record.
+using TTagValueFormatterChooser = std::function<void(TWQTagInfo& record)>;
+
+// Null while nobody installed them (tests install them with TScopedGlobal).
+extern TTagDescriptionLookup TagDescriptionLookup;
+extern TTagValueFormatterChooser TagValueFormatterChooser;
+
+// Through the installed hooks; without one, false and no formatter.
+bool LookupTagDescription(const QString& valueName, QString& description, QString& unit, int& power);
+void AssignTagValueFormatter(TWQTagInfo& record);
+
+// ---- Tables ----------------------------------------------------------------
+
+// 10 for a code the table lacks.
+quint8 TagTypeIndexFromCode(const QString& code);
+// Empty for indexes 10 and above.
+QString TagTypeCode(int typeIndex);
+// Empty outside the table.
+QString TagTypeCaption(int typeIndex);
+// The group of a type, without the set-point rule of DI signals.
+quint8 TagTypeGroup(int typeIndex);
+// Empty for group 7 and outside the table.
+QString GroupCaption(int group);
+
+// The group of a record (6 for none): its type's, but a DI or DDI signal
+// whose name holds "\sp\i" is a set-point signal (8).
+quint8 TagInfoGroupIndex(const TWQTagInfo* record);
+QString TagInfoGroupName(const TWQTagInfo& record);
+// The user's description when there is one, else the generated one.
+QString TagInfoDescription(const TWQTagInfo& record);
+// The unit with the prefix of the record's power plus the extra power:
+// "кВт", "МВт", "Вт E+4"; empty without a unit.
+QString TagInfoUnitText(const TWQTagInfo& record, int extraPower);
+
+// Image indexes of the tag trees' picture list (-1: none). Each takes the
+// low seven bits of its argument.
+int GroupImageIndex(int group);
+int TagTypeImageIndex(int typeIndex);
+int TagInfoImageIndex(const TWQTagInfo& record);
+// The picture of a device node by the family of its device part.
+int DeviceImageIndex(const QString& devicePart);
+// Pictures of the tree's fixed nodes.
+constexpr int kImageSystem = 0;
+constexpr int kImageSlot = 2;
+
+// The description, unit and power of ten a value name reads as by the word
+// rules; a part the rules do not know makes the value name itself the
+// description.
+struct TGeneratedDescription
+{
+    QString Description;
+    QString Unit;
+    int Power = 3;
+};
+TGeneratedDescription GenerateTagDescription(const QString& valueName);
+
+// ---- The list ----------------------------------------------------------------
+
+// The records of a configuration's signals in display order ("self" first,
+// then by device part, slot path, group, type, removal mark, description),
+// with look-ups by number, full name and name parts. The list owns its
+// records; look-ups hand out pointers into it that a clear or load ends.
+class TWQTagInfoList
+{
+public:
+    TWQTagInfoList();
+    ~TWQTagInfoList();
+    TWQTagInfoList(const TWQTagInfoList&) = delete;
+    TWQTagInfoList& operator=(const TWQTagInfoList&) = delete;
+
+    // The configuration's signals in number order (only those that are on
+    // when collectedOnly). The last signal stays out when the configuration
+    // does not hold its device. Always true.
+    bool LoadFromConfig(TV730Config& config, bool collectedOnly);
+    // The set's signals with their states, descriptions from the set or the
+    // configuration's extended information, and no device captions.
+    bool LoadFromTagsSet(TV730Config* config, const TV730TagsSet& set);
+
+    void Clear();
+    // Takes ownership.
+    void Add(TWQTagInfo* record);
+    // Removes and disposes the record; false when it is not in the list.
+    bool Remove(TWQTagInfo* record);
+
+    int Count() const { return m_list.GetCount(); }
+    // In display order.
+    TWQTagInfo* GetItem(int index) const { return m_list.GetItem(index); }
+    // In number order.
+    TWQTagInfo* GetItemByID(int index);
+
+    // The first matching record or null.
+    TWQTagInfo* FindByID(qint32 tagId);
+    TWQTagInfo* FindByName(const QString& fullName);
+    TWQTagInfo* FindByParts(const QString& path, const QString& valueName, const QString& typeCode);
+    TWQTagInfo* FindSimilar(const TWQTagInfo& record);
+
+    // Fills every derived field of a record whose FullName is set; device
+    // captions only with a configuration.
+    void ParseTagName(TV730Config* config, TWQTagInfo& record);
+
+private:
+    enum TIndexKind
+    {
+        kById,
+        kByName,
+        kByParts,
+        kIndexKinds
+    };
+    int index(TIndexKind kind);
+    TV730TypedDynList* ownerList(TV730Config& config, const QString& familyPrefix, const QString& fullName);
+    // Whether the list that owns the signal holds its device node.
+    bool holdsDevice(TV730Config& config, const TWQTagInfo& record);
+    // Makes an equal text share the last one's data; otherwise it becomes
+    // the last one.
+    static void share(QString& last, QString& text);
+
+    TSortedList<TWQTagInfo> m_list;
+    int m_indexes[kIndexKinds] = {-1, -1, -1};
+    // The device-caption cache of one load.
+    QString m_cachedFamily;
+    TV730TypedDynList* m_cachedList = nullptr;
+    // While a configuration loads: the first name part whose device caption
+    // was looked up last, and that caption.
+    bool m_loading = false;
+    QString m_captionPart;
+    QString m_caption;
+    // The last parsed device part and path, whose data equal ones share.
+    QString m_sharedDevicePart;
+    QString m_sharedPath;
+};
