@@ -90,10 +90,14 @@ void patch32(QByteArray& out, qsizetype at, quint32 value)
     qToLittleEndian(value, out.data() + at);
 }
 
-void putUtf16(QByteArray& out, const QString& text)
+void putUtf16(QByteArray& out, QStringView text)
 {
-    for (const QChar c : text)
-        put16(out, c.unicode());
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    } else {
+        for (const QChar c : text)
+            put16(out, c.unicode());
+    }
 }
 
 void putRecord(QByteArray& out, quint16 id, const QByteArray& data)
@@ -321,8 +325,7 @@ public:
                 put8(m_stream, 0x01);
             }
             const qsizetype n = std::min<qsizetype>(text.size() - i, room() / 2);
-            for (qsizetype k = 0; k < n; ++k)
-                put16(m_stream, text[i + k].unicode());
+            putUtf16(m_stream, QStringView(text).mid(i, n));
             i += n;
         }
         return at;
@@ -348,15 +351,11 @@ private:
     qsizetype m_recordStart;
 };
 
-QByteArray formatKey(const TBiff8CellFormat& f)
+quint64 formatKey(const TBiff8CellFormat& f)
 {
-    QByteArray key;
-    put32(key, f.FontColor);
-    put32(key, f.BgColor);
-    put8(key, quint32(f.Bold) | quint32(f.Italic) << 1 | quint32(f.Underline) << 2 | quint32(f.StrikeOut) << 3 |
-                  quint32(f.Filled) << 4 | quint32(f.Wrap) << 5 | quint32(f.Borders) << 6);
-    put8(key, quint32(f.HAlign) | quint32(f.VAlign) << 4);
-    return key;
+    return quint64(f.FontColor & 0xFFFFFF) | quint64(f.BgColor & 0xFFFFFF) << 24 | quint64(f.Bold) << 48 |
+           quint64(f.Italic) << 49 | quint64(f.Underline) << 50 | quint64(f.StrikeOut) << 51 | quint64(f.Filled) << 52 |
+           quint64(f.Wrap) << 53 | quint64(f.Borders) << 54 | quint64(f.HAlign) << 56 | quint64(f.VAlign) << 60;
 }
 
 } // namespace
@@ -443,7 +442,7 @@ int TBiff8Workbook::colourIndex(QRgb colour)
 
 int TBiff8Workbook::xfIndex(const TBiff8CellFormat& format)
 {
-    const QByteArray key = formatKey(format);
+    const quint64 key = formatKey(format);
     if (const auto it = m_xfByKey.constFind(key); it != m_xfByKey.constEnd())
         return *it;
     if (FirstOwnXf + m_xfFormats.size() >= MaxXfCount)
@@ -544,6 +543,12 @@ void TBiff8Workbook::FreezePanes(int rows, int columns)
 QByteArray TBiff8Workbook::workbookStream() const
 {
     QByteArray out;
+    qsizetype expected = 4096;
+    for (const TRow& r : m_rows)
+        expected += 20 + 14 * qsizetype(r.Cells.size());
+    for (const QString& text : m_strings)
+        expected += 3 + 2 * text.size();
+    out.reserve(expected + expected / 64);
     putRecord(out, rtBOF, bof(0x0005));
     {
         QByteArray d;
@@ -631,7 +636,7 @@ QByteArray TBiff8Workbook::workbookStream() const
     }
     putRecord(out, rtEOF, {});
     patch32(out, sheetOffsetAt, quint32(out.size()));
-    out.append(sheetStream());
+    appendSheetStream(out);
     // Streams under 4096 bytes would belong in the compound file's mini
     // stream; Excel pads its own Workbook stream, and so do we.
     if (out.size() < 4096)
@@ -639,9 +644,8 @@ QByteArray TBiff8Workbook::workbookStream() const
     return out;
 }
 
-QByteArray TBiff8Workbook::sheetStream() const
+void TBiff8Workbook::appendSheetStream(QByteArray& out) const
 {
-    QByteArray out;
     putRecord(out, rtBOF, bof(0x0010));
 
     int maxLevel = 0;
@@ -722,18 +726,17 @@ QByteArray TBiff8Workbook::sheetStream() const
             put16(d, DefaultCellXf);
             putRecord(out, rtRow, d);
         }
+        // The bulk of the stream: written in place.
         for (size_t r = block; r < end; ++r)
             for (const TCell& cell : m_rows[r].Cells) {
-                QByteArray d;
-                put16(d, quint32(r));
-                put16(d, cell.Column);
-                put16(d, cell.Xf);
-                if (cell.Sst >= 0) {
-                    put32(d, quint32(cell.Sst));
-                    putRecord(out, rtLabelSST, d);
-                } else {
-                    putRecord(out, rtBlank, d);
-                }
+                const bool text = cell.Sst >= 0;
+                put16(out, text ? rtLabelSST : rtBlank);
+                put16(out, text ? 10 : 6);
+                put16(out, quint32(r));
+                put16(out, cell.Column);
+                put16(out, cell.Xf);
+                if (text)
+                    put32(out, quint32(cell.Sst));
             }
     }
 
@@ -776,7 +779,6 @@ QByteArray TBiff8Workbook::sheetStream() const
         putRecord(out, rtMergeCells, d);
     }
     putRecord(out, rtEOF, {});
-    return out;
 }
 
 QByteArray TBiff8Workbook::Save() const

@@ -104,14 +104,14 @@ private:
     int colourIndex(QRgb colour);
 
     QByteArray workbookStream() const;
-    QByteArray sheetStream() const;
+    void appendSheetStream(QByteArray& out) const;
 
     QString m_sheetName;
     std::vector<TRow> m_rows;
     QList<TBiff8CellFormat> m_xfFormats; // the cell XFs after the built-in ones
     QList<int> m_xfFonts;                // their font record numbers
     QList<int> m_xfFills;                // their fill colour indexes
-    QHash<QByteArray, int> m_xfByKey;
+    QHash<quint64, int> m_xfByKey;
     QList<quint16> m_fonts;              // colour index and style bits of the fonts after the built-in ones
     QStringList m_strings;
     QHash<QString, int> m_stringIndex;

@@ -321,7 +321,9 @@ private:
 };
 
 // The widest line of each column's cells in pixels, measured with the
-// writer's default font in the cell's style.
+// writer's default font in the cell's style. A line is the sum of its
+// characters' advances: shaping every cell of a large list costs more than
+// the whole export, and a column width needs no kerning.
 class TWidthMeter
 {
 public:
@@ -332,8 +334,8 @@ public:
             font.setPixelSize(pixelSize);
             font.setBold(style & 1);
             font.setItalic(style & 2);
-            m_metrics[size_t(style)].emplace(font);
-            m_maxChar[size_t(style)] = std::max(1, m_metrics[size_t(style)]->maxWidth());
+            m_styles[size_t(style)].Metrics.emplace(font);
+            m_styles[size_t(style)].Common.fill(-1);
         }
     }
 
@@ -342,24 +344,46 @@ public:
         if (column >= int(m_widths.size()))
             m_widths.resize(size_t(column) + 1, 0);
         int& widest = m_widths[size_t(column)];
-        const size_t style = (fontStyle & fsBold ? 1 : 0) | (fontStyle & fsItalic ? 2 : 0);
-        for (const QStringView line : QStringView(text).tokenize(u'\n')) {
-            // No character is wider than the font's widest: a line that
-            // cannot beat the column needs no measuring.
-            if (line.size() * m_maxChar[style] <= widest)
-                continue;
-            widest = std::max(widest, m_metrics[style]->horizontalAdvance(line.toString()));
+        TStyle& style = m_styles[(fontStyle & fsBold ? 1 : 0) | (fontStyle & fsItalic ? 2 : 0)];
+        int line = 0;
+        for (const QChar c : text) {
+            if (c == u'\n') {
+                widest = std::max(widest, line);
+                line = 0;
+            } else {
+                line += style.Advance(c);
+            }
         }
+        widest = std::max(widest, line);
     }
 
     int Columns() const { return int(m_widths.size()); }
     // Pixels of the column's widest line; 0 when it holds no text.
     int Width(int column) const { return column < int(m_widths.size()) ? m_widths[size_t(column)] : 0; }
-    int DigitWidth() const { return std::max(1, m_metrics[0]->horizontalAdvance(u'0')); }
+    int DigitWidth() { return std::max(1, m_styles[0].Advance(u'0')); }
 
 private:
-    std::array<std::optional<QFontMetrics>, 4> m_metrics;
-    std::array<int, 4> m_maxChar{};
+    struct TStyle
+    {
+        std::optional<QFontMetrics> Metrics;
+        // Latin and Cyrillic looked up directly, the rest hashed.
+        std::array<qint16, 0x500> Common;
+        QHash<char16_t, int> Other;
+
+        int Advance(QChar c)
+        {
+            if (c.unicode() < Common.size()) {
+                qint16& known = Common[c.unicode()];
+                if (known < 0)
+                    known = qint16(std::clamp(Metrics->horizontalAdvance(c), 0, 0x7FFF));
+                return known;
+            }
+            const auto it = Other.constFind(c.unicode());
+            return it != Other.constEnd() ? *it : *Other.insert(c.unicode(), Metrics->horizontalAdvance(c));
+        }
+    };
+
+    std::array<TStyle, 4> m_styles;
     std::vector<int> m_widths;
 };
 
