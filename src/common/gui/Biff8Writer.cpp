@@ -1,6 +1,5 @@
 #include "Biff8Writer.h"
 
-#include <QBuffer>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -779,15 +778,6 @@ void TBiff8Workbook::appendSheetStream(QByteArray& out) const
         putRecord(out, rtMergeCells, d);
     }
     putRecord(out, rtEOF, {});
-}
-
-QByteArray TBiff8Workbook::Save() const
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    Save(buffer);
-    return bytes;
 }
 
 bool TBiff8Workbook::Save(QIODevice& device) const

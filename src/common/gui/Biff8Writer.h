@@ -78,9 +78,8 @@ public:
     // The rows above and the columns left of the given numbers stay in place.
     void FreezePanes(int rows, int columns);
 
-    // The workbook as a compound file.
-    QByteArray Save() const;
-    // False when the device refused some of the bytes.
+    // Writes the workbook as a compound file; false when the device refused
+    // some of the bytes.
     bool Save(QIODevice& device) const;
 
 private:

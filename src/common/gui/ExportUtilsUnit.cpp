@@ -666,7 +666,6 @@ bool WriteTreeListXlsx(const TExportTreeList& list, const QString& title, const 
             if (worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), cell.Text.toUtf8().constData(),
                                        style) != LXW_NO_ERROR)
                 throw EVX730Excetion(WriteFailedText(fileName));
-            return style;
         };
         put(0, 0, {title, TitleFormat(), false}, false);
         meter.Fit(0, title, TitleFormat().FontStyle);

@@ -68,11 +68,13 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TExportFontStyle)
 
 enum class TExportVAlign { Top, Center };
 
-// Supplies a cell's leading text and format in place of the list's roles:
-// node (invalid for a column caption), the column's data index, the leading
-// text (arrives empty), background, font colour, font style, horizontal
-// alignment (1 left, 2 centre, 3 right) and vertical alignment. The values
-// arrive with the cell's starting format.
+// Supplies a cell's leading text and format in place of the list's roles
+// and the level indentation: the node (its index in column 0; invalid for a
+// column caption), the column's data index, the leading text (arrives
+// empty), background, font colour, font style, horizontal alignment (1 left,
+// 2 centre, 3 right) and vertical alignment. The values arrive with the
+// cell's starting format; the text written is the leading text followed by
+// the cell's own.
 using TExportCellEvent =
     std::function<void(const QModelIndex& node, int columnIndex, QString& text, QColor& bgColor, QColor& fontColor,
                        TExportFontStyle& fontStyle, int& hAlign, TExportVAlign& vAlign)>;

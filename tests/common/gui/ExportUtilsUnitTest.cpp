@@ -42,6 +42,7 @@ struct TReadBook
     QList<QList<int>> Merges;
     QMap<int, double> Widths;
     QMap<int, int> Levels;
+    QMap<int, int> Heights;
     QList<int> Frozen;
     bool SummaryBelow = true;
 
@@ -77,6 +78,9 @@ TReadBook ReadBook(const QString& path)
     const QJsonObject levels = o.value("levels").toObject();
     for (auto it = levels.begin(); it != levels.end(); ++it)
         book.Levels.insert(it.key().toInt(), it.value().toInt());
+    const QJsonObject heights = o.value("heights").toObject();
+    for (auto it = heights.begin(); it != heights.end(); ++it)
+        book.Heights.insert(it.key().toInt(), it.value().toInt());
     for (const QJsonValue n : o.value("frozen").toArray())
         book.Frozen.append(n.toInt());
     book.SummaryBelow = o.value("summaryBelow").toBool();
@@ -260,6 +264,9 @@ TEST_F(ExportTree, BothFormsLayOutBandsCaptionsNodesOutlineAndPanes)
         const TReadCell lines = book.At(3, 3);
         EXPECT_EQ(lines.Text, xls ? QStringLiteral("раз \nдва") : QStringLiteral("раз\nдва"));
         EXPECT_TRUE(lines.Wrap);
+        if (xls) {
+            EXPECT_EQ(book.Heights, (QMap<int, int>{{3, 2 * 255}})) << "the row shows both lines";
+        }
 
         EXPECT_EQ(book.Levels, (QMap<int, int>{{4, 1}, {5, 2}, {6, 3}}));
         EXPECT_FALSE(book.SummaryBelow);

@@ -1,6 +1,7 @@
 """Reads the first sheet of a workbook with an independent reader and prints
 what it found as JSON: openpyxl for Office Open XML, xlrd for Excel 97
-(BIFF8). Rows and columns count from 0; ranges are inclusive.
+(BIFF8). Rows and columns count from 0; ranges are inclusive; row heights
+(twips, those not of one line) only for BIFF8.
 
 Usage: read_workbook.py FILE
 """
@@ -67,6 +68,7 @@ def read_xls(path):
         "merges": [[rlo, clo, rhi - 1, chi - 1] for rlo, rhi, clo, chi in sheet.merged_cells],
         "widths": {str(c): info.width for c, info in sheet.colinfo_map.items()},
         "levels": {str(r): info.outline_level for r, info in sheet.rowinfo_map.items() if info.outline_level},
+        "heights": {str(r): info.height for r, info in sheet.rowinfo_map.items() if info.height != 255},
         "frozen": [sheet.horz_split_pos, sheet.vert_split_pos] if sheet.panes_are_frozen else [0, 0],
         "summaryBelow": summary_below,
     }
