@@ -173,8 +173,9 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     }
     // A reset keeps the open connection, so the login is not repeated.
     curl_easy_reset(curl);
-    const QByteArray user = m_connection.User.toUtf8();
-    const QByteArray password = m_connection.Password.toUtf8();
+    // The controller keeps its logins, like its paths, in Windows-1251.
+    const QByteArray user = Encode1251(m_connection.User);
+    const QByteArray password = Encode1251(m_connection.Password);
     const long timeoutSeconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
