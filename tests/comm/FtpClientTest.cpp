@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -61,6 +62,20 @@ TEST_F(FtpClientTest, FailedDownloadLeavesLocalFileAndConnection)
     EXPECT_EQ(m_client.Download("/usr/moravel/", "gone.ini", Local("gone.ini")), TFtpClient::TOutcome::Failed);
     EXPECT_EQ(ReadFileBytes(Local("gone.ini")), "kept");
     EXPECT_FALSE(m_client.LastError().isEmpty());
+    EXPECT_TRUE(m_client.Connected());
+    EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", Local("p.ini")), TFtpClient::TOutcome::Done);
+}
+
+TEST_F(FtpClientTest, ADownloadWhoseFileCannotTakeItsPlaceFails)
+{
+    ASSERT_TRUE(m_client.Connect(Connection()));
+    const QString target = Local("primary.ini");
+    // A folder takes the file's name while the file travels.
+    m_client.SetAbortCheck([&] { return !QDir().mkpath(target); });
+    EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", target), TFtpClient::TOutcome::Failed);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    m_client.SetAbortCheck({});
     EXPECT_TRUE(m_client.Connected());
     EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", Local("p.ini")), TFtpClient::TOutcome::Done);
 }
