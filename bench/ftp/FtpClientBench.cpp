@@ -420,6 +420,8 @@ int main(int argc, char** argv)
                         ratio <= kTarget ? "met" : "missed");
         }
     }
+    std::printf("client within %.1f times the fastest libcurl way in all three: %s\n", kTarget,
+                missed ? "no" : "yes");
     peer.kill();
     peer.waitForFinished(5000);
     curl_global_cleanup();
