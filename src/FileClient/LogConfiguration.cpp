@@ -73,6 +73,33 @@ private:
     std::string line_;
 };
 
+// The host's folder for the file and whether the set-up has taken it.
+struct LogPlace
+{
+    std::mutex lock;
+    std::string folder;
+    bool taken = false;
+};
+
+LogPlace& Place()
+{
+    static LogPlace place;
+    return place;
+}
+
+std::string TakeFileName()
+{
+    LogPlace& place = Place();
+    std::lock_guard<std::mutex> guard(place.lock);
+    place.taken = true;
+    if (place.folder.empty())
+        return LogConfiguration::kFileName;
+    std::string name = place.folder;
+    if (name.back() != '/')
+        name += '/';
+    return name + LogConfiguration::kFileName;
+}
+
 log4cplus::helpers::SharedObjectPtr<LibraryLogFile>& LogFile()
 {
     static log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file;
@@ -85,8 +112,8 @@ void Configure()
     log4cplus::BasicConfigurator console(log4cplus::Logger::getDefaultHierarchy(), false);
     console.configure();
 
-    log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file(new LibraryLogFile(
-        LogConfiguration::kFileName, LogConfiguration::kMaxFileSize, LogConfiguration::kMaxBackupIndex));
+    log4cplus::helpers::SharedObjectPtr<LibraryLogFile> file(
+        new LibraryLogFile(TakeFileName(), LogConfiguration::kMaxFileSize, LogConfiguration::kMaxBackupIndex));
     file->setName(LogConfiguration::kAppenderName);
     LogFile() = file;
 
@@ -103,6 +130,16 @@ LogConfiguration::LogConfiguration()
 {
     static std::once_flag configured;
     std::call_once(configured, Configure);
+}
+
+bool SetLogFolder(const std::string& folder)
+{
+    LogPlace& place = Place();
+    std::lock_guard<std::mutex> guard(place.lock);
+    if (place.taken || folder.empty())
+        return false;
+    place.folder = folder;
+    return true;
 }
 
 log4cplus::Logger LibraryLogger()

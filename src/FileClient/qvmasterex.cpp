@@ -1,6 +1,7 @@
 #include "qvmasterex.h"
 
 #include "FileClienrDllWrapper.h"
+#include "LogConfiguration.h"
 
 #include <type_traits>
 
@@ -72,6 +73,15 @@ QvMaster* qv_master_v2_init(QvCommandCallback /*on_command_start*/, QvCommandCal
             new FileClienrDllWrapper(size, on_command_finished, on_command_error, on_module_message, user));
     } catch (...) {
         return nullptr;
+    }
+}
+
+bool qv_master_v2_set_log_folder(const char* folder)
+{
+    try {
+        return folder != nullptr && qv::SetLogFolder(folder);
+    } catch (...) {
+        return false;
     }
 }
 

@@ -86,6 +86,13 @@ QVMASTEREX_API QvMaster* qv_master_v2_init(QvCommandCallback on_command_start, Q
                                            QvCommandCallback on_command_finished, QvTextCallback on_command_error,
                                            QvTextCallback on_module_message, void* user, uint32_t size);
 
+/* Places the library's log file, qvmaster.log, in the "logger" subfolder of
+   folder (the host makes it) instead of "logger" below the process's current
+   folder. The log is set up once per process, with the first object: true
+   when called before the first qv_master_v2_init; false afterwards, and for a
+   NULL or empty folder, leaving the file where it is. */
+QVMASTEREX_API bool qv_master_v2_set_log_folder(const char* folder);
+
 /* Destroys the object; a command still open is abandoned (a download leaves
    no file behind). */
 QVMASTEREX_API void qv_master_v2_done(QvMaster* master);

@@ -1,10 +1,11 @@
 #include "FtpClient.h"
 
 #include "Cp1251.h"
+#include "FileUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -15,7 +16,7 @@ struct TFtpClient::TRequest
     bool LoginOnly = false;
     bool ListOnly = false;
     QFile* Source = nullptr;     // upload
-    QSaveFile* Target = nullptr; // download or listing
+    QFile* Target = nullptr;     // download or listing
 };
 
 namespace {
@@ -38,7 +39,7 @@ constexpr int kLongestWaitMs = 100;
 size_t writeToTarget(char* data, size_t size, size_t count, void* target)
 {
     const qint64 bytes = qint64(size * count);
-    return static_cast<QSaveFile*>(target)->write(data, bytes) == bytes ? size * count : 0;
+    return static_cast<QFile*>(target)->write(data, bytes) == bytes ? size * count : 0;
 }
 
 size_t readFromSource(char* buffer, size_t size, size_t count, void* source)
@@ -131,14 +132,21 @@ TFtpClient::TOutcome TFtpClient::ListNames(const QString& hostFolder, const QStr
 TFtpClient::TOutcome TFtpClient::Fetch(TRequest& request, const QString& localFile)
 {
     m_folderRefused = false;
-    QSaveFile target(localFile);
-    if (!target.open(QIODevice::WriteOnly))
+    // Written beside the local file and renamed over it once complete, so a
+    // failed or stopped transfer leaves the old file. Not synced to disk: the
+    // files are copies of the controller's, fetched again at will, and a sync
+    // costs several transfers of a small file.
+    QTemporaryFile target(localFile + QStringLiteral(".XXXXXX"));
+    if (!target.open())
         return TOutcome::Failed;
     request.Target = &target;
     const TOutcome outcome = Perform(request);
     if (outcome != TOutcome::Done)
         return outcome;
-    return target.commit() ? TOutcome::Done : TOutcome::Failed;
+    if (!target.flush() || !ReplaceFileWith(target.fileName(), localFile))
+        return TOutcome::Failed;
+    target.setAutoRemove(false);
+    return TOutcome::Done;
 }
 
 // The host goes through QUrl so a name with "/", "@" or ":" cannot change the
@@ -173,8 +181,9 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     }
     // A reset keeps the open connection, so the login is not repeated.
     curl_easy_reset(curl);
-    const QByteArray user = m_connection.User.toUtf8();
-    const QByteArray password = m_connection.Password.toUtf8();
+    // The controller keeps its logins, like its paths, in Windows-1251.
+    const QByteArray user = Encode1251(m_connection.User);
+    const QByteArray password = Encode1251(m_connection.Password);
     const long timeoutSeconds = std::max(1L, long((m_timeoutMs + 999) / 1000));
     curl_easy_setopt(curl, CURLOPT_URL, request.Url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");

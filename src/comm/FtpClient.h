@@ -9,8 +9,9 @@
 // The program's one FTP client: one libcurl easy handle driven through a
 // multi handle of its own, whose connection cache keeps the control
 // connection made by Connect open for the transfers that follow, so that it
-// outlives the links that use it. Passive mode, binary transfers. The
-// credentials go to libcurl as options, never into a URL or a log. Every wait
+// outlives the links that use it. Passive mode, binary transfers. Paths, user
+// name and password go out as Windows-1251 text. The credentials go to
+// libcurl as options, never into a URL or a log. Every wait
 // lets events run through the progress callback and ends early when the
 // abort check says so.
 class TFtpClient

@@ -213,11 +213,16 @@ void TIEC104ControllingStation::Close()
         break;
     case TState::Started:
         // Stop data transfer first, so that the station knows nothing more is
-        // coming; the connection ends with the confirmation or after t1.
+        // coming; the connection ends with the confirmation or after t1. A
+        // station confirms STOPDT only once every I frame it sent is
+        // acknowledged, so those still waiting for t2 or w are acknowledged
+        // now.
         m_state = TState::Stopping;
         StopTimer(TIEC104Timer::T1Data);
-        StopTimer(TIEC104Timer::T2);
         StopTimer(TIEC104Timer::T3);
+        if (m_unacknowledgedReceived > 0)
+            SendAcknowledgement();
+        StopTimer(TIEC104Timer::T2);
         SendUAct(TIEC104UFunction::StopDataTransfer);
         break;
     case TState::Connecting:

@@ -1,6 +1,24 @@
 #include "QvLibrary.h"
 
+#include "V730Global.h"
+
+#include <QDir>
+#include <QFile>
+
 namespace {
+
+// The library's log belongs under the program folder, whatever folder the
+// program was started from; the library takes the place once, before its
+// first object, and leaves making the folder to its host.
+void PlaceLibraryLog()
+{
+    static const bool placed = [] {
+        const QString folder = ExeFolder();
+        QDir().mkpath(folder + QStringLiteral("logger"));
+        return qv_master_v2_set_log_folder(QFile::encodeName(folder).constData());
+    }();
+    Q_UNUSED(placed);
+}
 
 class TQvLibrary final : public IQvLibrary
 {
@@ -11,6 +29,7 @@ public:
               QvTextCallback error, QvTextCallback message, void* user, uint32_t maxDatagramSize) override
     {
         Done();
+        PlaceLibraryLog();
         m_handle = qv_master_v2_init(started, sendEnded, finished, error, message, user, maxDatagramSize);
         return m_handle != nullptr;
     }

@@ -49,5 +49,6 @@ public:
                                 uint64_t& size) = 0;
 };
 
-// The library itself, linked with the program.
+// The library itself, linked with the program. Its log file goes to
+// logger/qvmaster.log under ExeFolder() as it is at the first Init.
 std::unique_ptr<IQvLibrary> MakeQvLibrary();

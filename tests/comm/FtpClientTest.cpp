@@ -1,9 +1,11 @@
+#include "Cp1251.h"
 #include "FtpClient.h"
 #include "FtpPeer.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -64,11 +66,49 @@ TEST_F(FtpClientTest, FailedDownloadLeavesLocalFileAndConnection)
     EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", Local("p.ini")), TFtpClient::TOutcome::Done);
 }
 
+TEST_F(FtpClientTest, ADownloadWhoseFileCannotTakeItsPlaceFails)
+{
+    ASSERT_TRUE(m_client.Connect(Connection()));
+    const QString target = Local("primary.ini");
+    // A folder takes the file's name while the file travels.
+    m_client.SetAbortCheck([&] { return !QDir().mkpath(target); });
+    EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", target), TFtpClient::TOutcome::Failed);
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_EQ(QDir(m_local.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    m_client.SetAbortCheck({});
+    EXPECT_TRUE(m_client.Connected());
+    EXPECT_EQ(m_client.Download("/usr/moravel/", "primary.ini", Local("p.ini")), TFtpClient::TOutcome::Done);
+}
+
 TEST_F(FtpClientTest, RefusedLoginIsTold)
 {
     EXPECT_FALSE(m_client.Connect(Connection("wrong")));
     EXPECT_EQ(m_client.State(), TFtpClient::TState::Failed);
     EXPECT_TRUE(m_client.LoginRefused()) << m_client.LastError().toStdString();
+}
+
+// The controller's server reads its commands as Windows-1251 text: the login
+// and the paths must both arrive in it.
+TEST_F(FtpClientTest, CyrillicLoginAndNamesGoOutInWindows1251)
+{
+    const QString user = QStringLiteral("оператор");
+    const QString password = QStringLiteral("пароль №1 ё");
+    ASSERT_TRUE(QDir().mkpath(m_root.filePath("usr/отчёты")));
+    WriteFileBytes(m_root.filePath("usr/отчёты/журнал.ini"), "[Main]\r\n");
+    TFtpPeer peer(m_root.path(), user, password, TFtpPeer::TMode::Serving, TFtpPeer::TWireText::Windows1251);
+
+    TFtpClient refused;
+    refused.SetTimeout(3000);
+    EXPECT_FALSE(refused.Connect({QStringLiteral("127.0.0.1"), peer.Port(), user, QStringLiteral("пароль №1 е")}));
+    EXPECT_TRUE(refused.LoginRefused()) << refused.LastError().toStdString();
+
+    ASSERT_TRUE(m_client.Connect({QStringLiteral("127.0.0.1"), peer.Port(), user, password}))
+        << m_client.LastError().toStdString();
+    EXPECT_EQ(m_client.Download(QStringLiteral("/usr/отчёты/"), QStringLiteral("журнал.ini"), Local("j.ini")),
+              TFtpClient::TOutcome::Done);
+    EXPECT_EQ(ReadFileBytes(Local("j.ini")), "[Main]\r\n");
+    EXPECT_EQ(m_client.ListNames(QStringLiteral("/usr/отчёты/"), Local("FileList.txt")), TFtpClient::TOutcome::Done);
+    EXPECT_EQ(ReadFileBytes(Local("FileList.txt")).trimmed(), Encode1251(u"журнал.ini"));
 }
 
 TEST_F(FtpClientTest, UnusableHostFailsWithoutLoginRefusal)

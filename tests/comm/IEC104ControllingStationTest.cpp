@@ -455,6 +455,23 @@ TEST(IEC104ControllingStation, CloseStopsDataTransferAndNeverReconnects)
     EXPECT_EQ(h.connects, 1);
     EXPECT_TRUE(h.deadlines.empty());
 
+    // I frames received before the close and not yet acknowledged (short of
+    // w, t2 running) are acknowledged before STOPDT act: the station holds
+    // its confirmation until then.
+    TStationHarness pending;
+    pending.BringUp();
+    pending.Receive(IFrame(0, 0));
+    pending.Receive(IFrame(1, 0));
+    ASSERT_TRUE(pending.TakeSent().empty());
+    pending.station.Close();
+    pending.Run();
+    EXPECT_EQ(pending.TakeSent(), (Strings{SFrame(2), kStopAct}));
+    EXPECT_FALSE(pending.Running(TIEC104Timer::T2));
+    EXPECT_TRUE(pending.Running(TIEC104Timer::T1Control));
+    pending.Receive(kStopCon);
+    EXPECT_EQ(pending.disconnects, 1);
+    EXPECT_TRUE(pending.TakeSent().empty());
+
     // Without a confirmation the connection ends after t1.
     TStationHarness silent;
     silent.BringUp();

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
-TFtpPeer::TFtpPeer(const QString& root, const QString& user, const QString& password, TMode mode)
+TFtpPeer::TFtpPeer(const QString& root, const QString& user, const QString& password, TMode mode, TWireText text)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QStringLiteral(OVX_SUPPORT_DIR "/ftp_peer.py"), root, user, password, QStringLiteral("60")};
     if (mode == TMode::Busy)
         arguments.append(QStringLiteral("busy"));
+    if (text == TWireText::Windows1251)
+        arguments.append(QStringLiteral("cp1251"));
     m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted(10000)) {
         ADD_FAILURE() << "the FTP peer did not start";

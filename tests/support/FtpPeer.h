@@ -6,13 +6,16 @@
 // Debian's pyftpdlib serving a folder on loopback for one test: one user,
 // port chosen by the system, stopped by its process when the object goes and
 // in any case after a minute. A busy peer turns every connection away with
-// 421 before the login.
+// 421 before the login. The peer's commands, replies and name listings are
+// UTF-8 text, or Windows-1251 text as on the controller.
 class TFtpPeer
 {
 public:
     enum class TMode { Serving, Busy };
+    enum class TWireText { Utf8, Windows1251 };
 
-    TFtpPeer(const QString& root, const QString& user, const QString& password, TMode mode = TMode::Serving);
+    TFtpPeer(const QString& root, const QString& user, const QString& password, TMode mode = TMode::Serving,
+             TWireText text = TWireText::Utf8);
     ~TFtpPeer();
     TFtpPeer(const TFtpPeer&) = delete;
     TFtpPeer& operator=(const TFtpPeer&) = delete;

@@ -1,8 +1,10 @@
 """An FTP server for the tests: pyftpdlib on 127.0.0.1, port chosen by the
 system and printed on the first line, one user with full rights on the root
 folder, and a line "connect" for every control connection it takes.
-Arguments: root, user, password, lifetime in seconds, and optionally the mode
-"busy": every connection is turned away with 421 before the login."""
+Arguments: root, user, password, lifetime in seconds, then optional words:
+"busy": every connection is turned away with 421 before the login;
+"cp1251": commands (the login included), replies and name listings are
+Windows-1251 text, as the controller's server has them, instead of UTF-8."""
 import logging
 import sys
 import threading
@@ -12,7 +14,9 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 root, user, password, lifetime = sys.argv[1:5]
-busy = sys.argv[5:6] == ["busy"]
+options = sys.argv[5:]
+busy = "busy" in options
+wire_encoding = "cp1251" if "cp1251" in options else "utf8"
 
 
 class Handler(FTPHandler):
@@ -20,6 +24,19 @@ class Handler(FTPHandler):
 
     def on_connect(self):
         print("connect", flush=True)
+
+    def decode(self, line):
+        return line.decode(wire_encoding, self.unicode_errors)
+
+    def push(self, text):
+        # The chat below FTPHandler sends bytes as they are.
+        super(FTPHandler, self).push(text.encode(wire_encoding, self.unicode_errors))
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        # Name listings are made as UTF-8 bytes.
+        if cmd == "NLST" and wire_encoding != "utf8":
+            data = data.decode("utf8").encode(wire_encoding, self.unicode_errors)
+        super().push_dtp_data(data, isproducer, file, cmd)
 
     def handle(self):
         if not busy:

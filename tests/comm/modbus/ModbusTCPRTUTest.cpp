@@ -504,6 +504,9 @@ TEST_F(ModbusAnswers, AnswersAreReadOnlyWithinTheirBytes)
     const Case cases[] = {
         {"registers", 3, 2, Bytes({3, 4, 0x12, 0x34, 0xAB, 0xCD}), true, {0x1234, 0xABCD}},
         {"byte count short of the quantity", 3, 2, Bytes({3, 2, 0x12, 0x34}), false, {}},
+        // The bytes after a short count are not the answer's, however many.
+        {"byte count short, enough bytes follow", 3, 2, Bytes({3, 2, 0x12, 0x34, 0xAB, 0xCD}), false, {}},
+        {"bit byte count short, enough bytes follow", 1, 10, Bytes({1, 1, 0b10000101, 0b10}), false, {}},
         {"bytes short of the byte count", 4, 2, Bytes({4, 4, 0x12, 0x34}), false, {}},
         {"bits", 1, 10, Bytes({1, 2, 0b10000101, 0b10}), true, {1, 0, 1, 0, 0, 0, 0, 1, 0, 1}},
         {"bits short", 2, 10, Bytes({2, 1, 0xFF}), false, {}},

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
@@ -305,6 +306,20 @@ TEST_F(QVControllerConfiguration, AnUnlistableFolderEndsTheReadingBeforeTheRecor
     EXPECT_THROW(rig.Facade->ReadConfiguration(), EVX730Excetion);
     EXPECT_FALSE(FileNames(GetLocalControllerPath(kFolderLinks)).empty());
     EXPECT_TRUE(Links.isEmpty());
+    EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
+}
+
+// A listed file the controller will not give ends the reading with its text
+// before any record is filled.
+TEST_F(QVControllerConfiguration, AFileTheControllerRefusesEndsTheReadingBeforeTheRecords)
+{
+    ASSERT_TRUE(rig.Ready());
+    rig.Qv.RefuseReading("/etc/cfg/exports/conv.ini", EIO);
+    EXPECT_EQ(RaisedMessage([&] { rig.Facade->ReadConfiguration(); }), "Input/output error");
+    EXPECT_FALSE(FileNames(GetLocalControllerPath(kFolderLinks)).empty());
+    EXPECT_FALSE(QFile::exists(GetLocalControllerPath(kFolderExports) + "conv.ini"));
+    EXPECT_TRUE(Links.isEmpty());
+    EXPECT_TRUE(Exports.isEmpty());
     EXPECT_TRUE(rig.QvLog().contains("Чтение конфигурации выполнено неудачно."));
 }
 

@@ -111,6 +111,8 @@ void TIec104Slave::Accept()
         m_sendSequence = 0;
         m_receiveSequence = 0;
         m_acknowledged = 0;
+        m_peerAcknowledged = 0;
+        m_stopPending = false;
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { BytesArrived(); });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] {
             m_socket.reset();
@@ -161,6 +163,8 @@ void TIec104Slave::HandleFrame(const QByteArray& frame)
     if (frame.size() < 6)
         return;
     const quint8 control = quint8(frame[2]);
+    if ((control & 0x03) != 0x03)
+        PeerAcknowledged(quint16((quint8(frame[4]) >> 1) | (quint8(frame[5]) << 7)));
     if ((control & 0x01) == 0) {
         m_receiveSequence = quint16((m_receiveSequence + 1) & 0x7FFF);
         if (!m_faults.noAcknowledgements)
@@ -176,11 +180,17 @@ void TIec104Slave::HandleUFrame(quint8 control)
     switch (control) {
     case kStartDtAct:
         m_started = true;
+        m_stopPending = false;
         Write(UFrame(kStartDtCon));
         break;
     case kStopDtAct:
+        // No data goes out any more; the confirmation waits until the master
+        // has acknowledged every I frame sent.
         m_started = false;
-        Write(UFrame(kStopDtCon));
+        if (m_peerAcknowledged == m_sendSequence)
+            Write(UFrame(kStopDtCon));
+        else
+            m_stopPending = true;
         break;
     case kTestFrAct:
         if (!m_faults.noTestFrameAnswers)
@@ -188,6 +198,15 @@ void TIec104Slave::HandleUFrame(quint8 control)
         break;
     default:
         break;
+    }
+}
+
+void TIec104Slave::PeerAcknowledged(quint16 receiveSequence)
+{
+    m_peerAcknowledged = receiveSequence;
+    if (m_stopPending && m_peerAcknowledged == m_sendSequence) {
+        m_stopPending = false;
+        Write(UFrame(kStopDtCon));
     }
 }
 
@@ -321,6 +340,8 @@ void TIec104Slave::SendSFrame()
 
 void TIec104Slave::Write(const QByteArray& bytes)
 {
-    if (m_socket)
-        m_socket->write(bytes);
+    if (!m_socket)
+        return;
+    m_sentFrames.push_back(bytes);
+    m_socket->write(bytes);
 }

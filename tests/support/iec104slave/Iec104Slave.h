@@ -47,9 +47,12 @@ struct TIec104SlaveFaults
 // APCI, IEC 60870-5-101 clause 7 for the ASDUs with cause and originator in
 // two octets, common address in two, object addresses in three).
 //
-// APCI: STARTDT, STOPDT and TESTFR act are confirmed (TESTFR unless a knob
+// APCI: STARTDT and TESTFR act are confirmed at once (TESTFR unless a knob
 // says otherwise); every received I frame is acknowledged at once with an S
-// frame. I frames go out only while data transfer is started.
+// frame. I frames go out only while data transfer is started. STOPDT act
+// ends the sending of data, and its confirmation waits until the master has
+// acknowledged (by the N(R) of an S or I frame) every I frame this station
+// sent, as the standard's stop procedure has it.
 //
 // ASDUs addressed to another common address (the broadcast address
 // included) are mirrored negatively with cause 46. Station and group
@@ -81,6 +84,8 @@ public:
 
     // Every APDU received, whole, in order; and the ASDUs of the I frames.
     const std::vector<QByteArray>& ReceivedFrames() const { return m_frames; }
+    // Every APDU this station wrote, in order, over all connections.
+    const std::vector<QByteArray>& SentFrames() const { return m_sentFrames; }
     std::vector<QByteArray> ReceivedAsdus() const;
 
     // Sends an ASDU of this station (data transfer must be started): the
@@ -100,6 +105,7 @@ private:
     void BytesArrived();
     void HandleFrame(const QByteArray& frame);
     void HandleUFrame(quint8 control);
+    void PeerAcknowledged(quint16 receiveSequence);
     void HandleAsdu(const QByteArray& asdu);
     void AnswerInterrogation(const QByteArray& asdu, int qoi);
     void AnswerRead(const QByteArray& asdu, int address);
@@ -118,10 +124,13 @@ private:
     std::vector<TIec104SlavePoint> m_points;
     TIec104SlaveFaults m_faults;
     std::vector<QByteArray> m_frames;
+    std::vector<QByteArray> m_sentFrames;
     int m_connections = 0;
     int m_framesOnConnection = 0;
     bool m_started = false;
     quint16 m_sendSequence = 0;    // V(S)
     quint16 m_receiveSequence = 0; // V(R)
     quint16 m_acknowledged = 0;    // the last N(R) sent
+    quint16 m_peerAcknowledged = 0; // the last N(R) received
+    bool m_stopPending = false;    // STOPDT act waits for acknowledgements
 };

@@ -95,6 +95,8 @@ public:
     void ArmFrameFaults(TQvFrameFaults faults);
 
     void SetPluginScript(uint32_t pluginId, std::vector<TQvPluginStage> stages);
+    // A file the controller will not give: its downloads get the status.
+    void RefuseReading(const std::string& remotePath, uint32_t status) { m_commands.RefuseReading(remotePath, status); }
     std::optional<TQvBytes> LastPluginRequest(uint32_t pluginId) const;
 
     TQvRejection LastRejection() const { return m_lastRejection; }

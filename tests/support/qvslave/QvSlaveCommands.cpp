@@ -152,6 +152,8 @@ TQvAnswerFrame TQvSlaveCommands::downloadFile(const TQvQueryFrame& query) const
     std::string path;
     if (!readTransferOptions(query, offset, size, path))
         return QvStatusAnswer(query, EINVAL);
+    if (const auto refused = m_refusedReads.find(path); refused != m_refusedReads.end())
+        return QvStatusAnswer(query, refused->second);
     TQvBytes bytes;
     if (const int error = m_files.Read(path, offset, size, bytes))
         return QvStatusAnswer(query, uint32_t(error));

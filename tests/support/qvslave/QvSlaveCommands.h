@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 // What the controller does with one query frame, and the answer frame it
@@ -43,6 +44,9 @@ public:
     const TQvSlavePlugins& Plugins() const { return m_plugins; }
     // The datagram size last accepted from the master; 65,535 at first.
     uint32_t IoSizeLimit() const { return m_ioSizeLimit; }
+    // Downloads of exactly this remote path are answered with status (an
+    // errno value) from now on, whatever the file.
+    void RefuseReading(const std::string& remote, uint32_t status) { m_refusedReads[remote] = status; }
 
 private:
     TQvAnswerFrame dirList(const TQvQueryFrame& query) const;
@@ -55,6 +59,7 @@ private:
     TQvSlaveFileSystem m_files;
     TQvSlavePlugins m_plugins;
     uint32_t m_ioSizeLimit;
+    std::map<std::string, uint32_t> m_refusedReads;
 };
 
 // The Linux C library's text for the errno values the slave answers with

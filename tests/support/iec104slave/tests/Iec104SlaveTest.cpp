@@ -76,6 +76,27 @@ TEST_F(Iec104SlaveTest, UFramesAreConfirmed)
     EXPECT_EQ(slave.ReceivedFrames().size(), 4u);
 }
 
+TEST_F(Iec104SlaveTest, StopIsConfirmedOnceEverySentIFrameIsAcknowledged)
+{
+    Start();
+    Send("68 0e 00 00 00 00 64 01 06 00 01 00 00 00 00 16");
+    EXPECT_NEXT("68 04 01 00 02 00");
+    EXPECT_NEXT("68 0e 00 00 02 00 64 01 07 00 01 00 00 00 00 16");
+    EXPECT_NEXT("68 12 02 00 02 00 0d 01 16 00 01 00 28 00 00 00 00 c0 3f 01");
+    EXPECT_NEXT("68 0e 04 00 02 00 64 01 0a 00 01 00 00 00 00 16");
+    // Three I frames out, none acknowledged: STOPDT con waits, and so it
+    // does after an S frame that acknowledges two of them.
+    Send("68 04 13 00 00 00");
+    EXPECT_TRUE(Silent(50));
+    EXPECT_FALSE(slave.DataTransferStarted());
+    Send("68 04 01 00 04 00");
+    EXPECT_TRUE(Silent(50));
+    Send("68 04 01 00 06 00");
+    EXPECT_NEXT("68 04 23 00 00 00");
+    EXPECT_EQ(HexText(slave.SentFrames().back()), "68 04 23 00 00 00");
+    EXPECT_EQ(slave.SentFrames().size(), 6u);
+}
+
 TEST_F(Iec104SlaveTest, GroupInterrogation)
 {
     Start();

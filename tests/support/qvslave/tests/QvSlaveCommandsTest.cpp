@@ -139,6 +139,19 @@ TEST_F(QvSlaveCommandsFixture, DownloadsPlainCompressedAndRanges)
     EXPECT_TRUE(empty.chunks.empty());
 }
 
+TEST_F(QvSlaveCommandsFixture, ARefusedFileIsNeverGivenAndOthersStillAre)
+{
+    m_commands.RefuseReading("/dir/a.txt", EIO);
+    const TAnswer refused = run(QueryFrame(7, TransferOptions(0, UINT64_MAX, "/dir/a.txt")));
+    EXPECT_EQ(refused.status, uint32_t(EIO));
+    EXPECT_EQ(refused.message, "Input/output error");
+    EXPECT_TRUE(refused.chunks.empty());
+    EXPECT_EQ(run(QueryFrame(7, TransferOptions(0, UINT64_MAX, "/dir/b.bin"))).status, 0u);
+    // Listing and deleting the file are not refused.
+    EXPECT_EQ(run(QueryFrame(3, PathOptions("/dir"))).status, 0u);
+    EXPECT_EQ(run(QueryFrame(4, PathOptions("/dir/a.txt"))).status, 0u);
+}
+
 TEST_F(QvSlaveCommandsFixture, UploadsAndChecksAnnouncedSize)
 {
     const TQvBytes data = BytesOf(std::string(70000, 'u'));
