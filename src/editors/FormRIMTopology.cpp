@@ -93,6 +93,16 @@ TfrmRIMTopology::~TfrmRIMTopology()
         view->setModel(nullptr);
 }
 
+namespace {
+
+// Columns that hold a picture alone stay narrow.
+void narrowImageColumn(QTreeView* view, int column)
+{
+    view->header()->resizeSection(column, 28);
+}
+
+} // namespace
+
 void TfrmRIMTopology::buildLayout()
 {
     TRIMTopologyLists& lists = m_editor.Lists();
@@ -169,6 +179,13 @@ void TfrmRIMTopology::buildLayout()
     halves->setStretchFactor(0, 44);
     halves->setStretchFactor(1, 56);
     layout->addWidget(halves, 1);
+
+    narrowImageColumn(tlDev, colDevImage);
+    narrowImageColumn(tlDev, colDevCheck);
+    narrowImageColumn(tlDev, colAttention);
+    narrowImageColumn(tlRouteDown, colRouteDevImage);
+    narrowImageColumn(tlRepeater, colRepeaterImage);
+    narrowImageColumn(tlNodeDown, colSlotName);
 
     pnlStatus = new QStatusBar(this);
     pnlStatusFile = new QLabel(pnlStatus);
