@@ -245,7 +245,9 @@ bool TRIMTopologyEditor::SaveTopology()
 {
     bool fileWritten = true;
     const QString xml = GetRIMConfig().SaveToXML();
-    if (xml != m_loadedXML) {
+    // A read-only window (the controller's own network state outside the
+    // extended mode) never writes its file, whatever synchronisation added.
+    if (!m_readOnly && xml != m_loadedXML) {
         fileWritten = false;
         bool reload = false;
         try {

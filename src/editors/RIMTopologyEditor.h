@@ -91,8 +91,8 @@ public:
     TLoadResult LoadTopology();
     // True when the model changed.
     bool SyncWithConfiguration();
-    // The Write command; true when the file (if changed), the map and the
-    // configuration were all written.
+    // The Write command; true when the file (if changed and the window is
+    // not read-only), the map and the configuration were all written.
     bool SaveTopology();
     // The Refresh command; false when the window has to close.
     bool Refresh();

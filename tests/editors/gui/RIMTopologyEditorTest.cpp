@@ -320,4 +320,10 @@ TEST_F(RIMTopologyEditorTest, TheStateFileIsReadFromTheCommandFolder)
     ASSERT_EQ(editor->LoadTopology(), TRIMTopologyEditor::TLoadResult::Loaded);
     EXPECT_EQ(editor->LoadedXML(), kFileText);
     EXPECT_TRUE(editor->ReadOnly());
+    // Synchronisation changed the model, yet a read-only window leaves the
+    // controller's own file alone.
+    ASSERT_NE(editor->GetRIMConfig().SaveToXML(), kFileText);
+    EXPECT_TRUE(editor->SaveTopology());
+    EXPECT_EQ(ControllerText(kStateFile), kFileText);
+    EXPECT_EQ(Errors, QStringList());
 }
