@@ -6,6 +6,7 @@
 #include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
+#include "EditorWindows.h"
 #include "FTPLink.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv)
         TOperMainForm mainWindow;
         protocol = std::make_unique<TV730Protocol>(facadeServices(mainWindow));
         mainWindow.Services().SetFacade(protocol.get());
+        RegisterEditorWindows(*mainWindow.MdiArea());
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

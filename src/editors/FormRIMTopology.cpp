@@ -1,0 +1,373 @@
+#include "FormRIMTopology.h"
+
+#include "FileDialogs.h"
+#include "Globalv.h"
+#include "V730ErrorBox.h"
+#include "V730Global.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("Файл конфигурации (*.xml)|*.xml");
+
+QTreeView* newList(TRIMListModel& model, bool tree, bool header, QAbstractItemView::SelectionMode selection,
+                   const QList<int>& hidden, QWidget* parent)
+{
+    auto* view = new QTreeView(parent);
+    view->setModel(&model);
+    view->setRootIsDecorated(tree);
+    view->setHeaderHidden(!header);
+    view->setSelectionMode(selection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setUniformRowHeights(true);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int column : hidden)
+        view->setColumnHidden(column, true);
+    view->header()->setStretchLastSection(true);
+    return view;
+}
+
+// A captioned column of the topology tree tab.
+QWidget* captioned(const QString& caption, QWidget* content, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(caption, box));
+    content->setParent(box);
+    layout->addWidget(content, 1);
+    return box;
+}
+
+TRIMListModel::TRow* rowOf(QTreeView* view, const QModelIndex& index)
+{
+    return static_cast<TRIMListModel*>(view->model())->RowOf(index);
+}
+
+void setCurrent(QTreeView* view, TRIMListModel::TRow* row)
+{
+    auto* model = static_cast<TRIMListModel*>(view->model());
+    const QSignalBlocker blocker(view->selectionModel());
+    const QModelIndex index = model->IndexOf(row, 0);
+    if (index.isValid())
+        view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        view->selectionModel()->clear();
+    view->viewport()->update();
+}
+
+} // namespace
+
+TfrmRIMTopology::TfrmRIMTopology(TV730Config& config, bool readOnly, const QString& propertyKey,
+                                 const QString& objectPath, QWidget* parent)
+    : QWidget(parent), m_editor(config, readOnly, propertyKey, objectPath)
+{
+    setObjectName(QStringLiteral("frmRIMTopology"));
+    resize(862, 649);
+    m_editor.OnError = [this](std::exception& error) { ShowV730Error(this, error); };
+    buildLayout();
+    buildMenus();
+    bindViews();
+    FormCreate();
+}
+
+TfrmRIMTopology::~TfrmRIMTopology()
+{
+    // The views go before the models they show.
+    for (QTreeView* view : {tlDev, tlRouteUp, tlRouteDown, tlNodeUp, tlNodeDown, tlRepeater})
+        view->setModel(nullptr);
+}
+
+namespace {
+
+// Columns that hold a picture alone stay narrow.
+void narrowImageColumn(QTreeView* view, int column)
+{
+    view->header()->resizeSection(column, 28);
+}
+
+} // namespace
+
+void TfrmRIMTopology::buildLayout()
+{
+    TRIMTopologyLists& lists = m_editor.Lists();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    pnlFile = new QToolBar(this);
+    actSaveToFile = pnlFile->addAction(QStringLiteral("Сохранить конфигурацию в файл"));
+    actLoadFromFile = pnlFile->addAction(QStringLiteral("Загрузить конфигурацию из файла"));
+    actRefresh = pnlFile->addAction(QStringLiteral("Обновить"));
+    connect(actSaveToFile, &QAction::triggered, this, [this] { actSaveToFileClick(); });
+    connect(actLoadFromFile, &QAction::triggered, this, [this] { actLoadFromFileClick(); });
+    connect(actRefresh, &QAction::triggered, this, [this] { actRefreshClick(); });
+    layout->addWidget(pnlFile);
+
+    auto* halves = new QSplitter(Qt::Vertical, this);
+    auto* upper = new QSplitter(Qt::Horizontal, halves);
+    // The group/address grid is drawn by the editing commands; its area
+    // stands here.
+    auto* addresses = new QWidget(upper);
+    auto* addressLayout = new QVBoxLayout(addresses);
+    addressLayout->setContentsMargins(0, 0, 0, 0);
+    addressLayout->addWidget(new QLabel(QStringLiteral("Карта RFPLC-адресов:"), addresses));
+    grdAddressMapArea = new QFrame(addresses);
+    grdAddressMapArea->setFrameShape(QFrame::StyledPanel);
+    grdAddressMapArea->setContextMenuPolicy(Qt::CustomContextMenu);
+    addressLayout->addWidget(grdAddressMapArea, 1);
+    auto* devices = new QWidget(upper);
+    auto* deviceLayout = new QVBoxLayout(devices);
+    deviceLayout->setContentsMargins(0, 0, 0, 0);
+    pnlDev = new QLabel(devices);
+    deviceLayout->addWidget(pnlDev);
+    tlDev = newList(lists.Devices(), false, true, QAbstractItemView::ExtendedSelection, {}, devices);
+    deviceLayout->addWidget(tlDev, 1);
+    upper->addWidget(addresses);
+    upper->addWidget(devices);
+    upper->setStretchFactor(0, 31);
+    upper->setStretchFactor(1, 69);
+
+    pgTopology = new QTabWidget(halves);
+    pgTopology->setTabPosition(QTabWidget::South);
+    tshTree = new QWidget(pgTopology);
+    auto* columns = new QSplitter(Qt::Horizontal, tshTree);
+    auto* treeLayout = new QVBoxLayout(tshTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->addWidget(columns);
+
+    auto* routes = new QSplitter(Qt::Vertical);
+    tlRouteUp = newList(lists.RouteUp(), true, false, QAbstractItemView::SingleSelection,
+                        {colRouteId, colRouteLevel, colRouteNode}, routes);
+    tlRouteDown = newList(lists.RouteDown(), false, true, QAbstractItemView::ExtendedSelection, {colRouteDevUnitId},
+                          routes);
+    routes->addWidget(tlRouteUp);
+    routes->addWidget(tlRouteDown);
+    auto* nodes = new QSplitter(Qt::Vertical);
+    QList<int> nodeKeys {colNodeId};
+    for (int slot = 0; slot < 4; ++slot)
+        nodeKeys.append(colNodeSlot1 + slot);
+    tlNodeUp = newList(lists.NodeUp(), true, false, QAbstractItemView::SingleSelection, nodeKeys, nodes);
+    tlNodeDown = newList(lists.NodeDown(), false, true, QAbstractItemView::ExtendedSelection, {colSlotUnitId}, nodes);
+    nodes->addWidget(tlNodeUp);
+    nodes->addWidget(tlNodeDown);
+    tlRepeater = newList(lists.Repeaters(), false, true, QAbstractItemView::SingleSelection, {}, nullptr);
+    columns->addWidget(captioned(QStringLiteral("Маршруты:"), routes, columns));
+    columns->addWidget(captioned(QStringLiteral("Узлы ретрансляции:"), nodes, columns));
+    columns->addWidget(captioned(QStringLiteral("Ретрансляторы:"), tlRepeater, columns));
+    pgTopology->addTab(tshTree, QStringLiteral("Дерево топологии"));
+    tshMap = new QWidget(pgTopology);
+    pgTopology->addTab(tshMap, QStringLiteral("Карта"));
+
+    halves->addWidget(upper);
+    halves->addWidget(pgTopology);
+    halves->setStretchFactor(0, 44);
+    halves->setStretchFactor(1, 56);
+    layout->addWidget(halves, 1);
+
+    narrowImageColumn(tlDev, colDevImage);
+    narrowImageColumn(tlDev, colDevCheck);
+    narrowImageColumn(tlDev, colAttention);
+    narrowImageColumn(tlRouteDown, colRouteDevImage);
+    narrowImageColumn(tlRepeater, colRepeaterImage);
+    narrowImageColumn(tlNodeDown, colSlotName);
+
+    pnlStatus = new QStatusBar(this);
+    pnlStatusFile = new QLabel(pnlStatus);
+    pnlStatus->addWidget(pnlStatusFile, 1);
+    pnlStatus->setVisible(false);
+    layout->addWidget(pnlStatus);
+}
+
+void TfrmRIMTopology::buildMenus()
+{
+    // The items come alive with the editing commands, the link checks and
+    // the import; until then they stand disabled.
+    const auto addItems = [this](QMenu* menu, const QStringList& items) {
+        for (const QString& item : items) {
+            if (item == QLatin1String("|"))
+                menu->addSeparator();
+            else
+                menu->addAction(item)->setEnabled(false);
+        }
+    };
+    mnuAddresses = new QMenu(this);
+    addItems(mnuAddresses, {QStringLiteral("Записать группу/адрес")});
+    mnuDev = new QMenu(this);
+    addItems(mnuDev, {QStringLiteral("Записать группу/адрес"), QStringLiteral("|"), QStringLiteral("Создать маршрут"),
+                      QStringLiteral("Продолжить маршрут"), QStringLiteral("Добавить в маршрут"),
+                      QStringLiteral("Удалить устройство"), QStringLiteral("|"),
+                      QStringLiteral("Проверка связи со счётчиком"),
+                      QStringLiteral("Обновить состояние проверки связи со счётчиками"), QStringLiteral("|"),
+                      QStringLiteral("Импорт из МКС..."), QStringLiteral("Экспорт в Excel")});
+    const QList<QAction*> devItems = mnuDev->actions();
+    mnuRemoveDevice = devItems.at(5);
+    mnuImport = devItems.at(10);
+    mnuRoute = new QMenu(this);
+    addItems(mnuRoute, {QStringLiteral("Создать узел ретрансляции"), QStringLiteral("|"),
+                        QStringLiteral("Добавить ретранслятор в узел"), QStringLiteral("Удалить из маршрута"),
+                        QStringLiteral("|"), QStringLiteral("Удалить маршрут")});
+    mnuNode = new QMenu(this);
+    addItems(mnuNode, {QStringLiteral("Удалить узел ретрансляции"), QStringLiteral("|"),
+                       QStringLiteral("Добавить узел к маршруту"), QStringLiteral("|"),
+                       QStringLiteral("Удалить ретранслятор из узла")});
+}
+
+void TfrmRIMTopology::popup(QMenu& menu, QWidget& view, const QPoint& position)
+{
+    if (m_editor.ReadOnly())
+        return;
+    m_editor.SetCommandContext(ccLists);
+    menu.popup(view.mapToGlobal(position));
+}
+
+void TfrmRIMTopology::bindViews()
+{
+    TRIMTopologyLists& lists = m_editor.Lists();
+    lists.OnFocusChanged = [this] { syncViews(); };
+    connect(tlDev->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedDevice(rowOf(tlDev, current)); });
+    connect(tlDev->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<TRIMListModel::TRow*> rows;
+        for (const QModelIndex& index : tlDev->selectionModel()->selectedRows())
+            rows.append(rowOf(tlDev, index));
+        m_editor.Lists().SetSelectedDevices(rows);
+    });
+    connect(tlRouteUp->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedRoute(rowOf(tlRouteUp, current)); });
+    connect(tlNodeUp->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedNode(rowOf(tlNodeUp, current)); });
+    const auto bindMenu = [this](QWidget* view, QMenu* menu) {
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view, menu](const QPoint& position) { popup(*menu, *view, position); });
+    };
+    bindMenu(tlDev, mnuDev);
+    bindMenu(tlRouteUp, mnuRoute);
+    bindMenu(tlRouteDown, mnuRoute);
+    bindMenu(tlNodeUp, mnuNode);
+    bindMenu(tlNodeDown, mnuNode);
+    bindMenu(grdAddressMapArea, mnuAddresses);
+    connect(pgTopology, &QTabWidget::currentChanged, this, [this] { updateDeviceColumns(); });
+}
+
+void TfrmRIMTopology::FormCreate()
+{
+    pnlFile->setVisible(ExclusiveMode);
+    mnuRemoveDevice->setVisible(ExclusiveMode);
+    mnuImport->setVisible(ExclusiveMode);
+    m_loaded = m_editor.LoadTopology() == TRIMTopologyEditor::TLoadResult::Loaded;
+    pgTopology->setCurrentWidget(tshTree);
+    updateDeviceColumns();
+    syncViews();
+}
+
+void TfrmRIMTopology::updateDeviceColumns()
+{
+    const QList<int> hidden =
+        TRIMTopologyLists::HiddenDeviceColumns(ExclusiveMode, pgTopology->currentWidget() == tshMap);
+    for (int column = 0; column < colDevCount; ++column)
+        tlDev->setColumnHidden(column, hidden.contains(column));
+}
+
+void TfrmRIMTopology::syncViews()
+{
+    TRIMTopologyLists& lists = m_editor.Lists();
+    setCurrent(tlDev, lists.FocusedDevice());
+    tlRouteUp->expandAll();
+    tlNodeUp->expandAll();
+    setCurrent(tlRouteUp, lists.FocusedRoute());
+    setCurrent(tlNodeUp, lists.FocusedNode());
+    pnlDev->setText(lists.DeviceListHeader());
+    pnlStatusFile->setText(m_editor.StatusText());
+}
+
+void TfrmRIMTopology::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
+
+void TfrmRIMTopology::ShowInFront()
+{
+    if (!m_loaded)
+        return;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (frame != nullptr) {
+        frame->show();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmRIMTopology::Refresh()
+{
+    if (!m_editor.Refresh()) {
+        m_loaded = false;
+        close();
+    }
+}
+
+void TfrmRIMTopology::Write()
+{
+    m_editor.SaveTopology();
+}
+
+void TfrmRIMTopology::actLoadFromFileClick()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("Открыть конфигурацию");
+    options.Filter = kFileFilter;
+    options.DefaultExt = QStringLiteral("xml");
+    options.InitialFolder = ExeFolder();
+    QString fileName;
+    if (!ExecuteFileDialog(this, options, fileName))
+        return;
+    try {
+        m_editor.LoadFromFile(fileName);
+    } catch (std::exception& error) {
+        ShowV730Error(this, error);
+    }
+    syncViews();
+}
+
+void TfrmRIMTopology::actSaveToFileClick()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("Сохранить конфигурацию");
+    options.Filter = kFileFilter;
+    options.DefaultExt = QStringLiteral("xml");
+    options.InitialFolder = ExeFolder();
+    options.Open = false;
+    QString fileName;
+    if (!ExecuteFileDialog(this, options, fileName))
+        return;
+    try {
+        m_editor.SaveToFile(fileName);
+    } catch (std::exception& error) {
+        ShowV730Error(this, error);
+    }
+}
+
+void TfrmRIMTopology::actRefreshClick()
+{
+    m_editor.Lists().RefreshLists(true);
+}

@@ -1,0 +1,167 @@
+// The topology window opened as a user opens it: the Edit of a concentrator's
+// "Топология сети" in the property inspector, through the model host.
+
+#include "FormRIMTopology.h"
+
+#include "EditorWindows.h"
+#include "RIMTopologyFixture.h"
+
+#include "QtTestPrinters.h"
+#include "ScriptedDialogPresenter.h"
+#include "V730BlobProperties.h"
+#include "V730Exception.h"
+#include "V730RIMTopology.h"
+#include "V730TypedNodes.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+const QString kFileText = TopologyText({
+    "<plm_net unit_id=\"1001-12\" l_address=\"1\" address_485=\"11\" l_group=\"1\" phase=\"A\"/>",
+    "<plm_net unit_id=\"1002-12\" l_address=\"\" address_485=\"12\" l_group=\"\" phase=\"B\"/>",
+    "<node node_id=\"1\" repeator1=\"1001-12\" repeator2=\"n\" repeator3=\"n\" repeator4=\"n\"/>",
+    "<route route_id=\"1\" node_id=\"1\" index_r=\"0\" mask=\"0\"/>",
+    "<list_route unit_id=\"1001-12\" ind_relaying=\"0\" route=\"1\"/>",
+    "<list_route unit_id=\"1002-12\" ind_relaying=\"1\" route=\"1\"/>",
+});
+
+class FormRIMTopologyTest : public RIMTopologyFixture
+{
+protected:
+    FormRIMTopologyTest()
+    {
+        PutMeters({"1:1001@/plc/cfg/5|netaddress=21", "2:1002@/plc/cfg/5|netaddress=22"});
+        Put(kTopologyFile, kFileText);
+        RegisterEditorWindows(area);
+        area.resize(1000, 760);
+    }
+
+    TV730BlobProperty* Property(const QString& name)
+    {
+        TV730TypedDynListNode* pool = config.GetPlcIIs()->GetItem(0);
+        EXPECT_EQ(pool->Id(), "5");
+        auto* property = dynamic_cast<TV730BlobProperty*>(pool->FindProperty(name));
+        EXPECT_NE(property, nullptr);
+        return property;
+    }
+    // The inspector's Edit of the pool's property.
+    void Edit(const QString& name) { Property(name)->Edit(&area); }
+    QList<TfrmRIMTopology*> Windows()
+    {
+        QList<TfrmRIMTopology*> windows;
+        for (QMdiSubWindow* frame : area.subWindowList())
+            if (auto* window = dynamic_cast<TfrmRIMTopology*>(frame->widget()))
+                windows.append(window);
+        return windows;
+    }
+
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScriptedDialogPresenter boxes;
+    QMdiArea area;
+};
+
+} // namespace
+
+TEST_F(FormRIMTopologyTest, EditOpensTheWindowOnceAndItsListsFollowTheModel)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    EXPECT_EQ(window->windowTitle(), "Топология сети");
+    EXPECT_EQ(area.activeSubWindow()->widget(), window);
+    EXPECT_EQ(window->Editor().ObjectPath(), kPool);
+    EXPECT_EQ(window->Editor().PropertyKey(), "xmlfile");
+    EXPECT_FALSE(window->Editor().ReadOnly());
+    EXPECT_FALSE(window->pnlFile->isVisibleTo(window)) << "extended mode only";
+    EXPECT_TRUE(window->tlDev->isColumnHidden(colAttention));
+    EXPECT_EQ(window->pgTopology->currentWidget(), window->tshTree);
+
+    EXPECT_EQ(window->pnlDev->text(), "Список устройств. Не заданы группа/адрес: 1 из 2");
+    EXPECT_EQ(window->tlDev->model()->rowCount(), 2);
+    EXPECT_EQ(window->tlRouteUp->currentIndex().data().toString(), "Маршрут 1(0)-1");
+    EXPECT_EQ(window->tlNodeUp->currentIndex().data().toString(), "Узел 1");
+    EXPECT_EQ(window->tlRouteDown->model()->rowCount(), 1);
+
+    // Picking the route's level without a node shows its meters.
+    const QModelIndex level = window->tlRouteUp->model()->index(0, 0, window->tlRouteUp->model()->index(0, 0));
+    ASSERT_TRUE(level.isValid());
+    window->tlRouteUp->setCurrentIndex(level);
+    EXPECT_EQ(window->tlRouteDown->model()->index(0, colRouteDevNum).data().toString(), "1002");
+
+    // A second Edit raises the same window; the state property has its own.
+    Edit("xmlfile");
+    EXPECT_EQ(Windows().size(), 1);
+    Edit("selfxmlfile");
+    ASSERT_EQ(Windows().size(), 2);
+    EXPECT_EQ(Windows().at(1)->windowTitle(), "Состояние сети");
+    EXPECT_TRUE(Windows().at(1)->Editor().ReadOnly());
+    Edit("xmlfile");
+    EXPECT_EQ(area.activeSubWindow()->widget(), window);
+    EXPECT_EQ(Windows().size(), 2);
+}
+
+TEST_F(FormRIMTopologyTest, WriteAndRefreshThroughTheToolbarCommands)
+{
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    IChildFormCommands* commands = window->Commands();
+    ASSERT_NE(commands, nullptr);
+
+    TRIMConfig& model = window->Editor().GetRIMConfig();
+    ASSERT_TRUE(model.DeleteFromRoute("1", "1", false, "1002-12"));
+    commands->Write();
+    EXPECT_EQ(ControllerText(kTopologyFile), model.SaveToXML());
+    EXPECT_FALSE(ControllerText(kTopologyFile).contains("<list_route unit_id=\"1002-12\""));
+
+    // A refresh reads the file again: a change not written is lost.
+    model.PlmNets().FindBySerial("1001")->set_l_address("7");
+    commands->Refresh();
+    EXPECT_EQ(window->Editor().GetRIMConfig().PlmNets().FindBySerial("1001")->l_address(), "1");
+    EXPECT_EQ(window->tlRouteUp->model()->rowCount(), 1);
+    EXPECT_EQ(window->pnlDev->text(), "Список устройств. Не заданы группа/адрес: 1 из 2");
+
+    // The topology file gone from the entry: the window closes.
+    QPointer<TfrmRIMTopology> alive(window);
+    Property("xmlfile");
+    config.GetPlcIIs()->GetItem(0)->FindProperty("xmlfile")->SetValue(QStringLiteral("/usr/moravel/cfg/plc/other.xml"));
+    ASSERT_FALSE(controller.Exists("/usr/moravel/cfg/plc/other.xml"));
+    commands->Refresh();
+    EXPECT_TRUE(alive) << "a missing file starts an empty topology";
+    EXPECT_EQ(window->Editor().LoadedXML(), TRIMTopologyEditor::EmptyDocument());
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
+TEST_F(FormRIMTopologyTest, AFailedFirstReadShowsTheErrorAndOpensNothing)
+{
+    TV730BlobProperty* property = Property("xmlfile");
+    config.GetDevices()->GetCount();
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("Нет связи с контроллером"));
+    property->Edit(&area);
+    EXPECT_TRUE(Windows().isEmpty());
+    ASSERT_FALSE(boxes.Boxes().isEmpty());
+    EXPECT_TRUE(boxes.Boxes().last().Text.contains("Нет связи с контроллером")) << boxes.Boxes().last().Text.toStdString();
+}
+
+TEST_F(FormRIMTopologyTest, TheExtendedModeShowsTheFileToolbarAndItsColumns)
+{
+    TScopedGlobal<bool> extended(ExclusiveMode, true);
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    EXPECT_TRUE(window->pnlFile->isVisibleTo(window));
+    EXPECT_FALSE(window->tlDev->isColumnHidden(colAttention));
+    EXPECT_FALSE(window->tlDev->isColumnHidden(colDevId));
+    EXPECT_TRUE(window->tlDev->isColumnHidden(colDevCheck));
+    window->pgTopology->setCurrentWidget(window->tshMap);
+    EXPECT_FALSE(window->tlDev->isColumnHidden(colDevCheck));
+}
