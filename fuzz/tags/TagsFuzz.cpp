@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the signal list as tags.ini: the list is read, its
-// indexes are checked against each other, it is written, and the written form
-// read again must write the same bytes.
+// indexes are checked against each other, it is written with one line for
+// every signal it holds, and from the written form on a read writes the same
+// bytes again (the first read of a written file may leave out an "off"
+// signal of an "on" signal's number or name, never more than that once).
 
 #include "Cp1251.h"
 #include "V730TagList.h"
@@ -57,7 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::unique_ptr<TV730TagList> list = newList();
     list->LoadFromText(Decode1251(bytes));
     checkIndexes(*list);
-    const QByteArray stored = Encode1251(list->GetText());
+    const QString written = list->GetText();
+    // A line per signal beside the two headers and the empty line between
+    // them: a name read from lines holds no line break.
+    check(written.count(u'\n') == list->GetCount() + 3);
+
+    const std::unique_ptr<TV730TagList> read = newList();
+    read->LoadFromText(written);
+    checkIndexes(*read);
+    check(read->GetCount() <= list->GetCount());
+    const QByteArray stored = Encode1251(read->GetText());
 
     const std::unique_ptr<TV730TagList> again = newList();
     again->LoadFromText(Decode1251(stored));

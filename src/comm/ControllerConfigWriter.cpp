@@ -383,6 +383,15 @@ void SaveZRVTags(TProfileIniFile& ini)
 {
     EraseEverySection(ini, EnabledTagsSection());
     EraseEverySection(ini, DisabledTagsSection());
-    for (const TTag& tag : std::as_const(ZRVTags.Tags))
-        ini.WriteString(tag.Enabled ? EnabledTagsSection() : DisabledTagsSection(), QString::number(tag.Number), tag.Name);
+    // Every tag gets its line, also one of another's number (a key written
+    // twice would keep only the last): the file reads back into as many tags.
+    // "Tags" always comes first, as a read puts the enabled tags first, so a
+    // second write of what was read gives the same bytes.
+    for (const bool enabled : {true, false}) {
+        for (const TTag& tag : std::as_const(ZRVTags.Tags)) {
+            if (tag.Enabled == enabled)
+                ini.AppendString(enabled ? EnabledTagsSection() : DisabledTagsSection(), QString::number(tag.Number),
+                                 tag.Name);
+        }
+    }
 }

@@ -28,5 +28,6 @@ void WriteDevices();
 void WriteGprsConnectScenarios();
 // The on and off scenarios of every GPRS service into its own file.
 void WriteServiceScenarios();
-// [Tags] and [Tagsoff] written anew from ZRVTags in list order.
+// [Tags] and then [Tagsoff] written anew from ZRVTags, a line for every tag
+// in list order.
 void SaveZRVTags(TProfileIniFile& ini);

@@ -136,19 +136,29 @@ void TProfileIniFile::WriteString(const QString& section, const QString& key, co
         line = parseLine(line.name + u'=' + value);
         return;
     }
-    TLine added = parseLine(TrimIniText(key).toString() + u'=' + value);
+    addKeyLine(section, parseLine(TrimIniText(key).toString() + u'=' + value));
+}
+
+void TProfileIniFile::AppendString(const QString& section, const QString& key, const QString& value)
+{
+    checkWritable(section, key, value);
+    addKeyLine(section, parseLine(TrimIniText(key).toString() + u'=' + value));
+}
+
+void TProfileIniFile::addKeyLine(const QString& section, TLine line)
+{
     TRange range;
     if (findSection(section, range)) {
         std::size_t at = range.end;
         while (at > range.header + 1 && TrimIniText(m_lines[at - 1].text).isEmpty())
             --at;
-        m_lines.insert(m_lines.begin() + qsizetype(at), std::move(added));
+        m_lines.insert(m_lines.begin() + qsizetype(at), std::move(line));
         return;
     }
     if (!m_lines.empty() && !TrimIniText(m_lines.back().text).isEmpty())
         m_lines.push_back(parseLine(QString()));
     m_lines.push_back(parseLine(u'[' + TrimIniText(section).toString() + u']'));
-    m_lines.push_back(std::move(added));
+    m_lines.push_back(std::move(line));
 }
 
 int TProfileIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const

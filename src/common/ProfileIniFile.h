@@ -49,6 +49,10 @@ public:
     // ";", or when the section name holds "]": each would read back as
     // another line.
     void WriteString(const QString& section, const QString& key, const QString& value);
+    // A new line of the key after the section's keys even when the key is
+    // there already (a section of repeated keys, which ReadSectionValues
+    // reads in full); refuses what WriteString refuses.
+    void AppendString(const QString& section, const QString& key, const QString& value);
 
     // Decimal with an optional sign, or hexadecimal after "0x" or "$"; the
     // default for anything else.
@@ -100,6 +104,9 @@ private:
     };
 
     static TLine parseLine(const QString& text);
+    // Puts the key line after the section's last non-empty line, or in a new
+    // section at the end.
+    void addKeyLine(const QString& section, TLine line);
     bool findSection(const QString& section, TRange& range) const;
     // The index of the key's line, or -1.
     qsizetype findKey(const QString& section, const QString& key) const;

@@ -1202,7 +1202,7 @@ QStringList TV730IniFile::ReadSection(const QString& section) const
 QStringList TV730IniFile::ReadSectionValues(const QString& section) const
 {
     QStringList values;
-    ForEachSectionValue(section, [&](QStringView name, std::optional<QStringView> value) {
+    ForEachSectionValue(section, [&](QStringView name, std::optional<QStringView> value, QStringView) {
         QString line;
         line.reserve(name.size() + (value ? value->size() + 1 : 0));
         line += name;
@@ -1215,17 +1215,19 @@ QStringList TV730IniFile::ReadSectionValues(const QString& section) const
     return values;
 }
 
-bool TV730IniFile::ForEachSectionValue(const QString& section,
-                                       const std::function<void(QStringView, std::optional<QStringView>)>& fn) const
+bool TV730IniFile::ForEachSectionValue(
+    const QString& section, const std::function<void(QStringView, std::optional<QStringView>, QStringView)>& fn) const
 {
     const int s = findSection(section);
     if (s < 0)
         return false;
     forEachLine(m_sections[std::size_t(s)], [&](const TLine& line) {
-        if (line.HasValue())
-            fn(nameOf(line), cleanTrimmedValue(trimmed(valueOf(line))));
-        else
-            fn(nameOf(line), std::nullopt);
+        if (line.HasValue()) {
+            const QStringView value = valueOf(line);
+            fn(nameOf(line), cleanTrimmedValue(trimmed(value)), value);
+        } else {
+            fn(nameOf(line), std::nullopt, {});
+        }
     });
     return true;
 }

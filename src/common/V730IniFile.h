@@ -182,12 +182,14 @@ public:
     // The section's lines in file order; in a line holding "=", the value is
     // freed of its comment and quotes as ReadString does.
     QStringList ReadSectionValues(const QString& section) const;
-    // The same lines without making a string of each: fn(name, value) for a
-    // line holding "=", the value freed as ReadSectionValues frees it, and
-    // fn(line, no value) for any other. False, calling nothing, when the file
-    // lacks the section.
-    bool ForEachSectionValue(const QString& section,
-                             const std::function<void(QStringView, std::optional<QStringView>)>& fn) const;
+    // The same lines without making a string of each: fn(name, value, as
+    // written) for a line holding "=", the value freed as ReadSectionValues
+    // frees it and beside it as GetText writes it (a caller that must keep a
+    // line as it stands takes that one), and fn(line, no value, empty) for
+    // any other. False, calling nothing, when the file lacks the section.
+    bool ForEachSectionValue(
+        const QString& section,
+        const std::function<void(QStringView, std::optional<QStringView>, QStringView)>& fn) const;
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     // Removes the first section of the name (a later one of the same name is

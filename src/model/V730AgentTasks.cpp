@@ -106,10 +106,11 @@ void RewriteStartEntries(TV730TypedDynList& tasks, const QString& branchPrefix, 
 
 // ---- TV730AgentTaskList --------------------------------------------------------
 
-TV730TypedDynListNode* TV730AgentTaskList::AddTask(TV730CustomModel* model)
+TV730TypedDynListNode* TV730AgentTaskList::AddNode(TV730CustomModel* model)
 {
-    TV730TypedDynListNode* task = AddNode(model);
-    m_startEntriesUpToDate = false;
+    TV730TypedDynListNode* task = TV730TypedDynList::AddNode(model);
+    if (task)
+        m_startEntriesUpToDate = false;
     return task;
 }
 

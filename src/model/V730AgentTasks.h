@@ -18,13 +18,13 @@ public:
     using TV730TypedDynList::TV730TypedDynList;
 
     bool StartEntriesUpToDate() const { return m_startEntriesUpToDate; }
+    // A task added, however the caller adds it, makes the entries stale.
+    TV730TypedDynListNode* AddNode(TV730CustomModel* model) override;
     // A successful deletion makes the entries stale.
     bool Delete(const QString& reference) override;
     bool StoreToIniFile(TV730IniFile& ini) override;
 
 protected:
-    // AddNode, and the entries go stale.
-    TV730TypedDynListNode* AddTask(TV730CustomModel* model);
     // Brings what the tasks keep outside their own files in step.
     virtual void UpdateStartEntries() = 0;
 

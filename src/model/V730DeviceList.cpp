@@ -198,8 +198,14 @@ QMap<QString, QString> TV730DeviceList::ParseSerialFile(const QString& text)
             if (++depth == 2 && reader.name() == u"r") {
                 const QXmlStreamAttributes attributes = reader.attributes();
                 const QString key = attributes.value(QLatin1String("S")).toString() + u'+' + attributes.value(QLatin1String("K")).toString();
-                if (!map.contains(key))
-                    map.insert(key, attributes.value(QLatin1String("D")).toString());
+                const QString device = attributes.value(QLatin1String("D")).toString();
+                // The controller's polling program looks the key up in the
+                // sorted lines "S+K=D": lines of one key sort by their D.
+                const auto known = map.find(key);
+                if (known == map.end())
+                    map.insert(key, device);
+                else if (device < *known)
+                    *known = device;
             }
             break;
         case QXmlStreamReader::EndElement:

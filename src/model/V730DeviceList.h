@@ -52,8 +52,9 @@ public:
     TV730CustomDevice* FindBySerialMap(const QString& serial, int key);
 
     // The map of the text of serial.xml, a sequence of elements without a
-    // common root: "S+K" to the device reference D of each element "r" (the
-    // first of a key wins). A text that is no XML raises "Ошибка в формате
+    // common root: "S+K" to the device reference D of each element "r". Of
+    // the elements of one key the map keeps the one whose line "S+K=D" comes
+    // first in sorted order (the least D), whatever their order in the file. A text that is no XML raises "Ошибка в формате
     // XML: <reason> (строка <n>, позиция <m>)".
     static QMap<QString, QString> ParseSerialFile(const QString& text);
 

@@ -336,7 +336,7 @@ void TV730SPODUSServerExport::OnCreate()
 
 TV730CustomExport* TV730ExportList::Add(TV730ExportModel* model)
 {
-    return dynamic_cast<TV730CustomExport*>(AddTask(model));
+    return dynamic_cast<TV730CustomExport*>(AddNode(model));
 }
 
 TV730CustomExport* TV730ExportList::GetItem(int index)

@@ -90,7 +90,7 @@ void TV730TagMapProperty::LoadFromIni(const TV730IniFile& ini, const QString& se
     QString text;
     const QString general = GeneralSection(section);
     if (!general.isEmpty())
-        text += SectionToText(kGeneral, ini.ReadSectionValues(general));
+        text += SectionToText(kGeneral, SectionLinesOfFile(ini, general));
     int last = 0;
     while (AppendSectionOfFile(text, ini, RowSection(section, last + 1), QString::number(last + 1)))
         ++last;
@@ -184,7 +184,7 @@ void TV730IEC61850SlaveMapProperty::LoadFromIni(const TV730IniFile& ini, const Q
     QString text;
     const QStringList sections = SectionsBelow(ini, prefix);
     for (const QString& found : sections)
-        text += SectionToText(found.mid(prefix.size()), ini.ReadSectionValues(found));
+        text += SectionToText(found.mid(prefix.size()), SectionLinesOfFile(ini, found));
     SetLoadedText(text);
     SetCount(int(sections.size()));
 }

@@ -102,6 +102,14 @@ void TV730PropertyList::LoadFromIni(const TV730IniFile& ini, const QString& sect
     }
 }
 
+void TV730PropertyList::SetNode(TV730CustomObject* node)
+{
+    for (const auto& property : m_display) {
+        if (!property->External())
+            property->SetNode(node);
+    }
+}
+
 void TV730PropertyList::StoreToIni(TV730IniFile& ini, const QString& section) const
 {
     for (const auto& property : m_display) {

@@ -55,8 +55,12 @@ public:
     // A writable list holding a clone (CloneTo) of every property.
     std::unique_ptr<TV730PropertyList> Clone() const;
 
-    // Every property whose value lives in the object's file reads its key.
+    // Every property whose value lives in the object's file learns the node
+    // it belongs to (SetNode) and reads its key.
     void LoadFromIni(const TV730IniFile& ini, const QString& section, TV730CustomObject* node);
+    // Every property whose value lives in the object's file learns the node
+    // it belongs to, without a load.
+    void SetNode(TV730CustomObject* node);
     // Every writable property whose value lives in the object's file writes its
     // key. Read-only keys are written only in the extended mode; otherwise they
     // keep what the file held.

@@ -92,11 +92,41 @@ QString SectionToText(const QString& name, const QStringList& lines)
     return text + kLineBreak;
 }
 
+namespace {
+
+// Calls fn with each line of the section as SectionLinesOfFile gives it.
+template <class Fn>
+bool forEachMapLine(const TV730IniFile& ini, const QString& section, Fn fn)
+{
+    return ini.ForEachSectionValue(
+        section, [&fn](QStringView line, std::optional<QStringView> value, QStringView asWritten) {
+            if (value && trimmedAsIni(line).startsWith(u'['))
+                value = asWritten;
+            fn(line, value);
+        });
+}
+
+} // namespace
+
+QStringList SectionLinesOfFile(const TV730IniFile& ini, const QString& section)
+{
+    QStringList lines;
+    forEachMapLine(ini, section, [&lines](QStringView line, std::optional<QStringView> value) {
+        QString text = line.toString();
+        if (value) {
+            text += u'=';
+            text += *value;
+        }
+        lines << text;
+    });
+    return lines;
+}
+
 bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name)
 {
     const qsizetype start = text.size();
     appendHeading(text, name);
-    const bool found = ini.ForEachSectionValue(section, [&text](QStringView line, std::optional<QStringView> value) {
+    const bool found = forEachMapLine(ini, section, [&text](QStringView line, std::optional<QStringView> value) {
         text += line;
         if (value) {
             text += u'=';
@@ -176,7 +206,7 @@ bool ReadSectionIfExists(const TV730IniFile& ini, const QString& section, QStrin
 {
     if (!ini.SectionExists(section))
         return false;
-    lines = ini.ReadSectionValues(section);
+    lines = SectionLinesOfFile(ini, section);
     return true;
 }
 

@@ -42,10 +42,14 @@ private:
 
 // "[name]", the lines and one empty line, each with CR LF.
 QString SectionToText(const QString& name, const QStringList& lines);
-// Appends SectionToText(name, the section's lines as ReadSectionValues gives
-// them), making neither the lines nor the section's text apart: a map of
-// many rows loads in one pass. False, appending nothing, when the file lacks
-// the section.
+// The section's lines as a map's text holds them: as ReadSectionValues gives
+// them, except that a line beginning with "[" stays as the file holds it
+// (freed of its blanks, comment or quotes, "[/a=b] " would read as the text's
+// heading "[/a=b]" and be stored as a row of its own).
+QStringList SectionLinesOfFile(const TV730IniFile& ini, const QString& section);
+// Appends SectionToText(name, SectionLinesOfFile), making neither the lines
+// nor the section's text apart: a map of many rows loads in one pass. False,
+// appending nothing, when the file lacks the section.
 bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name);
 
 // Adds the sections at the end of the file. A line with a name and "=" is
@@ -65,6 +69,6 @@ void EraseAllSections(TV730IniFile& ini, const QString& section);
 // the first that does not exist, at most limit of them; the number erased.
 int EraseNumberedSections(TV730IniFile& ini, const std::function<QString(int)>& nameOf, int limit);
 
-// The lines of the section; false when the file lacks it, so that an
+// SectionLinesOfFile; false when the file lacks the section, so that an
 // existing section without lines is told apart from a missing one.
 bool ReadSectionIfExists(const TV730IniFile& ini, const QString& section, QStringList& lines);

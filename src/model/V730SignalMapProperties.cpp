@@ -86,9 +86,9 @@ int TV730IECDataProperty::CountOfText(const QString& text) const
 
 void TV730IECDataProperty::LoadFromIni(const TV730IniFile& ini, const QString& section)
 {
-    QString text = SectionToText(QStringLiteral("Address"), ini.ReadSectionValues(section + QStringLiteral("/Address")));
+    QString text = SectionToText(QStringLiteral("Address"), SectionLinesOfFile(ini, section + QStringLiteral("/Address")));
     for (const QString& part : iecDataParts())
-        text += SectionToText(part, ini.ReadSectionValues(section + u'/' + part));
+        text += SectionToText(part, SectionLinesOfFile(ini, section + u'/' + part));
     // The editor writes the disabled signals with the map; a store that did
     // not read them back would drop them.
     QStringList disabled;
@@ -159,7 +159,7 @@ void TV730IECClientDataProperty::LoadFromIni(const TV730IniFile& ini, const QStr
         if (number < 0 || seen.contains(found.toCaseFolded()))
             continue;
         seen.insert(found.toCaseFolded());
-        const QStringList lines = ini.ReadSectionValues(found);
+        const QStringList lines = SectionLinesOfFile(ini, found);
         if (!lines.isEmpty())
             text += SectionToText(found.mid(section.size() + 1), lines);
     }
@@ -380,7 +380,7 @@ void TV730ControlTCConfigProperty::LoadFromIni(const TV730IniFile& ini, const QS
 {
     QString text;
     for (const QString& part : {QStringLiteral("DefType"), QStringLiteral("Min"), QStringLiteral("Max")})
-        text += SectionToText(part, ini.ReadSectionValues(GetSection(section) + u'/' + part));
+        text += SectionToText(part, SectionLinesOfFile(ini, GetSection(section) + u'/' + part));
     SetInitialText(text);
 }
 

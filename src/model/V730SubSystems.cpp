@@ -66,15 +66,6 @@ bool TV730CustomSubSystem::ReadListEntry(const TV730IniFile& ini, const QString&
     return true;
 }
 
-bool TV730CustomSubSystem::WriteListEntry(TV730IniFile& ini, const QString& section)
-{
-    if (!TV730TypedDynListNode::WriteListEntry(ini, section))
-        return false;
-    if (!Model() && !ModelCode().isEmpty())
-        ini.WriteString(section, QStringLiteral("type"), ModelCode());
-    return true;
-}
-
 bool TV730CustomSubSystem::SaveLists(bool& /*saved*/)
 {
     return true;

@@ -31,8 +31,6 @@ public:
     // The entry: "description" and "enabled"; a read-only flag in the file
     // is not taken (and the next store drops it).
     bool ReadListEntry(const TV730IniFile& ini, const QString& section) override;
-    // A type nobody describes keeps its code in the entry.
-    bool WriteListEntry(TV730IniFile& ini, const QString& section) override;
     // The lists first; when one was saved, the node has nothing of its own
     // to upload again.
     bool Save() override;

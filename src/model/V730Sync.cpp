@@ -105,7 +105,7 @@ void TV730USV2Sync::OnCreate()
 
 TV730CustomSync* TV730SyncList::Add(TV730SyncModel* model)
 {
-    return dynamic_cast<TV730CustomSync*>(AddTask(model));
+    return dynamic_cast<TV730CustomSync*>(AddNode(model));
 }
 
 TV730CustomSync* TV730SyncList::GetItem(int index)

@@ -115,12 +115,13 @@ private:
     QSet<QString> m_names;
 };
 
-// An "off" signal that the reader would not keep is not written either, so
-// that the file reads back as written.
-void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled, TTagsFileKeys& keys)
+// Every signal of the state, whatever its number or name: a list read from a
+// file whose "off" section came first may hold an off signal of an on
+// signal's number, and the save must not drop it.
+void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
 {
     for (const std::unique_ptr<TV730Tag>& tag : tags) {
-        if (tag->GetEnabled() == enabled && keys.Takes(tag->Number(), tag->Name(), enabled))
+        if (tag->GetEnabled() == enabled)
             text += QString::number(tag->Number()) + u'=' + tag->Name() + QStringLiteral("\r\n");
     }
 }
@@ -342,11 +343,10 @@ TV730TagExtInfoList* TV730TagList::GetExtInfo()
 QString TV730TagList::GetText()
 {
     EnsureLoaded();
-    TTagsFileKeys keys;
     QString text = QStringLiteral("[/Tags]\r\n");
-    addLines(text, m_byNumber, true, keys);
+    addLines(text, m_byNumber, true);
     text += QStringLiteral("\r\n[/TagsOff]\r\n");
-    addLines(text, m_byNumber, false, keys);
+    addLines(text, m_byNumber, false);
     return text;
 }
 

@@ -164,8 +164,10 @@ public:
 
     // The text of tags.ini, and the signals read from one (replacing the
     // list's without marking it modified); lines that do not follow the form
-    // are skipped. An "off" signal of the number or name of one before it is
-    // neither read nor written: the file reads back as it was written.
+    // are skipped. An "off" entry of the number or name of one read before it
+    // is not read; every signal the list holds is written, in its state's
+    // section, so a list read from an "off"-first file may write lines that
+    // its next read leaves out.
     QString GetText();
     void LoadFromText(const QString& text);
     bool LoadFromFile() override;

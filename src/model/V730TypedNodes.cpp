@@ -246,6 +246,10 @@ void TV730TypedDynListNode::AfterConstruction()
 {
     TV730DynListNode::AfterConstruction();
     OnCreate();
+    // A node added by the user is not loaded before its first save: its
+    // properties learn their node here, for the signal prefixes and captions
+    // that name it.
+    Properties().SetNode(this);
 }
 
 void TV730TypedDynListNode::CheckWritable() const

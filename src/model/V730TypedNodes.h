@@ -93,7 +93,9 @@ public:
     bool LoadFromIniFile(TV730IniFile& ini) override;
     bool StoreToIniFile(TV730IniFile& ini) override;
     // The entry: "description", "enabled" and "readonly"; written with the
-    // type keys and "order" in front.
+    // type keys and "order" in front. A node without a type description
+    // writes no type key: the entry keeps the "type" its file holds, as the
+    // firmware wrote it.
     bool ReadListEntry(const TV730IniFile& ini, const QString& section) override;
     bool WriteListEntry(TV730IniFile& ini, const QString& section) override;
 

@@ -203,14 +203,24 @@ TEST_F(ConfigWriter, ASlotSignalDisabledMovesToTagsoff)
     EXPECT_EQ(tagsIni.ReadSection("Tagsoff"), QStringList({"2", "7", "8"}));
 }
 
-TEST_F(ConfigReader, SaveZRVTagsSectionsWhereTheirFirstTagMakesThem)
+TEST_F(ConfigReader, SaveZRVTagsWritesEveryTagOnSectionFirst)
 {
-    ZRVTags.Tags = {{false, 9, "b"}, {true, 5, "a"}, {false, 3, "zrv$1\\slot$2\\pin$1\\DO"}, {true, 5, "again"}};
+    ZRVTags.Tags = {{false, 9, "b"}, {true, 5, "a"}, {false, 3, "zrv$1\\slot$2\\pin$1\\DO"}, {true, 5, "again"},
+                    {false, 5, "off"}};
     TProfileIniFile ini;
     ini.SetText("[Other]\r\nx=1\r\n[Tags]\r\n1=old\r\n[Tagsoff]\r\n2=old\r\n[Last]\r\ny=2\r\n[tags]\r\n4=repeated\r\n");
     SaveZRVTags(ini);
-    EXPECT_EQ(ini.GetText(), "[Other]\r\nx=1\r\n[Last]\r\ny=2\r\n\r\n[Tagsoff]\r\n9=b\r\n3=zrv$1\\slot$2\\pin$1\\DO\r\n"
-                             "\r\n[Tags]\r\n5=again\r\n");
+    EXPECT_EQ(ini.GetText(), "[Other]\r\nx=1\r\n[Last]\r\ny=2\r\n\r\n[Tags]\r\n5=a\r\n5=again\r\n"
+                             "\r\n[Tagsoff]\r\n9=b\r\n3=zrv$1\\slot$2\\pin$1\\DO\r\n5=off\r\n");
+
+    // Read back, the tags are all there, the enabled ones first; written
+    // again, the file stays as it was.
+    const TTagTable written = ZRVTags.Tags;
+    LoadZRVTags(ini);
+    EXPECT_EQ(ZRVTags.Tags.size(), written.size());
+    const QString text = ini.GetText();
+    SaveZRVTags(ini);
+    EXPECT_EQ(ini.GetText(), text);
 }
 
 TEST_F(ConfigWriter, GprsScenariosOfFirmware20)

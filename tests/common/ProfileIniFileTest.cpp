@@ -131,6 +131,14 @@ TEST(ProfileIniFile, WritesInPlaceAndKeepsEveryOtherLine)
              ini.EraseSection("C");
          },
          "[A]\r\nx=1\r\n"},
+        {"an appended key repeats one of its name, after the last non-empty line",
+         "[A]\r\n1=a\r\n; tail\r\n\r\n[B]\r\n",
+         [](TProfileIniFile& ini) {
+             ini.AppendString("a", "1", "b");
+             ini.AppendString("C", "1", "c");
+             ini.AppendString("C", "1", "d");
+         },
+         "[A]\r\n1=a\r\n; tail\r\n1=b\r\n\r\n[B]\r\n\r\n[C]\r\n1=c\r\n1=d\r\n"},
         {"LF and CR line ends become CR LF", "[A]\nx=1\ry=2\n", [](TProfileIniFile&) {}, "[A]\r\nx=1\r\ny=2\r\n"},
         {"a float with the given separator, whole values plain", "[A]\r\n",
          [](TProfileIniFile& ini) {
@@ -162,6 +170,8 @@ TEST(ProfileIniFile, RefusesLinesThatWouldReadBackAsOthers)
     for (const auto& row : rows) {
         TProfileIniFile ini = fromText(original);
         EXPECT_THROW(ini.WriteString(row.section, row.key, row.value), EVX730Excetion)
+            << row.section.toStdString() << "/" << row.key.toStdString();
+        EXPECT_THROW(ini.AppendString(row.section, row.key, row.value), EVX730Excetion)
             << row.section.toStdString() << "/" << row.key.toStdString();
         EXPECT_EQ(ini.GetText(), QString::fromUtf8(original)) << "nothing written";
     }

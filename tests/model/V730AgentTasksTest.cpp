@@ -148,6 +148,15 @@ TEST_F(V730AgentTasks, OnlyALoadAnAddOrADeleteMakeTheNextStoreRewrite)
     ASSERT_TRUE(config.SaveAll());
     EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/3",
                                            "/usr/moravel/bin/ntpsync|--branch /sync/cfg/1"}));
+
+    // The list windows add through the typed list's AddNode: the same.
+    TV730TypedDynList& typed = list;
+    ASSERT_NE(typed.AddNode(list.GetModels()->FindModel("2")), nullptr);
+    EXPECT_FALSE(list.StartEntriesUpToDate());
+    ASSERT_TRUE(config.SaveAll());
+    EXPECT_EQ(StartEntries(), QStringList({"/usr/moravel/bin/nmeasync|--branch /sync/cfg/3",
+                                           "/usr/moravel/bin/ntpsync|--branch /sync/cfg/1",
+                                           "/usr/moravel/bin/nmeasync|--branch /sync/cfg/4"}));
 }
 
 TEST_F(V730AgentTasks, AnIdThatCannotReachACommandLineGetsNoEntryButStillMatches)

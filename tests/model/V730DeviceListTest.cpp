@@ -185,13 +185,18 @@ TEST_F(V730DeviceList, AdditionsRemovalsAndNewLinksPutTheEntriesOutOfStep)
 TEST_F(V730DeviceList, SerialNumbersNameTheirDevicesAndTheFileIsFetchedOnce)
 {
     putDevices({"3=2", "5=2"});
+    // Of two lines of one key the first in sorted order ("80+2=3") names the
+    // device, though the file has it second.
     PutControllerText(kSerialFile, "<r S=\"123\" K=\"1\" D=\"dev$5\"/>\r\n<r S=\"124\" K=\"2\" D=\"/devices/cfg/3\"/>\r\n"
-                                   "<r S=\"125\" K=\"3\" D=\"9\"/>\r\n<r S=\"123\" K=\"1\" D=\"3\"/>");
+                                   "<r S=\"125\" K=\"3\" D=\"9\"/>\r\n<r S=\"80\" K=\"2\" D=\"5\"/>\r\n"
+                                   "<r S=\"80\" K=\"2\" D=\"3\"/>");
     ::TV730DeviceList& list = devices();
     const int fetched = controller.CallCount(FakeController::Op::GetFile);
     TV730CustomDevice* five = list.FindBySerialMap("123", 1);
     ASSERT_NE(five, nullptr);
     EXPECT_EQ(five->Id(), "5");
+    ASSERT_NE(list.FindBySerialMap("80", 2), nullptr);
+    EXPECT_EQ(list.FindBySerialMap("80", 2)->Id(), "3");
     ASSERT_NE(list.FindBySerialMap("124", 2), nullptr);
     EXPECT_EQ(list.FindBySerialMap("124", 2)->Id(), "3");
     EXPECT_EQ(list.FindBySerialMap("125", 3), nullptr);
@@ -235,5 +240,5 @@ TEST(V730SerialMap, ElementsROfTheRootGiveTheirKeyAndDevice)
     const QMap<QString, QString> map = ::TV730DeviceList::ParseSerialFile(
         "<r S=\"1\" K=\"2\" D=\"dev$7\"/><r D=\"4\"/><x S=\"5\" K=\"6\" D=\"8\"/>"
         "<q><r S=\"9\" K=\"9\" D=\"9\"/></q><r S=\"1\" K=\"2\" D=\"3\"/>");
-    EXPECT_EQ(map, (QMap<QString, QString>{{"1+2", "dev$7"}, {"+", "4"}}));
+    EXPECT_EQ(map, (QMap<QString, QString>{{"1+2", "3"}, {"+", "4"}}));
 }

@@ -151,6 +151,26 @@ TEST_F(V730MapNodes, EditorsGetTheNodesDescriptionAndPrefix)
     EXPECT_EQ(route.EditorCaption(), "Таблица маршрутов для \"Шлюз\"");
 }
 
+// A device added through the list is not loaded before its first save: its
+// maps know their device from the start all the same.
+TEST_F(V730MapNodes, TheMapsOfADeviceAddedAfterTheLoadKnowTheirDevice)
+{
+    TV730TypedDynList* devices = config.GetDevices();
+    TV730TypedDynListNode* added = devices->AddNode(devices->GetModels()->FindModel("1"));
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(added->Id(), "10");
+    added->SetDescription("Новый шлюз");
+    QStringList seen;
+    ModelHost().RegisterEditor("TfrmMBMasterTagMap", [&](TV730CustomProperty& edited, QObject*) {
+        auto& modbus = dynamic_cast<TV730ModBusMasterMapProperty&>(edited);
+        seen << modbus.EditorCaption() << modbus.DevicePrefix();
+    });
+    property<TV730ModBusMasterMapProperty>("10", "ModbusMap").Edit(nullptr);
+    EXPECT_EQ(seen, QStringList({"Модбас карта для \"Новый шлюз\"", "dev$10"}));
+    EXPECT_EQ(property<TV730SPODUSRoutingTableProperty>("10", "route").EditorCaption(),
+              "Таблица маршрутов для \"Новый шлюз\"");
+}
+
 TEST_F(V730MapNodes, ModbusMasterEditRemovesTheSignalsTheDeviceStoppedDeclaring)
 {
     TV730TagList* tags = config.GetTagList();

@@ -308,6 +308,41 @@ TEST_F(V730MapProperties, ASlashSectionLineWithBlanksAroundStaysALineOfItsRow)
     }
 }
 
+// Freed of what follows its "]" (blanks, a control character, a comment, the
+// quotes around its value), a "[/...=...]" line reads as a heading: the map's
+// text holds the line as the file does, so that it stays a line of its row.
+TEST_F(V730MapProperties, ASlashLineWithAValueStaysALineOfItsRowAsItStands)
+{
+    const auto loaded = [](const QByteArray& bytes) {
+        TV730IniFile ini(QString(), true);
+        ini.LoadBytes(bytes);
+        return ini;
+    };
+    std::vector<std::pair<TMapKind, QString>> kinds;
+    for (const TMapKind& kind : mapKinds())
+        kinds.emplace_back(kind, kind.row.arg(1));
+    kinds.emplace_back(TMapKind{"IEC61850Slave", addMap<TV730IEC61850SlaveMapProperty>, "", "", false, ""},
+                       kObject + "/MAP/LN1");
+    for (const char* form : {"[/=]\x08", "[/x=y] ", "[/x=y];c", "[/x=\"y]\"", " [/x=y]"}) {
+        SCOPED_TRACE(form);
+        for (const auto& [kind, row] : kinds) {
+            SCOPED_TRACE(kind.name);
+            TV730PropertyList bag;
+            TV730TagMapProperty* map = kind.make(bag, nullptr);
+            TV730IniFile ini = loaded(section(row, "a=1\r\n" + QString::fromLatin1(form) + "\r\nb=2\r\n").toLatin1());
+            map->LoadFromIni(ini, kObject);
+            ASSERT_EQ(map->Count(), 1);
+            map->StoreToIni(ini, kObject);
+            const QByteArray stored = ini.GetText().toLatin1();
+            EXPECT_TRUE(stored.contains("\r\n" + QByteArray(form) + "\r\n"));
+            const TV730IniFile reloaded = loaded(stored);
+            map->LoadFromIni(reloaded, kObject);
+            EXPECT_EQ(map->Count(), 1);
+            EXPECT_EQ(reloaded.ReadSectionValues(row).size(), 3);
+        }
+    }
+}
+
 TEST_F(V730MapProperties, AnEditedRowNameWithBlanksAroundStillOpensARow)
 {
     auto* map = addMap<TV730IEC61850SlaveMapProperty>(list, nullptr);

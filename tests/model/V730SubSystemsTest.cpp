@@ -113,6 +113,49 @@ TEST_F(V730SubSystems, EntriesAreMadeByTypeAndTheListSuppliesTheDefaultOnes)
     EXPECT_EQ(stored.ReadString("/sub/list/thru", "description", QString()), "Канал");
 }
 
+// The firmware's own "type" of an entry the installation does not describe is
+// kept as the file holds it, in every typed list; so is that of the set
+// points, which load as type 8 whatever their entry says.
+TEST_F(V730SubSystems, EveryTypedListKeepsTheTypeOfAnEntryNobodyDescribes)
+{
+    PutTypes("[/sub/types/2]\r\ntype=2\r\n");
+    const struct
+    {
+        const char* list;
+        const char* folder;
+    } lists[] = {
+        {"devices", "devices"}, {"links", "links"},       {"srv", "srv"},  {"exports", "exports"}, {"sync", "sync"},
+        {"mbox", "mbox"},       {"plc", "plc"},           {"timeplan", "timeplan"}, {"zsub", "sub"},
+    };
+    for (const auto& l : lists) {
+        const QString folder = QString::fromUtf8(l.folder);
+        if (folder != u"sub")
+            UseShippedTypes(folder);
+        QString text = "[/" + folder + "/list/5]\r\ntype=x 1;c\r\ndescription=Чужой\r\n";
+        if (folder == u"sub")
+            text += "[/sub/list/setpoint]\r\ntype=3\r\n";
+        PutControllerText("/usr/moravel/cfg/" + folder + "/list.ini", text);
+    }
+    TV730Config config;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.list);
+        TV730TypedDynList* list = config.GetListByName(QString::fromUtf8(l.list));
+        ASSERT_NE(list, nullptr);
+        TV730TypedDynListNode* node = list->FindByName("5");
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Model(), nullptr);
+        EXPECT_EQ(node->ModelCode(), "x 1");
+        node->SetDescription("Свой");
+        ASSERT_TRUE(list->Save());
+        const QString stored = ControllerText("/usr/moravel/cfg/" + QString::fromUtf8(l.folder) + "/list.ini");
+        EXPECT_TRUE(stored.contains("\r\ntype=x 1;c\r\n")) << stored.toStdString();
+        EXPECT_TRUE(stored.contains("\r\ndescription=Свой\r\n")) << stored.toStdString();
+        if (QString::fromUtf8(l.folder) == u"sub") {
+            EXPECT_EQ(ControllerIni(kListFile).ReadString("/sub/list/setpoint", "type", QString()), "3");
+        }
+    }
+}
+
 TEST_F(V730SubSystems, CalculationAndLogicEntriesNeedTheirTypeAndTheirFile)
 {
     const QString described = "[/sub/types/6]\r\ntype=6\r\n[/sub/types/7]\r\ntype=7\r\n";

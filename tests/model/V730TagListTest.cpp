@@ -88,14 +88,34 @@ TEST_F(V730TagList, ASignalInBothSectionsLoadsOnceOnlyWhenTheOnSectionComesFirst
         TV730TagList& list = tags();
         list.LoadFromText(QString::fromUtf8(c.text));
         EXPECT_EQ(signalLines(list), c.loaded) << c.text;
-        // Written, the file reads back as written: an "off" signal that
-        // repeats one before it is left out.
+        // Every signal is written; what the next read leaves out of that is
+        // left out once, and from then on the file reads back as written.
         const QString written = list.GetText();
+        EXPECT_EQ(written.count(u'='), c.loaded.size()) << c.text;
         list.LoadFromText(written);
-        EXPECT_EQ(list.GetText(), written) << c.text;
+        const QString again = list.GetText();
+        list.LoadFromText(again);
+        EXPECT_EQ(list.GetText(), again) << c.text;
     }
-    tags().LoadFromText("[/TagsOff]\r\n4=b\r\n5=a\r\n6=c\r\n[/Tags]\r\n4=a\r\n");
-    EXPECT_EQ(tags().GetText(), "[/Tags]\r\n4=a\r\n\r\n[/TagsOff]\r\n6=c\r\n");
+}
+
+TEST_F(V730TagList, TheSaveWritesEverySignalTheListHoldsAlsoOfAnotherSignalsNumberOrName)
+{
+    putTags("[/TagsOff]\r\n5=dev$1\\i$2\\DI\r\n9=dev$1\\i$3\\DI\r\n7=dev$1\\i$7\\DI\r\n"
+            "[/Tags]\r\n5=dev$1\\i$1\\DI\r\n6=dev$1\\i$3\\DI\r\n8=dev$1\\i$8\\DI\r\n");
+    TV730TagList& list = tags();
+    EXPECT_EQ(list.GetCount(), 6);
+    list.Modified(nullptr);
+    EXPECT_TRUE(list.Save());
+    EXPECT_EQ(ControllerText(kTagsFile), "[/Tags]\r\n5=dev$1\\i$1\\DI\r\n6=dev$1\\i$3\\DI\r\n8=dev$1\\i$8\\DI\r\n"
+                                         "\r\n[/TagsOff]\r\n5=dev$1\\i$2\\DI\r\n7=dev$1\\i$7\\DI\r\n9=dev$1\\i$3\\DI\r\n");
+
+    // Signals switched off beside one of their number stay in the file too.
+    list.FindTag("dev$1\\i$1\\DI")->SetEnabled(false);
+    list.FindTag("dev$1\\i$8\\DI")->SetEnabled(false);
+    EXPECT_TRUE(list.Save());
+    EXPECT_EQ(ControllerText(kTagsFile), "[/Tags]\r\n6=dev$1\\i$3\\DI\r\n\r\n[/TagsOff]\r\n5=dev$1\\i$2\\DI\r\n"
+                                         "5=dev$1\\i$1\\DI\r\n7=dev$1\\i$7\\DI\r\n8=dev$1\\i$8\\DI\r\n9=dev$1\\i$3\\DI\r\n");
 }
 
 TEST_F(V730TagList, TheLargestNumberLeavesNoneForANewSignal)
