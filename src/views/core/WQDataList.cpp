@@ -133,7 +133,6 @@ bool TWQDataList::loadCurrent(TV730Config& config, bool strict)
 
 bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qint32 day)
 {
-    TBulkAppend bulk(m_items);
     QFile file(localPath);
     if (!file.exists()) {
         ModelHost().ShowError(QStringLiteral("Ошибка"), QStringLiteral("Файл ") + localPath + QStringLiteral("отсутствует!"));
@@ -141,23 +140,37 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
     }
     if (!file.open(QIODevice::ReadOnly))
         throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл %1.").arg(localPath));
-    const std::vector<QXmlStreamAttributes> records = ReadReportRecords(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
-
     TV730TagList* tags = config.GetTagList();
+    AddReport(
+        bytes, day,
+        [tags](const QString& fullName) -> std::optional<qint32> {
+            const TV730Tag* tag = tags ? tags->FindTag(fullName) : nullptr;
+            return tag ? std::optional<qint32>(tag->Number()) : std::nullopt;
+        },
+        [&config](qint32 code, const QXmlStreamAttributes& record) { return ReportRecordText(config, code, record); });
+    return true;
+}
+
+void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
+                            const TRecordTextMaker& makeText)
+{
+    const std::vector<QXmlStreamAttributes> records = ReadReportRecords(bytes);
+    TBulkAppend bulk(m_items);
     qint32 order = 0;
     for (const QXmlStreamAttributes& record : records) {
         ++order;
         if (day == 0 && stampAttr(record, "R") <= 0)
             continue;
-        const TV730Tag* tag = tags ? tags->FindTag(record.value(QLatin1StringView("N")).toString()) : nullptr;
-        if (!tag)
+        const std::optional<qint32> tagId = resolveTag(record.value(QLatin1StringView("N")).toString());
+        if (!tagId)
             continue;
         const double value = TextToFloatDef(record.value(QLatin1StringView("V")).toString(), std::nan(""));
         if (std::isnan(value))
             continue;
         auto item = std::make_unique<TWQDataItem>();
-        item->TagId = tag->Number();
+        item->TagId = *tagId;
         item->Stamp = stampAttr(record, "S");
         item->Value = value;
         item->Value2 = TextToFloatDef(record.value(QLatin1StringView("E")).toString(), std::nan(""));
@@ -166,7 +179,7 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
         item->Day = day;
         item->Order = order;
         try {
-            item->Text = ReportRecordText(config, item->Code, record);
+            item->Text = makeText(item->Code, record);
         } catch (const EVX730AbortUserExcetion&) {
             throw;
         } catch (const EVX730Excetion&) {
@@ -174,5 +187,4 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
         }
         m_items.Add(item.release());
     }
-    return true;
 }

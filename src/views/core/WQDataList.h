@@ -6,8 +6,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <limits>
+#include <optional>
 
+class QXmlStreamAttributes;
 class TV730Config;
 
 // One value of a controller report: a signal's value at a time, with what
@@ -68,6 +71,15 @@ public:
     // records then need R). The file missing is shown as an error box and
     // raised.
     bool ParseReport(TV730Config& config, const QString& localPath, qint32 day);
+
+    // The signal number of a full signal name; none for a name the
+    // configuration does not hold.
+    using TTagResolver = std::function<std::optional<qint32>(const QString& fullName)>;
+    // The text shown after the value of a record with the code.
+    using TRecordTextMaker = std::function<QString(qint32 code, const QXmlStreamAttributes& record)>;
+    // Appends the usable records of the report's bytes (see ParseReport).
+    void AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
+                   const TRecordTextMaker& makeText);
 
 private:
     bool loadCurrent(TV730Config& config, bool strict);
