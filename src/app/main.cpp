@@ -22,6 +22,7 @@
 #include "V730Global.h"
 #include "V730ModelInit.h"
 #include "WQDataModule.h"
+#include "WQTagValues.h"
 #include "V730ChanelsObject.h"
 #include "V730Protocol.h"
 #include "V730QVController.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     TV730Application app(argc, argv);
     InitExeFolder(app.arguments());
     InitV730Model();
+    InstallTagValueHooks();
     RegisterTagChoiceEditor();
     // The tag trees' pictures, made once before any window.
     dmWQ();

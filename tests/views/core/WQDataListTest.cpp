@@ -1,0 +1,266 @@
+#include "DataConfigFixture.h"
+
+#include "DateUtils.h"
+#include "V730Exception.h"
+#include "V730TypedNodes.h"
+#include "WQDataList.h"
+#include "WQDataReport.h"
+
+#include <cmath>
+
+namespace {
+
+TDateTime Day(int year, int month, int day)
+{
+    return *TDateTime::FromDate(year, month, day);
+}
+
+qint64 Stamp(const char* text)
+{
+    return StampTextToUnixMicro(QString::fromLatin1(text));
+}
+
+struct TSeen
+{
+    qint32 TagId;
+    qint64 Stamp;
+    double Value;
+    qint32 Day;
+    qint32 Order;
+};
+
+std::vector<TSeen> Items(const TWQDataList& list)
+{
+    std::vector<TSeen> seen;
+    for (int i = 0; i < list.Count(); ++i) {
+        const TWQDataItem* item = list.GetItem(i);
+        seen.push_back({item->TagId, item->Stamp, item->Value, item->Day, item->Order});
+    }
+    return seen;
+}
+
+void ExpectItems(const TWQDataList& list, const std::vector<TSeen>& expected)
+{
+    const std::vector<TSeen> seen = Items(list);
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].TagId, expected[i].TagId);
+        EXPECT_EQ(seen[i].Stamp, expected[i].Stamp);
+        EXPECT_EQ(seen[i].Value, expected[i].Value);
+        EXPECT_EQ(seen[i].Day, expected[i].Day);
+        EXPECT_EQ(seen[i].Order, expected[i].Order);
+    }
+}
+
+class WQDataList : public DataConfigTest
+{
+protected:
+    void PutArchive(const char* day, const QString& text)
+    {
+        PutController(QStringLiteral("/usr/moravel/store/arh_") + QLatin1String(day) + QStringLiteral(".xml"), text);
+    }
+    // Parses the text as a local report file.
+    void ParseText(const QString& text, qint32 day)
+    {
+        const QString path = home.Path() + QStringLiteral("report.xml");
+        ASSERT_TRUE(SaveTextToFile(path, text, false, false));
+        list.ParseReport(config, path, day);
+    }
+
+    TWQDataList list;
+};
+
+TEST_F(WQDataList, CurrentValuesKeepOnlyUsableRecordsWithTheirFilePositions)
+{
+    PutFixture("/tmp/tags.xml", "tags_cut.xml");
+    ASSERT_TRUE(list.Load(config, false, TDateTime()));
+    // 2: no R; 3: unknown signal; 4: V not a number; 6: cut off.
+    ExpectItems(list, {{1, Stamp("20261215120000"), 15, 0, 1}, {2, Stamp("20261215120002123"), 0.5, 0, 5}});
+    const TWQDataItem* item = list.GetItem(1);
+    EXPECT_EQ(item->Value2, 2.5);
+    EXPECT_EQ(item->Code, 7);
+    EXPECT_EQ(item->Status, 3);
+    EXPECT_EQ(item->Text, "авария");
+    EXPECT_TRUE(std::isnan(list.GetItem(0)->Value2));
+    EXPECT_EQ(mainForm.StatusTexts, QStringList({"Чтение текущих значений сигналов", ""}));
+}
+
+TEST_F(WQDataList, AbsentCurrentValuesGiveTrueWithoutAFetchAndTheFolderIsListedOnce)
+{
+    controller.MakeFolder("/tmp");
+    ASSERT_TRUE(list.Load(config, false, TDateTime()));
+    const int fetches = controller.CallCount(FakeController::Op::GetFile);
+    ASSERT_TRUE(list.Load(config, false, TDateTime()));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(controller.CallCount(FakeController::Op::GetFile), fetches);
+    EXPECT_EQ(controller.CallCount(FakeController::Op::GetFileList), 1);
+    EXPECT_EQ(mainForm.StatusTexts.last(), "");
+}
+
+TEST_F(WQDataList, StrictCurrentValuesPassTheMissingFileOn)
+{
+    controller.MakeFolder("/tmp");
+    EXPECT_THROW(list.Load(config, true, TDateTime()), EVX730FileNotExistsExcetion);
+    EXPECT_EQ(mainForm.StatusTexts.last(), "");
+}
+
+TEST_F(WQDataList, DayArchivesAppendAndFindPrefersTheLaterWrittenOfEqualStamps)
+{
+    PutArchive("20261214", "<r N=\"dev$3\\i$1\\DI\" V=\"1\" S=\"20261214100000\"/>\r\n"
+                           "<r N=\"dev$3\\i$1\\DI\" V=\"2\" S=\"20261214090000\"/>\r\n");
+    PutArchive("20261215", "<r N=\"dev$3\\i$1\\DI\" V=\"3\" S=\"20261215100000\"/>\r\n"
+                           "<r N=\"dev$3\\i$1\\DI\" V=\"4\" S=\"20261215100000\"/>\r\n"
+                           "<r N=\"self\\GSM\\RSSI\\AI\" V=\"5\" S=\"$DATETIMETEMPLATEPE$\"/>\r\n");
+    ASSERT_TRUE(list.Load(config, false, Day(2026, 12, 14)));
+    ASSERT_TRUE(list.Load(config, false, Day(2026, 12, 15)));
+    const qint32 d14 = qint32(Day(2026, 12, 14).Value());
+    const qint32 d15 = qint32(Day(2026, 12, 15).Value());
+    ExpectItems(list, {{1, 0, 5, d15, 3},
+                       {2, Stamp("20261214090000"), 2, d14, 2},
+                       {2, Stamp("20261214100000"), 1, d14, 1},
+                       {2, Stamp("20261215100000"), 4, d15, 2},
+                       {2, Stamp("20261215100000"), 3, d15, 1}});
+
+    int position = -1;
+    const TWQDataItem* found = list.FindItem(2, position, Stamp("20261215100000"));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Value, 4);
+    EXPECT_EQ(position, 3);
+    found = list.FindItem(2, position, kAnyStamp);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Value, 2);
+    EXPECT_EQ(position, 1);
+    // Asked again after a look-up that stopped further on.
+    list.FindItem(2, position, Stamp("20261215100000"));
+    EXPECT_EQ(list.FindItem(2, position, kAnyStamp)->Value, 2);
+    EXPECT_EQ(list.FindItem(3, position, kAnyStamp), nullptr);
+    EXPECT_EQ(position, -1);
+    EXPECT_EQ(list.FindItem(2, position, Stamp("20261215100001")), nullptr);
+}
+
+TEST_F(WQDataList, MissingDayArchiveIsEmptyOrRaisedWhenStrict)
+{
+    controller.MakeFolder("/usr/moravel/store");
+    EXPECT_TRUE(list.Load(config, false, Day(2026, 12, 13)));
+    try {
+        list.Load(config, true, Day(2026, 12, 13));
+        FAIL() << "no exception";
+    } catch (const EVX730FileNotExistsExcetion& e) {
+        EXPECT_EQ(e.Message(), "Не найден архив за 13.12.2026 г.");
+    }
+}
+
+TEST_F(WQDataList, ArchiveRecordsNeedNoReadTimeAndPreEpochMinusOneIsNoWildcard)
+{
+    ParseText("<r N=\"dev$3\\i$1\\DI\" V=\"1\" S=\"19691231235959999999\"/>\r\n"
+              "<r N=\"dev$3\\i$1\\DI\" V=\"2\" S=\"20261215100000\"/>\r\n",
+              46000);
+    ExpectItems(list, {{2, 0, 1, 46000, 1}, {2, Stamp("20261215100000"), 2, 46000, 2}});
+}
+
+TEST_F(WQDataList, RecordWalkEndsAtTheFirstNodeThatIsNoElement)
+{
+    ParseText("<r N=\"dev$3\\i$1\\DI\" V=\"1\"/>\r\n<!-- note -->\r\n<r N=\"dev$3\\i$1\\DI\" V=\"2\"/>\r\n", 46000);
+    ExpectItems(list, {{2, 0, 1, 46000, 1}});
+    list.Clear();
+    ParseText("<r N=\"dev$3\\i$1\\DI\" V=\"1\"><x/></r>\r\ntext\r\n<r N=\"dev$3\\i$1\\DI\" V=\"2\"/>\r\n", 46000);
+    ExpectItems(list, {{2, 0, 1, 46000, 1}});
+}
+
+TEST_F(WQDataList, BrokenReportsRaiseWithLineAndColumnAndAddNothing)
+{
+    struct TCase
+    {
+        const char* name;
+        QString text;
+        QString messageStart;
+    };
+    const std::vector<TCase> cases = {
+        {"declaration", "<?xml version=\"1.0\"?>\r\n<r N=\"dev$3\\i$1\\DI\" V=\"1\"/>\r\n",
+         "Ошибка при разборе отчета: c.2 п."},
+        {"unclosed", "<r N=\"dev$3\\i$1\\DI\" V=\"1\">\r\n<r N=\"dev$3\\i$1\\DI\" V=\"2\"/>\r\n",
+         "Ошибка при разборе отчета: c.4 п."},
+        {"entity", "<r N=\"dev$3\\i$1\\DI\" V=\"1\"/>\r\n<r N=\"&x;\" V=\"1\"/>\r\n", "Ошибка при разборе отчета: c.3 п."},
+        {"doctype", "<!DOCTYPE r [<!ENTITY x \"y\">]>\r\n<r N=\"&x;\" V=\"1\"/>\r\n",
+         "Ошибка при разборе отчета: c.2 п."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ParseText(c.text, 46000);
+            ADD_FAILURE() << "no exception";
+        } catch (const EVX730Excetion& e) {
+            EXPECT_TRUE(e.Message().startsWith(c.messageStart)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(list.Count(), 0);
+    }
+}
+
+TEST_F(WQDataList, MissingLocalFileIsShownAndRaised)
+{
+    QStringList boxes;
+    ModelHost().SetErrorBox([&](const QString& caption, const QString& text) { boxes << caption << text; });
+    const QString path = home.Path() + QStringLiteral("none.xml");
+    try {
+        list.ParseReport(config, path, 0);
+        FAIL() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), "Не удалось прочитать файл " + path + ".");
+    }
+    EXPECT_EQ(boxes, QStringList({"Ошибка", "Файл " + path + "отсутствует!"}));
+}
+
+TEST_F(WQDataList, RecordTextsOfLoginsAndChangeLog)
+{
+    TV730TypedDynListNode* node = config.FindNodeByBranch("devices/list/3");
+    ASSERT_NE(node, nullptr);
+    const QString caption = node->GetCaption();
+    const QString user = ". Пользователь: ivanov.";
+    struct TCase
+    {
+        QString attributes;
+        QString text;
+    };
+    const std::vector<TCase> cases = {
+        {"C=\"1021\" U=\"ivanov\" TXT=\"x\"", "Пользователь: ivanov"},
+        {"C=\"1028\" TXT=\"x\"", ""},
+        {"C=\"5\" TXT=\"текст\"", "текст"},
+        {"C=\"1004\" A=\"A\" P=\"devices/list/3\" U=\"ivanov\"", "Добавление " + caption + user},
+        {"C=\"1004\" A=\"Delete\" P=\"devices/list/7\" D=\"Старый\" U=\"ivanov\"", "Удаление: Старый" + user},
+        {"C=\"1004\" A=\"M\" P=\"devices/list/3\" U=\"ivanov\"", "Изменение " + caption + user},
+        {"C=\"1004\" A=\"M\" P=\"devices/list/3/Enabled\" M=\"1\" U=\"ivanov\"", "Включение сбора: Счетчик 1" + user},
+        {"C=\"1004\" A=\"M\" P=\"devices/list/9/Enabled\" M=\"0\" U=\"ivanov\"", "Отключение сбора: n/a" + user},
+        {"C=\"1004\" A=\"M\" P=\"devices/list/3/Description\" O=\"а\" M=\"б\" U=\"ivanov\"",
+         "Изменение описания в " + caption + " (а -> б)" + user},
+        {"C=\"1004\" A=\"M\" P=\"devices/list/3/enabled\" O=\"0\" M=\"1\" U=\"ivanov\"",
+         "Изменение " + caption + " (enabled = 0 -> enabled = 1)" + user},
+        {"C=\"1004\" A=\"M\" P=\"nolist/list/3/Speed\" O=\"1\" M=\"2\" U=\"ivanov\"",
+         "Изменение  (Speed = 1 -> Speed = 2)" + user},
+        {"C=\"1004\" A=\"X\" P=\"devices/list/3\" U=\"ivanov\"", user},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.attributes.toStdString());
+        list.Clear();
+        ParseText("<r N=\"self\\EVD\" V=\"0\" S=\"$DATETIMETEMPLATEPE$\" " + c.attributes + "/>\r\n", 46000);
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.GetItem(0)->Text, c.text);
+    }
+}
+
+TEST_F(WQDataList, ValuesReadWithEitherSeparatorAndBadNumbersReadAsDefaults)
+{
+    ParseText("<r N=\"dev$3\\i$1\\DI\" V=\"1.5\" E=\"x\" C=\"y\" T=\"\" S=\"20261215100000\"/>\r\n"
+              "<r N=\"dev$3\\i$1\\DI\" V=\"-2,25\" E=\"3,5\" S=\"20261215100001\"/>\r\n"
+              "<r N=\"dev$3\\i$1\\DI\" C=\"4\" TXT=\"без значения\" S=\"20261215100002\"/>\r\n",
+              46000);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.GetItem(0)->Value, 1.5);
+    EXPECT_TRUE(std::isnan(list.GetItem(0)->Value2));
+    EXPECT_EQ(list.GetItem(0)->Code, 0);
+    EXPECT_EQ(list.GetItem(0)->Status, 0);
+    EXPECT_EQ(list.GetItem(1)->Value, -2.25);
+    EXPECT_EQ(list.GetItem(1)->Value2, 3.5);
+}
+
+} // namespace
