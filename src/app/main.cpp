@@ -10,6 +10,7 @@
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormTagsSelDlg.h"
+#include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv)
     InitExeFolder(app.arguments());
     InitV730Model();
     RegisterTagChoiceEditor();
+    RegisterTagMapEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

@@ -27,8 +27,11 @@ void TTagBankMap::BuildColumns(TTagSetTable& table)
     const int signal = table.AddBand({}, true);
     table.AddTagColumn(signal, QStringLiteral("Сигнал"));
     const int banks = table.AddBand(QStringLiteral("Номер банка"), true);
-    for (int bit = 0; bit < kBanks; ++bit)
+    // The band is 64 "W" wide over its 32 marks.
+    for (int bit = 0; bit < kBanks; ++bit) {
         table.AddCheckColumn(banks, BankField(bit), true, Qt::AlignCenter, QString::number(bit + 1));
+        table.SetColumnWidth(int(table.Columns().size()) - 1, 64 / kBanks);
+    }
     table.OnFilterTag = [](TWQTagInfo& record) { return OfferSignal(record); };
 }
 

@@ -80,6 +80,8 @@ public:
     const std::vector<TTagSetColumn>& Columns() const { return m_columns; }
     // The column bound to the field; -1 for none.
     int ColumnOfField(int field) const;
+    // A host's own width for a column, in widths of "W".
+    void SetColumnWidth(int column, int widthInW) { m_columns.at(size_t(column)).WidthInW = widthInW; }
     bool HasTagColumn() const { return m_hasTagColumn; }
 
     void Clear();
