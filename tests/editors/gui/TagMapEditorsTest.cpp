@@ -9,6 +9,7 @@
 #include "ScriptedDialogPresenter.h"
 #include "TagMapEditors.h"
 #include "V730MapProperties.h"
+#include "V730TypedNodes.h"
 #include "V730PropertyList.h"
 #include "WQTagInfoList.h"
 
@@ -255,4 +256,67 @@ TEST_F(TagMapEditors, TheEditorsDrawTheirTablesWithBands)
     EXPECT_FALSE(grid.isColumnHidden(8));
     EXPECT_GT(grid.horizontalHeader()->height(), grid.verticalHeader()->defaultSectionSize())
         << "the band row above the captions";
+}
+
+TEST_F(TagMapEditors, AModbusSlaveExportOfTheControllerOpensItsMapAndStoresItBack)
+{
+    PutLocal("exports/types.ini", "[exports/types/2]\r\ntype=2\r\ndescription=Модбас\r\n");
+    PutController("/usr/moravel/cfg/exports/list.ini",
+                  "[exports/list]\r\nnextid=2\r\n[exports/list/1]\r\ntype=2\r\ndescription=Верхний уровень\r\n");
+    PutController("/usr/moravel/cfg/exports/1.ini",
+                  "[/exports/cfg/1]\r\nmode=rtu\r\n[/exports/cfg/1/MBMap]\r\nUseInputRegs=0\r\n"
+                  "[/exports/cfg/1/MBMap/1]\r\nMapArea=1002\r\nMapType=1\r\nReg=5\r\nRegCount=1\r\n");
+    TV730TypedDynList* exports = config.GetExports();
+    ASSERT_NE(exports, nullptr);
+    ASSERT_EQ(exports->GetCount(), 1);
+    auto* map = dynamic_cast<TV730ModBusSlaveMapProperty*>(exports->GetItem(0)->GetProperties().Find("ModbusMap"));
+    ASSERT_NE(map, nullptr);
+    boxes.AnswerNextDialog([](QDialog& dialog) {
+        auto& editor = dynamic_cast<TfrmMBSlaveTagMap&>(dialog);
+        EXPECT_EQ(editor.windowTitle(), "Параметры модбас карты для \"Верхний уровень\"");
+        EXPECT_EQ(editor.Map().Description, "Верхний уровень");
+        EXPECT_EQ(editor.Frame(TMBSlaveMap::pgHolding)->Model()->rowCount(), 1);
+        editor.BtnInsertRecord()->trigger();
+        return int(QDialog::Accepted);
+    });
+    map->Edit(nullptr);
+    EXPECT_EQ(map->Count(), 2);
+    EXPECT_TRUE(map->Text().contains("[2]\r\nMapArea=1002\r\nMapType=1\r\nReg=6\r\nRegCount=1\r\n"))
+        << map->Text().toStdString();
+}
+
+TEST_F(TagMapEditors, ASignalBankDeviceOfTheControllerOpensItsMapAndStoresItBack)
+{
+    PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n"
+                                  "[devices/types/226]\r\ntype=226\r\ndescription=Банк сигналов\r\n");
+    PutController("/usr/moravel/cfg/devices/list.ini",
+                  "[devices/list]\r\nnextid=6\r\n[devices/list/3]\r\ntype=1\r\ndescription=Счетчик 1\r\n"
+                  "[devices/list/5]\r\ntype=226\r\ndescription=Банки\r\n");
+    PutController("/usr/moravel/cfg/devices/5.ini",
+                  "[/devices/cfg/5]\r\n[/devices/cfg/5/TU/1]\r\nTagName=dev$3\\o$1\\DO\r\nTagBankBitMask=5\r\n");
+    TV730TypedDynList* devices = config.GetDevices();
+    ASSERT_NE(devices, nullptr);
+    TV730TypedDynListNode* bank = nullptr;
+    for (int i = 0; i < devices->GetCount(); ++i) {
+        if (devices->GetItem(i)->Id() == "5")
+            bank = devices->GetItem(i);
+    }
+    ASSERT_NE(bank, nullptr);
+    auto* map = dynamic_cast<TV730TagBankMapProperty*>(&bank->GetProperty("TU"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetDisplayText(), "1");
+    boxes.AnswerNextDialog([](QDialog& dialog) {
+        auto& editor = dynamic_cast<TFormTagBank&>(dialog);
+        EXPECT_EQ(editor.windowTitle(), "Набор сигналов для \"Банки\"");
+        TfrmTagSet& frame = *editor.Frame();
+        EXPECT_EQ(frame.Model()->rowCount(), 1);
+        EXPECT_EQ(frame.Model()->index(0, 1).data().toString(), "Счетчик 1,  вывод  1");
+        editor.BtnInsertRecord()->trigger();
+        frame.Model()->setData(frame.Model()->index(1, 2), Qt::Unchecked, Qt::CheckStateRole);
+        return int(QDialog::Accepted);
+    });
+    map->Edit(nullptr);
+    EXPECT_EQ(map->Text(), "[1]\r\nTagName=dev$3\\o$1\\DO\r\nTagBankBitMask=5\r\n\r\n"
+                           "[2]\r\nTagName=dev$3\\o$1\\DO\r\nTagBankBitMask=4\r\n\r\n");
+    EXPECT_EQ(map->GetDisplayText(), "2");
 }
