@@ -191,6 +191,8 @@ void TfrmMBSlaveTagMap::ExportToFile()
     options.Filter = TMBSlaveMap::kFileFilter;
     options.InitialFolder = QDir::currentPath();
     options.Open = false;
+    // The overwrite question is the editor's own.
+    options.ConfirmOverwrite = false;
     QString fileName = m_map->Description.isEmpty() ? QString() : m_map->Description + QStringLiteral(".modbusmap");
     if (!ExecuteFileDialog(this, options, fileName))
         return;

@@ -139,6 +139,9 @@ TEST_F(TagMapEditors, TheModbusMapGoesToAFileAndComesBackWithItsQuestions)
         return [&proposed, name](QDialog& dialog) {
             auto& files = dynamic_cast<QFileDialog&>(dialog);
             proposed = files.selectedFiles().value(0);
+            if (files.acceptMode() == QFileDialog::AcceptSave) {
+                EXPECT_TRUE(files.testOption(QFileDialog::DontConfirmOverwrite)) << "one overwrite question";
+            }
             TScriptedDialogPresenter::TypeFileNames(files, {name});
             return int(QDialog::Accepted);
         };
