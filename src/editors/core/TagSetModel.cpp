@@ -59,6 +59,8 @@ QVariant TTagSetModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
+    case Qt::ToolTipRole:
+        // The tip shows a text the column's width cuts.
         if (column.Kind == TTagSetColumn::TKind::Check)
             return {};
         if (column.Kind == TTagSetColumn::TKind::Float)
