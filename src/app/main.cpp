@@ -11,6 +11,7 @@
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormTagsSelDlg.h"
+#include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     InitV730Model();
     InstallTagValueHooks();
     RegisterTagChoiceEditor();
+    RegisterTagMapEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

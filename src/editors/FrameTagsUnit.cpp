@@ -1,6 +1,7 @@
 #include "FrameTagsUnit.h"
 
 #include "DialogService.h"
+#include "ExportUtilsUnit.h"
 #include "InputText.h"
 #include "MessageBoxes.h"
 #include "WQTagInfoList.h"
@@ -20,6 +21,7 @@
 namespace {
 
 const QString kFilterHint = QStringLiteral("Фильтр по названию сигналов");
+const QString kExportSheet = QStringLiteral("Сигналы");
 
 } // namespace
 
@@ -90,9 +92,8 @@ TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions
     m_collapseAction = addItem("Свернуть поддерево", QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { CollapseSubtree(); });
     m_findAction = addItem("Найти", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FindText(); });
     m_findNextAction = addItem("Найти далее", QKeySequence(Qt::Key_F3), [this] { FindNext(); });
-    // The workbook export of tree lists is not part of this program yet.
     m_exportAction = m_menu->addAction(QStringLiteral("Экспорт в Excel"));
-    m_exportAction->setEnabled(false);
+    connect(m_exportAction, &QAction::triggered, this, [this] { ExportWithDialog(); });
     updateMenu();
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         updateMenu();
@@ -330,4 +331,20 @@ bool TframeTags::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---- Workbook export -------------------------------------------------------------
+
+bool TframeTags::ExportToXlsx(const QString& fileName)
+{
+    QString errorText;
+    return ExportTreeListToFile(ExportListOfTreeView(*m_tree), {}, kExportSheet, fileName, errorText);
+}
+
+void TframeTags::ExportWithDialog()
+{
+    TExcelExportRequest request;
+    request.SheetName = kExportSheet;
+    request.DefaultFileName = kExportSheet;
+    ExportTreeListWithDialog(this, ExportListOfTreeView(*m_tree), request);
 }

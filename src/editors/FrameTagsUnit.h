@@ -37,6 +37,12 @@ public:
     // nodes; hosts call it again after changing the list or its records.
     void LoadTagList(TWQTagInfoList* list);
     void ExpandAll();
+    // Writes the tree to the workbook file without asking anything; the
+    // error, if any, is left to the caller.
+    bool ExportToXlsx(const QString& fileName);
+    // The menu's export: the save dialog, then the export; a failure shows
+    // its reason in a box.
+    void ExportWithDialog();
     void SaveEdits() { m_model->SaveEdits(); }
     void UpdateParentChecks() { m_model->UpdateParentChecks(); }
 

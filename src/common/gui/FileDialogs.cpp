@@ -83,6 +83,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
     } else {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite, !options.ConfirmOverwrite);
     }
     const QStringList nameFilters = FileDialogNameFilters(options.Filter);
     if (!nameFilters.isEmpty())

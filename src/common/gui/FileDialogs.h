@@ -21,6 +21,8 @@ struct TFileDialogOptions
     bool MultiSelect = false;
     // False: the save dialog, which asks before overwriting a file.
     bool Open = true;
+    // False: the save dialog leaves the overwrite question to its caller.
+    bool ConfirmOverwrite = true;
 };
 
 // Runs the open or save dialog starting with the file name; on confirm the

@@ -1,4 +1,7 @@
 #include "FrameTagsUnit.h"
+#include "MessageBoxes.h"
+#include "TempHome.h"
+#include "ToolProcess.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "InputText.h"
@@ -8,6 +11,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +144,6 @@ TEST_F(FrameTags, TheHelpButtonExplainsTheFilter)
 TEST_F(FrameTags, FindAsksOnceAndFindNextWalksOnWithoutMovingWhenNothingMatches)
 {
     EXPECT_FALSE(frame.mnuFindNext()->isEnabled());
-    EXPECT_FALSE(frame.mnuExportExcel()->isEnabled());
     EXPECT_EQ(frame.mnuFind()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     EXPECT_EQ(frame.mnuFindNext()->shortcut(), QKeySequence(Qt::Key_F3));
 
@@ -210,4 +219,108 @@ TEST_F(FrameTags, HostsSeeKeysAndFocusAndTicksReachTheRecords)
     EXPECT_TRUE(frame.tlTags()->model()->setData(signal, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(events, QStringList({"dev$2\\f\\AI", "Ins", "dev$2\\f\\AI+"}));
     EXPECT_EQ(list.FindByName("dev$2\\f\\AI")->CheckState, kTagChecked);
+}
+
+namespace {
+
+// The first column and the sheet of a workbook as the independent reader
+// (tests/common/gui/read_workbook.py) saw them.
+struct TReadSheet
+{
+    QString Format, Sheet;
+    QMap<std::pair<int, int>, QString> Texts;
+};
+
+TReadSheet ReadSheet(const QString& path)
+{
+    const QJsonObject o = QJsonDocument::fromJson(RunTool(QStringLiteral("/usr/bin/python3"),
+                                                          {OVX_WORKBOOK_READER, path}, {}))
+                              .object();
+    TReadSheet sheet{o.value("format").toString(), o.value("sheet").toString(), {}};
+    for (const QJsonValue v : o.value("cells").toArray()) {
+        const QJsonObject c = v.toObject();
+        sheet.Texts.insert({c.value("r").toInt(), c.value("c").toInt()}, c.value("text").toString());
+    }
+    return sheet;
+}
+
+// The texts of the tree's nodes depth first with their levels, as the list
+// on screen has them.
+QList<std::pair<QString, int>> TreeRows(const QAbstractItemModel& model, const QModelIndex& parent = {}, int level = 0)
+{
+    QList<std::pair<QString, int>> rows;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex node = model.index(row, 0, parent);
+        rows.append({node.data().toString(), level});
+        rows.append(TreeRows(model, node, level + 1));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(FrameTags, TheTreeGoesToAWorkbookWithAndWithoutTheSaveDialog)
+{
+    TTempHome home;
+    const QList<std::pair<QString, int>> rows = TreeRows(*frame.Model());
+    ASSERT_GE(rows.size(), 9) << "devices, slots, groups and the five signals";
+
+    const auto check = [&](const QString& path, const char* format) {
+        SCOPED_TRACE(path.toStdString());
+        const TReadSheet book = ReadSheet(path);
+        EXPECT_EQ(book.Format, format);
+        EXPECT_EQ(book.Sheet, "Сигналы");
+        EXPECT_EQ(book.Texts.value({0, 0}), "Данные экспорта");
+        EXPECT_EQ(book.Texts.value({1, 0}), frame.Model()->headerData(TTagTreeModel::colSignal, Qt::Horizontal));
+        EXPECT_FALSE(book.Texts.contains({1, 1})) << "the hidden columns stay out";
+        const QString indent = QByteArray(format) == "xls" ? QStringLiteral("  ") : QString(5, QChar(0x00A0));
+        for (int k = 0; k < rows.size(); ++k)
+            EXPECT_EQ(book.Texts.value({2 + k, 0}), indent.repeated(rows[k].second) + rows[k].first);
+        EXPECT_FALSE(book.Texts.contains({2 + int(rows.size()), 0}));
+        QStringList signalTexts;
+        for (const auto& [at, text] : book.Texts.asKeyValueRange())
+            signalTexts << text.trimmed();
+        for (const QString& description : shown())
+            EXPECT_TRUE(signalTexts.contains(description)) << description.toStdString();
+    };
+
+    // Without a dialog: nothing is asked, the name picks the form.
+    EXPECT_TRUE(frame.ExportToXlsx(home.FilePath("tags.xlsx")));
+    check(home.FilePath("tags.xlsx"), "xlsx");
+    EXPECT_FALSE(frame.ExportToXlsx(home.FilePath("none/tags.xls"))) << "a folder that is not there";
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+
+    // The menu item: the save dialog proposes "Сигналы.xls" in the program's folder.
+    ASSERT_TRUE(frame.mnuExportExcel()->isEnabled());
+    QString proposed;
+    boxes.AnswerNextDialog([&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(files.windowTitle(), "Сохранить файл");
+        EXPECT_EQ(files.defaultSuffix(), "xls");
+        proposed = QFileInfo(files.selectedFiles().value(0)).fileName();
+        TScriptedDialogPresenter::TypeFileNames(files, {QStringLiteral("menu")});
+        return int(QDialog::Accepted);
+    });
+    frame.mnuExportExcel()->trigger();
+    EXPECT_EQ(proposed, "Сигналы.xls");
+    check(home.FilePath("menu.xls"), "xls");
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+
+    // A file that cannot be written: the reason in an error box.
+    const QString locked = home.FilePath("locked.xls");
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    boxes.AnswerNextDialog([](QDialog& dialog) {
+        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {QStringLiteral("locked.xls")});
+        return int(QDialog::Accepted);
+    });
+    frame.mnuExportExcel()->trigger();
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().last().Caption, "Экспорт в Excel");
+    EXPECT_EQ(boxes.Boxes().last().Icon(), MB_ICONERROR);
+    EXPECT_EQ(QFileInfo(locked).size(), 0) << "the old file stays as it was";
 }

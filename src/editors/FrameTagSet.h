@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TagSetModel.h"
+#include "TagSetTable.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QTableView;
+class TV730Config;
+
+// The tag set frame: the grid of a tag set table whose rows refer to
+// controller signals, with a header row of band captions, drop-downs for the
+// pick columns and the two buttons of the signal column (choose in the
+// signal choice dialog, clear). The map editors place it in their dialogs
+// and build their columns through the table's operations.
+class TfrmTagSet final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmTagSet(QWidget* owner);
+    ~TfrmTagSet() override;
+
+    TTagSetTable& Table() { return m_table; }
+    TTagSetModel* Model() const { return m_model; }
+    QTableView* dxDBGrid1() const { return m_grid; }
+
+    // The table's operations, as the hosts call them on the frame.
+    void LoadTags(TV730Config* config) { m_table.LoadTags(config); }
+    int AddBand(const QString& caption, bool visible) { return m_table.AddBand(caption, visible); }
+    TTagSetDataSet& GetDataSet() { return m_table.GetDataSet(); }
+    void Clear() { m_table.Clear(); }
+    void SetTag(const QString& name) { m_table.SetTag(name); }
+    QString GetTag(const QString& defaultValue) const { return m_table.GetTag(defaultValue); }
+    // Columns added through Table() since the last call take their widths
+    // and visibility in the grid.
+    void ApplyColumns();
+    // Keeps the column widths set instead of fitting them to the frame.
+    void SetFitColumns(bool fit);
+
+    void SetFrameEnabled(bool enabled);
+
+    // The signal column's buttons on the row: 0 chooses a signal, 1 clears.
+    void TagButtonClick(int row, int button);
+    // A pick column's drop-down closed on an item (field is the value field).
+    std::function<void(const QString& field, const QString& item)> OnPickChosen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitColumns();
+
+    TTagSetTable m_table;
+    TTagSetModel* m_model;
+    QTableView* m_grid;
+    bool m_fit = true;
+};

@@ -1,0 +1,252 @@
+#include "TagSetTable.h"
+
+#include "FloatSpec.h"
+#include "V730Config.h"
+
+const QString TTagSetTable::kTagField = QStringLiteral("TAG");
+const QString TTagSetTable::kTagTextField = QStringLiteral("TAGTXT");
+const QString TTagSetTable::kPickSuffix = QStringLiteral("_Pickup");
+
+namespace {
+
+const QString kItemSeparator = QStringLiteral(" - ");
+
+// Captions under five characters still get a usable column.
+int widthInW(const QString& caption)
+{
+    return (caption.size() < 5 ? 3 : int(caption.size()) - 2) * 2;
+}
+
+} // namespace
+
+QString PickItemPrefix(const QString& code)
+{
+    return code + kItemSeparator;
+}
+
+QString PickItemCode(const QString& itemText)
+{
+    const qsizetype at = itemText.indexOf(kItemSeparator);
+    return at > 0 ? itemText.left(at) : itemText;
+}
+
+TTagSetTable::TTagSetTable() = default;
+TTagSetTable::~TTagSetTable() = default;
+
+void TTagSetTable::LoadTags(TV730Config* config)
+{
+    m_tags.Clear();
+    if (config)
+        m_tags.LoadFromConfig(*config, true);
+}
+
+int TTagSetTable::AddBand(const QString& caption, bool visible)
+{
+    if (!m_bandTaken) {
+        m_bandTaken = true;
+        m_bands[0] = caption;
+        m_bandVisible[0] = true;
+        return 0;
+    }
+    m_bands.append(caption);
+    m_bandVisible.push_back(visible);
+    return int(m_bands.size()) - 1;
+}
+
+void TTagSetTable::addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind)
+{
+    if (column.Caption.isEmpty())
+        column.Caption = column.FieldName;
+    column.WidthInW = widthInW(column.Caption);
+    m_data.AddField(column.FieldName, kind);
+    m_columns.push_back(std::move(column));
+}
+
+void TTagSetTable::AddTextColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                                 const QString& caption)
+{
+    addColumn({TTagSetColumn::TKind::Text, fieldName, band, caption, alignment, visible, {}, 0},
+              TTagSetDataSet::TFieldKind::Text);
+}
+
+void TTagSetTable::AddFloatColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                                  const QString& caption)
+{
+    addColumn({TTagSetColumn::TKind::Float, fieldName, band, caption, alignment, visible, {}, 0},
+              TTagSetDataSet::TFieldKind::Float);
+}
+
+void TTagSetTable::AddCheckColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                                  const QString& caption)
+{
+    addColumn({TTagSetColumn::TKind::Check, fieldName, band, caption, alignment, visible, {}, 0},
+              TTagSetDataSet::TFieldKind::Boolean);
+}
+
+void TTagSetTable::AddPickColumn(int band, const QString& fieldName, const QStringList& items,
+                                 const QString& caption, Qt::Alignment alignment, bool visible)
+{
+    addColumn({TTagSetColumn::TKind::Text, fieldName, band, fieldName, Qt::AlignLeft, false, {}, 0},
+              TTagSetDataSet::TFieldKind::Text);
+    addColumn({TTagSetColumn::TKind::Pick, fieldName + kPickSuffix, band, caption, alignment, visible, items, 0},
+              TTagSetDataSet::TFieldKind::Text);
+}
+
+const TTagSetColumn* TTagSetTable::AddTagColumn(int band, const QString& caption)
+{
+    if (m_hasTagColumn)
+        return nullptr;
+    m_hasTagColumn = true;
+    addColumn({TTagSetColumn::TKind::Text, kTagField, band, kTagField, Qt::AlignLeft, false, {}, 0},
+              TTagSetDataSet::TFieldKind::Text);
+    TTagSetColumn tag{TTagSetColumn::TKind::Tag, kTagTextField, band, caption, Qt::AlignLeft, true, {}, 0};
+    addColumn(tag, TTagSetDataSet::TFieldKind::Text);
+    m_columns.back().WidthInW = 50;
+    return &m_columns.back();
+}
+
+int TTagSetTable::ColumnOfField(int field) const
+{
+    if (field < 0 || field >= int(m_data.Fields().size()))
+        return -1;
+    const QString& name = m_data.Fields()[size_t(field)].Name;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].FieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void TTagSetTable::Clear()
+{
+    m_data.DeleteAll();
+}
+
+void TTagSetTable::edit()
+{
+    if (m_data.State() == TTagSetDataSet::TState::Browse)
+        m_data.Edit();
+}
+
+void TTagSetTable::SetFieldText(const QString& fieldName, const QString& text)
+{
+    const int field = m_data.FieldIndex(fieldName);
+    if (field < 0 || m_data.RecNo() < 0)
+        return;
+    edit();
+    m_data.SetValue(field, text);
+    // A pick field's change writes the code of its item into the value field.
+    if (fieldName.endsWith(kPickSuffix, Qt::CaseInsensitive)) {
+        const int value = m_data.FieldIndex(fieldName.chopped(kPickSuffix.size()));
+        if (value >= 0)
+            m_data.SetValue(value, PickItemCode(text));
+    }
+}
+
+void TTagSetTable::SetFieldBool(const QString& fieldName, bool value)
+{
+    const int field = m_data.FieldIndex(fieldName);
+    if (field < 0 || m_data.RecNo() < 0)
+        return;
+    edit();
+    m_data.SetValue(field, value);
+}
+
+void TTagSetTable::SetFieldFloat(const QString& fieldName, double value)
+{
+    const int field = m_data.FieldIndex(fieldName);
+    if (field < 0 || m_data.RecNo() < 0)
+        return;
+    edit();
+    m_data.SetValue(field, value);
+}
+
+void TTagSetTable::SetFieldInteger(const QString& fieldName, qint64 value)
+{
+    SetFieldFloat(fieldName, double(value));
+}
+
+void TTagSetTable::SetPickValue(const QString& fieldName, const QString& code)
+{
+    const QString pickField = fieldName + kPickSuffix;
+    const int field = m_data.FieldIndex(pickField);
+    const int column = ColumnOfField(field);
+    if (column < 0)
+        return;
+    QString text = code;
+    for (const QString& item : m_columns[size_t(column)].Items) {
+        if (PickItemCode(item) == code) {
+            text = item;
+            break;
+        }
+    }
+    SetFieldText(pickField, text);
+}
+
+void TTagSetTable::SetTag(const QString& name)
+{
+    SetFieldText(kTagField, name);
+    SetFieldText(kTagTextField, name.isEmpty() ? QString() : TagDisplayText(name, true));
+}
+
+QString TTagSetTable::GetFieldText(const QString& fieldName, const QString& defaultValue) const
+{
+    const QVariant value = m_data.Value(m_data.FieldIndex(fieldName));
+    if (!value.isValid())
+        return defaultValue;
+    QString text;
+    if (value.typeId() == QMetaType::Double) {
+        text = FloatToStrGeneral(value.toDouble());
+    } else if (value.typeId() == QMetaType::Bool) {
+        text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    } else {
+        text = value.toString();
+    }
+    return text.isEmpty() ? defaultValue : text;
+}
+
+qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultValue) const
+{
+    bool ok = false;
+    const qint64 value = GetFieldText(fieldName, {}).trimmed().toLongLong(&ok);
+    return ok ? value : defaultValue;
+}
+
+double TTagSetTable::GetFieldFloat(const QString& fieldName, double defaultValue) const
+{
+    QString text = GetFieldText(fieldName, {}).trimmed();
+    text.replace(u',', u'.');
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : defaultValue;
+}
+
+bool TTagSetTable::GetFieldBool(const QString& fieldName, bool defaultValue) const
+{
+    const int field = m_data.FieldIndex(fieldName);
+    if (field < 0)
+        return defaultValue;
+    const QVariant value = m_data.Value(field);
+    return value.isValid() ? value.toBool() : false;
+}
+
+QString TTagSetTable::TagDisplayText(const QString& name, bool withDeviceCaption)
+{
+    const TWQTagInfo* record = m_tags.FindByName(name);
+    if (!record)
+        return name;
+    QString text;
+    if (withDeviceCaption && !record->DeviceCaption.isEmpty())
+        text = record->DeviceCaption + QStringLiteral(", ");
+    return text + (record->UserDescription.isEmpty() ? record->Description : record->UserDescription);
+}
+
+QString TTagSetTable::FindTagByDisplayText(const QString& text)
+{
+    for (int i = 0; i < m_tags.Count(); ++i) {
+        const QString name = m_tags.GetItem(i)->FullName;
+        if (TagDisplayText(name, true) == text)
+            return name;
+    }
+    return {};
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "TagSetDataSet.h"
+#include "WQTagInfoList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TV730Config;
+
+// The code an item text of a pick column begins with and " - ".
+QString PickItemPrefix(const QString& code);
+// The text before the first " - " found after the first character; the whole
+// text otherwise.
+QString PickItemCode(const QString& itemText);
+
+// One column of a tag set grid, bound to a field of the dataset.
+struct TTagSetColumn
+{
+    enum class TKind { Text, Float, Check, Pick, Tag };
+
+    TKind Kind = TKind::Text;
+    QString FieldName;
+    int Band = 0;
+    QString Caption;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    bool Visible = true;
+    // The items of a pick column.
+    QStringList Items;
+    // The width in widths of "W".
+    int WidthInW = 0;
+};
+
+// The logic of the tag set frame: a table whose rows refer to controller
+// signals, over the in-memory dataset. Hosts add bands and typed columns,
+// then fill and read the records through the field operations. The frame's
+// own signal list gives the signals' display texts.
+class TTagSetTable
+{
+public:
+    // Restricts the signals the choice offers (true: offered).
+    using TFilterEvent = std::function<bool(TWQTagInfo& record)>;
+
+    static const QString kTagField;     // "TAG"
+    static const QString kTagTextField; // "TAGTXT"
+    static const QString kPickSuffix;   // "_Pickup"
+
+    TTagSetTable();
+    ~TTagSetTable();
+    TTagSetTable(const TTagSetTable&) = delete;
+    TTagSetTable& operator=(const TTagSetTable&) = delete;
+
+    // The switched-on signals of the configuration (none without one).
+    void LoadTags(TV730Config* config);
+    TWQTagInfoList& TagList() { return m_tags; }
+
+    // The first call renames and shows band 0; later calls add a band.
+    int AddBand(const QString& caption, bool visible);
+    void AddTextColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                       const QString& caption);
+    void AddFloatColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                        const QString& caption);
+    void AddCheckColumn(int band, const QString& fieldName, bool visible, Qt::Alignment alignment,
+                        const QString& caption);
+    // The hidden value field and the shown "<field>_Pickup" field.
+    void AddPickColumn(int band, const QString& fieldName, const QStringList& items, const QString& caption,
+                       Qt::Alignment alignment, bool visible);
+    // Once per table: the hidden "TAG" and the shown "TAGTXT"; null when the
+    // table already has them.
+    const TTagSetColumn* AddTagColumn(int band, const QString& caption);
+
+    TTagSetDataSet& GetDataSet() { return m_data; }
+    const TTagSetDataSet& GetDataSet() const { return m_data; }
+    const QStringList& Bands() const { return m_bands; }
+    const std::vector<bool>& BandsVisible() const { return m_bandVisible; }
+    const std::vector<TTagSetColumn>& Columns() const { return m_columns; }
+    // The column bound to the field; -1 for none.
+    int ColumnOfField(int field) const;
+    // A host's own width for a column, in widths of "W".
+    void SetColumnWidth(int column, int widthInW) { m_columns.at(size_t(column)).WidthInW = widthInW; }
+    bool HasTagColumn() const { return m_hasTagColumn; }
+
+    void Clear();
+
+    // The setters put the current record into edit state.
+    void SetFieldText(const QString& fieldName, const QString& text);
+    void SetFieldBool(const QString& fieldName, bool value);
+    void SetFieldFloat(const QString& fieldName, double value);
+    void SetFieldInteger(const QString& fieldName, qint64 value);
+    // The pick field takes the item of the code (the bare code when no item
+    // has it) and the value field the code. The record must be in edit or
+    // insert state.
+    void SetPickValue(const QString& fieldName, const QString& code);
+    // "TAG" = the name, "TAGTXT" = its display text with device caption.
+    void SetTag(const QString& name);
+
+    QString GetFieldText(const QString& fieldName, const QString& defaultValue) const;
+    qint64 GetFieldInteger(const QString& fieldName, qint64 defaultValue) const;
+    double GetFieldFloat(const QString& fieldName, double defaultValue) const;
+    bool GetFieldBool(const QString& fieldName, bool defaultValue) const;
+    QString GetTag(const QString& defaultValue) const { return GetFieldText(kTagField, defaultValue); }
+
+    // The optional device caption and ", ", then the user's description or
+    // the generated one; the name itself for a signal not in the list.
+    QString TagDisplayText(const QString& name, bool withDeviceCaption);
+    // The first signal in display order whose display text with device
+    // caption is the text; empty for none.
+    QString FindTagByDisplayText(const QString& text);
+
+    // Restricts the signal choice of the tag column.
+    TFilterEvent OnFilterTag;
+
+private:
+    void addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind);
+    void edit();
+
+    TTagSetDataSet m_data;
+    TWQTagInfoList m_tags;
+    QStringList m_bands{QString()};
+    std::vector<bool> m_bandVisible{false};
+    bool m_bandTaken = false;
+    bool m_hasTagColumn = false;
+    std::vector<TTagSetColumn> m_columns;
+};

@@ -1,0 +1,213 @@
+#include "QtTestPrinters.h"
+#include "TagSetModel.h"
+#include "TagSetTable.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A table of a text, a number, a check, a pick and the signal column over a
+// list of two signals of one device and one of the controller itself.
+class TagSetTable : public ::testing::Test
+{
+protected:
+    TagSetTable()
+    {
+        add("dev$1\\i\\AI", "Dev 1", "Ток фазы", {});
+        add("dev$1\\u\\AI", "Dev 1", "Напряжение", "Моё напряжение");
+        add("self\\pin$1\\DI", "", "Вход 1", {});
+        const int band = table.AddBand(QStringLiteral("Модбас"), true);
+        const int second = table.AddBand(QStringLiteral("Параметры"), true);
+        EXPECT_EQ(band, 0);
+        EXPECT_EQ(second, 1);
+        table.AddFloatColumn(band, QStringLiteral("Reg"), true, Qt::AlignCenter, QStringLiteral("Регистр"));
+        table.AddCheckColumn(band, QStringLiteral("Inv"), true, Qt::AlignCenter, QStringLiteral("Инверсия"));
+        table.AddPickColumn(second, QStringLiteral("MapType"), items, QStringLiteral("Формат"), Qt::AlignLeft, true);
+        EXPECT_NE(table.AddTagColumn(second, QStringLiteral("Сигнал")), nullptr);
+        table.AddTextColumn(second, QStringLiteral("DefValue"), true, Qt::AlignCenter, QStringLiteral("Значение"));
+    }
+
+    void add(const char* name, const char* device, const char* description, const QString& user)
+    {
+        auto* record = new TWQTagInfo;
+        record->FullName = QString::fromUtf8(name);
+        record->TagID = table.TagList().Count() + 1;
+        record->DeviceCaption = QString::fromUtf8(device);
+        record->Description = QString::fromUtf8(description);
+        record->UserDescription = user;
+        table.TagList().Add(record);
+    }
+
+    const QStringList items{"1 - Int16, целое со знаком (1 регистр)", "3 - Int32, целое со знаком (2 регистра)"};
+    TTagSetTable table;
+};
+
+} // namespace
+
+TEST(PickItems, TheCodeIsTheTextBeforeTheFirstSeparatorAfterTheFirstCharacter)
+{
+    const struct
+    {
+        const char* text;
+        const char* code;
+    } cases[] = {
+        {"3 - Int32", "3"}, {"12 - a - b", "12"}, {"без кода", "без кода"}, {" - x", " - x"}, {"", ""}, {"7 -x", "7 -x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PickItemCode(QString::fromUtf8(c.text)), QString::fromUtf8(c.code)) << c.text;
+    EXPECT_EQ(PickItemPrefix(QStringLiteral("101")), "101 - ");
+}
+
+TEST_F(TagSetTable, ColumnsBandsAndFieldsFollowTheCalls)
+{
+    EXPECT_EQ(table.Bands(), QStringList({"Модбас", "Параметры"}));
+    QStringList fields;
+    for (const auto& field : table.GetDataSet().Fields())
+        fields << field.Name;
+    EXPECT_EQ(fields, QStringList({"Reg", "Inv", "MapType", "MapType_Pickup", "TAG", "TAGTXT", "DefValue"}));
+    const std::vector<TTagSetColumn>& columns = table.Columns();
+    ASSERT_EQ(columns.size(), 7u);
+    EXPECT_FALSE(columns[2].Visible) << "the pick column's value field";
+    EXPECT_EQ(columns[3].Kind, TTagSetColumn::TKind::Pick);
+    EXPECT_EQ(columns[3].Items, items);
+    EXPECT_FALSE(columns[4].Visible) << "TAG";
+    EXPECT_EQ(columns[5].Kind, TTagSetColumn::TKind::Tag);
+    // Widths in "W": (caption length - 2) x 2, a short caption counting 3.
+    EXPECT_EQ(columns[0].WidthInW, (7 - 2) * 2);
+    EXPECT_EQ(columns[6].WidthInW, (8 - 2) * 2);
+    EXPECT_EQ(columns[5].WidthInW, 50);
+    TTagSetTable shortOne;
+    shortOne.AddTextColumn(0, QStringLiteral("A"), true, Qt::AlignCenter, {});
+    EXPECT_EQ(shortOne.Columns()[0].Caption, "A") << "the field name stands for an empty caption";
+    EXPECT_EQ(shortOne.Columns()[0].WidthInW, 6);
+    EXPECT_EQ(shortOne.AddBand(QStringLiteral("Первая"), false), 0);
+    EXPECT_TRUE(shortOne.BandsVisible()[0]) << "band 0 is shown once taken over";
+
+    EXPECT_EQ(table.AddTagColumn(1, QStringLiteral("Ещё")), nullptr);
+    EXPECT_EQ(table.Columns().size(), 7u) << "a second signal column adds nothing";
+
+    TTagSetDataSet& data = table.GetDataSet();
+    data.Append();
+    table.SetFieldInteger(QStringLiteral("Reg"), 5);
+    data.Post();
+    ASSERT_EQ(data.RecordCount(), 1);
+    table.AddTextColumn(1, QStringLiteral("Extra"), true, Qt::AlignLeft, {});
+    EXPECT_EQ(data.RecordCount(), 0) << "a new column empties the records";
+}
+
+TEST_F(TagSetTable, FieldsReadBackWithTheirDefaults)
+{
+    TTagSetDataSet& data = table.GetDataSet();
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), QStringLiteral("нет")), "нет") << "no record";
+    data.Append();
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), QStringLiteral("нет")), "нет") << "empty";
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("Reg"), -1), -1);
+    EXPECT_EQ(table.GetFieldFloat(QStringLiteral("Nope"), 2.5), 2.5) << "missing field";
+    EXPECT_TRUE(table.GetFieldBool(QStringLiteral("Nope"), true));
+    EXPECT_FALSE(table.GetFieldBool(QStringLiteral("Inv"), true)) << "a field that is there reads false when null";
+
+    table.SetFieldFloat(QStringLiteral("Reg"), 12.5);
+    table.SetFieldText(QStringLiteral("DefValue"), QStringLiteral("abc"));
+    table.SetFieldBool(QStringLiteral("Inv"), true);
+    data.Post();
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("Reg"), {}), "12.5");
+    EXPECT_EQ(table.GetFieldFloat(QStringLiteral("Reg"), 0), 12.5);
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("Reg"), -1), -1) << "not an integer";
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("DefValue"), 7), 7) << "unreadable";
+    EXPECT_TRUE(table.GetFieldBool(QStringLiteral("Inv"), false));
+    table.SetFieldInteger(QStringLiteral("Reg"), 65535);
+    EXPECT_EQ(data.State(), TTagSetDataSet::TState::Edit) << "setters put the record into edit state";
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("Reg"), -1), 65535);
+    table.SetFieldText(QStringLiteral("DefValue"), QString(2000, u'x'));
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), {}).size(), TTagSetDataSet::kTextSize);
+    data.Cancel();
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), {}), "abc") << "cancel restores the record";
+}
+
+TEST_F(TagSetTable, PickValuesAndSignalsShowTheirTexts)
+{
+    TTagSetDataSet& data = table.GetDataSet();
+    data.Append();
+    table.SetPickValue(QStringLiteral("MapType"), QStringLiteral("3"));
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("MapType_Pickup"), {}), items[1]);
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("MapType"), {}), "3");
+    table.SetPickValue(QStringLiteral("MapType"), QStringLiteral("42"));
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("MapType_Pickup"), {}), "42") << "the bare code";
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("MapType"), 0), 42);
+    table.SetFieldText(QStringLiteral("MapType_Pickup"), items[0]);
+    EXPECT_EQ(table.GetFieldText(QStringLiteral("MapType"), {}), "1") << "the pick field writes its code";
+
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"dev$1\\i\\AI", "Dev 1, Ток фазы"},
+        {"dev$1\\u\\AI", "Dev 1, Моё напряжение"},
+        {"self\\pin$1\\DI", "Вход 1"},
+        {"dev$9\\x\\AI", "dev$9\\x\\AI"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        table.SetTag(QString::fromUtf8(c.name));
+        EXPECT_EQ(table.GetTag({}), QString::fromUtf8(c.name));
+        EXPECT_EQ(table.GetFieldText(QStringLiteral("TAGTXT"), {}), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(table.TagDisplayText(QStringLiteral("dev$1\\u\\AI"), false), "Моё напряжение");
+    EXPECT_EQ(table.FindTagByDisplayText(QStringLiteral("Dev 1, Моё напряжение")), "dev$1\\u\\AI");
+    EXPECT_EQ(table.FindTagByDisplayText(QStringLiteral("Вход 1")), "self\\pin$1\\DI");
+    EXPECT_EQ(table.FindTagByDisplayText(QStringLiteral("Напряжение")), "") << "the generated text is hidden";
+}
+
+TEST_F(TagSetTable, TheModelFollowsTheRecordsAndWritesThroughTheTable)
+{
+    TTagSetModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TTagSetDataSet& data = table.GetDataSet();
+    for (int reg : {10, 20, 30}) {
+        data.Append();
+        table.SetFieldInteger(QStringLiteral("Reg"), reg);
+        data.Post();
+    }
+    data.MoveTo(1);
+    data.Insert();
+    table.SetFieldInteger(QStringLiteral("Reg"), 15);
+    data.Post();
+    ASSERT_EQ(model.rowCount(), 4);
+    QStringList regs;
+    for (int row = 0; row < 4; ++row)
+        regs << model.index(row, 0).data().toString();
+    EXPECT_EQ(regs, QStringList({"10", "15", "20", "30"}));
+
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole), "Регистр");
+    EXPECT_EQ(model.headerData(5, Qt::Horizontal, TTagSetModel::BandRole), "Параметры");
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, TTagSetModel::PickItemsRole).toStringList(), items);
+    EXPECT_FALSE(model.flags(model.index(0, 5)) & Qt::ItemIsEditable) << "the signal is never typed";
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsUserCheckable);
+
+    EXPECT_TRUE(model.setData(model.index(2, 1), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(model.index(2, 1).data(Qt::CheckStateRole), Qt::Checked);
+    EXPECT_TRUE(model.setData(model.index(2, 3), items[1], Qt::EditRole));
+    EXPECT_EQ(model.index(2, 2).data().toString(), "3") << "the pick writes its code";
+    EXPECT_TRUE(model.setData(model.index(0, 0), QStringLiteral("2,5"), Qt::EditRole));
+    EXPECT_EQ(model.index(0, 0).data().toString(), "2.5");
+    EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("x"), Qt::EditRole));
+    EXPECT_EQ(data.State(), TTagSetDataSet::TState::Browse);
+
+    data.MoveTo(1);
+    data.Delete();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(data.RecNo(), 1);
+    data.Append();
+    data.Cancel();
+    EXPECT_EQ(model.rowCount(), 3) << "a cancelled append goes";
+    table.Clear();
+    EXPECT_EQ(model.rowCount(), 0);
+    table.Clear();
+    table.AddCheckColumn(1, QStringLiteral("N0"), true, Qt::AlignCenter, QStringLiteral("1"));
+    model.ColumnsChanged();
+    EXPECT_EQ(model.columnCount(), 8);
+}
