@@ -85,10 +85,17 @@ bool isTypeChosen(const QString& cell)
     return !type.isEmpty() && type != u'0';
 }
 
+// A section's lines as they are written, each ending in CR LF.
 struct TMapSection
 {
     QString Name;
-    QStringList Lines;
+    QString Lines;
+
+    void Add(QStringView line)
+    {
+        Lines += line;
+        Lines += QStringLiteral("\r\n");
+    }
 };
 
 } // namespace
@@ -265,9 +272,10 @@ QString TIECMapModel::LoadMap(const QString& text)
             const std::optional<qint64> id = readCount(key);
             if (!id || *id > INT_MAX)
                 return;
-            TWQTagInfo* tag = m_tags.FindByID(qint32(*id));
-            const int row = RowOf(tag);
+            const auto shown = m_rowOfId.find(qint32(*id));
+            const int row = shown != m_rowOfId.end() ? shown->second : -1;
             if (row < 0) {
+                const TWQTagInfo* tag = m_tags.FindByID(qint32(*id));
                 if (tag == nullptr ? ticks : tag->GroupIndex != kTagGroupSystem)
                     missing += QString::number(*id) + u',';
                 return;
@@ -310,7 +318,7 @@ QString TIECMapModel::LoadMap(const QString& text)
     for (size_t row = 0; row < m_rows.size(); ++row) {
         const TWQTagInfo& tag = *m_rows[row].Tag;
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO)
-            m_rows[row].Cells[kIECScale] = QString::number(tag.Power - deltas[row]);
+            m_rows[row].Cells[kIECScale] = QString::number(qint64(tag.Power) - deltas[row]);
     }
     return missing;
 }
@@ -324,11 +332,11 @@ QString TIECMapModel::UndoChanges(const QString& text)
 QStringList TIECMapModel::companions(const TWQTagInfo& tag) const
 {
     const qsizetype slash = tag.FullName.lastIndexOf(u'\\');
-    const QString last = tag.FullName.mid(slash + 1);
+    const QStringView last = QStringView(tag.FullName).mid(slash + 1);
     QStringList kinds;
-    if (last == QStringLiteral("DO"))
+    if (last == u"DO")
         kinds = {QStringLiteral("CMD"), QStringLiteral("CNT")};
-    else if (last == QStringLiteral("AO"))
+    else if (last == u"AO")
         kinds = {QStringLiteral("CMD")};
     QStringList ids;
     for (const QString& kind : kinds) {
@@ -375,7 +383,12 @@ TIECMapSave TIECMapModel::SaveMap() const
             result.Message = QStringLiteral("Не указаны обязательные параметры %1!").arg(what);
             return result;
         }
-        const auto line = [&](int section, const QString& value) { sections[size_t(section)].Lines << id + u'=' + value; };
+        const auto line = [&](int section, const QString& value) {
+            TMapSection& target = sections[size_t(section)];
+            target.Lines += id;
+            target.Lines += u'=';
+            target.Add(value);
+        };
         if (address >= 0)
             line(kAddress, QString::number(address));
         const auto type = [&](int section, int column) {
@@ -397,15 +410,20 @@ TIECMapSave TIECMapModel::SaveMap() const
             }
         }
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO) {
-            const int power = readInteger(row.Cells[kIECScale]).value_or(0);
+            bool ok = false;
+            qint64 power = row.Cells[kIECScale].trimmed().toLongLong(&ok);
+            if (!ok)
+                power = 0;
             if (power != tag.Power)
                 line(kScale, QString::number(tag.Power - power));
         }
         if (row.Cells[kIECBuffer].trimmed() == u'1')
             line(kBuffer, QStringLiteral("1"));
         if (row.Ticked || address > 0) {
-            QStringList& listed = sections[size_t(row.Ticked ? kTags : kDisabled)].Lines;
-            listed << id << companions(tag);
+            TMapSection& listed = sections[size_t(row.Ticked ? kTags : kDisabled)];
+            listed.Add(id);
+            for (const QString& companion : companions(tag))
+                listed.Add(companion);
         }
         for (int group = 0; group < 16; ++group)
             type(kGroup1 + group, kIECGroup1 + group);
@@ -414,8 +432,7 @@ TIECMapSave TIECMapModel::SaveMap() const
         if (section.Lines.isEmpty())
             continue;
         result.Text += u'[' + section.Name + QStringLiteral("]\r\n");
-        for (const QString& line : section.Lines)
-            result.Text += line + QStringLiteral("\r\n");
+        result.Text += section.Lines;
     }
     result.Ok = true;
     return result;
