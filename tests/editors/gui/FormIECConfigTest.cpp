@@ -145,3 +145,44 @@ TEST_F(FormIECConfig, CancelLeavesThePropertyAndUndoReloadsIt)
     property->Edit(&area);
     EXPECT_EQ(property->Text(), before);
 }
+
+TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSelection)
+{
+    TScopedGlobal<bool> extended(ExclusiveMode, true);
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->AcceptEditorResult("[Address]\r\n1=10\r\n[FrameFormat]\r\n1=36\r\n[Tags]\r\n1\r\n77\r\n78\r\n", 0);
+    boxes.AnswerNextDialog([this](QDialog& shown) {
+        EXPECT_EQ(boxes.Boxes().last().Text, "Данные теги не найдены в конфигурации контроллера: 77,78.");
+        EXPECT_EQ(boxes.Boxes().last().Caption, "Конфигурация сигналов");
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        QTreeView* view = dialog.Frame()->tlTags();
+        QItemSelectionModel* selection = view->selectionModel();
+
+        // One row: only the plain columns offer the value by sample.
+        view->setCurrentIndex(cellOf(dialog, 1, kIECGeneral));
+        dialog.UpdateMenu();
+        EXPECT_FALSE(dialog.mnuValueBySample->isEnabled());
+        EXPECT_FALSE(dialog.mnuRowBySample->isEnabled());
+        view->setCurrentIndex(cellOf(dialog, 1, kIECFormat));
+        dialog.UpdateMenu();
+        EXPECT_TRUE(dialog.mnuValueBySample->isEnabled());
+
+        // The DI row selected too: the DO sample's format goes to its own
+        // group only, its general interrogation to both.
+        selection->select(cellOf(dialog, 5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(cellOf(dialog, 2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.Frame()->Model()->setData(cellOf(dialog, 2, kIECGeneral), "3");
+        view->setCurrentIndex(cellOf(dialog, 2, kIECGeneral));
+        selection->select(cellOf(dialog, 5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(cellOf(dialog, 2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.UpdateMenu();
+        EXPECT_TRUE(dialog.mnuValueBySample->isEnabled());
+        EXPECT_TRUE(dialog.mnuRowBySample->isEnabled());
+        dialog.mnuValueBySample->trigger();
+        EXPECT_EQ(cellOf(dialog, 5, kIECGeneral).data(Qt::EditRole).toString(), "3");
+        EXPECT_EQ(cellOf(dialog, 5, kIECGeneral).data().toString(), "3 - Двухэлементная информация");
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
