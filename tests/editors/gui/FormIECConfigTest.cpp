@@ -186,3 +186,22 @@ TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSel
     });
     property->Edit(&area);
 }
+
+TEST_F(FormIECConfig, AReadOnlyMapShowsWithoutEditingOrOk)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->SetReadOnly(true);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        EXPECT_EQ(dialog.mnuUndo, nullptr);
+        const QModelIndex address = cellOf(dialog, 1, kIECAddress);
+        EXPECT_EQ(address.data().toString(), "10");
+        EXPECT_FALSE(address.flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(dialog.Frame()->Model()->setData(address, "5"));
+        EXPECT_EQ(address.data().toString(), "10");
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
