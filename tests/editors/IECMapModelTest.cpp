@@ -118,6 +118,7 @@ TEST_F(IECMapTest, SaveRefusesATickedRowWithoutMandatoryValues)
         {"", "", "(Адрес, формат)"},
         {"-1", "36", "(Адрес)"},
         {"4", " ", "(Формат)"},
+        {"4", "0", "(Формат)"},  // the clearing item is no format
     };
     for (const auto& c : cases) {
         TIECMapModel& m = model();

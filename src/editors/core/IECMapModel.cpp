@@ -374,9 +374,11 @@ TIECMapSave TIECMapModel::SaveMap() const
         const TWQTagInfo& tag = *row.Tag;
         const QString id = QString::number(tag.TagID);
         const qint64 address = Address(r);
-        const QString format = row.Cells[kIECFormat].trimmed();
-        if (row.Ticked && (address < 0 || format.isEmpty())) {
-            const QString what = address < 0 && format.isEmpty() ? QStringLiteral("(Адрес, формат)")
+        // "0" is the clearing item: a ticked row holding it has no format
+        // line, and its map would be refused at the next save.
+        const bool noFormat = !isTypeChosen(row.Cells[kIECFormat]);
+        if (row.Ticked && (address < 0 || noFormat)) {
+            const QString what = address < 0 && noFormat ? QStringLiteral("(Адрес, формат)")
                                  : address < 0                   ? QStringLiteral("(Адрес)")
                                                                  : QStringLiteral("(Формат)");
             result.ErrorRow = r;
@@ -443,7 +445,7 @@ void TIECMapModel::SetTicked(int row, bool ticked)
     TIECMapRow& state = m_rows[size_t(row)];
     state.Ticked = ticked;
     const TWQTagInfo& tag = *state.Tag;
-    if (state.Cells[kIECFormat].trimmed().isEmpty())
+    if (!isTypeChosen(state.Cells[kIECFormat]))
         state.Cells[kIECFormat] = QString::number(IECDefaultFormat(tag.TypeIndex));
     if (tag.TypeIndex == kTagTypeDO && !HasAddress(row) && isIECDevice(tag.DevicePart)) {
         const std::optional<int> address = numberAfterDollar(tag.ValueName);
@@ -501,7 +503,7 @@ bool TIECMapModel::GenerateAddresses(const std::vector<int>& rows, qint64 start,
         }
         setAddress(row, counter++);
         QString& format = m_rows[size_t(row)].Cells[kIECFormat];
-        if (format.trimmed().isEmpty())
+        if (!isTypeChosen(format))
             format = QString::number(IECDefaultFormat(m_rows[size_t(row)].Tag->TypeIndex));
     }
     return true;
