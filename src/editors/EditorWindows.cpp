@@ -1,5 +1,6 @@
 #include "EditorWindows.h"
 
+#include "FormIECConfig.h"
 #include "FormRIMTopology.h"
 #include "Globalv.h"
 #include "V730Config.h"
@@ -36,6 +37,7 @@ QObject* openRIMTopology(QMdiArea& area, TV730CustomProperty& property)
 
 void RegisterEditorWindows(QMdiArea& area)
 {
+    RegisterIECConfigEditor();
     ModelHost().RegisterChildWindow(TV730PlcTopologyProperty::WindowClass(),
                                     [&area](TV730CustomProperty& property, QObject*) {
                                         return openRIMTopology(area, property);

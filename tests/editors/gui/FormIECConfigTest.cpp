@@ -1,0 +1,207 @@
+// The IEC 104 signal map editor opened as a user opens it: the Edit of an
+// IEC 104 export's "Config" in the property inspector, through the model host.
+
+#include "../TagConfigFixture.h"
+#include "EditorWindows.h"
+#include "FormIECAddrGen.h"
+#include "FormIECConfig.h"
+#include "FrameTagsUnit.h"
+#include "IECAddressSet.h"
+#include "QtTestPrinters.h"
+#include "ScriptedDialogPresenter.h"
+#include "V730SignalMapProperties.h"
+#include "V730TypedNodes.h"
+#include "WQTagInfoList.h"
+
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+class FormIECConfig : public TagConfigTest
+{
+protected:
+    FormIECConfig()
+    {
+        PutLocal("exports/types.ini", "[exports/types/1]\r\ntype=4\r\n");
+        PutTags({"1=dev$3\\l$1\\i\\AI", "2=dev$3\\x\\DO", "3=dev$3\\x\\CMD", "4=dev$3\\x\\CNT", "5=dev$3\\y\\DI"});
+        PutController("/usr/moravel/cfg/exports/1.ini",
+                      "[/exports/cfg/1]\r\nname=x\r\n[/exports/cfg/1/Address]\r\n1=10\r\n"
+                      "[/exports/cfg/1/FrameFormat]\r\n1=36\r\n[/exports/cfg/1/Tags]\r\n1\r\n");
+        RegisterEditorWindows(area);
+    }
+
+    TV730IECDataProperty* Property()
+    {
+        TV730TypedDynListNode* task = config.GetExports()->GetItem(0);
+        auto* property = dynamic_cast<TV730IECDataProperty*>(task->FindProperty("Config"));
+        EXPECT_NE(property, nullptr);
+        return property;
+    }
+
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScopedIECAddressSet addresses;
+    TScriptedDialogPresenter boxes;
+    QMdiArea area;
+};
+
+QModelIndex cellOf(TfrmIECConfig& dialog, int id, int column)
+{
+    TTagTreeModel& tree = *dialog.Frame()->Model();
+    return tree.IndexOf(tree.TagList()->FindByID(id)->Node, dialog.TreeColumn(column));
+}
+
+} // namespace
+
+TEST_F(FormIECConfig, EditShowsTheMapChecksEditsAndWritesItOnOk)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    EXPECT_EQ(property->GetDisplayText(), "1 тегов");
+
+    boxes.AnswerNextDialog([this](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Warning);
+        EXPECT_EQ(dialog.windowTitle(), "Конфигурация сигналов");
+        EXPECT_EQ(tree.headerData(dialog.TreeColumn(kIECAddress), Qt::Horizontal).toString(), "Адрес");
+        EXPECT_EQ(tree.headerData(dialog.TreeColumn(kIECGroup16), Qt::Horizontal).toString(), "[16]");
+        EXPECT_TRUE(dialog.Frame()->tlTags()->isColumnHidden(dialog.TreeColumn(kIECApertureText)));
+        EXPECT_EQ(tree.TagList()->FindByID(1)->Node->Check, kNodeChecked);
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+        EXPECT_EQ(cellOf(dialog, 1, kIECFormat).data().toString(), "36 - ТИ короткий с меткой времени");
+        EXPECT_EQ(cellOf(dialog, 1, kIECAperture).data().toString(), "[0.001]");
+        EXPECT_EQ(cellOf(dialog, 1, kIECScale).data().toString(), "кА");
+        EXPECT_EQ(cellOf(dialog, 5, kIECAperture).data().toString(), "[есть апертура]");
+        EXPECT_EQ(dialog.mnuZRV, nullptr) << "hardware class 2 only";
+        EXPECT_EQ(dialog.mnuUndo->text(), "Убрать изменения");
+
+        // A used address is refused; a free one is taken.
+        EXPECT_FALSE(tree.setData(cellOf(dialog, 5, kIECAddress), "10"));
+        EXPECT_EQ(boxes.Boxes().last().Text, "Адрес 10 уже используется!");
+        tree.setData(cellOf(dialog, 5, kIECAddress), "11");
+        EXPECT_EQ(cellOf(dialog, 5, kIECAddress).data().toString(), "11");
+        EXPECT_TRUE(IECUsedAddresses().IsUsed(11));
+
+        // Ticking the DO gives it the default format but no address: OK
+        // refuses and the dialog stays with that row focused.
+        tree.setData(tree.IndexOf(tree.TagList()->FindByID(2)->Node), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(cellOf(dialog, 2, kIECFormat).data(Qt::EditRole).toString(), "30");
+        EXPECT_EQ(cellOf(dialog, 2, kIECAddress).data().toString(), "");
+        EXPECT_EQ(cellOf(dialog, 2, kIECAddress).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 255, 128));
+        dialog.OkButton()->click();
+        EXPECT_EQ(boxes.Boxes().last().Text, "Не указаны обязательные параметры (Адрес)!");
+        EXPECT_EQ(dialog.Frame()->FocusedNode()->Record->TagID, 2);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+        // Numbering the ticked rows from 12 gives the DO its address.
+        boxes.AnswerNextDialog([](QDialog& numbering) {
+            auto& generator = dynamic_cast<TfrmIECAddrGen&>(numbering);
+            EXPECT_EQ(generator.txtBaseAddr->value(), 1);
+            EXPECT_TRUE(generator.chkEmptyOnly->isChecked());
+            generator.txtBaseAddr->setValue(12);
+            return int(QDialog::Accepted);
+        });
+        dialog.mnuGenerate->trigger();
+        EXPECT_EQ(cellOf(dialog, 2, kIECAddress).data().toString(), "12");
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+
+        dialog.show();
+        QTest::qWait(0);
+        const QString keep = qEnvironmentVariable("OVX_SCREENSHOT");
+        if (!keep.isEmpty())
+            dialog.grab().save(keep);
+        dialog.OkButton()->click();
+        return dialog.result();
+    });
+    property->Edit(&area);
+    EXPECT_EQ(property->Text(), "[Address]\r\n1=10\r\n5=11\r\n2=12\r\n[FrameFormat]\r\n1=36\r\n2=30\r\n"
+                                "[tags]\r\n1\r\n2\r\n3\r\n4\r\n[TagDisable]\r\n5\r\n");
+    EXPECT_EQ(property->GetDisplayText(), "3 тегов");
+}
+
+TEST_F(FormIECConfig, CancelLeavesThePropertyAndUndoReloadsIt)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    const QString before = property->Text();
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        tree.setData(cellOf(dialog, 1, kIECAddress), "-1");
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "");
+        EXPECT_FALSE(IECUsedAddresses().IsUsed(10));
+        dialog.mnuUndo->trigger();
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+        EXPECT_TRUE(IECUsedAddresses().IsUsed(10));
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+    EXPECT_EQ(property->Text(), before);
+}
+
+TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSelection)
+{
+    TScopedGlobal<bool> extended(ExclusiveMode, true);
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->AcceptEditorResult("[Address]\r\n1=10\r\n[FrameFormat]\r\n1=36\r\n[Tags]\r\n1\r\n77\r\n78\r\n", 0);
+    boxes.AnswerNextDialog([this](QDialog& shown) {
+        EXPECT_EQ(boxes.Boxes().last().Text, "Данные теги не найдены в конфигурации контроллера: 77,78.");
+        EXPECT_EQ(boxes.Boxes().last().Caption, "Конфигурация сигналов");
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        QTreeView* view = dialog.Frame()->tlTags();
+        QItemSelectionModel* selection = view->selectionModel();
+
+        // One row: only the plain columns offer the value by sample.
+        view->setCurrentIndex(cellOf(dialog, 1, kIECGeneral));
+        dialog.UpdateMenu();
+        EXPECT_FALSE(dialog.mnuValueBySample->isEnabled());
+        EXPECT_FALSE(dialog.mnuRowBySample->isEnabled());
+        view->setCurrentIndex(cellOf(dialog, 1, kIECFormat));
+        dialog.UpdateMenu();
+        EXPECT_TRUE(dialog.mnuValueBySample->isEnabled());
+
+        // The DI row selected too: the DO sample's format goes to its own
+        // group only, its general interrogation to both.
+        selection->select(cellOf(dialog, 5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(cellOf(dialog, 2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.Frame()->Model()->setData(cellOf(dialog, 2, kIECGeneral), "3");
+        view->setCurrentIndex(cellOf(dialog, 2, kIECGeneral));
+        selection->select(cellOf(dialog, 5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(cellOf(dialog, 2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dialog.UpdateMenu();
+        EXPECT_TRUE(dialog.mnuValueBySample->isEnabled());
+        EXPECT_TRUE(dialog.mnuRowBySample->isEnabled());
+        dialog.mnuValueBySample->trigger();
+        EXPECT_EQ(cellOf(dialog, 5, kIECGeneral).data(Qt::EditRole).toString(), "3");
+        EXPECT_EQ(cellOf(dialog, 5, kIECGeneral).data().toString(), "3 - Двухэлементная информация");
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
+
+TEST_F(FormIECConfig, AReadOnlyMapShowsWithoutEditingOrOk)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->SetReadOnly(true);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+        EXPECT_EQ(dialog.mnuUndo, nullptr);
+        const QModelIndex address = cellOf(dialog, 1, kIECAddress);
+        EXPECT_EQ(address.data().toString(), "10");
+        EXPECT_FALSE(address.flags() & Qt::ItemIsEditable);
+        EXPECT_FALSE(dialog.Frame()->Model()->setData(address, "5"));
+        EXPECT_EQ(address.data().toString(), "10");
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
