@@ -8,6 +8,7 @@
 #include "ScriptedDialogPresenter.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -249,6 +250,51 @@ TEST_F(MassUpdateModelTest, ClosingMidRunStopsAndSignalsAfterReturn)
     EXPECT_EQ(m_host.Selected, QStringList {kIdA});
     EXPECT_FALSE(m_model.TimerWork.isActive());
     EXPECT_TRUE(bare(m_general).contains(QStringLiteral("[CLOSED] Инструмент обновления закрыт.")));
+}
+
+TEST_F(MassUpdateModelTest, StopWakesTheRemoteCheckWait)
+{
+    WriteFileBytes(m_dir.filePath(QStringLiteral("x.txt")), "x");
+    m_model.ScriptHost().QueryWaitMs = 60000;
+    m_model.ScriptText = QStringLiteral("if SendFileIfNeed('x.txt', '/usr') then UpdateIsOK;");
+    m_model.FocusedRow = rowOf(kIdA);
+    QTimer::singleShot(100, [this] { m_model.ActionStopExecute(); });
+    QElapsedTimer clock;
+    clock.start();
+    m_boxes.AnswerNextBox(IDYES);
+    m_model.RunSelected(QStringLiteral("Запуск сценария для контроллера"));
+    EXPECT_LT(clock.elapsed(), 10000);
+    const auto& a = m_model.Row(rowOf(kIdA));
+    EXPECT_EQ(a.State, kMassUpdateError);
+    EXPECT_TRUE(a.Message.endsWith(QStringLiteral("Обновление прервано оператором!"))) << a.Message.toStdString();
+}
+
+TEST_F(MassUpdateModelTest, AnimationCyclesTheRunningRowOnly)
+{
+    m_model.SetRowResult(0, kMassUpdateRunLast, {});
+    m_model.TimerAnimateSelected.start();
+    m_model.TimerAnimateSelectedTimer();
+    EXPECT_EQ(m_model.Row(0).State, kMassUpdateRunFirst);
+    m_model.TimerAnimateSelectedTimer();
+    EXPECT_EQ(m_model.Row(0).State, kMassUpdateRunFirst + 1);
+    m_model.SetRowResult(0, kMassUpdateOK, {});
+    m_model.TimerAnimateSelectedTimer();
+    EXPECT_EQ(m_model.Row(0).State, kMassUpdateOK);
+    EXPECT_FALSE(m_model.TimerAnimateSelected.isActive());
+}
+
+TEST_F(MassUpdateModelTest, ReplacedRegistryIsReadAgainAndMarksComeBackByName)
+{
+    markAll();
+    m_model.setData(m_model.index(rowOf(kIdB), TMassUpdateModel::ColProcess), Qt::Unchecked, Qt::CheckStateRole);
+    m_model.RegistryReplaced();
+    EXPECT_EQ(m_model.Row(rowOf(kIdA)).Mark, QStringLiteral("True"));
+    EXPECT_EQ(m_model.Row(rowOf(kIdB)).Mark, QStringLiteral("False"));
+    // Marks kept in the settings file by name.
+    WriteFileBytes(m_model.SettingsFile(), Encode1251(QStringLiteral("[Selected]\r\nГамма=True\r\n")));
+    m_model.FillControllerList(true, true);
+    ASSERT_EQ(m_model.rowCount(), 1);
+    EXPECT_EQ(m_model.Row(0).GUID, kIdC);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "MassUpdateModel.h"
 #include "MassUpdateTestHost.h"
 #include "MassUpdateTestUnit.h"
+#include "MD5.h"
 #include "ProfileIniFile.h"
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
@@ -322,6 +323,20 @@ TEST_F(MassUpdateScriptHostTest, ShellFileOperations)
     EXPECT_FALSE(H::ShellFileDelete(QString()));
     EXPECT_FALSE(H::ShellFileDelete(QStringLiteral("/")));
     EXPECT_FALSE(H::ShellFileCopy(package(QStringLiteral("src/deep")), QString()));
+}
+
+TEST_F(MassUpdateScriptHostTest, StaleAnswerOfAnEarlierCheckDoesNotCount)
+{
+    // No console: the controller never answers, but an old answer that
+    // would match lies in its /tmp.
+    writeLocal(QStringLiteral("same.txt"), "same");
+    controller().PutFile(QStringLiteral("/tmp/UFInfo.txt"),
+                         Md5DigestToHex(Md5OfFile(package(QStringLiteral("same.txt"))), {}).toLatin1()
+                             + " */usr/same.txt\n4\n");
+    const QStringList lines = run(QStringLiteral("if SendFileIfNeed('same.txt', '/usr') then UpdateIsOK;"));
+    EXPECT_EQ(lines, QStringList {QStringLiteral("[OK-SEND] \"/same.txt\" -> \"/usr\"")});
+    EXPECT_EQ(controller().CallCount(FakeController::Op::DeleteFile), 1);
+    EXPECT_EQ(controller().FileBytes(QStringLiteral("/usr/same.txt")), QByteArray("same"));
 }
 
 } // namespace
