@@ -1,6 +1,7 @@
 #include "MassUpdateModel.h"
 
 #include "DialogService.h"
+#include "MassUpdateScriptHost.h"
 #include "MassUpdateTestHost.h"
 #include "ProfileIniFile.h"
 #include "PumpUntil.h"
