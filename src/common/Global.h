@@ -400,6 +400,16 @@ public:
     virtual void Preview() = 0;
 };
 
+// What a list window offers for writing its whole list to a workbook without
+// being shown: it reads its data itself. An extension ".xlsx" (any case)
+// gives an XLSX workbook, any other an XLS one.
+class IWorkbookExport
+{
+public:
+    virtual ~IWorkbookExport() = default;
+    virtual bool ExportToXlsx(const QString& path) = 0;
+};
+
 // ---- Device plug-ins --------------------------------------------------------
 
 // One tool that a plug-in offers. The images are image file data (PNG, for

@@ -333,3 +333,11 @@ TScriptUnit ClassesUnit()
     addHashtable(unit, QStringLiteral("TStringHashtable"), QStringLiteral("String"));
     return unit;
 }
+
+QStringList* ScriptStringsLines(TScriptObject* object)
+{
+    if (!object)
+        return nullptr;
+    auto* strings = dynamic_cast<TStringsHost*>(object->HostObject());
+    return strings ? &strings->lines : nullptr;
+}

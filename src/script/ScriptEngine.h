@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -208,6 +209,10 @@ private:
     std::atomic<bool> m_stop {false};
     bool m_running = false;
 };
+
+// The lines of a script object of the class TStrings or a descendant, for
+// host routines that fill a list the script passed; null for any other.
+QStringList* ScriptStringsLines(TScriptObject* object);
 
 // A QObject so that what keeps a pointer to the engine (the editor's code
 // completion) hears of its destruction.

@@ -44,6 +44,14 @@ QWidget* TWindowRegistry::Instance(const QString& className, const QString& argu
     return found != m_instances.end() ? found->second.data() : nullptr;
 }
 
+std::unique_ptr<QWidget> TWindowRegistry::CreateUnshown(const QString& className, const QString& argument) const
+{
+    const auto factory = m_factories.find(className);
+    if (factory == m_factories.end())
+        return {};
+    return std::unique_ptr<QWidget>(factory->second(TWindowRequest {&m_owner, {}, argument}));
+}
+
 QWidget* TWindowRegistry::Open(const QString& className, TWindowOpening opening, const QString& caption,
                                const QString& argument)
 {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 class QMdiArea;
@@ -51,6 +52,9 @@ public:
     // new window's caption. Returns the window shown, or null.
     QWidget* Open(const QString& className, TWindowOpening opening, const QString& caption = {},
                   const QString& argument = {});
+    // A new window of a registered class that is neither shown, placed nor
+    // kept (the caller frees it); null without a factory.
+    std::unique_ptr<QWidget> CreateUnshown(const QString& className, const QString& argument = {}) const;
     // The kept instance; null when none is alive.
     QWidget* Instance(const QString& className, const QString& argument = {}) const;
 

@@ -139,6 +139,8 @@ bool FakeController::SendFile(const QString& localFolder, const QString& remoteF
         return false;
     const QByteArray bytes = readAll(SafeJoinName(localFolder, fileName));
     writeAll(LocalPath(remoteFolder + fileName), bytes);
+    if (AfterSend)
+        AfterSend(remoteFolder + fileName);
     return true;
 }
 

@@ -106,6 +106,10 @@ public:
     QStringList Archives() const { return m_archives; }
     QStringList ConverterForms() const { return m_converterForms; }
 
+    // Called after a file was sent, with its controller path: a test plays
+    // what the controller does with it (runs a console command file).
+    std::function<void(const QString& controllerPath)> AfterSend;
+
     // The connection the fake reports; tests change it freely.
     quint8 AccessInterface = 2;
     quint8 AccessProtocol = 1;
