@@ -11,6 +11,8 @@
 #include "V730TypedNodes.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QSet>
 
 #include <algorithm>
@@ -691,7 +693,7 @@ QString TDeviceListModel::displayText(const TRow& row, int column) const
 QVariant TDeviceListModel::background(const TRow& row, int column) const
 {
     if (row.Cells[colEnabled] != "1")
-        return QVariant();  // the view paints disabled rows in its light 3D colour
+        return QGuiApplication::palette().color(QPalette::Midlight);
     if (row.EmptyConfig)
         return kErrorColor;
     if (row.StateCategory != 0 && m_stateColor)

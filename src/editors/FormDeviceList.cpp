@@ -195,7 +195,7 @@ void TfrmDeviceList::afterLoad(bool loaded)
     m_updateTime->setText(TDateTime::Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     m_typeDelegate->Items() = m_model->TypeItems();
     m_tags->SetModified(false);
-    m_grid->resizeColumnToContents(TDeviceListModel::colOrder);
+    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
 }
 
 void TfrmDeviceList::updateColumns()
@@ -221,7 +221,8 @@ int TfrmDeviceList::FocusedRow() const
 
 void TfrmDeviceList::focusRow(int row)
 {
-    const QModelIndex index = m_model->index(row, TDeviceListModel::colDescription);
+    // The first column, so that focusing a row never scrolls the grid sideways.
+    const QModelIndex index = m_model->index(row, TDeviceListModel::colOrder);
     if (!index.isValid())
         return;
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
