@@ -115,3 +115,54 @@ TEST_F(FormDeviceListTest, ClosingAskOnlyInLocalModeAndAFailedWriteKeepsTheWindo
     boxes.AnswerNextBox(IDNO);
     EXPECT_TRUE(window.close());
 }
+
+TEST(FrameTagsEditMerge, OneRecordPerSignalWithJoinedDescriptionsAndMixedTicks)
+{
+    struct TSource
+    {
+        const char* Name;
+        const char* Description;
+        quint8 Check;
+    };
+    auto fill = [](TWQTagInfoList& list, std::initializer_list<TSource> records) {
+        for (const TSource& source : records) {
+            auto record = std::make_unique<TWQTagInfo>();
+            record->FullName = QString::fromUtf8(source.Name);
+            list.ParseTagName(nullptr, *record);
+            record->UserDescription = QString::fromUtf8(source.Description);
+            record->CheckState = source.Check;
+            list.Add(record.release());
+        }
+    };
+    TWQTagInfoList first, second, third;
+    fill(first, {{"dev$1\\f\\AI", "Частота", kTagChecked}, {"dev$1\\i\\AI", "", kTagChecked}});
+    fill(second, {{"dev$2\\f\\AI", "Частота сети", kTagUnchecked}, {"dev$2\\i\\AI", "Сила тока", kTagChecked}});
+    fill(third, {{"dev$3\\f\\AI", "Частота сети", kTagChecked}});
+    first.FindByParts("", "i", "AI")->Description = "Ток фазы";  // generated only
+    const std::vector<TWQTagInfoList*> sources = {&first, &second, &third};
+    std::unique_ptr<TWQTagInfoList> merged = TframeTagsEdit::Merge(sources);
+    ASSERT_EQ(merged->Count(), 2);
+    TWQTagInfo* frequency = merged->FindByParts("", "f", "AI");
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->UserDescription, "Частота, Частота сети");  // the repeat once
+    EXPECT_EQ(frequency->CheckState, kTagCheckNone);
+    EXPECT_EQ(frequency->TagID, 0);
+    TWQTagInfo* current = merged->FindByParts("", "i", "AI");
+    ASSERT_NE(current, nullptr);
+    // The first device has only the generated description: it still leads.
+    EXPECT_EQ(current->UserDescription, "Ток фазы, Сила тока");
+    EXPECT_EQ(current->CheckState, kTagChecked);
+
+    TframeTagsEdit::SpreadTick(sources, *frequency, true);
+    for (TWQTagInfoList* list : sources)
+        EXPECT_EQ(list->FindByParts("", "f", "AI")->CheckState, kTagChecked);
+}
+
+TEST_F(FormDeviceListTest, AModifiedWindowClosesWithoutAQuestionOnAController)
+{
+    TfrmDeviceList window(config);
+    window.show();
+    window.Model()->SetPoll({rowOf(window, "3")}, false);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
