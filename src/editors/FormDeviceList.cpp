@@ -352,11 +352,10 @@ void TfrmDeviceList::Refresh()
 
 void TfrmDeviceList::Write()
 {
-    // An open editor commits before the rows are written.
-    m_grid->setFocus();
-    if (QWidget* editor = m_grid->indexWidget(m_grid->currentIndex()))
-        editor->clearFocus();
-    setFocus();
+    // An open editor commits when it loses the focus, before the rows are
+    // written.
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_grid->isAncestorOf(focused))
+        m_pages->setFocus();
     if (m_model->Write())
         m_tags->SetModified(false);
 }
