@@ -143,6 +143,8 @@ int main(int argc, char** argv)
         protocol = std::make_unique<TV730Protocol>(facadeServices(mainWindow));
         mainWindow.Services().SetFacade(protocol.get());
         RegisterEditorWindows(*mainWindow.MdiArea());
+        mainWindow.RegisterWindowFactory(QStringLiteral("TfrmDeviceList"),
+                                         [](const TWindowRequest&) { return OpenDeviceList(); });
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

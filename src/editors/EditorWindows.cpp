@@ -1,5 +1,6 @@
 #include "EditorWindows.h"
 
+#include "FormDeviceList.h"
 #include "FormIECConfig.h"
 #include "FormRIMTopology.h"
 #include "Globalv.h"
@@ -42,4 +43,17 @@ void RegisterEditorWindows(QMdiArea& area)
                                     [&area](TV730CustomProperty& property, QObject*) {
                                         return openRIMTopology(area, property);
                                     });
+}
+
+QWidget* OpenDeviceList()
+{
+    if (CurrentConfig == nullptr)
+        return nullptr;
+    auto* window = new TfrmDeviceList(*CurrentConfig);
+    if (!window->Loaded()) {
+        delete window;
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
 }

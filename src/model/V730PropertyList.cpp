@@ -1,5 +1,8 @@
 #include "V730PropertyList.h"
 
+#include "V730Nodes.h"
+#include "V730TypedNodes.h"
+
 #include <algorithm>
 
 TV730PropertyList::TV730PropertyList(bool readOnly) : m_readOnly(readOnly)
@@ -145,4 +148,23 @@ TV730PropertyList* TTempPropsList::FindById(const QString& id) const
 {
     const auto found = m_items.find(id);
     return found == m_items.end() ? nullptr : found->second.Props.get();
+}
+
+void TTempPropsList::SaveList(TV730List& list)
+{
+    Clear();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TV730Node* node = list.GetItem(i);
+        const auto* typed = dynamic_cast<const TV730TypedDynListNode*>(node);
+        Add(node->Id(), typed ? typed->Description() : QString(), node->CloneProperties());
+    }
+}
+
+void TTempPropsList::RestoreList(TV730List& list)
+{
+    for (int i = 0; i < list.GetCount(); ++i) {
+        TV730Node* node = list.GetItem(i);
+        if (const TV730PropertyList* saved = FindById(node->Id()))
+            node->AssignProperties(*saved);
+    }
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class TV730List;
+
 // The property bag of a configuration object: it owns the properties, finds
 // them by name (any case), keeps them in display order (by group, then by
 // caption, both without regard to case: the sort prefixes of groups and
@@ -98,8 +100,16 @@ public:
     void Add(const QString& id, const QString& description, std::unique_ptr<TV730PropertyList> props);
     void Clear() { m_items.clear(); }
     int GetCount() const { return int(m_items.size()); }
+    // The saved items by Id.
+    const std::map<QString, TTempPropsListItem>& Items() const { return m_items; }
     // The saved bag of that Id, or null.
     TV730PropertyList* FindById(const QString& id) const;
+    // Replaces the store by a copy of every node's bag, with the node's
+    // description when it has one.
+    void SaveList(TV730List& list);
+    // Hands the saved values back to the nodes by Id; a node added since the
+    // snapshot has no bag and keeps its values.
+    void RestoreList(TV730List& list);
 
 private:
     std::map<QString, TTempPropsListItem> m_items;

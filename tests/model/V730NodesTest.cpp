@@ -219,3 +219,31 @@ TEST_F(V730Nodes, AListThatBelongsToANodeNamesItsFilesAfterTheOwner)
     PutControllerText("/usr/moravel/cfg/sub/auth.ini", "[sub/cfg/auth]\r\nnextid=4\r\n");
     EXPECT_EQ(users->NextId(), "4");
 }
+
+TEST_F(V730Nodes, TempPropsListPutsTheSnapshotBackAndLeavesLaterNodesAlone)
+{
+    PutControllerText(kListFile,
+                      "[links/list]\r\nnextid=3\r\n"
+                      "[links/list/1]\r\norder=1\r\nspeed=1200\r\n"
+                      "[links/list/2]\r\norder=2\r\nspeed=9600\r\n");
+    auto list = linkList();
+    TTempPropsList snapshot;
+    snapshot.Add("stale", "", std::make_unique<TV730PropertyList>());
+    snapshot.SaveList(*list);
+    EXPECT_EQ(snapshot.GetCount(), 2);  // the stale bag went with Clear
+    ASSERT_NE(snapshot.FindById("2"), nullptr);
+    EXPECT_EQ(snapshot.FindById("2")->Get("speed").GetValue(), QVariant("9600"));
+    EXPECT_EQ(snapshot.Items().at("1").Description, "");  // not a typed node
+
+    // The snapshot is a copy: editing the nodes leaves it as it was.
+    list->FindById("1")->SetValue("speed", "19200");
+    list->FindById("2")->SetValue("speed", "4800");
+    EXPECT_EQ(snapshot.FindById("1")->Get("speed").GetValue(), QVariant("1200"));
+    TV730DynListNode* added = list->AddItem();
+    added->SetValue("speed", "300");
+
+    snapshot.RestoreList(*list);
+    EXPECT_EQ(list->FindById("1")->GetValue("speed"), QVariant("1200"));
+    EXPECT_EQ(list->FindById("2")->GetValue("speed"), QVariant("9600"));
+    EXPECT_EQ(added->GetValue("speed"), QVariant("300"));
+}

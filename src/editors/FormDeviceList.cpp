@@ -1,0 +1,391 @@
+#include "FormDeviceList.h"
+
+#include "DateUtils.h"
+#include "DeviceInfo.h"
+#include "DeviceListModel.h"
+#include "DialogService.h"
+#include "FormAddDevices.h"
+#include "FrameTagsEditUnit.h"
+#include "FrameV730PropertiesUnit.h"
+#include "Globalv.h"
+#include "ImageColumnDelegate.h"
+#include "InputText.h"
+#include "MessageBoxes.h"
+#include "V730Config.h"
+#include "V730ErrorBox.h"
+#include "V730Exception.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
+    : QWidget(owner),
+      m_config(config),
+      m_model(new TDeviceListModel(config, this)),
+      m_devName(new QLabel(this)),
+      m_updateTime(new QLabel(this)),
+      m_splitter(new QSplitter(this)),
+      m_grid(new QTreeView(m_splitter)),
+      m_pages(new QTabWidget(m_splitter)),
+      m_portTab(nullptr),
+      m_deviceProperties(new TframeProperties(m_pages)),
+      m_tags(new TframeTagsEdit(m_pages)),
+      m_portProperties(new TframeProperties(m_pages)),
+      m_typeDelegate(new TImageColumnDelegate(this)),
+      m_portDelegate(new TImageColumnDelegate(this)),
+      m_selectionTimer(new QTimer(this)),
+      m_menu(new QMenu(this))
+{
+    setWindowTitle(QStringLiteral("Список устройств"));
+    setObjectName(QStringLiteral("frmDeviceList"));
+    resize(1000, 560);
+
+    for (QLabel* panel : {m_devName, m_updateTime}) {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setAutoFillBackground(true);
+        panel->setBackgroundRole(QPalette::Mid);
+        panel->setContentsMargins(4, 2, 4, 2);
+    }
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_devName, 1);
+    top->addWidget(m_updateTime);
+
+    m_grid->setModel(m_model);
+    m_grid->setRootIsDecorated(false);
+    m_grid->setItemsExpandable(false);
+    m_grid->setUniformRowHeights(true);
+    m_grid->setAlternatingRowColors(false);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::SelectedClicked);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_grid->setItemDelegateForColumn(TDeviceListModel::colType, m_typeDelegate);
+    m_grid->setItemDelegateForColumn(TDeviceListModel::colLinkName, m_portDelegate);
+    m_grid->header()->setStretchLastSection(false);
+
+    m_pages->addTab(m_deviceProperties, QStringLiteral("Устройство"));
+    m_pages->addTab(m_tags, QStringLiteral("Данные"));
+    m_pages->addTab(m_portProperties, QStringLiteral("Порт"));
+    m_portTab = m_portProperties;
+    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(m_pages);
+    m_splitter->setStretchFactor(0, 73);
+    m_splitter->setStretchFactor(1, 27);
+    m_splitter->setSizes({730, 270});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(top);
+    layout->addWidget(m_splitter, 1);
+
+    m_selectionTimer->setSingleShot(true);
+    m_selectionTimer->setInterval(100);
+    connect(m_selectionTimer, &QTimer::timeout, this, &TfrmDeviceList::RefreshFrames);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_selectionTimer->start(); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { m_selectionTimer->start(); });
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        updateMenu();
+        m_menu->popup(m_grid->viewport()->mapToGlobal(at));
+    });
+    connect(m_grid, &QTreeView::pressed, this, [this](const QModelIndex& index) {
+        // The port choices are those of the row's device type.
+        if (index.column() == TDeviceListModel::colLinkName)
+            m_portDelegate->Items() = m_model->PortChoices(index.row());
+    });
+
+    m_model->SetErrorReporter([this](const QString& context, const std::exception& error) {
+        const auto* own = dynamic_cast<const EVX730Excetion*>(&error);
+        EVX730Excetion shown(own ? own->Message() : QString::fromUtf8(error.what()));
+        ShowV730Error(this, shown, context);
+    });
+    m_model->OnBeforeRowDataFreed = [this] { clearFrames(); };
+    m_model->OnFramesChanged = [this] { m_selectionTimer->start(); };
+    m_model->OnPortChanged = [this] { m_selectionTimer->start(); };
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { updateColumns(); });
+
+    buildMenu();
+    m_loaded = m_model->Load(true);
+    afterLoad(m_loaded);
+    if (m_loaded && m_model->rowCount() > 0) {
+        focusRow(0);
+        m_grid->setFocus();
+    }
+}
+
+TfrmDeviceList::~TfrmDeviceList()
+{
+    clearFrames();
+}
+
+void TfrmDeviceList::buildMenu()
+{
+    struct TItem
+    {
+        const char* Name;
+        QString Caption;
+        QKeySequence Shortcut;
+        void (TfrmDeviceList::*Run)();
+    };
+    const TItem items[] = {
+        {"mnuAdd", QStringLiteral("Добавить"), QKeySequence(Qt::ALT | Qt::Key_Insert), &TfrmDeviceList::AddOne},
+        {"mnuAddMany", QStringLiteral("Добавить несколько"), {}, &TfrmDeviceList::AddMany},
+        {"mnuDelete", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+         &TfrmDeviceList::DeleteSelected},
+        {"mnuPast", QStringLiteral("Вставить значения из буфера обмена"), QKeySequence(Qt::CTRL | Qt::Key_V),
+         &TfrmDeviceList::PasteFromClipboard},
+        {"mnuUndo", QStringLiteral("Убрать изменения "), QKeySequence(Qt::CTRL | Qt::Key_Z), &TfrmDeviceList::Undo},
+        {"mnuSelectAll", QStringLiteral("Выделить всё"), QKeySequence(Qt::CTRL | Qt::Key_A),
+         &TfrmDeviceList::SelectAll},
+        {"mnuFind", QStringLiteral("Найти"), QKeySequence(Qt::CTRL | Qt::Key_F), &TfrmDeviceList::FindFirst},
+        {"mnuFindNext", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), &TfrmDeviceList::FindNext},
+    };
+    for (const TItem& item : items) {
+        QAction* action = m_menu->addAction(item.Caption);
+        action->setObjectName(QString::fromLatin1(item.Name));
+        action->setShortcut(item.Shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, item.Run);
+        m_grid->addAction(action);
+    }
+    Action("mnuFindNext")->setEnabled(false);
+    m_menu->addSeparator();
+    QAction* check = m_menu->addAction(QStringLiteral("Установить \"Опрос\" для выделенных"));
+    check->setObjectName(QStringLiteral("mnuCheckSelected"));
+    connect(check, &QAction::triggered, this, [this] { m_model->SetPoll(SelectedRows(), true); });
+    QAction* uncheck = m_menu->addAction(QStringLiteral("Снять \"Опрос\" для выделенных"));
+    uncheck->setObjectName(QStringLiteral("mnuUncheckSelected"));
+    connect(uncheck, &QAction::triggered, this, [this] { m_model->SetPoll(SelectedRows(), false); });
+    QAction* types = m_menu->addAction(QStringLiteral("Установить тип по образцу"));
+    types->setObjectName(QStringLiteral("mnuSetTypes"));
+    connect(types, &QAction::triggered, this, &TfrmDeviceList::SetTypes);
+}
+
+QAction* TfrmDeviceList::Action(const QString& name) const
+{
+    return m_menu->findChild<QAction*>(name);
+}
+
+void TfrmDeviceList::updateMenu()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    const QString clip = QApplication::clipboard()->text();
+    Action("mnuPast")->setEnabled(current.isValid() && TDeviceListModel::CanPasteInto(current.column()) &&
+                                  !clip.trimmed().isEmpty());
+    Action("mnuSetTypes")->setEnabled(m_model->CanSetTypesByPattern(FocusedRow(), SelectedRows()));
+}
+
+void TfrmDeviceList::afterLoad(bool loaded)
+{
+    m_grid->setColumnHidden(TDeviceListModel::colState, false);
+    updateColumns();
+    m_devName->setText(loaded ? m_config.GetControllerName() + " - " + m_config.GetSelfDescription() : QString());
+    m_updateTime->setText(TDateTime::Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    m_typeDelegate->Items() = m_model->TypeItems();
+    m_tags->SetModified(false);
+    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void TfrmDeviceList::updateColumns()
+{
+    for (int column = 0; column < TDeviceListModel::kColumnCount; ++column)
+        m_grid->setColumnHidden(column, !m_model->IsColumnVisible(column));
+}
+
+QList<int> TfrmDeviceList::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TfrmDeviceList::FocusedRow() const
+{
+    const QModelIndex current = m_grid->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TfrmDeviceList::focusRow(int row)
+{
+    // The first column, so that focusing a row never scrolls the grid sideways.
+    const QModelIndex index = m_model->index(row, TDeviceListModel::colOrder);
+    if (!index.isValid())
+        return;
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    m_grid->scrollTo(index);
+}
+
+void TfrmDeviceList::clearFrames()
+{
+    m_deviceProperties->Clear();
+    m_tags->Clear();
+    m_portProperties->Clear();
+}
+
+void TfrmDeviceList::RefreshFrames()
+{
+    m_selectionTimer->stop();
+    const QList<int> rows = SelectedRows();
+    m_deviceProperties->BeginUpdate();
+    m_deviceProperties->Clear();
+    m_tags->BeginUpdate();
+    m_tags->Clear();
+    for (int row : rows) {
+        if (TDeviceInfo* info = m_model->RowInfo(row)) {
+            m_deviceProperties->AddPropertyList(info->Properties());
+            m_tags->AddTagList(&info->TagInfo());
+        }
+    }
+    m_tags->EndUpdate();
+    m_deviceProperties->EndUpdate();
+    showPortProperties(rows);
+}
+
+void TfrmDeviceList::showPortProperties(const QList<int>& rows)
+{
+    bool isModem = false;
+    TV730PropertyList* port = rows.isEmpty() ? nullptr : m_model->CommonPortProperties(rows, isModem);
+    m_portProperties->Clear();
+    const int tab = m_pages->indexOf(m_portTab);
+    if (port == nullptr) {
+        if (m_pages->currentIndex() == tab)
+            m_pages->setCurrentIndex(0);
+        m_pages->setTabVisible(tab, false);
+        return;
+    }
+    port->SetOnChange([this](TV730CustomProperty&) { m_model->SetModified(true); });
+    m_portProperties->ShowPropertyList(port);
+    m_pages->setTabText(tab, isModem ? QStringLiteral("Модем") : QStringLiteral("Порт"));
+    m_pages->setTabVisible(tab, true);
+}
+
+void TfrmDeviceList::AddOne()
+{
+    const int row = m_model->AddRow();
+    const QModelIndex type = m_model->index(row, TDeviceListModel::colType);
+    m_grid->selectionModel()->setCurrentIndex(type, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(type);
+    m_grid->edit(type);
+}
+
+void TfrmDeviceList::AddMany()
+{
+    TfrmAddDevices dialog(m_config, this);
+    dialog.SetCount(1);
+    dialog.SetTypeItems(m_model->TypeItems());
+    if (CurrentDialogPresenter().ExecDialog(dialog) != QDialog::Accepted)
+        return;
+    if (m_model->AddRows(dialog.TypeText(), dialog.Count(), dialog.Info()))
+        updateColumns();
+}
+
+void TfrmDeviceList::DeleteSelected()
+{
+    const QList<int> rows = SelectedRows();
+    if (!rows.isEmpty())
+        m_model->DeleteRows(rows);
+}
+
+void TfrmDeviceList::PasteFromClipboard()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_model->Paste(current.column(), current.row(), QApplication::clipboard()->text());
+}
+
+void TfrmDeviceList::Undo()
+{
+    afterLoad(m_model->Load(false));
+}
+
+void TfrmDeviceList::SelectAll()
+{
+    m_grid->selectAll();
+    m_selectionTimer->start();
+}
+
+void TfrmDeviceList::FindFirst()
+{
+    QString text = m_findText;
+    if (!InputTextQuery(QStringLiteral("Поиск"), QStringLiteral("Строка для поиска"), text) || text.isEmpty())
+        return;
+    m_findText = text;
+    Action("mnuFindNext")->setEnabled(true);
+    FindNext();
+}
+
+void TfrmDeviceList::FindNext()
+{
+    const int found = m_model->Find(m_findText, FocusedRow());
+    if (found >= 0)
+        focusRow(found);
+}
+
+void TfrmDeviceList::SetTypes()
+{
+    m_model->SetTypesByPattern(FocusedRow(), SelectedRows());
+}
+
+void TfrmDeviceList::Refresh()
+{
+    const int focused = FocusedRow();
+    const bool loaded = m_model->Refresh();
+    afterLoad(loaded);
+    focusRow(focused >= 0 && focused < m_model->rowCount() ? focused : 0);
+    RefreshFrames();
+}
+
+void TfrmDeviceList::Write()
+{
+    // An open editor commits when it loses the focus, before the rows are
+    // written.
+    if (QWidget* focused = QApplication::focusWidget(); focused && m_grid->isAncestorOf(focused))
+        m_pages->setFocus();
+    if (m_model->Write())
+        m_tags->SetModified(false);
+}
+
+bool TfrmDeviceList::modified() const
+{
+    return m_model->Modified() || m_tags->Modified();
+}
+
+void TfrmDeviceList::closeEvent(QCloseEvent* event)
+{
+    if (!LocalConfigMode || !modified()) {
+        event->accept();
+        return;
+    }
+    const int answer = MessageBoxText(this, QStringLiteral("Предупреждение!!!"),
+                                      QStringLiteral("Записать сделанные изменения?"),
+                                      MB_YESNOCANCEL | MB_ICONWARNING);
+    if (answer == IDYES) {
+        // Only a write that succeeded lets the window go; the write itself
+        // showed why it failed.
+        if (!m_model->Write()) {
+            event->ignore();
+            return;
+        }
+        m_tags->SetModified(false);
+        event->accept();
+    } else if (answer == IDNO) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Global.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QTreeView;
+class TDeviceListModel;
+class TframeProperties;
+class TframeTagsEdit;
+class TImageColumnDelegate;
+class TV730Config;
+
+// The devices of the configuration in a grid, with the properties, signals
+// and port of the selected devices beside it. The rows are working copies
+// that Write puts into the configuration.
+class TfrmDeviceList final : public QWidget, public IChildFormCommands
+{
+    Q_OBJECT
+
+public:
+    TfrmDeviceList(TV730Config& config, QWidget* owner = nullptr);
+    ~TfrmDeviceList() override;
+
+    // False when the first load failed (the window is then of no use).
+    bool Loaded() const { return m_loaded; }
+    TDeviceListModel* Model() const { return m_model; }
+
+    QTreeView* tlDevices() const { return m_grid; }
+    QTabWidget* pgBuildData() const { return m_pages; }
+    TframeProperties* DeviceProperties() const { return m_deviceProperties; }
+    TframeTagsEdit* Tags() const { return m_tags; }
+    TframeProperties* PortProperties() const { return m_portProperties; }
+    QLabel* pnlDevName() const { return m_devName; }
+    QLabel* pnlUpdateTime() const { return m_updateTime; }
+    QMenu* mnuDevices() const { return m_menu; }
+    QAction* Action(const QString& name) const;
+
+    // IChildFormCommands
+    void Refresh() override;
+    void Write() override;
+    void SaveAs(TChildSaveFormat) override {}
+    void Print() override {}
+    void Preview() override {}
+
+    // The grid's selection, in row order; the focused row or -1.
+    QList<int> SelectedRows() const;
+    int FocusedRow() const;
+    // Shows the selected rows in the side frames (after the selection timer).
+    void RefreshFrames();
+
+    void AddOne();
+    void AddMany();
+    void DeleteSelected();
+    void PasteFromClipboard();
+    void Undo();
+    void SelectAll();
+    void FindFirst();
+    void FindNext();
+    void SetTypes();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenu();
+    void updateMenu();
+    void afterLoad(bool loaded);
+    void showPortProperties(const QList<int>& rows);
+    void focusRow(int row);
+    void updateColumns();
+    void clearFrames();
+    bool modified() const;
+
+    TV730Config& m_config;
+    TDeviceListModel* m_model;
+    QLabel* m_devName;
+    QLabel* m_updateTime;
+    QSplitter* m_splitter;
+    QTreeView* m_grid;
+    QTabWidget* m_pages;
+    QWidget* m_portTab;
+    TframeProperties* m_deviceProperties;
+    TframeTagsEdit* m_tags;
+    TframeProperties* m_portProperties;
+    TImageColumnDelegate* m_typeDelegate;
+    TImageColumnDelegate* m_portDelegate;
+    QTimer* m_selectionTimer;
+    QMenu* m_menu;
+    QString m_findText;
+    bool m_loaded = false;
+};

@@ -1,0 +1,73 @@
+#include "DeviceInfo.h"
+
+#include "DateUtils.h"
+#include "V730PropertyList.h"
+#include "V730ScalarProperties.h"
+#include "V730TagList.h"
+
+#include <cmath>
+
+void SetChangeTimeToday(TV730PropertyList& properties)
+{
+    if (auto* changeTime = dynamic_cast<TV730DateTimeProperty*>(properties.Find(QStringLiteral("changetime"))))
+        changeTime->SetAsDateTime(TDateTime(std::floor(TDateTime::Now().Value())));
+}
+
+TDeviceInfo::TDeviceInfo(TV730Config* config) : m_config(config)
+{
+}
+
+TDeviceInfo::~TDeviceInfo() = default;
+
+void TDeviceInfo::SetProperties(std::unique_ptr<TV730PropertyList> properties)
+{
+    if (properties.get() == m_properties.get())
+        return;
+    if (properties && m_properties)
+        properties->AssignValues(m_properties.get());
+    m_properties = std::move(properties);
+}
+
+void TDeviceInfo::SetTagsSet(std::unique_ptr<TV730TagsSet> set)
+{
+    if (set.get() != m_tagsSet.get()) {
+        // Without a previous set the new one keeps its own states: a first
+        // set carries the device's (or the type's) ticks.
+        if (set && m_tagsSet) {
+            writeTicksBack();
+            for (int i = 0; i < set->GetCount(); ++i) {
+                TV730SimpleTag* tag = set->GetItem(i);
+                const TV730SimpleTag* old = m_tagsSet->FindByName(tag->Name());
+                tag->SetState(old ? old->State() : quint8(kTagOn));
+            }
+        }
+        m_tagsSet = std::move(set);
+    }
+    m_tagInfo.Clear();
+    if (m_tagsSet)
+        m_tagInfo.LoadFromTagsSet(m_config, *m_tagsSet);
+}
+
+TV730TagsSet* TDeviceInfo::GetTagsSet()
+{
+    writeTicksBack();
+    return m_tagsSet.get();
+}
+
+std::unique_ptr<TV730TagsSet> TDeviceInfo::TakeTagsSet()
+{
+    writeTicksBack();
+    m_tagInfo.Clear();
+    return std::move(m_tagsSet);
+}
+
+void TDeviceInfo::writeTicksBack()
+{
+    if (!m_tagsSet)
+        return;
+    for (int i = 0; i < m_tagInfo.Count(); ++i) {
+        const TWQTagInfo* record = m_tagInfo.GetItem(i);
+        if (TV730SimpleTag* tag = m_tagsSet->FindByName(record->FullName))
+            tag->SetState(record->CheckState);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "WQTagInfoList.h"
+
+#include <memory>
+
+class TV730Config;
+class TV730PropertyList;
+class TV730TagsSet;
+
+// Sets a "changetime" property of the bag, when it has one, to today
+// (whole days): a device gets a new type today.
+void SetChangeTimeToday(TV730PropertyList& properties);
+
+// The working copy of one device that a row of the device list (or the
+// add-devices dialog) edits until it is written: its property bag, its
+// signal set and the readable records of those signals, whose ticks are the
+// user's.
+class TDeviceInfo
+{
+public:
+    explicit TDeviceInfo(TV730Config* config);
+    ~TDeviceInfo();
+    TDeviceInfo(const TDeviceInfo&) = delete;
+    TDeviceInfo& operator=(const TDeviceInfo&) = delete;
+
+    TV730PropertyList* Properties() const { return m_properties.get(); }
+    // A new bag takes the values of the bag it replaces.
+    void SetProperties(std::unique_ptr<TV730PropertyList> properties);
+
+    // A new set takes the ticks of the set it replaces (the user's ticks
+    // included); a signal the old set lacks is on. The records are rebuilt.
+    void SetTagsSet(std::unique_ptr<TV730TagsSet> set);
+    // The set with the records' ticks written back; null without a set.
+    TV730TagsSet* GetTagsSet();
+    // As GetTagsSet, handing the set over; the records are cleared.
+    std::unique_ptr<TV730TagsSet> TakeTagsSet();
+
+    TWQTagInfoList& TagInfo() { return m_tagInfo; }
+
+private:
+    void writeTicksBack();
+
+    TV730Config* m_config;
+    std::unique_ptr<TV730PropertyList> m_properties;
+    std::unique_ptr<TV730TagsSet> m_tagsSet;
+    TWQTagInfoList m_tagInfo;
+};
