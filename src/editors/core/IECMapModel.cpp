@@ -268,7 +268,7 @@ QString TIECMapModel::LoadMap(const QString& text)
     // whose key is a number of a row.
     const auto readSection = [&](const QString& section, bool ticks,
                                  const std::function<void(int row, QStringView value)>& fn) {
-        ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value) {
+        ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
             const std::optional<qint64> id = readCount(key);
             if (!id || *id > INT_MAX)
                 return;
