@@ -4,6 +4,8 @@
 #include "QtTestPrinters.h"
 #include "ScriptTestUnit.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -180,26 +182,32 @@ TEST_F(ScriptLimits, DeepCallsInsideDeepExpressionsEndWithStackOverflow)
     EXPECT_EQ(out.last(), QStringLiteral("998"));
 }
 
-// A chain of 100,000 objects, each held only by the one before it (through
+// A chain of 20,000 objects, each held only by the one before it (through
 // a field, or a list's item), goes when its head is let go and when the run
-// ends, without recursing link by link.
+// ends, without recursing link by link: on a worker thread's 256 KiB stack,
+// which the recursion would overflow many times over.
 TEST_F(ScriptLimits, LongChainsOfObjectsGoWithoutOverflow)
 {
     const char* chains[] = {
         "type TNode = class\n  Next: TNode;\n  Host: TTracked;\nend;\nvar H, T, N: TNode; I: Integer;\n"
         "H := TNode.Create; T := H;\n"
-        "for I := 1 to 100000 do begin N := TNode.Create; N.Host := TTracked.Create; T.Next := N; T := N; end;\nT := nil;\n",
+        "for I := 1 to 20000 do begin N := TNode.Create; N.Host := TTracked.Create; T.Next := N; T := N; end;\nT := nil;\n",
         "var H, T, N: TList; I: Integer;\nH := TList.Create; T := H;\n"
-        "for I := 1 to 100000 do begin N := TList.Create; N.Add(TTracked.Create); T.Add(N); T := N; end;\nT := nil; N := nil;\n",
+        "for I := 1 to 20000 do begin N := TList.Create; N.Add(TTracked.Create); T.Add(N); T := N; end;\nT := nil; N := nil;\n",
     };
-    for (const char* chain : chains) {
-        out.clear();
-        EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("H := nil;\nOut(1);")).State, EScriptRunState::Finished) << chain;
-        EXPECT_EQ(out, QStringList {QStringLiteral("1")});
-        EXPECT_EQ(live, 0);
-        EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("Out(2);")).State, EScriptRunState::Finished) << chain;
-        EXPECT_EQ(live, 0);
-    }
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (const char* chain : chains) {
+            out.clear();
+            EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("H := nil;\nOut(1);")).State, EScriptRunState::Finished) << chain;
+            EXPECT_EQ(out, QStringList {QStringLiteral("1")});
+            EXPECT_EQ(live, 0);
+            EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("Out(2);")).State, EScriptRunState::Finished) << chain;
+            EXPECT_EQ(live, 0);
+        }
+    }));
+    worker->setStackSize(256 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(60000)));
 }
 
 TEST_F(ScriptLimits, EachRunStartsFromFreshVariables)
