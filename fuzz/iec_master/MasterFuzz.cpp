@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +62,14 @@ struct TInput
     size_t pos = 0;
     bool More() const { return pos < size; }
     uint8_t Next() { return pos < size ? data[pos++] : 0; }
+    // At most n of the bytes left.
+    QByteArray Take(size_t n)
+    {
+        n = std::min(n, size - pos);
+        QByteArray bytes(reinterpret_cast<const char*>(data + pos), qsizetype(n));
+        pos += n;
+        return bytes;
+    }
 };
 
 } // namespace
@@ -104,9 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int key = (op >> 3) & 0x03;
         switch (op & 0x07) {
         case 0: {
-            const size_t length = std::min<size_t>(in.Next() % 64, size - in.pos);
-            master.ProcessASDU(QByteArray(reinterpret_cast<const char*>(data + in.pos), qsizetype(length)), key);
-            in.pos += length;
+            const size_t length = in.Next() % 64;
+            master.ProcessASDU(in.Take(length), key);
             break;
         }
         case 1:

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the script engine as Windows-1251 text: the
 // compiler must report at most one message with a position inside the text
 // (or just past it); a program that compiles runs under a step limit of
-// 10,000 and small memory limits, with a unit that stops, writes var
+// 10,000, small memory limits and the usual call depth (so that deep
+// recursion meets the stack guard), with a unit that stops, writes var
 // arguments and hands objects back; then the symbol tables are walked as
 // code completion walks them.
 
@@ -82,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.StepLimit = 10000;
     options.MaxStringLength = 1 << 12;
     options.MaxItemCount = 256;
-    options.MaxCallDepth = 64;
     const TScriptRunResult r = program->Execute(options);
     check(r.State != EScriptRunState::Failed || !r.Message.Text().isEmpty());
     return 0;

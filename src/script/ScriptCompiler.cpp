@@ -317,6 +317,14 @@ void TScriptCompiler::typeSection()
 
 TTypeSymbol* TScriptCompiler::parseType()
 {
+    // Array and record types nest as statements do.
+    ++m_depth;
+    checkDepth();
+    struct TLeave
+    {
+        int& depth;
+        ~TLeave() { --depth; }
+    } leave {m_depth};
     const TPos pos = here();
     switch (m_tok.kind) {
     case ETok::Array: return arrayType();

@@ -554,7 +554,9 @@ PExpr TScriptCompiler::symbolExpr(TSymbol* sym, const QString& name, TPos pos, T
 
 void TScriptCompiler::postfix(TDesignator& d)
 {
-    for (;;) {
+    // Each member, index or call of a chain (A.B[1].C ...) nests the tree one
+    // level deeper.
+    for (TChainDepth chain(m_depth);; ++m_depth, checkDepth()) {
         if (at(ETok::Dot)) {
             PExpr object = resolve(std::move(d));
             d = TDesignator();
@@ -615,6 +617,8 @@ void TScriptCompiler::postfix(TDesignator& d)
                 }
                 if (!accept(ETok::Comma))
                     break;
+                ++m_depth;
+                checkDepth();
             }
             expect(ETok::RBracket, "]");
             d.expr = std::move(current);

@@ -3,6 +3,8 @@
 #include "FloatSpec.h"
 #include "V730Exception.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <limits>
 #include <new>
@@ -101,6 +103,39 @@ void TValueStack::Release(TMark mark, TValue* frame, size_t n)
 }
 
 // ---- the run ----
+
+namespace {
+
+constexpr quintptr kStackBudget = quintptr(2) << 20;
+
+// The lowest address of the calling thread's stack (for the main thread,
+// where its growth limit ends), once per thread; 0 when the system does not
+// tell.
+quintptr stackLow()
+{
+    thread_local const quintptr low = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return quintptr(0);
+        void* address = nullptr;
+        size_t size = 0;
+        const bool known = pthread_attr_getstack(&attr, &address, &size) == 0;
+        pthread_attr_destroy(&attr);
+        return known ? reinterpret_cast<quintptr>(address) : quintptr(0);
+    }();
+    return low;
+}
+
+} // namespace
+
+TStackBudget::TStackBudget()
+{
+    const quintptr here = reinterpret_cast<quintptr>(__builtin_frame_address(0));
+    quintptr budget = kStackBudget;
+    if (const quintptr low = stackLow(); low != 0 && low < here)
+        budget = std::min(budget, (here - low) / 2);
+    m_floor = here > budget ? here - budget : 0;
+}
 
 TRunContext::TRunContext(TScriptProgram& p, const TScriptExecuteOptions& o) : program(p), options(o), stopFlag(p.m_stop)
 {
@@ -597,7 +632,7 @@ struct TFrameGuard
 {
     TFrameGuard(TRunContext& r, size_t n, TPos pos) : run(r), mark(r.stack.Mark()), size(n)
     {
-        if (r.depth >= r.options.MaxCallDepth)
+        if (r.depth >= r.options.MaxCallDepth || r.stackBudget.Spent())
             ThrowScriptError(EScriptText::StackOverflow, pos);
         frame = r.stack.Push(n);
         ++r.depth;

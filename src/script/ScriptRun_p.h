@@ -60,6 +60,21 @@ private:
 
 struct TScriptBody;
 
+// How far down the thread's stack a run may reach: the C++ recursion under
+// nested calls, statements and expressions has no fixed size per level
+// (sanitizers alone triple it), so the run measures the stack itself.
+class TStackBudget
+{
+public:
+    // From the caller's frame: at most 2 MiB, and never more than half of
+    // what the thread's stack has left below it.
+    TStackBudget();
+    bool Spent() const { return reinterpret_cast<quintptr>(__builtin_frame_address(0)) < m_floor; }
+
+private:
+    quintptr m_floor;
+};
+
 struct TRunContext
 {
     TRunContext(TScriptProgram& program, const TScriptExecuteOptions& options);
@@ -87,6 +102,7 @@ struct TRunContext
     TValue* fp = nullptr;
     TValueStack stack;
     int depth = 0;
+    TStackBudget stackBudget;
     std::vector<EScriptException*> handling;
 
 private:

@@ -46,6 +46,44 @@ TValue TValue::Copy() const
     return *this;
 }
 
+namespace {
+
+// What the releases nested in the running one hand over to its loop.
+struct TReleaseQueue
+{
+    std::vector<std::shared_ptr<TScriptRef>> refs;
+    std::vector<std::unique_ptr<TScriptHostObject>> hosts;
+};
+
+thread_local TReleaseQueue* t_releasing = nullptr;
+
+} // namespace
+
+void ReleaseValues(std::vector<TValue>& values, std::unique_ptr<TScriptHostObject> host)
+{
+    TReleaseQueue own;
+    TReleaseQueue& queue = t_releasing ? *t_releasing : own;
+    for (TValue& v : values)
+        if (v.ref && v.ref.use_count() == 1)
+            queue.refs.push_back(std::move(v.ref));
+    if (host)
+        queue.hosts.push_back(std::move(host));
+    if (&queue != &own)
+        return;
+    t_releasing = &own;
+    // A host object goes in its own step: what it holds comes back here.
+    while (!own.refs.empty() || !own.hosts.empty()) {
+        if (!own.hosts.empty()) {
+            std::unique_ptr<TScriptHostObject> h = std::move(own.hosts.back());
+            own.hosts.pop_back();
+        } else {
+            std::shared_ptr<TScriptRef> r = std::move(own.refs.back());
+            own.refs.pop_back();
+        }
+    }
+    t_releasing = nullptr;
+}
+
 QString TScriptObject::ClassName() const
 {
     return m_class->Name();

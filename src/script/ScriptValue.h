@@ -92,8 +92,14 @@ public:
     std::shared_ptr<TScriptRef> ref;
 };
 
+// Lets go of what the values refer to. A chain a script built (each object
+// held only by the one before it) goes link by link in one loop: freed by
+// recursion, a long chain would overflow the stack.
+void ReleaseValues(std::vector<TValue>& values, std::unique_ptr<TScriptHostObject> host = {});
+
 struct TArrayData : TScriptRef
 {
+    ~TArrayData() override { ReleaseValues(items); }
     std::vector<TValue> items;
     qint64 low = 0;
     bool isStatic = false;
@@ -101,6 +107,7 @@ struct TArrayData : TScriptRef
 
 struct TRecordData : TScriptRef
 {
+    ~TRecordData() override { ReleaseValues(fields); }
     std::vector<TValue> fields;
 };
 
@@ -118,6 +125,7 @@ class TScriptObject : public TScriptRef
 {
 public:
     TScriptObject(TClassSymbol* cls, std::unique_ptr<TScriptHostObject> host) : m_class(cls), m_host(std::move(host)) {}
+    ~TScriptObject() override { ReleaseValues(m_fields, std::move(m_host)); }
 
     TClassSymbol* Class() const { return m_class; }
     QString ClassName() const;

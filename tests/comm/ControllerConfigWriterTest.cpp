@@ -287,6 +287,8 @@ TEST_F(ConfigWriter, AFailingStepWritesNoFile)
          "types.ini"},
         {"device name leaving its folder", [] { Devices[2].FileName = "a/b.ini"; }, "a/b.ini"},
         {"a line planted in a description", [] { Devices[0].Description = "x\r\ny=1"; }, "description"},
+        {"a character Windows-1251 cannot carry", [] { Devices[1].Description = "Счётчик \u4e2d"; },
+         "В тексте есть символы, которых нет в кодировке Windows-1251"},
         {"a line planted in a scenario", [] { Services[1].OffScenarios = {"1", "ATH\r\n[x]"}; }, "/srv/cfg/gprs/scenoff"},
         {"a short signal of an output slot", [] { Devices[0].ZRVScanner.Modules[1].Tags[0].Name = "zrv$1\\slot$2"; },
          "Индекс списка вне границ"},

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,6 +187,28 @@ TEST_F(LocalLinkTest, FailedPackLeavesPreviousFile)
     ASSERT_TRUE(QDir().mkpath(Path("c.vx730cfg.zip/blocker")));
     EXPECT_EQ(link.Commit(), -7);
     EXPECT_EQ(ReadFileBytes(Path("c.vx730cfg")), before);
+}
+
+// An earlier run left its archive beside the file; this run's write fails
+// (a socket in the folder cannot be read, whoever runs the test): the commit
+// fails, and neither the stale archive nor a half-written one takes the
+// configuration's place.
+TEST_F(LocalLinkTest, FailedPackBesideAnOldArchiveKeepsTheConfiguration)
+{
+    MakeZip(Path("c.vx730cfg"), {{"a.ini", "before"}});
+    MakeZip(Path("c.vx730cfg.zip"), {{"a.ini", "from an earlier run"}});
+    const QByteArray before = ReadFileBytes(Path("c.vx730cfg"));
+    TLocalLink link(Path("c.vx730cfg"));
+    WriteFileBytes(Path("a.ini"), "after");
+    ASSERT_EQ(link.SendFile(LocalFolder(), "/", "a.ini", false), 0);
+    RunTool(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])"),
+             link.GetTempFolder() + QStringLiteral("/unreadable")},
+            {});
+    ASSERT_TRUE(QFileInfo::exists(link.GetTempFolder() + QStringLiteral("/unreadable")));
+    EXPECT_EQ(link.Commit(), -7);
+    EXPECT_EQ(ReadFileBytes(Path("c.vx730cfg")), before);
+    EXPECT_EQ(ZipListing(Path("c.vx730cfg")), "\na.ini=before\n");
 }
 
 TEST_F(LocalLinkTest, CommitKeepsTheModeOfTheReplacedFileOrGivesANewFileTheUmaskDefault)

@@ -216,6 +216,35 @@ TEST_F(V730ConfigRestore, EntriesOutsideTheBackupsFoldersAreLoggedAndNeverUpload
     EXPECT_TRUE(log.contains("Файл архива не относится к конфигурации и не записывается: bin/tool"));
 }
 
+// Of the controller's /etc a backup carries /etc/ppp/ alone: any other entry
+// under "etc/" is refused when the archive is unpacked, before the first
+// upload, and never reaches the controller; the rest of the backup goes.
+TEST_F(V730ConfigRestore, EntriesUnderEtcOutsidePppAreRefusedBeforeAnyUpload)
+{
+    const char* outside[] = {"etc/passwd", "etc/pppoe/secrets", "etc/init.d/rcS", "etc/ppp.conf"};
+    TFiles files = VX730Backup();
+    for (const char* entry : outside)
+        files[entry] = "x";
+    const QString archive = Zip(files);
+    {
+        // The first upload fails: by then every refusal is in the log.
+        controller.FailNext(FakeController::Op::SendFile, EVX730Excetion("отказ"));
+        TV730ConfigRestore restore(config);
+        FailureOf([&] { restore.RestoreFromArchive(archive); });
+        EXPECT_EQ(controller.CallCount(FakeController::Op::SendFile), 1);
+        for (const char* entry : outside)
+            EXPECT_TRUE(log.contains(QStringLiteral("Файл архива не относится к конфигурации и не записывается: ") + entry))
+                << entry;
+    }
+    TV730ConfigRestore restore(config);
+    ASSERT_TRUE(restore.RestoreFromArchive(archive));
+    EXPECT_EQ(controller.FileBytes("/etc/ppp/options"), QByteArray("lock"));
+    for (const char* entry : outside)
+        EXPECT_FALSE(controller.Exists(QStringLiteral("/") + entry)) << entry;
+    EXPECT_FALSE(controller.Exists("/etc/pppoe"));
+    EXPECT_FALSE(controller.Exists("/etc/init.d"));
+}
+
 TEST_F(V730ConfigRestore, AHostileArchiveIsRefusedBeforeAnyUpload)
 {
     const struct

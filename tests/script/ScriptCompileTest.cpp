@@ -93,6 +93,41 @@ TEST(ScriptCompile, NestingBeyondTheLimitIsRefused)
     EXPECT_TRUE(RunScript(chain + u';').compileMessage.contains(QStringLiteral("Слишком глубокая вложенность")));
 }
 
+// Forms that nest without end, each 100,000 deep: the compiler refuses them
+// with its message at the level where the limit is passed, and the next
+// script compiles and runs.
+TEST(ScriptCompile, DeepNestingOfEveryFormIsRefusedWithItsPosition)
+{
+    constexpr int kDeep = 100000;
+    auto repeated = [](const char* text, int n) { return QString::fromUtf8(text).repeated(n); };
+    const struct
+    {
+        const char* form;
+        QString script;
+    } cases[] = {
+        {"parentheses", QStringLiteral("var X: Integer;\nX := ") + repeated("(", kDeep) + u'1' + repeated(")", kDeep) + u';'},
+        {"begin", QStringLiteral("var X: Integer;\nif True then ") + repeated("begin ", kDeep) + QStringLiteral("X := 1") + repeated(" end", kDeep) + u';'},
+        {"unary operators", QStringLiteral("var X: Integer;\nX := ") + repeated("-", kDeep) + QStringLiteral("1;")},
+        {"index chain", QStringLiteral("var S: String;\nS := 'a';\nS := S") + repeated("[1]", kDeep) + u';'},
+        {"index list", QStringLiteral("var S: String;\nS := 'a';\nS := S[1") + repeated(", 1", kDeep) + QStringLiteral("];")},
+        {"member chain", QStringLiteral("type T = class\n  N: T;\nend;\nvar A: T;\nA := A") + repeated(".N", kDeep) + u';'},
+        {"array types", QStringLiteral("var A: ") + repeated("array of ", kDeep) + QStringLiteral("Integer;")},
+        {"record types", QStringLiteral("var A: ") + repeated("record F: ", kDeep) + QStringLiteral("Integer") + repeated("; end", kDeep) + u';'},
+        {"array literals", QStringLiteral("var X: Integer;\nX := Length(") + repeated("[", kDeep) + repeated("]", kDeep) + QStringLiteral(");")},
+    };
+    for (const auto& c : cases) {
+        const TScriptOutcome o = RunScript(c.script);
+        EXPECT_TRUE(o.compileMessage.startsWith(QStringLiteral("Синтаксическая ошибка: Слишком глубокая вложенность [строка: ")))
+            << c.form << ": " << o.compileMessage.toStdString();
+    }
+    const TScriptOutcome after = RunScript(QStringLiteral("Out(1 + (2 * 3));"));
+    EXPECT_EQ(after.compileMessage, QString());
+    EXPECT_EQ(after.out, QStringList {QStringLiteral("7")});
+    // Where the limit is passed: the 202nd parenthesis of the first case.
+    const TScriptOutcome parens = RunScript(cases[0].script);
+    EXPECT_EQ(parens.compileMessage, QStringLiteral("Синтаксическая ошибка: Слишком глубокая вложенность [строка: 2, столбец: 205]"));
+}
+
 TEST(ScriptCompile, ProgramFormsAndClosingBlock)
 {
     const TScriptOutcome o = RunScript(QStringLiteral(

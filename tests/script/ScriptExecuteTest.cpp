@@ -48,7 +48,7 @@ TEST(ScriptExecute, Strings)
         {"parts read the old value", "var S: String;\nS := 'ab';\nS := S + S + S;\nOut(S);", "ababab"},
         {"a routine changes it", "var S: String;\nfunction F: String; begin S := 'x'; Result := '!'; end;\nS := 'ab';\nS := S + F;\nOut(S);", "ab!"},
         {"ord chr 1251", "Out(Ord('Я')); Out(Chr(192)); Out(Ord('€')); Out(Ord('中'));", "223|А|136|63"},
-        {"copy", "Out(Copy('abcdef', 0, 2)); Out(Copy('abcdef', 5, 10)); Out(Copy('abc', 4, 1)); Out(Copy('abc', 2, 0));", "ab|ef||"},
+        {"copy", "Out(Copy('abcdef', 0, 2)); Out(Copy('abcdef', 5, 10)); Out(Copy('abc', 4, 1)); Out(Copy('abc', 2, 0)); Out(Copy('abc', 3, 1));", "ab|ef|||c"},
         {"pos", "Out(Pos('', 'abc')); Out(Pos('c', 'abc')); Out(Pos('x', 'abc'));", "0|3|0"},
         {"delete insert", "var S: String;\nS := 'abcdef';\nDelete(S, 2, 2);\nOut(S);\nInsert('XY', S, 2);\nOut(S);\nInsert('!', S, 100);\nOut(S);", "adef|aXYdef|aXYdef!"},
         {"trim", "Out('[' + Trim(#9' a '#13) + ']'); Out('[' + TrimLeft('  a ') + ']'); Out('[' + TrimRight(' a  ') + ']');", "[a]|[a ]|[ a]"},

@@ -4,6 +4,8 @@
 #include "QtTestPrinters.h"
 #include "ScriptTestUnit.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -150,6 +152,62 @@ TEST_F(ScriptLimits, MemoryAndDepthLimits)
     }
     // Within the limits the same scripts run.
     EXPECT_EQ(run(QStringLiteral("var A: array of Integer;\nSetLength(A, 100);"), options).State, EScriptRunState::Finished);
+}
+
+// The recursion under nested calls is bounded by the stack it takes, not
+// only by the number of calls: 1,000 calls, each inside 100 nested
+// parentheses, end with the engine's error at the call where the stack ran
+// out, and the engine goes on.
+TEST_F(ScriptLimits, DeepCallsInsideDeepExpressionsEndWithStackOverflow)
+{
+    const QString prefix = QStringLiteral("function F(N: Integer): Integer; begin if N = 0 then Result := 0 else Result := ");
+    const QString nested = QStringLiteral("1 + (").repeated(100);
+    const QString script = prefix + nested + QStringLiteral("F(N - 1)") + QString(100, u')')
+                           + QStringLiteral("; end;\nOut(F(999));");
+    const TScriptRunResult r = run(script);
+    EXPECT_EQ(r.State, EScriptRunState::Failed);
+    EXPECT_EQ(r.Message.AsInfo(), QStringLiteral("Ошибка при выполнении: Переполнение стека вызовов [строка: 1, столбец: %1]")
+                                      .arg(prefix.size() + nested.size() + 1));
+    EXPECT_TRUE(out.isEmpty());
+    // Unwound to a handler, the script goes on from there.
+    const QString head = script.section(u'\n', 0, 0);
+    EXPECT_EQ(run(head + QStringLiteral("\ntry\n  Out(F(999));\nexcept\n  Out('caught');\nend;\nOut(F(3));")).State,
+              EScriptRunState::Finished);
+    EXPECT_EQ(out, (QStringList {QStringLiteral("caught"), QStringLiteral("300")}));
+    // 1,000 plain calls stay within both limits.
+    EXPECT_EQ(run(QStringLiteral("function F(N: Integer): Integer; begin if N = 0 then Result := 0 else Result := F(N - 1) + 1; end;\n"
+                                 "Out(F(998));"))
+                  .State,
+              EScriptRunState::Finished);
+    EXPECT_EQ(out.last(), QStringLiteral("998"));
+}
+
+// A chain of 20,000 objects, each held only by the one before it (through
+// a field, or a list's item), goes when its head is let go and when the run
+// ends, without recursing link by link: on a worker thread's 256 KiB stack,
+// which the recursion would overflow many times over.
+TEST_F(ScriptLimits, LongChainsOfObjectsGoWithoutOverflow)
+{
+    const char* chains[] = {
+        "type TNode = class\n  Next: TNode;\n  Host: TTracked;\nend;\nvar H, T, N: TNode; I: Integer;\n"
+        "H := TNode.Create; T := H;\n"
+        "for I := 1 to 20000 do begin N := TNode.Create; N.Host := TTracked.Create; T.Next := N; T := N; end;\nT := nil;\n",
+        "var H, T, N: TList; I: Integer;\nH := TList.Create; T := H;\n"
+        "for I := 1 to 20000 do begin N := TList.Create; N.Add(TTracked.Create); T.Add(N); T := N; end;\nT := nil; N := nil;\n",
+    };
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        for (const char* chain : chains) {
+            out.clear();
+            EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("H := nil;\nOut(1);")).State, EScriptRunState::Finished) << chain;
+            EXPECT_EQ(out, QStringList {QStringLiteral("1")});
+            EXPECT_EQ(live, 0);
+            EXPECT_EQ(run(QString::fromUtf8(chain) + QStringLiteral("Out(2);")).State, EScriptRunState::Finished) << chain;
+            EXPECT_EQ(live, 0);
+        }
+    }));
+    worker->setStackSize(256 * 1024);
+    worker->start();
+    ASSERT_TRUE(worker->wait(QDeadlineTimer(60000)));
 }
 
 TEST_F(ScriptLimits, EachRunStartsFromFreshVariables)

@@ -133,6 +133,14 @@ TframeFiles::TframeFiles(QWidget* parent, std::shared_ptr<IFSAdapter> adapter)
 
 TframeFiles::~TframeFiles()
 {
+    // Deleting the views sends events (focus, hiding) while each view is
+    // half destroyed: the filter must hear none of them.
+    cmbPath->lineEdit()->removeEventFilter(this);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(lvFilesReport),
+                                    static_cast<QAbstractItemView*>(lvFilesIcons)}) {
+        view->viewport()->removeEventFilter(this);
+        view->removeEventFilter(this);
+    }
     // The views go before the listing their rows point into.
     delete m_views;
     m_model->Clear();
