@@ -207,6 +207,7 @@ void TRIMTopologyLists::FillDeviceList(bool keepSelection)
         if (keepSelection && unit == focusedUnit)
             m_focusedDev = row;
     }
+    m_dev.SortByImage(colDevImage);
     m_dev.EndRebuild();
     if (m_focusedDev)
         m_selectedDevs = {m_focusedDev};
@@ -237,6 +238,7 @@ void TRIMTopologyLists::UpdateDeviceRoutes()
         const bool repeater = model.Nodes().FindByRepeater(row->Cell(_colDevunit_id)) != nullptr;
         m_dev.SetImage(*row, colDevImage, repeater ? imgRIMRepeater : imgRIMMeter);
     }
+    m_dev.SortByImage(colDevImage);
 }
 
 void TRIMTopologyLists::FillRouteTree(bool keepSelection)
