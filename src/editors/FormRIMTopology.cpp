@@ -82,6 +82,7 @@ TfrmRIMTopology::TfrmRIMTopology(TV730Config& config, bool readOnly, const QStri
     m_editor.OnError = [this](std::exception& error) { ShowV730Error(this, error); };
     buildLayout();
     buildMenus();
+    bindCommands();
     bindViews();
     FormCreate();
 }
@@ -233,7 +234,40 @@ void TfrmRIMTopology::popup(QMenu& menu, QWidget& view, const QPoint& position)
     if (m_editor.ReadOnly())
         return;
     m_editor.SetCommandContext(ccLists);
+    enableItems(menu);
     menu.popup(view.mapToGlobal(position));
+}
+
+void TfrmRIMTopology::bindCommands()
+{
+    for (QMenu* menu : {mnuDev, mnuRoute, mnuNode}) {
+        for (QAction* item : menu->actions()) {
+            for (int i = 0; i <= static_cast<int>(TRIMCommand::DeleteRoute); ++i) {
+                const auto command = static_cast<TRIMCommand>(i);
+                if (item->text() != TRIMTopologyCommands::Caption(command))
+                    continue;
+                item->setData(i);
+                connect(item, &QAction::triggered, this, [this, command] {
+                    m_editor.Commands().RunFromLists(command);
+                    syncViews();
+                });
+            }
+        }
+    }
+    connect(mnuRemoveDevice, &QAction::triggered, this, [this] {
+        m_editor.Commands().RemoveSelectedDevices();
+        syncViews();
+    });
+}
+
+void TfrmRIMTopology::enableItems(QMenu& menu)
+{
+    for (QAction* item : menu.actions()) {
+        if (item == mnuRemoveDevice)
+            item->setEnabled(m_editor.Lists().FocusedDevice() != nullptr);
+        else if (item->data().isValid())
+            item->setEnabled(m_editor.Commands().CanRunFromLists(static_cast<TRIMCommand>(item->data().toInt())));
+    }
 }
 
 void TfrmRIMTopology::bindViews()
@@ -252,6 +286,20 @@ void TfrmRIMTopology::bindViews()
             [this](const QModelIndex& current) { m_editor.Lists().SetFocusedRoute(rowOf(tlRouteUp, current)); });
     connect(tlNodeUp->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_editor.Lists().SetFocusedNode(rowOf(tlNodeUp, current)); });
+    connect(tlRouteDown->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<TRIMListModel::TRow*> rows;
+        for (const QModelIndex& index : tlRouteDown->selectionModel()->selectedRows())
+            rows.append(rowOf(tlRouteDown, index));
+        m_editor.Lists().SetSelectedRouteDevices(rows);
+    });
+    connect(tlNodeDown->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedSlot(rowOf(tlNodeDown, current)); });
+    connect(tlNodeDown->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<TRIMListModel::TRow*> rows;
+        for (const QModelIndex& index : tlNodeDown->selectionModel()->selectedRows())
+            rows.append(rowOf(tlNodeDown, index));
+        m_editor.Lists().SetSelectedSlots(rows);
+    });
     const auto bindMenu = [this](QWidget* view, QMenu* menu) {
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view, menu](const QPoint& position) { popup(*menu, *view, position); });

@@ -84,6 +84,10 @@ private:
     void syncViews();
     void updateDeviceColumns();
     void popup(QMenu& menu, QWidget& view, const QPoint& position);
+    // Each item of the route, node and repeater commands runs its command;
+    // a popup enables the items whose check passes.
+    void bindCommands();
+    void enableItems(QMenu& menu);
 
     TRIMTopologyEditor m_editor;
     bool m_loaded = false;

@@ -422,6 +422,7 @@ void TRIMTopologyLists::ShowNodeSlots(const TRow* nodeRow)
 
 void TRIMTopologyLists::ShowRouteDevices(const TRow* routeRow)
 {
+    m_selectedRouteDevs.clear();
     m_routeDown.BeginRebuild();
     if (routeRow != nullptr) {
         TRIMConfig& model = m_model();
@@ -510,6 +511,25 @@ TRow* TRIMTopologyLists::FindDeviceRowBySerial(const QString& serial) const
             return m_dev.Top(i);
     }
     return nullptr;
+}
+
+QStringList TRIMTopologyLists::GetSelectedRouteDevices() const
+{
+    QStringList units;
+    for (const TRow* row : m_selectedRouteDevs)
+        units.append(row->Cell(colRouteDevUnitId));
+    return units;
+}
+
+int TRIMTopologyLists::GetSelectedSlotMask() const
+{
+    int mask = 0;
+    for (int slot = 0; slot < TNode::SlotCount; ++slot) {
+        TRow* row = m_nodeDown.Top(slot);
+        if (m_selectedSlots.contains(row) && !freeSlot(row->Cell(colSlotUnitId)))
+            mask |= 1 << slot;
+    }
+    return mask;
 }
 
 QStringList TRIMTopologyLists::GetSelectedDevices() const
