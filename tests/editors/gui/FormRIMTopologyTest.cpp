@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
@@ -164,4 +165,39 @@ TEST_F(FormRIMTopologyTest, TheExtendedModeShowsTheFileToolbarAndItsColumns)
     EXPECT_TRUE(window->tlDev->isColumnHidden(colDevCheck));
     window->pgTopology->setCurrentWidget(window->tshMap);
     EXPECT_FALSE(window->tlDev->isColumnHidden(colDevCheck));
+}
+
+TEST_F(FormRIMTopologyTest, TheRouteMenuEnablesItsCommandsByTheirChecksAndRunsThem)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    const auto item = [&](const QString& text) -> QAction* {
+        for (QAction* action : window->mnuRoute->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    const auto openMenu = [&] {
+        emit window->tlRouteDown->customContextMenuRequested(QPoint(5, 5));
+        window->mnuRoute->hide();
+    };
+    ASSERT_NE(item("Удалить из маршрута"), nullptr);
+    openMenu();
+    EXPECT_TRUE(item("Удалить маршрут")->isEnabled());
+    EXPECT_FALSE(item("Удалить из маршрута")->isEnabled()) << "no route device selected";
+    EXPECT_FALSE(item("Создать узел ретрансляции")->isEnabled());
+
+    window->tlRouteDown->selectionModel()->select(window->tlRouteDown->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    openMenu();
+    ASSERT_TRUE(item("Удалить из маршрута")->isEnabled());
+    item("Удалить из маршрута")->trigger();
+    EXPECT_EQ(window->Editor().GetRIMConfig().ListRoutes().CollectByUnit("1001-12").size(), 0);
+    // The device list follows: 1001 is in no route any more.
+    TRIMListModel& dev = window->Editor().Lists().Devices();
+    const QModelIndex route = dev.IndexOf(window->Editor().Lists().FindDeviceRowBySerial("1001"), colDevRoute);
+    ASSERT_TRUE(route.isValid());
+    EXPECT_EQ(route.data().toString(), "");
 }
