@@ -7,7 +7,8 @@
 #include <QWidget>
 
 class QAction;
-class QFrame;
+class QTableView;
+class TRIMAddressGridModel;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -49,7 +50,7 @@ public:
     QAction* actSaveToFile;
     QAction* actLoadFromFile;
     QAction* actRefresh;
-    QFrame* grdAddressMapArea;
+    QTableView* grdAddressMap;
     QLabel* pnlDev;
     QTreeView* tlDev;
     QTabWidget* pgTopology;
@@ -88,7 +89,11 @@ private:
     // a popup enables the items whose check passes.
     void bindCommands();
     void enableItems(QMenu& menu);
+    // The device selection changed: the grid's marks, selection kind and
+    // scrolling follow.
+    void tlDevSelectedCountChange();
 
     TRIMTopologyEditor m_editor;
+    TRIMAddressGridModel* m_grid = nullptr;
     bool m_loaded = false;
 };

@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -200,4 +201,32 @@ TEST_F(FormRIMTopologyTest, TheRouteMenuEnablesItsCommandsByTheirChecksAndRunsTh
     const QModelIndex route = dev.IndexOf(window->Editor().Lists().FindDeviceRowBySerial("1001"), colDevRoute);
     ASSERT_TRUE(route.isValid());
     EXPECT_EQ(route.data().toString(), "");
+}
+
+TEST_F(FormRIMTopologyTest, TheGridWritesTheGroupAndAddressOfTheSelectedMeter)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    ASSERT_EQ(window->grdAddressMap->model()->rowCount(), 257);
+    EXPECT_EQ(window->grdAddressMap->columnWidth(0), 40);
+    EXPECT_EQ(window->grdAddressMap->columnWidth(1), 30);
+
+    TRIMTopologyLists& lists = window->Editor().Lists();
+    const QModelIndex meter = lists.Devices().IndexOf(lists.FindDeviceRowBySerial("1001"), colDevNum);
+    window->tlDev->selectionModel()->setCurrentIndex(meter, QItemSelectionModel::ClearAndSelect
+                                                                | QItemSelectionModel::Rows);
+    EXPECT_EQ(window->grdAddressMap->selectionBehavior(), QAbstractItemView::SelectItems);
+    // A repeater keeps its group: group 1, address 4.
+    window->grdAddressMap->setCurrentIndex(window->grdAddressMap->model()->index(2, 4));
+    QAction* write = window->mnuAddresses->actions().value(0);
+    ASSERT_NE(write, nullptr);
+    emit window->grdAddressMap->customContextMenuRequested(QPoint(5, 5));
+    window->mnuAddresses->hide();
+    ASSERT_TRUE(write->isEnabled());
+    write->trigger();
+    const TPlmNet* net = window->Editor().GetRIMConfig().PlmNets().FindBySerial("1001-12");
+    EXPECT_EQ(net->l_group() + "/" + net->l_address(), "1/4");
+    EXPECT_EQ(lists.FindDeviceRowBySerial("1001")->Cell(colDevAddress), "4");
 }
