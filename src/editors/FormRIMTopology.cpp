@@ -1,12 +1,19 @@
 #include "FormRIMTopology.h"
 
+#include "MessageBoxes.h"
+#include "RIMAddressGrid.h"
+
 #include "FileDialogs.h"
 #include "Globalv.h"
 #include "V730ErrorBox.h"
 #include "V730Global.h"
 
 #include <QAction>
-#include <QFrame>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -82,6 +89,7 @@ TfrmRIMTopology::TfrmRIMTopology(TV730Config& config, bool readOnly, const QStri
     m_editor.OnError = [this](std::exception& error) { ShowV730Error(this, error); };
     buildLayout();
     buildMenus();
+    bindCommands();
     bindViews();
     FormCreate();
 }
@@ -91,9 +99,31 @@ TfrmRIMTopology::~TfrmRIMTopology()
     // The views go before the models they show.
     for (QTreeView* view : {tlDev, tlRouteUp, tlRouteDown, tlNodeUp, tlNodeDown, tlRepeater})
         view->setModel(nullptr);
+    grdAddressMap->setModel(nullptr);
 }
 
 namespace {
+
+// A grid cell: its background, outlined in black where a selected meter
+// sits, and its text centred.
+class TAddressCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const QRect cell = option.rect.adjusted(0, 0, -1, -1);
+        painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+        const bool outlined = index.data(TRIMAddressGridModel::OutlineRole).toBool();
+        painter->setPen(outlined ? Qt::black : option.palette.color(QPalette::Window));
+        painter->drawRect(cell);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+        painter->restore();
+    }
+};
 
 // Columns that hold a picture alone stay narrow.
 void narrowImageColumn(QTreeView* view, int column)
@@ -121,16 +151,29 @@ void TfrmRIMTopology::buildLayout()
 
     auto* halves = new QSplitter(Qt::Vertical, this);
     auto* upper = new QSplitter(Qt::Horizontal, halves);
-    // The group/address grid is drawn by the editing commands; its area
-    // stands here.
     auto* addresses = new QWidget(upper);
     auto* addressLayout = new QVBoxLayout(addresses);
     addressLayout->setContentsMargins(0, 0, 0, 0);
     addressLayout->addWidget(new QLabel(QStringLiteral("Карта RFPLC-адресов:"), addresses));
-    grdAddressMapArea = new QFrame(addresses);
-    grdAddressMapArea->setFrameShape(QFrame::StyledPanel);
-    grdAddressMapArea->setContextMenuPolicy(Qt::CustomContextMenu);
-    addressLayout->addWidget(grdAddressMapArea, 1);
+    m_grid = new TRIMAddressGridModel([this]() -> TRIMConfig& { return m_editor.GetRIMConfig(); }, lists, this);
+    m_grid->OnRefused = [this](const QString& text) { MessageBoxText(this, windowTitle(), text, MB_OK); };
+    grdAddressMap = new QTableView(addresses);
+    grdAddressMap->setObjectName(QStringLiteral("grdAddressMap"));
+    grdAddressMap->setModel(m_grid);
+    grdAddressMap->setItemDelegate(new TAddressCellDelegate(grdAddressMap));
+    grdAddressMap->horizontalHeader()->hide();
+    grdAddressMap->verticalHeader()->hide();
+    grdAddressMap->setShowGrid(false);
+    grdAddressMap->horizontalHeader()->setDefaultSectionSize(30);
+    grdAddressMap->horizontalHeader()->setMinimumSectionSize(20);
+    grdAddressMap->setColumnWidth(0, 40);
+    grdAddressMap->verticalHeader()->setDefaultSectionSize(20);
+    grdAddressMap->verticalHeader()->setMinimumSectionSize(20);
+    grdAddressMap->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdAddressMap->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdAddressMap->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdAddressMap->setContextMenuPolicy(Qt::CustomContextMenu);
+    addressLayout->addWidget(grdAddressMap, 1);
     auto* devices = new QWidget(upper);
     auto* deviceLayout = new QVBoxLayout(devices);
     deviceLayout->setContentsMargins(0, 0, 0, 0);
@@ -233,25 +276,102 @@ void TfrmRIMTopology::popup(QMenu& menu, QWidget& view, const QPoint& position)
     if (m_editor.ReadOnly())
         return;
     m_editor.SetCommandContext(ccLists);
+    enableItems(menu);
     menu.popup(view.mapToGlobal(position));
+}
+
+void TfrmRIMTopology::bindCommands()
+{
+    for (QMenu* menu : {mnuDev, mnuRoute, mnuNode}) {
+        for (QAction* item : menu->actions()) {
+            for (int i = 0; i <= static_cast<int>(TRIMCommand::DeleteRoute); ++i) {
+                const auto command = static_cast<TRIMCommand>(i);
+                if (item->text() != TRIMTopologyCommands::Caption(command))
+                    continue;
+                item->setData(i);
+                connect(item, &QAction::triggered, this, [this, command] {
+                    m_editor.Commands().RunFromLists(command);
+                    syncViews();
+                });
+            }
+        }
+    }
+    for (QMenu* menu : {mnuDev, mnuAddresses}) {
+        for (QAction* item : menu->actions()) {
+            if (item->text() != QStringLiteral("Записать группу/адрес"))
+                continue;
+            connect(item, &QAction::triggered, this, [this] {
+                m_grid->SetGroupAddress();
+                syncViews();
+            });
+        }
+    }
+    connect(mnuRemoveDevice, &QAction::triggered, this, [this] {
+        m_editor.Commands().RemoveSelectedDevices();
+        syncViews();
+    });
+}
+
+void TfrmRIMTopology::tlDevSelectedCountChange()
+{
+    const TRIMAddressGridModel::TSelection selection = m_grid->DeviceSelectionChanged();
+    grdAddressMap->setSelectionBehavior(selection.WholeRows ? QAbstractItemView::SelectRows
+                                                            : QAbstractItemView::SelectItems);
+    if (selection.ScrollColumn >= 0) {
+        grdAddressMap->horizontalScrollBar()->setValue(selection.ScrollColumn);
+        grdAddressMap->verticalScrollBar()->setValue(selection.ScrollRow);
+    }
+}
+
+void TfrmRIMTopology::enableItems(QMenu& menu)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->text() == QStringLiteral("Записать группу/адрес"))
+            item->setEnabled(m_grid->CanSetGroupAddress());
+        else if (item == mnuRemoveDevice)
+            item->setEnabled(m_editor.Lists().FocusedDevice() != nullptr);
+        else if (item->data().isValid())
+            item->setEnabled(m_editor.Commands().CanRunFromLists(static_cast<TRIMCommand>(item->data().toInt())));
+    }
 }
 
 void TfrmRIMTopology::bindViews()
 {
     TRIMTopologyLists& lists = m_editor.Lists();
     lists.OnFocusChanged = [this] { syncViews(); };
-    connect(tlDev->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedDevice(rowOf(tlDev, current)); });
+    // The selection changes before the current row does: the grid follows
+    // both.
+    connect(tlDev->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        m_editor.Lists().SetFocusedDevice(rowOf(tlDev, current));
+        tlDevSelectedCountChange();
+    });
     connect(tlDev->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         QList<TRIMListModel::TRow*> rows;
         for (const QModelIndex& index : tlDev->selectionModel()->selectedRows())
             rows.append(rowOf(tlDev, index));
         m_editor.Lists().SetSelectedDevices(rows);
+        tlDevSelectedCountChange();
     });
+    connect(grdAddressMap->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_grid->SetCurrentCell(current.column(), current.row()); });
     connect(tlRouteUp->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_editor.Lists().SetFocusedRoute(rowOf(tlRouteUp, current)); });
     connect(tlNodeUp->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_editor.Lists().SetFocusedNode(rowOf(tlNodeUp, current)); });
+    connect(tlRouteDown->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<TRIMListModel::TRow*> rows;
+        for (const QModelIndex& index : tlRouteDown->selectionModel()->selectedRows())
+            rows.append(rowOf(tlRouteDown, index));
+        m_editor.Lists().SetSelectedRouteDevices(rows);
+    });
+    connect(tlNodeDown->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { m_editor.Lists().SetFocusedSlot(rowOf(tlNodeDown, current)); });
+    connect(tlNodeDown->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        QList<TRIMListModel::TRow*> rows;
+        for (const QModelIndex& index : tlNodeDown->selectionModel()->selectedRows())
+            rows.append(rowOf(tlNodeDown, index));
+        m_editor.Lists().SetSelectedSlots(rows);
+    });
     const auto bindMenu = [this](QWidget* view, QMenu* menu) {
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view, menu](const QPoint& position) { popup(*menu, *view, position); });
@@ -261,7 +381,7 @@ void TfrmRIMTopology::bindViews()
     bindMenu(tlRouteDown, mnuRoute);
     bindMenu(tlNodeUp, mnuNode);
     bindMenu(tlNodeDown, mnuNode);
-    bindMenu(grdAddressMapArea, mnuAddresses);
+    bindMenu(grdAddressMap, mnuAddresses);
     connect(pgTopology, &QTabWidget::currentChanged, this, [this] { updateDeviceColumns(); });
 }
 
@@ -293,6 +413,7 @@ void TfrmRIMTopology::syncViews()
     setCurrent(tlRouteUp, lists.FocusedRoute());
     setCurrent(tlNodeUp, lists.FocusedNode());
     pnlDev->setText(lists.DeviceListHeader());
+    m_grid->Repaint();
     pnlStatusFile->setText(m_editor.StatusText());
 }
 

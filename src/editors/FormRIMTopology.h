@@ -7,7 +7,8 @@
 #include <QWidget>
 
 class QAction;
-class QFrame;
+class QTableView;
+class TRIMAddressGridModel;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -49,7 +50,7 @@ public:
     QAction* actSaveToFile;
     QAction* actLoadFromFile;
     QAction* actRefresh;
-    QFrame* grdAddressMapArea;
+    QTableView* grdAddressMap;
     QLabel* pnlDev;
     QTreeView* tlDev;
     QTabWidget* pgTopology;
@@ -84,7 +85,15 @@ private:
     void syncViews();
     void updateDeviceColumns();
     void popup(QMenu& menu, QWidget& view, const QPoint& position);
+    // Each item of the route, node and repeater commands runs its command;
+    // a popup enables the items whose check passes.
+    void bindCommands();
+    void enableItems(QMenu& menu);
+    // The device selection changed: the grid's marks, selection kind and
+    // scrolling follow.
+    void tlDevSelectedCountChange();
 
     TRIMTopologyEditor m_editor;
+    TRIMAddressGridModel* m_grid = nullptr;
     bool m_loaded = false;
 };

@@ -45,7 +45,8 @@ TRIMTopologyEditor::TRIMTopologyEditor(TV730Config& config, bool readOnly, const
       m_propertyKey(propertyKey),
       m_objectPath(objectPath),
       m_objectName(nameAfterLastSlash(objectPath)),
-      m_lists([this]() -> TRIMConfig& { return GetRIMConfig(); })
+      m_lists([this]() -> TRIMConfig& { return GetRIMConfig(); }),
+      m_commands([this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists)
 {
     m_lists.Devices().SetPreviewShown(readOnly);
 }

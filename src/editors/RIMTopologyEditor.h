@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RIMTopologyCommands.h"
 #include "RIMTopologyLists.h"
 
 #include <QString>
@@ -63,6 +64,7 @@ public:
     // The model, made on first use.
     TRIMConfig& GetRIMConfig();
     TRIMTopologyLists& Lists() { return m_lists; }
+    TRIMTopologyCommands& Commands() { return m_commands; }
     const QString& LoadedXML() const { return m_loadedXML; }
     int CommandContext() const { return m_commandContext; }
     void SetCommandContext(int context);
@@ -120,6 +122,7 @@ private:
     const QString m_objectName;
     std::unique_ptr<TRIMConfig> m_model;
     TRIMTopologyLists m_lists;
+    TRIMTopologyCommands m_commands;
     QString m_loadedXML;
     int m_commandContext = ccNone;
     QString m_statusText;

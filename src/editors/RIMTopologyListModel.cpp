@@ -2,6 +2,8 @@
 
 #include "RIMTopologyImages.h"
 
+#include <algorithm>
+
 TRIMListModel::TRIMListModel(const QStringList& captions, QObject* parent)
     : QAbstractItemModel(parent), m_captions(captions)
 {
@@ -72,6 +74,35 @@ void TRIMListModel::SetPreview(TRow& row, const QString& preview)
         return;
     row.Preview = preview;
     cellChanged(row, 0, {PreviewRole, Qt::ToolTipRole});
+}
+
+void TRIMListModel::SortByImage(int column)
+{
+    const auto imageOf = [column](const std::unique_ptr<TRow>& row) {
+        return column >= 0 && column < static_cast<int>(row->Images.size()) ? row->Images[column] : -1;
+    };
+    const auto byImage = [&](const std::unique_ptr<TRow>& a, const std::unique_ptr<TRow>& b) {
+        return imageOf(a) < imageOf(b);
+    };
+    if (std::is_sorted(m_rows.begin(), m_rows.end(), byImage))
+        return;
+    if (m_rebuilding) {
+        std::stable_sort(m_rows.begin(), m_rows.end(), byImage);
+        return;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<TRow*, int>> held;
+    held.reserve(static_cast<size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        held.emplace_back(RowOf(index), index.column());
+    std::stable_sort(m_rows.begin(), m_rows.end(), byImage);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [row, column] : held)
+        after.append(IndexOf(row, column));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 TRIMListModel::TRow* TRIMListModel::Top(int position) const

@@ -54,6 +54,9 @@ public:
     void SetCell(TRow& row, int column, const QString& text);
     void SetImage(TRow& row, int column, int image);
     void SetPreview(TRow& row, const QString& preview);
+    // Orders the top rows by the picture of the column, keeping the order of
+    // rows with the same picture.
+    void SortByImage(int column);
 
     int TopCount() const { return static_cast<int>(m_rows.size()); }
     TRow* Top(int position) const;

@@ -207,6 +207,7 @@ void TRIMTopologyLists::FillDeviceList(bool keepSelection)
         if (keepSelection && unit == focusedUnit)
             m_focusedDev = row;
     }
+    m_dev.SortByImage(colDevImage);
     m_dev.EndRebuild();
     if (m_focusedDev)
         m_selectedDevs = {m_focusedDev};
@@ -237,6 +238,7 @@ void TRIMTopologyLists::UpdateDeviceRoutes()
         const bool repeater = model.Nodes().FindByRepeater(row->Cell(_colDevunit_id)) != nullptr;
         m_dev.SetImage(*row, colDevImage, repeater ? imgRIMRepeater : imgRIMMeter);
     }
+    m_dev.SortByImage(colDevImage);
 }
 
 void TRIMTopologyLists::FillRouteTree(bool keepSelection)
@@ -420,6 +422,7 @@ void TRIMTopologyLists::ShowNodeSlots(const TRow* nodeRow)
 
 void TRIMTopologyLists::ShowRouteDevices(const TRow* routeRow)
 {
+    m_selectedRouteDevs.clear();
     m_routeDown.BeginRebuild();
     if (routeRow != nullptr) {
         TRIMConfig& model = m_model();
@@ -508,6 +511,25 @@ TRow* TRIMTopologyLists::FindDeviceRowBySerial(const QString& serial) const
             return m_dev.Top(i);
     }
     return nullptr;
+}
+
+QStringList TRIMTopologyLists::GetSelectedRouteDevices() const
+{
+    QStringList units;
+    for (const TRow* row : m_selectedRouteDevs)
+        units.append(row->Cell(colRouteDevUnitId));
+    return units;
+}
+
+int TRIMTopologyLists::GetSelectedSlotMask() const
+{
+    int mask = 0;
+    for (int slot = 0; slot < TNode::SlotCount; ++slot) {
+        TRow* row = m_nodeDown.Top(slot);
+        if (m_selectedSlots.contains(row) && !freeSlot(row->Cell(colSlotUnitId)))
+            mask |= 1 << slot;
+    }
+    return mask;
 }
 
 QStringList TRIMTopologyLists::GetSelectedDevices() const

@@ -131,6 +131,15 @@ public:
     QStringList GetSelectedDevices() const;
     // unit_id of every ticked row.
     QStringList GetCheckedDevices() const;
+    // The selected rows of tlRouteDown; forgotten when it is rebuilt.
+    void SetSelectedRouteDevices(const QList<TRIMListModel::TRow*>& rows) { m_selectedRouteDevs = rows; }
+    QStringList GetSelectedRouteDevices() const;
+    // The focused and the selected slot rows of tlNodeDown.
+    TRIMListModel::TRow* FocusedSlot() const { return m_focusedSlot; }
+    void SetFocusedSlot(TRIMListModel::TRow* row) { m_focusedSlot = row; }
+    void SetSelectedSlots(const QList<TRIMListModel::TRow*>& rows) { m_selectedSlots = rows; }
+    // Bits 1, 2, 4, 8 of the selected slots 1 to 4 that hold a repeater.
+    int GetSelectedSlotMask() const;
 
     // Toggles Attention of the focused meter, or of every selected one when
     // several are selected.
@@ -157,6 +166,10 @@ private:
     TRIMListModel::TRow* m_focusedRoute = nullptr;
     TRIMListModel::TRow* m_focusedNode = nullptr;
     QList<TRIMListModel::TRow*> m_selectedDevs;
+    QList<TRIMListModel::TRow*> m_selectedRouteDevs;
+    // The slot rows are never rebuilt, so these stay valid.
+    TRIMListModel::TRow* m_focusedSlot = nullptr;
+    QList<TRIMListModel::TRow*> m_selectedSlots;
     // The picture of each node's filled slots, by node id: the repeater
     // list's "Узел" column shows it.
     QHash<QString, int> m_nodeImages;

@@ -16,9 +16,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -164,4 +166,67 @@ TEST_F(FormRIMTopologyTest, TheExtendedModeShowsTheFileToolbarAndItsColumns)
     EXPECT_TRUE(window->tlDev->isColumnHidden(colDevCheck));
     window->pgTopology->setCurrentWidget(window->tshMap);
     EXPECT_FALSE(window->tlDev->isColumnHidden(colDevCheck));
+}
+
+TEST_F(FormRIMTopologyTest, TheRouteMenuEnablesItsCommandsByTheirChecksAndRunsThem)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    const auto item = [&](const QString& text) -> QAction* {
+        for (QAction* action : window->mnuRoute->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    const auto openMenu = [&] {
+        emit window->tlRouteDown->customContextMenuRequested(QPoint(5, 5));
+        window->mnuRoute->hide();
+    };
+    ASSERT_NE(item("Удалить из маршрута"), nullptr);
+    openMenu();
+    EXPECT_TRUE(item("Удалить маршрут")->isEnabled());
+    EXPECT_FALSE(item("Удалить из маршрута")->isEnabled()) << "no route device selected";
+    EXPECT_FALSE(item("Создать узел ретрансляции")->isEnabled());
+
+    window->tlRouteDown->selectionModel()->select(window->tlRouteDown->model()->index(0, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    openMenu();
+    ASSERT_TRUE(item("Удалить из маршрута")->isEnabled());
+    item("Удалить из маршрута")->trigger();
+    EXPECT_EQ(window->Editor().GetRIMConfig().ListRoutes().CollectByUnit("1001-12").size(), 0);
+    // The device list follows: 1001 is in no route any more.
+    TRIMListModel& dev = window->Editor().Lists().Devices();
+    const QModelIndex route = dev.IndexOf(window->Editor().Lists().FindDeviceRowBySerial("1001"), colDevRoute);
+    ASSERT_TRUE(route.isValid());
+    EXPECT_EQ(route.data().toString(), "");
+}
+
+TEST_F(FormRIMTopologyTest, TheGridWritesTheGroupAndAddressOfTheSelectedMeter)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    ASSERT_EQ(window->grdAddressMap->model()->rowCount(), 257);
+    EXPECT_EQ(window->grdAddressMap->columnWidth(0), 40);
+    EXPECT_EQ(window->grdAddressMap->columnWidth(1), 30);
+
+    TRIMTopologyLists& lists = window->Editor().Lists();
+    const QModelIndex meter = lists.Devices().IndexOf(lists.FindDeviceRowBySerial("1001"), colDevNum);
+    window->tlDev->selectionModel()->setCurrentIndex(meter, QItemSelectionModel::ClearAndSelect
+                                                                | QItemSelectionModel::Rows);
+    EXPECT_EQ(window->grdAddressMap->selectionBehavior(), QAbstractItemView::SelectItems);
+    // A repeater keeps its group: group 1, address 4.
+    window->grdAddressMap->setCurrentIndex(window->grdAddressMap->model()->index(2, 4));
+    QAction* write = window->mnuAddresses->actions().value(0);
+    ASSERT_NE(write, nullptr);
+    emit window->grdAddressMap->customContextMenuRequested(QPoint(5, 5));
+    window->mnuAddresses->hide();
+    ASSERT_TRUE(write->isEnabled());
+    write->trigger();
+    const TPlmNet* net = window->Editor().GetRIMConfig().PlmNets().FindBySerial("1001-12");
+    EXPECT_EQ(net->l_group() + "/" + net->l_address(), "1/4");
+    EXPECT_EQ(lists.FindDeviceRowBySerial("1001")->Cell(colDevAddress), "4");
 }

@@ -61,6 +61,14 @@ QStringList Column(const TRIMListModel& model, int column)
     return cells;
 }
 
+QList<int> Images(const TRIMListModel& model)
+{
+    QList<int> images;
+    for (const TRow* row : model.AllRows())
+        images.append(row->Images[0]);
+    return images;
+}
+
 class RIMTopologyListsTest : public ::testing::Test
 {
 protected:
@@ -143,24 +151,32 @@ TEST_F(RIMTopologyListsTest, DeviceRowsHeaderAndOccupancy)
 {
     lists.RefreshLists(false);
     TRIMListModel& dev = lists.Devices();
-    EXPECT_EQ(Column(dev, colDevNum), (QStringList{"1001", "1002", "1003", "1004", "1005"}));
+    // Plain meters before repeaters, each kind in the model's order.
+    EXPECT_EQ(Column(dev, colDevNum), (QStringList{"1003", "1004", "1005", "1001", "1002"}));
     EXPECT_EQ(Column(dev, colDevType), (QStringList{"12", "12", "12", "12", "12"}));
-    EXPECT_EQ(Column(dev, colDevRoute), (QStringList{"1(0)", "1(1)", "1(2)", "7(0)", "7(1)"}));
+    EXPECT_EQ(Column(dev, colDevRoute), (QStringList{"1(2)", "7(0)", "7(1)", "1(0)", "1(1)"}));
     EXPECT_EQ(Column(dev, colDevCheck), (QStringList{"1", "1", "1", "1", "1"}));
     // A repeater of the node of its own route level; 1004 and 1005 lead on
     // only from levels without a route row.
-    QList<int> images;
-    for (const TRow* row : dev.AllRows())
-        images.append(row->Images[0]);
-    EXPECT_EQ(images, (QList<int>{imgRIMRepeater, imgRIMRepeater, imgRIMMeter, imgRIMMeter, imgRIMMeter}));
+    EXPECT_EQ(Images(dev), (QList<int>{imgRIMMeter, imgRIMMeter, imgRIMMeter, imgRIMRepeater, imgRIMRepeater}));
     // The route update asks only whether some node holds the meter.
     lists.UpdateDeviceRoutes();
-    EXPECT_EQ(dev.Top(3)->Images[0], imgRIMRepeater);
+    EXPECT_EQ(Images(dev), (QList<int>{imgRIMMeter, imgRIMRepeater, imgRIMRepeater, imgRIMRepeater, imgRIMRepeater}));
+    // A row whose picture changes moves among its kind; the view's
+    // persistent indexes follow their rows.
+    TRow* moved = lists.FindDeviceRowBySerial("1001");
+    const QPersistentModelIndex held = dev.IndexOf(moved, colDevNum);
+    dev.SetImage(*moved, colDevImage, imgRIMMeter);
+    dev.SortByImage(colDevImage);
+    EXPECT_EQ(Column(dev, colDevNum), (QStringList{"1003", "1001", "1004", "1005", "1002"}));
+    EXPECT_EQ(held.row(), 1);
+    EXPECT_EQ(dev.RowOf(held), moved);
+    moved = lists.FindDeviceRowBySerial("1004");
 
     // Group "0" counts as set; an empty group or address does not.
     EXPECT_EQ(lists.DeviceListHeader(), "Список устройств. Не заданы группа/адрес: 1 из 5");
-    EXPECT_EQ(dev.data(dev.IndexOf(dev.Top(3), colDevNum), Qt::BackgroundRole).value<QColor>(), QColor(255, 160, 160));
-    EXPECT_FALSE(dev.data(dev.IndexOf(dev.Top(2), colDevNum), Qt::BackgroundRole).isValid());
+    EXPECT_EQ(dev.data(dev.IndexOf(moved, colDevNum), Qt::BackgroundRole).value<QColor>(), QColor(255, 160, 160));
+    EXPECT_FALSE(dev.data(dev.IndexOf(lists.FindDeviceRowBySerial("1003"), colDevNum), Qt::BackgroundRole).isValid());
 
     EXPECT_EQ(lists.AddressMap().size(), 256 * 257);
     EXPECT_EQ(lists.AddressMap().count('\1'), 4);
@@ -169,12 +185,13 @@ TEST_F(RIMTopologyListsTest, DeviceRowsHeaderAndOccupancy)
     EXPECT_FALSE(lists.AddressUsed(5, 1));
 
     // The preview text shows only where the window asks for it.
-    EXPECT_EQ(dev.data(dev.IndexOf(dev.Top(0), 0), TRIMListModel::PreviewRole).toString(), "plc ok");
-    EXPECT_FALSE(dev.data(dev.IndexOf(dev.Top(0), 0), Qt::ToolTipRole).isValid());
+    const QModelIndex first = dev.IndexOf(lists.FindDeviceRowBySerial("1001"), 0);
+    EXPECT_EQ(dev.data(first, TRIMListModel::PreviewRole).toString(), "plc ok");
+    EXPECT_FALSE(dev.data(first, Qt::ToolTipRole).isValid());
     dev.SetPreviewShown(true);
-    EXPECT_EQ(dev.data(dev.IndexOf(dev.Top(0), 0), Qt::ToolTipRole).toString(), "plc ok");
+    EXPECT_EQ(dev.data(first, Qt::ToolTipRole).toString(), "plc ok");
 
-    EXPECT_EQ(lists.FindDeviceRowBySerial("1003"), dev.Top(2));
+    EXPECT_EQ(lists.FindDeviceRowBySerial("1003"), dev.Top(0));
     EXPECT_EQ(lists.FindDeviceRowBySerial("1003-12"), nullptr);
 }
 
@@ -182,15 +199,16 @@ TEST_F(RIMTopologyListsTest, TicksAndTheFocusedDeviceSurviveARebuildWithKeepSele
 {
     lists.RefreshLists(false);
     TRIMListModel& dev = lists.Devices();
-    dev.Top(1)->Cells[colDevCheck] = "0";
-    lists.SetFocusedDevice(dev.Top(3));
+    lists.FindDeviceRowBySerial("1002")->Cells[colDevCheck] = "0";
+    lists.SetFocusedDevice(lists.FindDeviceRowBySerial("1004"));
     lists.FillDeviceList(true);
-    EXPECT_EQ(lists.GetCheckedDevices(), (QStringList{"1001-12", "1003-12", "1004-12", "1005-12"}));
-    EXPECT_EQ(lists.FocusedDevice(), dev.Top(3));
+    EXPECT_EQ(lists.GetCheckedDevices(), (QStringList{"1003-12", "1004-12", "1005-12", "1001-12"}));
+    EXPECT_EQ(lists.FocusedDevice(), lists.FindDeviceRowBySerial("1004"));
     EXPECT_EQ(lists.GetSelectedDevices(), QStringList{"1004-12"});
     lists.FillDeviceList(false);
     EXPECT_EQ(lists.GetCheckedDevices().size(), 5);
     EXPECT_EQ(lists.FocusedDevice(), nullptr);
+    EXPECT_EQ(dev.TopCount(), 5);
 }
 
 TEST_F(RIMTopologyListsTest, TheAttentionToggleSetsTheFocusedOrEverySelectedMeter)
@@ -199,23 +217,24 @@ TEST_F(RIMTopologyListsTest, TheAttentionToggleSetsTheFocusedOrEverySelectedMete
     TRIMListModel& dev = lists.Devices();
     int mapUpdates = 0;
     lists.OnAttentionChanged = [&] { ++mapUpdates; };
+    const auto row = [&](const char* serial) { return lists.FindDeviceRowBySerial(serial); };
 
     // A click on the check box of a row not selected: that row alone.
-    ASSERT_TRUE(dev.setData(dev.IndexOf(dev.Top(0), colAttention), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(dev.setData(dev.IndexOf(row("1001"), colAttention), Qt::Checked, Qt::CheckStateRole));
     EXPECT_TRUE(model.PlmNets().FindBySerial("1001")->Attention());
-    EXPECT_EQ(dev.data(dev.IndexOf(dev.Top(0), colAttention), Qt::CheckStateRole).value<Qt::CheckState>(),
+    EXPECT_EQ(dev.data(dev.IndexOf(row("1001"), colAttention), Qt::CheckStateRole).value<Qt::CheckState>(),
               Qt::Checked);
 
     // Several selected: each takes the focused row's new value.
-    lists.SetFocusedDevice(dev.Top(1));
-    lists.SetSelectedDevices({dev.Top(0), dev.Top(1), dev.Top(2)});
+    lists.SetFocusedDevice(row("1002"));
+    lists.SetSelectedDevices({row("1001"), row("1002"), row("1003")});
     EXPECT_EQ(lists.GetSelectedDevices(), (QStringList{"1001-12", "1002-12", "1003-12"}));
     lists.ToggleAttention();
     for (const char* serial : {"1001", "1002", "1003"})
         EXPECT_TRUE(model.PlmNets().FindBySerial(serial)->Attention()) << serial;
     EXPECT_FALSE(model.PlmNets().FindBySerial("1004")->Attention());
     EXPECT_EQ(mapUpdates, 2);
-    EXPECT_FALSE(dev.setData(dev.IndexOf(dev.Top(0), colDevCheck), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_FALSE(dev.setData(dev.IndexOf(row("1001"), colDevCheck), Qt::Checked, Qt::CheckStateRole));
 }
 
 TEST_F(RIMTopologyListsTest, EveryListPassesTheModelTester)
