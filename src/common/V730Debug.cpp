@@ -5,13 +5,13 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <array>
 
 TV730Debug* PortJournal = nullptr;
 
 namespace {
 
-constexpr int kStampLength = 23;  // "DD.MM.YYYY HH:NN:SS.ZZZ"
 
 // The character each byte shows in the character format.
 const std::array<QChar, 256>& asciiTable()
@@ -100,7 +100,7 @@ void TV730Debug::AppendDecimal(QString& line, const QByteArray& bytes)
     }
 }
 
-QString TV730Debug::TimeStamp(qint64 msecs) const
+void TV730Debug::writeStamp(QChar* out, qint64 msecs) const
 {
     const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
     if (second != m_stampSecond) {
@@ -108,24 +108,31 @@ QString TV730Debug::TimeStamp(qint64 msecs) const
         m_stampPrefix = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     }
     const int ms = int(msecs - second * 1000);
-    QString text = m_stampPrefix;
-    text += u'.';
-    text += QLatin1Char(char('0' + ms / 100));
-    text += QLatin1Char(char('0' + ms / 10 % 10));
-    text += QLatin1Char(char('0' + ms % 10));
-    return text;
+    std::copy_n(m_stampPrefix.constData(), kStampLength - 4, out);
+    out[kStampLength - 4] = u'.';
+    out[kStampLength - 3] = QLatin1Char(char('0' + ms / 100));
+    out[kStampLength - 2] = QLatin1Char(char('0' + ms / 10 % 10));
+    out[kStampLength - 1] = QLatin1Char(char('0' + ms % 10));
 }
 
-QString TV730Debug::header(int direction, const QString& mark, bool characters) const
+QString TV730Debug::TimeStamp(qint64 msecs) const
 {
-    QString text = QStringLiteral("  ") + mark;
+    QChar stamp[kStampLength];
+    writeStamp(stamp, msecs);
+    return QString(stamp, kStampLength);
+}
+
+void TV730Debug::appendHeader(QString& line, int direction, const QString& mark, bool characters)
+{
+    line += QLatin1String("  ");
+    line += mark;
     if (direction == kReceived)
-        text += QStringLiteral("RX");
+        line += QLatin1String("RX");
     else if (direction == kSent)
-        text += QStringLiteral("TX");
+        line += QLatin1String("TX");
     if (characters)
-        text += u'T';
-    return text + QStringLiteral(":  ");
+        line += u'T';
+    line += QLatin1String(":  ");
 }
 
 bool TV730Debug::mayJoin(int direction, qint64 now, int taken) const
@@ -149,24 +156,29 @@ void TV730Debug::WritePortTraffic(const QByteArray& bytes, int direction, const 
         return;
     m_lines.BeginUpdate();
     const qint64 now = m_clock();
-    const QString stamp = TimeStamp(now);
+    QChar stamp[kStampLength];
+    writeStamp(stamp, now);
     const int taken = m_mode == jmHexAscii ? 2 : 1;
-    QStringList lines;
+    // What each line of the chunk gets, so that it grows once.
+    const qsizetype room[2] = {m_mode == jmAscii ? bytes.size() : bytes.size() * 4, bytes.size()};
+    std::array<QString, 2> lines;
     const bool join = mayJoin(direction, now, taken);
-    if (join) {
-        for (int i = 0; i < taken; ++i) {
-            QString line = m_lines.Line(m_lines.Count() - taken + i);
+    for (int i = 0; i < taken; ++i) {
+        const bool characterLine = m_mode == jmAscii || i == 1;
+        QString& line = lines[std::size_t(i)];
+        if (join) {
+            line = m_lines.Line(m_lines.Count() - taken + i);
+            line.reserve(line.size() + 1 + room[i]);
             if (line.indexOf(u'X') >= 7)
-                line.replace(0, kStampLength, stamp);
-            const bool characterLine = m_mode == jmAscii || (m_mode == jmHexAscii && i == 1);
+                line.replace(qsizetype(0), qsizetype(kStampLength), stamp, qsizetype(kStampLength));
             if (!characterLine)
                 line += u'_';
-            lines.append(line);
+        } else {
+            line.reserve(kStampLength + 8 + mark.size() + room[i]);
+            line.append(stamp, kStampLength);
+            line += u' ';
+            appendHeader(line, direction, mark, characterLine);
         }
-    } else if (m_mode == jmHexAscii) {
-        lines = {stamp + u' ' + header(direction, mark, false), stamp + u' ' + header(direction, mark, true)};
-    } else {
-        lines = {stamp + u' ' + header(direction, mark, m_mode == jmAscii)};
     }
     m_lastDirection = direction;
     m_lastTime = now;
@@ -187,13 +199,15 @@ void TV730Debug::WritePortTraffic(const QByteArray& bytes, int direction, const 
         AppendAscii(lines[1], bytes);
         break;
     }
-    for (int i = 0; i < lines.size(); ++i) {
+    m_lastLines.clear();
+    for (int i = 0; i < taken; ++i) {
+        const QString& line = lines[std::size_t(i)];
         if (join)
-            m_lines.SetLine(m_lines.Count() - taken + i, lines[i]);
+            m_lines.SetLine(m_lines.Count() - taken + i, line);
         else
-            m_lines.Append(lines[i]);
+            m_lines.Append(line);
+        m_lastLines.append(line);
     }
-    m_lastLines = lines;
     trim();
     m_lines.EndUpdate();
 }

@@ -99,7 +99,9 @@ public:
     QString TimeStamp(qint64 msecs) const;
 
 private:
-    QString header(int direction, const QString& mark, bool characters) const;
+    static constexpr int kStampLength = 23;  // "DD.MM.YYYY HH:NN:SS.ZZZ"
+    void writeStamp(QChar* out, qint64 msecs) const;
+    static void appendHeader(QString& line, int direction, const QString& mark, bool characters);
     // The last lines the journal wrote, when they are still the pane's last
     // and may take this chunk.
     bool mayJoin(int direction, qint64 now, int taken) const;
