@@ -3,6 +3,7 @@
 #include "DLLUtils.h"
 #include "MainMenuModel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -188,9 +189,8 @@ void TPluginHost::loadFile(const QString& file)
         return skip(QStringLiteral("нет функции ProjectLibInit"));
     TProjectLib* table = nullptr;
     try {
-        // The application object is opaque to a plug-in; none of ours is
-        // meant for it.
-        init(Table(), nullptr, &table);
+        // The application object goes as an opaque handle.
+        init(Table(), static_cast<void*>(QCoreApplication::instance()), &table);
     } catch (...) {
         return skip(QStringLiteral("ошибка при инициализации"));
     }

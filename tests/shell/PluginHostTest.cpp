@@ -97,8 +97,8 @@ TEST_F(PluginHostTest, ToolsOfTwoPluginsFollowFileNamesAndClicksReachTheirOwner)
     host.NotifyAll(PROJECTLIB_NOTIFY_REFRESH);
     host.NotifyAll(PROJECTLIB_NOTIFY_AUTOQUERY);
     const QStringList expected = {
-        "alpha getvalue1 -1 unchanged", "alpha getvalue2 0 2", "alpha init c",
-        "beta getvalue1 -1 unchanged",  "beta getvalue2 0 2",  "beta init c",
+        "alpha getvalue1 -1 unchanged", "alpha getvalue2 0 2", "alpha init c app",
+        "beta getvalue1 -1 unchanged",  "beta getvalue2 0 2",  "beta init c app",
         "beta execute 3",               "alpha execute 8",     "alpha notify 11",
         "beta notify 11",               "alpha notify 13",     "beta notify 13",
     };

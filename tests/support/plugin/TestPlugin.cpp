@@ -120,7 +120,6 @@ extern "C" void release(TProjectLib* lib)
 extern "C" __attribute__((visibility("default"))) void ProjectLibInit(TProjectLibHost* host, void* application,
                                                                       TProjectLib** lib)
 {
-    (void)application;
     *lib = nullptr;
     void* settings = nullptr;
     if (host->GetValue(host, 0, &settings) != 0)
@@ -148,7 +147,8 @@ extern "C" __attribute__((visibility("default"))) void ProjectLibInit(TProjectLi
     value = nullptr;
     const int32_t two = host->GetValue(host, 2, &value);
     record(plugin, "getvalue2 " + std::to_string(two) + " " + std::to_string(*static_cast<const int32_t*>(value)));
-    record(plugin, std::string("init ") + (ProjectLibHeaderIsC(&plugin->Table) ? "c" : "?"));
+    record(plugin, std::string("init ") + (ProjectLibHeaderIsC(&plugin->Table) ? "c" : "?")
+                       + (application != nullptr ? " app" : " noapp"));
 
     if (knob("Decline") == "1") {
         delete plugin;
