@@ -441,12 +441,18 @@ public:
     virtual int Execute(qint32 toolId) = 0;
 };
 
-class IProjectLibHost;
+// The C contract of the plug-in libraries themselves is ProjectLib.h; the
+// host wraps each table it receives in an IProjectLib.
 
-// The one export of a plug-in library: it receives the host and the
-// application object and gives its IProjectLib, or null to decline.
-using TProjectLibInit = void (*)(IProjectLibHost* host, QCoreApplication* application, IProjectLib** lib);
-constexpr char kProjectLibInitName[] = "ProjectLibInit";
+// ---- Port traffic journal --------------------------------------------------
+
+// Write into the port traffic journal of the main window's log pane when
+// there is one and it is on (V730Debug). direction: 1 received, 2 sent, 0
+// none; mark: "" for the main window's channel, "IEC-" for the IEC 104
+// monitor.
+void WritePortTraffic(const QByteArray& bytes, int direction, const QString& mark = QString());
+// The time stamp, three blanks and the text as a line of its own.
+void WritePortJournalLine(const QString& text);
 
 // ---- Small routines ---------------------------------------------------------
 

@@ -74,6 +74,7 @@ QAction* TMainMenuBar::makeAction(const QString& itemName)
     const TMenuItemDef& def = m_model.Item(itemName).Def;
     auto* action = new QAction(def.Caption, &m_window);
     action->setObjectName(itemName);
+    action->setIcon(def.Icon);
     action->setShortcut(QKeySequence(def.Shortcut));
     action->setCheckable(def.Kind == TMenuItemKind::Check);
     if (def.Kind == TMenuItemKind::DropDown) {

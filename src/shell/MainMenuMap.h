@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <vector>
@@ -31,6 +32,7 @@ struct TMenuItemDef
     TMenuItemKind Kind = TMenuItemKind::Button;
     bool Checked = false;
     bool Enabled = true;
+    QIcon Icon;  // none for the program's own items; a plug-in tool's images
 };
 
 // A bar: the toolbar or one menu of the menu bar.

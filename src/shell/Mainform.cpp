@@ -4,6 +4,7 @@
 #include "FloatSpec.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
+#include "LogPane.h"
 #include "Loger.h"
 #include "DialogService.h"
 #include "MainMenuBar.h"
@@ -11,8 +12,10 @@
 #include "MainMenuWindows.h"
 #include "MdiWindows.h"
 #include "MessageBoxes.h"
+#include "PluginHost.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
+#include "V730Debug.h"
 #include "V730Config.h"
 #include "V730CfgRegistry.h"
 #include "V730Exception.h"
@@ -35,11 +38,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextCursor>
 #include <QTime>
 #include <QUrl>
 
@@ -116,16 +116,11 @@ TOperMainForm::TOperMainForm(QWidget* parent)
 
     // 5: the settings, the program settings of [Others] and the window.
     m_logLines = std::make_unique<TLoger>(QString(), true);
-    m_logLines->SetScreenHandler([this](const QString& line, int dropped) {
-        if (dropped > 0) {
-            QTextCursor cursor(m_logPane->document());
-            cursor.movePosition(QTextCursor::Start);
-            cursor.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, dropped);
-            cursor.removeSelectedText();
-        }
-        m_logPane->appendPlainText(line);
-        m_logPane->verticalScrollBar()->setValue(m_logPane->verticalScrollBar()->maximum());
-    });
+    // The pane trims by its own count: the port journal shares it.
+    m_logLines->SetScreenHandler([this](const QString& line, int) { m_logPane->AddMainLine(line); });
+    m_services->Journal = [](const QByteArray& bytes, TJournalDirection direction) {
+        WritePortTraffic(bytes, direction == TJournalDirection::Received ? TV730Debug::kReceived : TV730Debug::kSent);
+    };
     readSettings();
 
     // 4, 6: the registry is read once the settings are, so that an empty one
@@ -137,6 +132,14 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     m_services->ControllerLogin = TLinSecurity {ProgramSettings.DefaultLogin, ProgramSettings.DefaultPassword};
     m_services->ForgetEstablishedLogin();
     SelectedState = TSelectedState();
+
+    // 9
+    m_pluginHost = std::make_unique<TPluginHost>(
+        SettingsFileName(), [this](const QString& text) { AddLogLine(text); },
+        [this](bool enabled) { setEnabled(enabled); });
+    m_pluginHost->SetMenuModel(m_menuModel.get());
+    m_pluginHost->LoadFolder(TPluginHost::PluginFolder());
+    m_menuBar->AddMissingItems();
 
     // 10-11
     SetStopEnabled(false);
@@ -199,16 +202,19 @@ void TOperMainForm::UpdateCaption()
 
 void TOperMainForm::AddPlugin(std::unique_ptr<IProjectLib> plugin)
 {
-    m_plugins.push_back(std::move(plugin));
+    m_pluginHost->Register(std::move(plugin));
+    m_menuBar->AddMissingItems();
+}
+
+qsizetype TOperMainForm::PluginCount() const
+{
+    return m_pluginHost->Count();
 }
 
 void TOperMainForm::createComponents()
 {
     m_mdiArea = new QMdiArea;
-    m_logPane = new QPlainTextEdit;
-    m_logPane->setReadOnly(true);
-    m_logPane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logPane = new TLogPane;
     m_logPane->setMinimumHeight(kLogPaneMinimumHeight);
     m_splitter = new QSplitter(Qt::Vertical);
     m_splitter->addWidget(m_mdiArea);
@@ -264,7 +270,8 @@ void TOperMainForm::bindCommands()
     model.Bind(QStringLiteral("mnuAccessParams"), [this] { m_services->AskAccessParams(); });
     model.Bind(QStringLiteral("mnuExclusiveOn"), [this] { toggleExtendedMode(); });
     model.Bind(QStringLiteral("mnuShowLog"),
-               [this] { m_logPane->setVisible(m_menuModel->Item(QStringLiteral("mnuShowLog")).Checked); });
+               [this] { m_logPane->SetPaneShown(m_menuModel->Item(QStringLiteral("mnuShowLog")).Checked); });
+    m_logPane->OnPaneShown = [this] { m_menuModel->SetChecked(QStringLiteral("mnuShowLog"), true); };
     model.Bind(QStringLiteral("mnuCascadeWindows"), [this] { m_mdiArea->cascadeSubWindows(); });
     model.Bind(QStringLiteral("mnuHorizontalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Vertical); });
     model.Bind(QStringLiteral("mnuVerticalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Horizontal); });
@@ -559,17 +566,11 @@ bool TOperMainForm::mayClose()
         refuseClose();
         return false;
     }
-    // Each plug-in that agrees is let go at once; one that raises ends the
-    // asking and does not hold the program.
-    try {
-        while (!m_plugins.empty()) {
-            if (m_plugins.front()->CanClose() != 0) {
-                refuseClose();
-                return false;
-            }
-            m_plugins.erase(m_plugins.begin());
-        }
-    } catch (const std::exception&) {
+    // Each plug-in that agrees is let go at once; one that raises does not
+    // hold the program.
+    if (!m_pluginHost->AskClose()) {
+        refuseClose();
+        return false;
     }
     return true;
 }
@@ -578,7 +579,7 @@ void TOperMainForm::finishClose()
 {
     m_closed = true;
     m_startTimer.stop();
-    m_plugins.clear();
+    m_pluginHost->ReleaseAll();
     if (m_services->CloseChannel)
         m_services->CloseChannel();
     if (m_services->DisconnectFtp)

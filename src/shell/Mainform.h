@@ -17,12 +17,13 @@
 class Formatter;
 class QAction;
 class TMainMenuBar;
+class TPluginHost;
+class TLogPane;
 class TMainMenuModel;
 class TWindowRegistry;
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QPlainTextEdit;
 class QSplitter;
 class Source;
 class TControllerList;
@@ -63,9 +64,11 @@ public:
     // meanwhile.
     bool Busy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
-    // The plug-ins asked in this order whether the window may close.
+    // The device plug-ins: loaded at start, asked in this order whether the
+    // window may close.
+    TPluginHost& Plugins() { return *m_pluginHost; }
     void AddPlugin(std::unique_ptr<IProjectLib> plugin);
-    qsizetype PluginCount() const { return qsizetype(m_plugins.size()); }
+    qsizetype PluginCount() const;
     // Saves the controller registry when the window closes.
     std::function<void()> SaveRegistry;
 
@@ -80,7 +83,7 @@ public:
     TMainMenuBar& MenuBar() { return *m_menuBar; }
     TWindowRegistry& Windows() { return *m_windows; }
     void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
-    QPlainTextEdit* LogPane() const { return m_logPane; }
+    TLogPane* LogPane() const { return m_logPane; }
     QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
 
 protected:
@@ -135,13 +138,13 @@ private:
     std::unique_ptr<Formatter> m_logFormatter;
     std::unique_ptr<Writer> m_logWriter;
     std::unique_ptr<Source> m_logSource;
-    std::vector<std::unique_ptr<IProjectLib>> m_plugins;
+    std::unique_ptr<TPluginHost> m_pluginHost;
     std::unique_ptr<TMainMenuModel> m_menuModel;
     TMainMenuBar* m_menuBar = nullptr;
     std::unique_ptr<TWindowRegistry> m_windows;
     QMdiArea* m_mdiArea = nullptr;
     QSplitter* m_splitter = nullptr;
-    QPlainTextEdit* m_logPane = nullptr;
+    TLogPane* m_logPane = nullptr;
     std::array<QLabel*, 6> m_panes {};
     // The actions outside the menu model that an operation disabled, to be
     // enabled again when it ends; the others keep their own state.

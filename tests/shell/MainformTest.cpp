@@ -3,6 +3,9 @@
 #include "AccessPrm.h"
 #include "Cp1251.h"
 #include "GlobalGuard.h"
+#include "LogPane.h"
+#include "PluginHost.h"
+#include "TempInstallFolder.h"
 #include "MainFormSettings.h"
 #include "MainMenuBar.h"
 #include "MainMenuModel.h"
@@ -567,4 +570,50 @@ TEST_F(MainformTest, ARefusedSettingLosesNoOther)
     const QStringList refused = log.split("\r\n").filter("PhoneNumber");
     ASSERT_EQ(refused.size(), 1) << log.toStdString();
     EXPECT_FALSE(log.contains("5552"));
+}
+
+TEST_F(MainformTest, DevicePluginsBecomeToolsAndTheLogPaneFollowsTheUser)
+{
+    TTempInstallFolder install;
+    ASSERT_TRUE(QDir(install.Path()).mkdir("Device"));
+    ASSERT_TRUE(QFile::copy(OVX_TEST_PLUGIN, install.Path() + "Device/alpha.so"));
+    const QString calls = Home.FilePath("calls.txt");
+    {
+        QFile settings(SettingsFileName());
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(("[alpha]\r\nTools=5:Инструмент модуля\r\nRefusals=1\r\nCalls=" + calls + "\r\n").toUtf8());
+    }
+    auto window = start();
+    window->show();
+    ASSERT_EQ(window->PluginCount(), 1);
+    TMainMenuModel& menu = window->MenuModel();
+    const QString tool = menu.ItemNames(MenuCaption::Tools).last();
+    EXPECT_EQ(menu.Item(tool).Def.Caption, "Инструмент модуля");
+    EXPECT_FALSE(window->MenuBar().Action(tool)->icon().isNull());
+    window->MenuBar().Action(tool)->trigger();
+    window->Plugins().NotifyAll(PROJECTLIB_NOTIFY_AUTOQUERY);
+
+    // The journal runs in HEX + ASCII from the first show.
+    TLogPane* pane = window->LogPane();
+    window->Services().Journal("OK", TJournalDirection::Received);
+    ASSERT_GE(pane->Lines().size(), 2);
+    EXPECT_TRUE(pane->Lines().at(pane->Lines().size() - 2).endsWith("   RX:  4F_4B"));
+    EXPECT_TRUE(pane->Lines().last().endsWith("   RXT:  OK"));
+
+    menu.Click("mnuShowLog");
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(pane->Journal().On()) << "hiding the pane stops the journal";
+    pane->MenuAction(TPortJournalMenu::Hex)->trigger();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(menu.Item("mnuShowLog").Checked);
+    EXPECT_EQ(pane->Journal().Mode(), TV730Debug::jmHex);
+
+    // The plug-in refuses once; the window closes on the retry.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
+    QFile log(calls);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList recorded = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(recorded.mid(3), QStringList({"alpha execute 5", "alpha notify 13", "alpha canclose 1",
+                                            "alpha canclose 0", "alpha release"}));
 }
