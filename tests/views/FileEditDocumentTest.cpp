@@ -1,5 +1,6 @@
 #include "FileEditDocument.h"
 
+#include "ControllerViewsEnvironment.h"
 #include "Cp1251.h"
 #include "FakeController.h"
 #include "GlobalGuard.h"
@@ -23,17 +24,9 @@ namespace {
 const QString kFile = QStringLiteral("/usr/moravel/cfg/links.ini");
 
 // A controller behind the facade and a configuration root over it.
-class FileEditDocumentTest : public ::testing::Test
+class FileEditDocumentTest : public ::testing::Test, public TControllerViewsEnvironment
 {
 protected:
-    TScopedV730Model Model;
-    TTempHome Home;
-    FakeController Controller;
-    TScopedGlobal<IMainFormProtocol*> Protocol {MainFormProtocol, &Controller};
-    TScopedGlobal<bool> Extended {ExclusiveMode, false};
-    TV730Config Root;
-    TScopedGlobal<TV730Config*> Config {CurrentConfig, &Root};
-    TScriptedDialogPresenter Boxes;
 
     // Loads the controller file for editing.
     TFileEditDocument Loaded(const QByteArray& bytes, int mode = 0)

@@ -1,5 +1,6 @@
 #include "FileManagerOperations.h"
 
+#include "ControllerViewsEnvironment.h"
 #include "Cp1251.h"
 #include "FakeController.h"
 #include "FakeMainFormUI.h"
@@ -44,19 +45,9 @@ struct TOpened
 
 // A controller with its descriptor, a PC folder and the operations over
 // both; the editor openings are recorded.
-class FileManagerOperationsTest : public ::testing::Test
+class FileManagerOperationsTest : public ::testing::Test, public TControllerViewsEnvironment
 {
 protected:
-    TScopedV730Model Model;
-    TTempHome Home;
-    FakeController Controller;
-    FakeMainFormUI MainForm;
-    TScopedGlobal<IMainFormProtocol*> Protocol {MainFormProtocol, &Controller};
-    TScopedGlobal<IMainFormUI*> UI {MainFormUI, &MainForm};
-    TScopedGlobal<bool> Extended {ExclusiveMode, false};
-    TV730Config Root;
-    TScopedGlobal<TV730Config*> Config {CurrentConfig, &Root};
-    TScriptedDialogPresenter Boxes;
     QTemporaryDir Pc;
     std::shared_ptr<TQVFSAdapter> ControllerFS = std::make_shared<TQVFSAdapter>();
     TFileManagerOperations Operations {nullptr, ControllerFS};

@@ -1,5 +1,6 @@
 #include "FormFileEdit.h"
 
+#include "ControllerViewsEnvironment.h"
 #include "Cp1251.h"
 #include "FakeController.h"
 #include "FakeMainFormUI.h"
@@ -27,19 +28,9 @@
 
 namespace {
 
-class FormFileEditTest : public ::testing::Test
+class FormFileEditTest : public ::testing::Test, public TControllerViewsEnvironment
 {
 protected:
-    TScopedV730Model Model;
-    TTempHome Home;
-    FakeController Controller;
-    FakeMainFormUI MainForm;
-    TScopedGlobal<IMainFormProtocol*> Protocol {MainFormProtocol, &Controller};
-    TScopedGlobal<IMainFormUI*> UI {MainFormUI, &MainForm};
-    TScopedGlobal<bool> Extended {ExclusiveMode, false};
-    TV730Config Root;
-    TScopedGlobal<TV730Config*> Config {CurrentConfig, &Root};
-    TScriptedDialogPresenter Boxes;
 
     // Opens the window and keeps it until the test ends.
     TfrmFileEdit* Keep(TfrmFileEdit* window)

@@ -1,5 +1,6 @@
 #include "FormFileManager.h"
 
+#include "ControllerViewsEnvironment.h"
 #include "Cp1251.h"
 #include "FakeController.h"
 #include "FakeMainFormUI.h"
@@ -28,21 +29,11 @@
 
 namespace {
 
-class FormFileManagerTest : public ::testing::Test
+class FormFileManagerTest : public ::testing::Test, public TControllerViewsEnvironment
 {
 protected:
-    TScopedV730Model Model;
-    TTempHome Home;
-    FakeController Controller;
-    FakeMainFormUI MainForm;
-    TScopedGlobal<IMainFormProtocol*> Protocol {MainFormProtocol, &Controller};
-    TScopedGlobal<IMainFormUI*> UI {MainFormUI, &MainForm};
-    TScopedGlobal<bool> Extended {ExclusiveMode, true};
-    TV730Config Root;
-    TScopedGlobal<TV730Config*> Config {CurrentConfig, &Root};
-    TScriptedDialogPresenter Boxes;
 
-    FormFileManagerTest()
+    FormFileManagerTest() : TControllerViewsEnvironment(true)
     {
         Controller.PutFile("/usr/moravel/store/arh.xml", "<a/>");
         Controller.PutFile("/usr/moravel/cfg/links.ini", "[1]\r\n");
