@@ -62,7 +62,7 @@ void TfrmFileManager::addPanelItems(TframeFiles& panel)
 {
     QMenu* menu = panel.mnuFiles;
     menu->addSeparator();
-    const auto add = [this, &panel, menu](const QString& caption, const std::function<void()>& action) {
+    const auto add = [this, menu](const QString& caption, const std::function<void()>& action) {
         QAction* item = menu->addAction(caption);
         connect(item, &QAction::triggered, this, [this, action] { run(action); });
         return item;
