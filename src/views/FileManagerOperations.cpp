@@ -157,27 +157,9 @@ bool TFileManagerOperations::UploadFiles(const QString& localFolder, const QStri
     });
     if (IsStorePath(folder))
         refuseStore();
-    for (int i = 0; i < count; ++i) {
-        const QString name = m_transfer.GetItem(i)->Name;
-        const QString context = retryText(QStringLiteral("Не удалось отправить файл: ") + name);
-        for (;;) {
-            showStatus(QStringLiteral("[%1/%2] Копирование файла на контроллер: %3").arg(i + 1).arg(count).arg(name));
-            int answer = IDNO;
-            try {
-                if (MainFormProtocol->SendFile(localFolder, folder, name, false)) {
-                    ++sent;
-                    break;
-                }
-                answer = failed(nullptr, context, MB_YESNOCANCEL);
-            } catch (std::exception& error) {
-                answer = failed(&error, context, MB_YESNOCANCEL);
-            }
-            if (answer == IDNO)
-                break;
-            if (answer != IDYES)
-                return sent > 0;
-        }
-    }
+    sent = forEachTransfer(QStringLiteral("Не удалось отправить файл: "),
+                           QStringLiteral("[%1/%2] Копирование файла на контроллер: %3"),
+                           [&](const QString& name) { return MainFormProtocol->SendFile(localFolder, folder, name, false); });
     return sent > 0;
 }
 
@@ -190,30 +172,11 @@ bool TFileManagerOperations::DownloadFiles(const QString& localFolder, const QSt
     if (ask(QStringLiteral("Загрузить %1 файлов с контроллер в папку %2?").arg(count).arg(localFolder),
             MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
-    int fetched = 0;
     const auto finish = qScopeGuard([this] { showStatus({}); });
-    for (int i = 0; i < count; ++i) {
-        const QString name = m_transfer.GetItem(i)->Name;
-        const QString context = retryText(QStringLiteral("Не удалось загрузить файл: ") + name);
-        for (;;) {
-            showStatus(QStringLiteral("[%1/%2] Загрузка файла с контроллера: %3").arg(i + 1).arg(count).arg(name));
-            int answer = IDNO;
-            try {
-                if (MainFormProtocol->GetFile(localFolder, folder, name, false)) {
-                    ++fetched;
-                    break;
-                }
-                answer = failed(nullptr, context, MB_YESNOCANCEL);
-            } catch (std::exception& error) {
-                answer = failed(&error, context, MB_YESNOCANCEL);
-            }
-            if (answer == IDNO)
-                break;
-            if (answer != IDYES)
-                return fetched > 0;
-        }
-    }
-    return fetched > 0;
+    return forEachTransfer(QStringLiteral("Не удалось загрузить файл: "),
+                           QStringLiteral("[%1/%2] Загрузка файла с контроллера: %3"),
+                           [&](const QString& name) { return MainFormProtocol->GetFile(localFolder, folder, name, false); })
+           > 0;
 }
 
 bool TFileManagerOperations::DeleteLocalFiles(const QString& folder)
@@ -263,27 +226,9 @@ bool TFileManagerOperations::DeleteControllerFiles(const QString& folder)
     });
     if (IsStorePath(normalized))
         refuseStore();
-    for (int i = 0; i < count; ++i) {
-        const QString name = m_transfer.GetItem(i)->Name;
-        const QString context = retryText(QStringLiteral("Не удалось удалить файл: ") + name);
-        for (;;) {
-            showStatus(QStringLiteral("[%1/%2] Удаление файла с контроллер: %3").arg(i + 1).arg(count).arg(name));
-            int answer = IDNO;
-            try {
-                if (MainFormProtocol->DeleteFile(normalized + name, false)) {
-                    ++deleted;
-                    break;
-                }
-                answer = failed(nullptr, context, MB_YESNOCANCEL);
-            } catch (std::exception& error) {
-                answer = failed(&error, context, MB_YESNOCANCEL);
-            }
-            if (answer == IDNO)
-                break;
-            if (answer != IDYES)
-                return deleted > 0;
-        }
-    }
+    deleted = forEachTransfer(QStringLiteral("Не удалось удалить файл: "),
+                              QStringLiteral("[%1/%2] Удаление файла с контроллер: %3"),
+                              [&](const QString& name) { return MainFormProtocol->DeleteFile(normalized + name, false); });
     return deleted > 0;
 }
 
@@ -436,4 +381,33 @@ void TFileManagerOperations::Execute(const QString& folder)
     } catch (std::exception& error) {
         ShowV730Error(m_owner, error, context);
     }
+}
+
+int TFileManagerOperations::forEachTransfer(const QString& failure, const QString& status,
+                                            const std::function<bool(const QString&)>& step) const
+{
+    const int count = m_transfer.GetCount();
+    int done = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString name = m_transfer.GetItem(i)->Name;
+        const QString context = retryText(failure + name);
+        for (;;) {
+            showStatus(status.arg(i + 1).arg(count).arg(name));
+            int answer = IDNO;
+            try {
+                if (step(name)) {
+                    ++done;
+                    break;
+                }
+                answer = failed(nullptr, context, MB_YESNOCANCEL);
+            } catch (std::exception& error) {
+                answer = failed(&error, context, MB_YESNOCANCEL);
+            }
+            if (answer == IDNO)
+                break;
+            if (answer != IDYES)
+                return done;
+        }
+    }
+    return done;
 }

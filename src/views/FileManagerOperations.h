@@ -76,6 +76,10 @@ private:
     // goes on, Cancel ends.
     int failed(std::exception* error, const QString& context, int buttons) const;
     QString retryText(const QString& first) const;
+    // Runs step on each file of the transfer list with the retry question
+    // after a failure; gives the number of files it did.
+    int forEachTransfer(const QString& failure, const QString& status,
+                        const std::function<bool(const QString&)>& step) const;
 
     QWidget* m_owner;
     std::shared_ptr<TQVFSAdapter> m_controllerFS;
