@@ -9,6 +9,7 @@
 #include "V730TagList.h"
 #include "V730Exception.h"
 #include "V730TypedNodes.h"
+#include "WQTagValues.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -25,7 +26,13 @@ const QString kSelfId = QStringLiteral("self");
 // The controller's own device types: never offered for a row, shown by
 // their descriptions.
 const QStringList kSelfTypes = {QStringLiteral("128"), QStringLiteral("129"), QStringLiteral("244")};
-const QColor kErrorColor(255, 255, 128);
+QColor toColour(TRGBColor colour)
+{
+    return QColor(colour.Red, colour.Green, colour.Blue);
+}
+
+// The grids' one highlight: a missing device file, an invalid value.
+const QColor kErrorColor = toColour(TagStateColors[0]);
 
 struct TColumnInfo
 {
@@ -65,6 +72,7 @@ struct TDeviceListModel::TRow
     bool EmptyConfig = false;
     bool Restore = false;
     int StateCategory = 0;
+    QString StateCode;
     std::unique_ptr<TDeviceInfo> Info;
 };
 
@@ -146,6 +154,7 @@ void TDeviceListModel::fillRows()
         row->Info = std::make_unique<TDeviceInfo>(&m_config);
         row->Info->SetTagsSet(device->GetTagSet(true));
         row->Info->SetProperties(device->CloneProperties());
+        row->EmptyConfig = device->IsMissing();
         row->Cells[colId] = device->Id();
         row->Cells[colOrder] = QString::number(i + 1);
         row->Cells[colDescription] = device->Description();
@@ -221,7 +230,10 @@ bool TDeviceListModel::CanEditCell(int rowIndex, int column) const
     if (rowIndex < 0 || rowIndex >= int(m_rows.size()) || column < 0 || column >= kColumnCount)
         return false;
     const TRow& row = *m_rows[size_t(rowIndex)];
-    if (column == colOrder || column == colState || column == colTypeDescription)
+    // The Id names the device that Write puts the row into: the model cannot
+    // rename a device, and another Id would write the row into another
+    // device or nowhere.
+    if (column == colOrder || column == colState || column == colTypeDescription || column == colId)
         return false;
     if (row.Cells[colId] == kSelfId && (column == colType || column == colEnabled))
         return false;
@@ -616,6 +628,7 @@ bool TDeviceListModel::Write()
                     row.Info->SetTagsSet(std::move(set));
                 }
             }
+            row.EmptyConfig = device->IsMissing();
         }
         for (const QString& id : std::as_const(m_deletedIds))
             devices->Delete(id);
@@ -690,20 +703,50 @@ QString TDeviceListModel::displayText(const TRow& row, int column) const
     }
 }
 
-QVariant TDeviceListModel::background(const TRow& row, int column) const
+QColor TDeviceListModel::rowColour(const TRow& row) const
 {
     if (row.Cells[colEnabled] != "1")
         return QGuiApplication::palette().color(QPalette::Midlight);
     if (row.EmptyConfig)
         return kErrorColor;
-    if (row.StateCategory != 0 && m_stateColor)
-        return m_stateColor(row.StateCategory);
+    if (row.StateCategory != 0)
+        return toColour(GetTagStateColor(row.StateCategory, TRGBColor{255, 255, 255}));
+    return {};
+}
+
+bool TDeviceListModel::hasPropertyError(const TRow& row, int column) const
+{
     const QString name = ColumnPropertyName(column);
     const TV730PropertyList* properties = row.Info ? row.Info->Properties() : nullptr;
-    if (TV730CustomProperty* property = name.isEmpty() || !properties ? nullptr : properties->Find(name))
-        if (property->HasError())
-            return kErrorColor;
-    return QVariant();
+    TV730CustomProperty* property = name.isEmpty() || !properties ? nullptr : properties->Find(name);
+    return property && property->HasError();
+}
+
+TDeviceListModel::TCellColours TDeviceListModel::CellColours(const QModelIndex& index, bool selected,
+                                                             bool focusedRow) const
+{
+    TCellColours colours;
+    if (!index.isValid() || index.row() >= int(m_rows.size()))
+        return colours;
+    const TRow& row = *m_rows[size_t(index.row())];
+    if (const QColor colour = rowColour(row); colour.isValid())
+        (selected ? colours.Text : colours.Background) = colour;
+    if (index.column() == colType && row.Cells[colType].isEmpty())
+        colours.Text = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    if (!selected && !focusedRow && hasPropertyError(row, index.column()))
+        colours.Background = kErrorColor;
+    return colours;
+}
+
+void TDeviceListModel::SetRowState(int rowIndex, const QString& text, const QString& code, int category)
+{
+    if (rowIndex < 0 || rowIndex >= int(m_rows.size()))
+        return;
+    TRow& row = *m_rows[size_t(rowIndex)];
+    row.Cells[colState] = text;
+    row.StateCode = code;
+    row.StateCategory = category;
+    emit dataChanged(index(rowIndex, 0), index(rowIndex, kColumnCount - 1));
 }
 
 QVariant TDeviceListModel::data(const QModelIndex& index, int role) const
@@ -726,12 +769,16 @@ QVariant TDeviceListModel::data(const QModelIndex& index, int role) const
         return {};
     case NewRowRole:
         return row.IsNew;
+    case StateCodeRole:
+        return row.StateCode;
     case Qt::ForegroundRole:
-        if (column == colType && row.Cells[colType].isEmpty())
-            return QColor(Qt::gray);
+        if (const QColor colour = CellColours(index, false, false).Text; colour.isValid())
+            return colour;
         return {};
     case Qt::BackgroundRole:
-        return background(row, column);
+        if (const QColor colour = CellColours(index, false, false).Background; colour.isValid())
+            return colour;
+        return {};
     case Qt::FontRole: {
         bool bold = row.IsNew;
         const QString name = ColumnPropertyName(column);

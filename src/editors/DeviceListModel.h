@@ -49,18 +49,23 @@ public:
         RawValueRole = Qt::UserRole + 1,
         // True for a row not yet written.
         NewRowRole,
+        // The exchange state's code (the hidden code column).
+        StateCodeRole,
     };
 
-    // The state colours of the exchange-state categories 1 to 3; the data
-    // views install theirs. Without one, no row is coloured by its state.
-    using TStateColor = std::function<QColor(int category)>;
+    // How a cell is painted beyond its font: an invalid colour leaves the
+    // grid's own.
+    struct TCellColours
+    {
+        QColor Background;
+        QColor Text;
+    };
     // Tells the user why a load or a write failed (the context first).
     using TErrorReporter = std::function<void(const QString& context, const std::exception& error)>;
 
     explicit TDeviceListModel(TV730Config& config, QObject* parent = nullptr);
     ~TDeviceListModel() override;
 
-    void SetStateColor(TStateColor stateColor) { m_stateColor = std::move(stateColor); }
     void SetErrorReporter(TErrorReporter reporter) { m_errorReporter = std::move(reporter); }
 
     // Reads the devices again, dropping the edits; false (after the error
@@ -76,6 +81,13 @@ public:
     void SetModified(bool modified);
 
     bool CanEditCell(int row, int column) const;
+    // A selected row shows its colour in its text, so that the selection
+    // stays visible; a property's error colour shows only on a row that is
+    // neither selected nor focused.
+    TCellColours CellColours(const QModelIndex& index, bool selected, bool focusedRow) const;
+    // The exchange state of a row as read from the controller: its text, its
+    // code and its colour category (0 none, 1 to 3 the signal states).
+    void SetRowState(int row, const QString& text, const QString& code, int category);
     bool IsColumnVisible(int column) const;
     static QString ColumnPropertyName(int column);
 
@@ -134,7 +146,8 @@ private:
     void renumber();
     int rowOf(const TRow& row) const;
     QString displayText(const TRow& row, int column) const;
-    QVariant background(const TRow& row, int column) const;
+    QColor rowColour(const TRow& row) const;
+    bool hasPropertyError(const TRow& row, int column) const;
     bool setCell(int row, int column, const QString& text);
     void notifyFrames();
     void markRemovedTags(const QString& id, const QString& oldType, const QString& newType);
@@ -149,6 +162,5 @@ private:
     TTempPropsList m_plcSnapshot;
     std::map<QString, QString> m_pathDescriptions;
     bool m_modified = false;
-    TStateColor m_stateColor;
     TErrorReporter m_errorReporter;
 };

@@ -1,13 +1,14 @@
 #include "FormDeviceList.h"
 
-#include "DateUtils.h"
 #include "DeviceInfo.h"
+#include "DeviceListDelegate.h"
 #include "DeviceListModel.h"
 #include "DialogService.h"
 #include "FormAddDevices.h"
 #include "FrameTagsEditUnit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
+#include "HeaderPanel.h"
 #include "ImageColumnDelegate.h"
 #include "InputText.h"
 #include "MessageBoxes.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -32,8 +34,7 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     : QWidget(owner),
       m_config(config),
       m_model(new TDeviceListModel(config, this)),
-      m_devName(new QLabel(this)),
-      m_updateTime(new QLabel(this)),
+      m_header(new THeaderPanel(this)),
       m_splitter(new QSplitter(this)),
       m_grid(new QTreeView(m_splitter)),
       m_pages(new QTabWidget(m_splitter)),
@@ -43,22 +44,13 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
       m_portProperties(new TframeProperties(m_pages)),
       m_typeDelegate(new TImageColumnDelegate(this)),
       m_portDelegate(new TImageColumnDelegate(this)),
+      m_cellDelegate(new TDeviceListDelegate(*m_model, this)),
       m_selectionTimer(new QTimer(this)),
       m_menu(new QMenu(this))
 {
     setWindowTitle(QStringLiteral("Список устройств"));
     setObjectName(QStringLiteral("frmDeviceList"));
     resize(1000, 560);
-
-    for (QLabel* panel : {m_devName, m_updateTime}) {
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAutoFillBackground(true);
-        panel->setBackgroundRole(QPalette::Mid);
-        panel->setContentsMargins(4, 2, 4, 2);
-    }
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_devName, 1);
-    top->addWidget(m_updateTime);
 
     m_grid->setModel(m_model);
     m_grid->setRootIsDecorated(false);
@@ -70,8 +62,9 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::SelectedClicked);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_grid->setItemDelegateForColumn(TDeviceListModel::colType, m_typeDelegate);
-    m_grid->setItemDelegateForColumn(TDeviceListModel::colLinkName, m_portDelegate);
+    m_cellDelegate->SetColumnEditor(TDeviceListModel::colType, m_typeDelegate);
+    m_cellDelegate->SetColumnEditor(TDeviceListModel::colLinkName, m_portDelegate);
+    m_grid->setItemDelegate(m_cellDelegate);
     m_grid->header()->setStretchLastSection(false);
 
     m_pages->addTab(m_deviceProperties, QStringLiteral("Устройство"));
@@ -86,7 +79,7 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(top);
+    layout->addWidget(m_header);
     layout->addWidget(m_splitter, 1);
 
     m_selectionTimer->setSingleShot(true);
@@ -173,6 +166,16 @@ void TfrmDeviceList::buildMenu()
     connect(types, &QAction::triggered, this, &TfrmDeviceList::SetTypes);
 }
 
+QLabel* TfrmDeviceList::pnlDevName() const
+{
+    return m_header->pnlDevName();
+}
+
+QLabel* TfrmDeviceList::pnlUpdateTime() const
+{
+    return m_header->pnlUpdateTime();
+}
+
 QAction* TfrmDeviceList::Action(const QString& name) const
 {
     return m_menu->findChild<QAction*>(name);
@@ -191,8 +194,11 @@ void TfrmDeviceList::afterLoad(bool loaded)
 {
     m_grid->setColumnHidden(TDeviceListModel::colState, false);
     updateColumns();
-    m_devName->setText(loaded ? m_config.GetControllerName() + " - " + m_config.GetSelfDescription() : QString());
-    m_updateTime->setText(TDateTime::Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    if (loaded)
+        m_header->SetDevName(m_config.GetControllerName(), m_config.GetSelfDescription());
+    else
+        m_header->SetDevNameText({});
+    m_header->ShowUpdateTimeNow();
     m_typeDelegate->Items() = m_model->TypeItems();
     m_tags->SetModified(false);
     m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -281,6 +287,11 @@ void TfrmDeviceList::AddOne()
     m_grid->selectionModel()->setCurrentIndex(type, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(type);
     m_grid->edit(type);
+    // The type list drops down with its first choice under the cursor.
+    if (auto* combo = qobject_cast<QComboBox*>(m_grid->indexWidget(type))) {
+        combo->showPopup();
+        combo->view()->setCurrentIndex(combo->model()->index(combo->currentIndex() + 1, 0));
+    }
 }
 
 void TfrmDeviceList::AddMany()

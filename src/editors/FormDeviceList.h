@@ -6,6 +6,8 @@
 
 class QAction;
 class QLabel;
+class THeaderPanel;
+class TDeviceListDelegate;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -37,8 +39,10 @@ public:
     TframeProperties* DeviceProperties() const { return m_deviceProperties; }
     TframeTagsEdit* Tags() const { return m_tags; }
     TframeProperties* PortProperties() const { return m_portProperties; }
-    QLabel* pnlDevName() const { return m_devName; }
-    QLabel* pnlUpdateTime() const { return m_updateTime; }
+    THeaderPanel* pnlTop() const { return m_header; }
+    QLabel* pnlDevName() const;
+    QLabel* pnlUpdateTime() const;
+    TDeviceListDelegate* CellDelegate() const { return m_cellDelegate; }
     QMenu* mnuDevices() const { return m_menu; }
     QAction* Action(const QString& name) const;
 
@@ -80,8 +84,7 @@ private:
 
     TV730Config& m_config;
     TDeviceListModel* m_model;
-    QLabel* m_devName;
-    QLabel* m_updateTime;
+    THeaderPanel* m_header;
     QSplitter* m_splitter;
     QTreeView* m_grid;
     QTabWidget* m_pages;
@@ -91,6 +94,7 @@ private:
     TframeProperties* m_portProperties;
     TImageColumnDelegate* m_typeDelegate;
     TImageColumnDelegate* m_portDelegate;
+    TDeviceListDelegate* m_cellDelegate;
     QTimer* m_selectionTimer;
     QMenu* m_menu;
     QString m_findText;

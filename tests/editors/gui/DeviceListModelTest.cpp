@@ -1,6 +1,9 @@
 #include "DeviceListFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 
 class DeviceListModelTest : public DeviceListFixture
 {
@@ -40,6 +43,7 @@ TEST_F(DeviceListModelTest, TheOwnDeviceAndBlockedRowsRefuseTheirCells)
     EXPECT_TRUE(model.CanEditCell(meter, Col::colType));
     EXPECT_TRUE(model.CanEditCell(meter, Col::colNetAddress));
     EXPECT_FALSE(model.CanEditCell(meter, Col::colOrder));
+    EXPECT_FALSE(model.CanEditCell(meter, Col::colId));
     // In normal mode only the name of a blocked row; in extended mode all.
     EXPECT_TRUE(model.CanEditCell(blocked, Col::colDescription));
     EXPECT_FALSE(model.CanEditCell(blocked, Col::colNetAddress));
@@ -48,6 +52,10 @@ TEST_F(DeviceListModelTest, TheOwnDeviceAndBlockedRowsRefuseTheirCells)
         TScopedGlobal<bool> extended{ExclusiveMode, true};
         EXPECT_TRUE(model.CanEditCell(blocked, Col::colNetAddress));
         EXPECT_TRUE(model.CanEditCell(blocked, Col::colEnabled));
+        // The Id names the device the row is written into, in every mode.
+        EXPECT_FALSE(model.CanEditCell(meter, Col::colId));
+        EXPECT_FALSE(model.setData(model.index(meter, Col::colId), "5"));
+        EXPECT_EQ(cell(meter, Col::colId), "3");
     }
     // Neither the own device nor a blocked row goes with a delete.
     model.DeleteRows({self, blocked});
@@ -160,4 +168,80 @@ TEST_F(DeviceListModelTest, FindWrapsAroundAndTypesFollowThePattern)
     model.SetTypesByPattern(meter, {0, meter, added});
     EXPECT_EQ(cell(added, Col::colType, Qt::EditRole), "16");
     EXPECT_EQ(cell(0, Col::colType, Qt::EditRole), "128");
+}
+
+TEST_F(DeviceListModelTest, CellColoursFollowPollStateAndErrorsAndMoveIntoTheTextOfSelectedRows)
+{
+    ASSERT_TRUE(model.Load(true));
+    const int meter = rowOfId("3"), off = rowOfId("5"), added = model.AddRow();
+    model.SetRowState(meter, "Нет ответа", "12", 2);
+    EXPECT_EQ(cell(meter, Col::colState), "Нет ответа");
+    EXPECT_EQ(cell(meter, Col::colState, TDeviceListModel::StateCodeRole), "12");
+    const QColor grey = QGuiApplication::palette().color(QPalette::Midlight);
+    const QColor alarm(249, 106, 77), warning(255, 255, 128), none;
+    const QColor greyText = QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    struct Case
+    {
+        const char* What;
+        int Row;
+        int Column;
+        bool Selected;
+        bool Focused;
+        QColor Background;
+        QColor Text;
+    };
+    const Case cases[] = {
+        {"polling off", off, Col::colDescription, false, false, grey, none},
+        {"polling off, selected", off, Col::colDescription, true, true, none, grey},
+        {"state category", meter, Col::colDescription, false, false, alarm, none},
+        {"state category, selected", meter, Col::colDescription, true, false, none, alarm},
+        // The meter has no port: the required property shows its error ...
+        {"property error", meter, Col::colLinkName, false, false, warning, none},
+        // ... but never on the selected or the focused row.
+        {"property error, selected", meter, Col::colLinkName, true, false, none, alarm},
+        {"property error, focused", meter, Col::colLinkName, false, true, alarm, none},
+        {"type not chosen", added, Col::colType, false, false, none, greyText},
+        {"plain cell", added, Col::colDescription, false, false, none, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TDeviceListModel::TCellColours colours = model.CellColours(model.index(c.Row, c.Column), c.Selected,
+                                                                         c.Focused);
+        EXPECT_EQ(colours.Background, c.Background);
+        EXPECT_EQ(colours.Text, c.Text);
+    }
+    // The roles give the colours of a row that is neither selected nor focused.
+    EXPECT_EQ(model.data(model.index(meter, Col::colLinkName), Qt::BackgroundRole).value<QColor>(), warning);
+    EXPECT_EQ(model.data(model.index(added, Col::colType), Qt::ForegroundRole).value<QColor>(), greyText);
+    model.SetRowState(meter, "", "", 0);
+    EXPECT_FALSE(model.data(model.index(meter, Col::colDescription), Qt::BackgroundRole).isValid());
+}
+
+TEST_F(DeviceListModelTest, ADeviceWithoutItsFileOnTheControllerIsHighlighted)
+{
+    controller.DeleteFile("/usr/moravel/cfg/devices/3.ini", true);
+    ASSERT_TRUE(model.Load(true)) << errors.join("\n").toStdString();
+    const int meter = rowOfId("3");
+    EXPECT_EQ(model.data(model.index(meter, Col::colDescription), Qt::BackgroundRole).value<QColor>(),
+              QColor(255, 255, 128));
+    EXPECT_FALSE(model.data(model.index(rowOfId("5"), Col::colDescription), Qt::BackgroundRole).value<QColor>() ==
+                 QColor(255, 255, 128));
+}
+
+TEST_F(DeviceListModelTest, NewRowsAndChangedPropertiesAreBold)
+{
+    ASSERT_TRUE(model.Load(true));
+    const int meter = rowOfId("3");
+    auto bold = [this](int row, int column) {
+        return model.data(model.index(row, column), Qt::FontRole).value<QFont>().bold();
+    };
+    EXPECT_FALSE(bold(meter, Col::colNetAddress));
+    EXPECT_FALSE(bold(meter, Col::colSerialNumber));
+    ASSERT_TRUE(model.setData(model.index(meter, Col::colNetAddress), "13"));
+    EXPECT_TRUE(bold(meter, Col::colNetAddress));
+    EXPECT_FALSE(bold(meter, Col::colSerialNumber));
+    EXPECT_FALSE(bold(meter, Col::colDescription));  // the window's own cells only in new rows
+    const int added = model.AddRow();
+    EXPECT_TRUE(bold(added, Col::colDescription));
+    EXPECT_TRUE(bold(added, Col::colType));
 }
