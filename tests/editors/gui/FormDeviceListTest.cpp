@@ -1,3 +1,4 @@
+#include "DeviceListDelegate.h"
 #include "DeviceListFixture.h"
 #include "EditorWindows.h"
 #include "FormAddDevices.h"
@@ -10,10 +11,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace {
@@ -165,4 +170,65 @@ TEST_F(FormDeviceListTest, AModifiedWindowClosesWithoutAQuestionOnAController)
     window.Model()->SetPoll({rowOf(window, "3")}, false);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
+TEST_F(FormDeviceListTest, AltInsAddsARowWithItsTypeListDroppedDownAtTheFirstType)
+{
+    TfrmDeviceList window(config);
+    window.resize(1100, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.tlDevices()->setFocus();
+    QTest::keyClick(window.tlDevices(), Qt::Key_Insert, Qt::AltModifier);
+    TDeviceListModel* model = window.Model();
+    ASSERT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(window.FocusedRow(), 3);
+    EXPECT_EQ(window.SelectedRows(), QList<int>{3});
+    EXPECT_EQ(window.tlDevices()->currentIndex().column(), Col::colType);
+    EXPECT_TRUE(model->Modified());
+    auto* combo = qobject_cast<QComboBox*>(window.tlDevices()->indexWidget(model->index(3, Col::colType)));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->view()->isVisible());
+    EXPECT_EQ(combo->view()->currentIndex().row(), 0);
+    // Enter takes the highlighted type into the row.
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_EQ(model->data(model->index(3, Col::colType), Qt::EditRole).toString(), model->TypeItems().Values.at(0));
+    EXPECT_NE(model->RowInfo(3), nullptr);
+}
+
+TEST_F(FormDeviceListTest, AHintShowsOnlyATextTheCellCannotHold)
+{
+    TfrmDeviceList window(config);
+    window.resize(1100, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeView* grid = window.tlDevices();
+    const int meter = rowOf(window, "3");
+    // The hint a cell gives at a column width, as the grid asks for it.
+    auto hintAt = [&](int column, int width) {
+        grid->setColumnWidth(column, width);
+        const QModelIndex index = window.Model()->index(meter, column);
+        QStyleOptionViewItem option;
+        option.widget = grid;
+        option.font = grid->font();
+        option.rect = grid->visualRect(index);
+        return window.CellDelegate()->HintFor(option, index);
+    };
+    EXPECT_EQ(hintAt(Col::colDescription, 400), "");
+    EXPECT_EQ(hintAt(Col::colDescription, 20), "Ввод 1");
+    EXPECT_EQ(hintAt(Col::colType, 20), "A1700");  // the type's description, not its id
+    EXPECT_EQ(hintAt(Col::colEnabled, 5), "");      // a tick box has no text
+
+    // Through the grid's own tooltip event: nothing over a wide cell, the
+    // text over a narrow one.
+    auto hover = [&](int width) {
+        grid->setColumnWidth(Col::colDescription, width);
+        const QRect cell = grid->visualRect(window.Model()->index(meter, Col::colDescription));
+        const QPoint at(cell.left() + 5, cell.center().y());
+        QHelpEvent event(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(grid->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(400), "");
+    EXPECT_EQ(hover(20), "Ввод 1");
 }
