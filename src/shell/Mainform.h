@@ -27,6 +27,8 @@ class QMenu;
 class QSplitter;
 class Source;
 class TControllerList;
+class TControllerServiceCommands;
+class TToolbarCommands;
 class TLoger;
 class TV730Config;
 class Writer;
@@ -139,6 +141,8 @@ private:
     std::unique_ptr<Writer> m_logWriter;
     std::unique_ptr<Source> m_logSource;
     std::unique_ptr<TPluginHost> m_pluginHost;
+    std::unique_ptr<TToolbarCommands> m_toolbarCommands;
+    std::unique_ptr<TControllerServiceCommands> m_serviceCommands;
     std::unique_ptr<TMainMenuModel> m_menuModel;
     TMainMenuBar* m_menuBar = nullptr;
     std::unique_ptr<TWindowRegistry> m_windows;
