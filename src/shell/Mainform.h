@@ -84,6 +84,8 @@ public:
     TMainMenuModel& MenuModel() { return *m_menuModel; }
     TMainMenuBar& MenuBar() { return *m_menuBar; }
     TWindowRegistry& Windows() { return *m_windows; }
+    // "Обновить", "Запись", auto-query and "Стоп".
+    TToolbarCommands& ToolbarCommands() { return *m_toolbarCommands; }
     void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
     TLogPane* LogPane() const { return m_logPane; }
     QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }

@@ -6,6 +6,7 @@
 #include "MainMenuModel.h"
 #include "PluginHost.h"
 #include "QtTestPrinters.h"
+#include "RecordingChildForm.h"
 #include "RecordingMainFormView.h"
 #include "ScriptedDialogPresenter.h"
 #include "V730Exception.h"
@@ -20,37 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-// A child window with the toolbar's commands: records each call as
-// "<name>.refresh" or "<name>.write" and runs what the test hands it.
-class TCommandsChild final : public QWidget, public IChildFormCommands
-{
-public:
-    TCommandsChild(QString name, QStringList& calls) : m_name(std::move(name)), m_calls(calls) {}
-
-    std::function<void()> OnRefresh;
-    std::function<void()> OnWrite;
-
-    void Refresh() override
-    {
-        m_calls << m_name + ".refresh";
-        if (OnRefresh)
-            OnRefresh();
-    }
-    void Write() override
-    {
-        m_calls << m_name + ".write";
-        if (OnWrite)
-            OnWrite();
-    }
-    void SaveAs(TChildSaveFormat) override {}
-    void Print() override {}
-    void Preview() override {}
-
-private:
-    QString m_name;
-    QStringList& m_calls;
-};
 
 // A child window without them: records the keys it is sent.
 class TPlainChild final : public QWidget
@@ -105,7 +75,7 @@ protected:
         Area.setActiveSubWindow(window);
         return widget;
     }
-    TCommandsChild* addCommandsChild(const QString& name) { return addChild<TCommandsChild>(name, Calls); }
+    TRecordingChildForm* addCommandsChild(const QString& name) { return addChild<TRecordingChildForm>(name, Calls); }
 
     // The toolbar items and menus as the user sees them: enabled ones by name.
     QStringList enabled() const
@@ -154,7 +124,7 @@ TEST_F(ToolbarCommandsTest, RefreshActsOnTheChildInFrontOrNotifiesThePluginsWith
 
     // A minimized child in front is refreshed all the same.
     addCommandsChild("a");
-    TCommandsChild* b = addCommandsChild("b");
+    TRecordingChildForm* b = addCommandsChild("b");
     Area.currentSubWindow()->showMinimized();
     ASSERT_EQ(Area.currentSubWindow()->widget(), b);
     Model.Click("mnuRefresh");
@@ -168,7 +138,7 @@ TEST_F(ToolbarCommandsTest, RefreshActsOnTheChildInFrontOrNotifiesThePluginsWith
     EXPECT_EQ(Calls, QStringList({"b.refresh"}));
     EXPECT_EQ(Codes, QList<int>({kProjectLibNotifyRefresh})) << "the plug-ins only hear of a refresh without a child";
 
-    TCommandsChild* failing = addCommandsChild("c");
+    TRecordingChildForm* failing = addCommandsChild("c");
     failing->OnRefresh = [] { throw EVX730Excetion("Нет ответа от контроллера"); };
     Model.Click("mnuRefresh");
     EXPECT_EQ(boxTexts(), QStringList({"Ошибка чтения"}));
@@ -183,7 +153,7 @@ TEST_F(ToolbarCommandsTest, WriteRefusesAChildWithoutTheCommandsAndRefreshesAfte
     Model.Click("mnuWrite");
     EXPECT_EQ(boxTexts(), QStringList({"Форма не поддерживает эту операцию"}));
 
-    TCommandsChild* child = addCommandsChild("a");
+    TRecordingChildForm* child = addCommandsChild("a");
     Model.Click("mnuWrite");
     EXPECT_EQ(Calls, QStringList({"a.write"}));
     Model.Click("mnuUpdateAfterWrite");
@@ -247,7 +217,7 @@ TEST_F(ToolbarCommandsTest, AutoQueryRefreshesTheOpenChildrenInOrderEachTickUnti
 
 TEST_F(ToolbarCommandsTest, StopDuringAChildsRefreshEndsAutoQueryRequestsTheAbortAndGivesTheCommandsBack)
 {
-    TCommandsChild* a = addCommandsChild("a");
+    TRecordingChildForm* a = addCommandsChild("a");
     addCommandsChild("b");
     a->OnRefresh = [this] {
         // The refresh runs an operation, and the user presses "Стоп".
