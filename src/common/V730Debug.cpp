@@ -29,6 +29,8 @@ const std::array<QChar, 256>& asciiTable()
 }
 
 const char kHexDigits[] = "0123456789ABCDEF";
+// " " and the longest header without its mark: "  RXT:  ".
+constexpr qsizetype kHeaderLength = 9;
 
 } // namespace
 
@@ -139,12 +141,12 @@ bool TV730Debug::mayJoin(int direction, qint64 now, int taken) const
 {
     // Only onto the journal's own last lines in the same format: a main log
     // line or a cleared pane in between starts anew.
-    if (direction != m_lastDirection || m_mode != m_lastMode || m_lastLines.size() != taken
-        || m_lines.Count() < taken || now - m_lastTime > kJoinWindowMs || now < m_lastTime)
+    if (direction != m_lastDirection || m_mode != m_lastMode || m_lastCount != taken || m_lines.Count() < taken
+        || now - m_lastTime > kJoinWindowMs || now < m_lastTime)
         return false;
     for (int i = 0; i < taken; ++i) {
         const QString line = m_lines.Line(m_lines.Count() - taken + i);
-        if (line.size() > kJoinLength || line != m_lastLines[i])
+        if (line.size() > kJoinLength || line != m_lastLines[std::size_t(i)])
             return false;
     }
     return true;
@@ -159,8 +161,10 @@ void TV730Debug::WritePortTraffic(const QByteArray& bytes, int direction, const 
     QChar stamp[kStampLength];
     writeStamp(stamp, now);
     const int taken = m_mode == jmHexAscii ? 2 : 1;
-    // What each line of the chunk gets, so that it grows once.
-    const qsizetype room[2] = {m_mode == jmAscii ? bytes.size() : bytes.size() * 4, bytes.size()};
+    // What each line of the chunk gets (with the "_" of a join), so that it
+    // grows once.
+    const qsizetype perByte = m_mode == jmAscii ? 1 : m_mode == jmDecimal ? 4 : 3;
+    const qsizetype room[2] = {bytes.size() * perByte + 1, bytes.size()};
     std::array<QString, 2> lines;
     const bool join = mayJoin(direction, now, taken);
     for (int i = 0; i < taken; ++i) {
@@ -174,7 +178,7 @@ void TV730Debug::WritePortTraffic(const QByteArray& bytes, int direction, const 
             if (!characterLine)
                 line += u'_';
         } else {
-            line.reserve(kStampLength + 8 + mark.size() + room[i]);
+            line.reserve(kStampLength + kHeaderLength + mark.size() + room[i]);
             line.append(stamp, kStampLength);
             line += u' ';
             appendHeader(line, direction, mark, characterLine);
@@ -199,15 +203,15 @@ void TV730Debug::WritePortTraffic(const QByteArray& bytes, int direction, const 
         AppendAscii(lines[1], bytes);
         break;
     }
-    m_lastLines.clear();
     for (int i = 0; i < taken; ++i) {
         const QString& line = lines[std::size_t(i)];
         if (join)
             m_lines.SetLine(m_lines.Count() - taken + i, line);
         else
             m_lines.Append(line);
-        m_lastLines.append(line);
+        m_lastLines[std::size_t(i)] = line;
     }
+    m_lastCount = taken;
     trim();
     m_lines.EndUpdate();
 }
@@ -218,7 +222,7 @@ void TV730Debug::WritePortJournalLine(const QString& text)
         return;
     m_lines.BeginUpdate();
     m_lines.Append(TimeStamp(m_clock()) + QStringLiteral("   ") + text);
-    m_lastLines.clear();
+    m_lastCount = 0;
     trim();
     m_lines.EndUpdate();
 }

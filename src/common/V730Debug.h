@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 // The lines of the log pane as the journal edits them. The pane is shared
@@ -118,7 +119,8 @@ private:
     TMode m_mode = jmHex;
     TMode m_lastMode = jmHex;
     // What the last chunk left as the pane's last lines.
-    QStringList m_lastLines;
+    std::array<QString, 2> m_lastLines;
+    int m_lastCount = 0;
     bool m_on = false;
 };
 

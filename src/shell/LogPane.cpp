@@ -105,10 +105,12 @@ void TLogPane::ChooseItem(const QString& name)
         saveToFile();
     } else if (name == TPortJournalMenu::Copy) {
         copy();
-    } else if (m_menuState->Choose(name) && !isVisible()) {
-        show();
-        if (OnPaneShown)
-            OnPaneShown();
+    } else {
+        const bool on = m_menuState->Choose(name);
+        if (on && !isVisible())
+            show();
+        if (OnJournalButton)
+            OnJournalButton(on);
     }
     syncChecks();
 }

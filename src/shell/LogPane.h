@@ -37,8 +37,9 @@ public:
     void ChooseItem(const QString& name);
     // "Панель ЛОГа": hiding the pane switches the journal off.
     void SetPaneShown(bool shown);
-    // Called when a journal item shows the pane again.
-    std::function<void()> OnPaneShown;
+    // The journal's button goes down when a journal format is chosen (the
+    // pane is shown then) and up for "Без журнала порта".
+    std::function<void(bool down)> OnJournalButton;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -62,6 +62,10 @@ void TMainMenuBar::addItems(const QString& bar)
             m_separators[name] = separator;
         }
         container->addAction(makeAction(name));
+        if (m_model.Item(name).Def.AlsoOnToolbar && container != m_toolbar) {
+            m_toolbar->addSeparator();
+            m_toolbar->addAction(Action(name));
+        }
         if (m_model.Item(name).Def.Kind == TMenuItemKind::DropDown && container == m_toolbar) {
             if (auto* button = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(Action(name))))
                 button->setPopupMode(QToolButton::MenuButtonPopup);

@@ -37,6 +37,12 @@ TMenuItemDef check(TMenuItemDef def, bool down)
     return def;
 }
 
+TMenuItemDef alsoOnToolbar(TMenuItemDef def)
+{
+    def.AlsoOnToolbar = true;
+    return def;
+}
+
 TMenuItemDef dropDown(TMenuItemDef def)
 {
     def.Kind = TMenuItemKind::DropDown;
@@ -134,7 +140,9 @@ const std::vector<TMenuBarDef>& MainMenuMap()
          }},
         {MenuCaption::View,
          {
-             check(item("mnuShowLog", QStringLiteral("Панель ЛОГа")), true),
+             // Also the port journal's button: its down state follows the
+             // journal's choice in the log pane's menu.
+             alsoOnToolbar(check(item("mnuShowLog", QStringLiteral("Панель ЛОГа")), true)),
              grouped(item("mnuCascadeWindows", QStringLiteral("Окна каскадом"))),
              item("mnuHorizontalWindows", QStringLiteral("Окна сверху-вниз")),
              item("mnuVerticalWindows", QStringLiteral("Окна слева-направо")),

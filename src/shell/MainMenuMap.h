@@ -33,6 +33,9 @@ struct TMenuItemDef
     bool Checked = false;
     bool Enabled = true;
     QIcon Icon;  // none for the program's own items; a plug-in tool's images
+    // A menu item that the toolbar shows as well, at its end in a group of
+    // its own.
+    bool AlsoOnToolbar = false;
 };
 
 // A bar: the toolbar or one menu of the menu bar.

@@ -15,6 +15,8 @@
 #include "PluginHost.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
+#include "ControllerServiceCommands.h"
+#include "ToolbarCommands.h"
 #include "V730Debug.h"
 #include "V730Config.h"
 #include "V730CfgRegistry.h"
@@ -140,6 +142,14 @@ TOperMainForm::TOperMainForm(QWidget* parent)
     m_pluginHost->SetMenuModel(m_menuModel.get());
     m_pluginHost->LoadFolder(TPluginHost::PluginFolder());
     m_menuBar->AddMissingItems();
+    m_toolbarCommands = std::make_unique<TToolbarCommands>(*m_mdiArea, *m_menuModel, *m_services, this);
+    m_toolbarCommands->NotifyPlugins = [this](int code) { m_pluginHost->NotifyAll(code); };
+    m_toolbarCommands->Bind();
+    m_serviceCommands = std::make_unique<TControllerServiceCommands>(this, [this] {
+        if (m_services->CloseChannel)
+            m_services->CloseChannel();
+    });
+    m_serviceCommands->Bind(*m_menuModel);
 
     // 10-11
     SetStopEnabled(false);
@@ -266,12 +276,11 @@ void TOperMainForm::createMenus()
 void TOperMainForm::bindCommands()
 {
     TMainMenuModel& model = *m_menuModel;
-    model.Bind(QStringLiteral("mnuStop"), [this] { m_services->RequestAbort(true); });
     model.Bind(QStringLiteral("mnuAccessParams"), [this] { m_services->AskAccessParams(); });
     model.Bind(QStringLiteral("mnuExclusiveOn"), [this] { toggleExtendedMode(); });
     model.Bind(QStringLiteral("mnuShowLog"),
                [this] { m_logPane->SetPaneShown(m_menuModel->Item(QStringLiteral("mnuShowLog")).Checked); });
-    m_logPane->OnPaneShown = [this] { m_menuModel->SetChecked(QStringLiteral("mnuShowLog"), true); };
+    m_logPane->OnJournalButton = [this](bool down) { m_menuModel->SetChecked(QStringLiteral("mnuShowLog"), down); };
     model.Bind(QStringLiteral("mnuCascadeWindows"), [this] { m_mdiArea->cascadeSubWindows(); });
     model.Bind(QStringLiteral("mnuHorizontalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Vertical); });
     model.Bind(QStringLiteral("mnuVerticalWindows"), [this] { TileMdiChildren(*m_mdiArea, Qt::Horizontal); });

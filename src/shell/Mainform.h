@@ -27,6 +27,8 @@ class QMenu;
 class QSplitter;
 class Source;
 class TControllerList;
+class TControllerServiceCommands;
+class TToolbarCommands;
 class TLoger;
 class TV730Config;
 class Writer;
@@ -82,6 +84,8 @@ public:
     TMainMenuModel& MenuModel() { return *m_menuModel; }
     TMainMenuBar& MenuBar() { return *m_menuBar; }
     TWindowRegistry& Windows() { return *m_windows; }
+    // "Обновить", "Запись", auto-query and "Стоп".
+    TToolbarCommands& ToolbarCommands() { return *m_toolbarCommands; }
     void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
     TLogPane* LogPane() const { return m_logPane; }
     QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
@@ -139,6 +143,8 @@ private:
     std::unique_ptr<Writer> m_logWriter;
     std::unique_ptr<Source> m_logSource;
     std::unique_ptr<TPluginHost> m_pluginHost;
+    std::unique_ptr<TToolbarCommands> m_toolbarCommands;
+    std::unique_ptr<TControllerServiceCommands> m_serviceCommands;
     std::unique_ptr<TMainMenuModel> m_menuModel;
     TMainMenuBar* m_menuBar = nullptr;
     std::unique_ptr<TWindowRegistry> m_windows;

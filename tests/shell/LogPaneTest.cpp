@@ -68,12 +68,15 @@ TEST_F(LogPaneTest, ThePopupMenuHoldsItsEightItemsAndSwitchesTheJournal)
     EXPECT_FALSE(m_pane.isVisible());
     EXPECT_FALSE(m_pane.Journal().On());
     EXPECT_TRUE(m_pane.MenuAction(TPortJournalMenu::NoJournal)->isChecked());
-    bool shownAgain = false;
-    m_pane.OnPaneShown = [&] { shownAgain = true; };
+    QList<bool> button;
+    m_pane.OnJournalButton = [&](bool down) { button.append(down); };
     m_pane.MenuAction(TPortJournalMenu::Decimal)->trigger();
-    EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(m_pane.isVisible());
     EXPECT_EQ(m_pane.Journal().Mode(), TV730Debug::jmDecimal);
+    m_pane.MenuAction(TPortJournalMenu::NoJournal)->trigger();
+    EXPECT_TRUE(m_pane.isVisible()) << "the pane stays";
+    m_pane.MenuAction(TPortJournalMenu::Clear)->trigger();
+    EXPECT_EQ(button, QList<bool>({true, false})) << "down with a format, up without the journal";
 }
 
 TEST_F(LogPaneTest, MainLogAndJournalTrimByThePanesOwnCountAndKeepTheSelection)

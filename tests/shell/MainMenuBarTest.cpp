@@ -57,7 +57,7 @@ TEST_F(MainMenuBarTest, BarsMatchTheMapInOrderCaptionsShortcutsAndSeparators)
     EXPECT_EQ(Bar->Toolbar()->windowTitle(), "Панель запросов");
     EXPECT_EQ(drawn(Bar->Toolbar()->actions()),
               QStringList({"mnuWrite|Запись|F2", "mnuRefresh|Обновить|F5", "mnuStop|Стоп|F12", "-",
-                           "mnuAutoQuery|Автоопрос|F9"}));
+                           "mnuAutoQuery|Автоопрос|F9", "-", "mnuShowLog|Панель ЛОГа|"}));
     EXPECT_EQ(menuTitles(*Window.menuBar()), QStringList({"Управление", "Инструменты", "Регистрация", "Настройки",
                                                           "Конфигурация", "Вид", "П&омощь"}));
     const std::pair<const char*, QStringList> menus[] = {

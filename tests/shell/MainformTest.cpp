@@ -15,6 +15,8 @@
 #include "ProgramSettings.h"
 #include "QtTestPrinters.h"
 #include "RawChannel.h"
+#include "RecordingChildForm.h"
+#include "ToolbarCommands.h"
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
 #include "TestFiles.h"
@@ -28,6 +30,8 @@
 #include "Wait.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QToolBar>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -37,6 +41,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -78,6 +83,21 @@ private:
     int m_refusals;
     int& m_asked;
     bool& m_released;
+};
+
+// A plug-in that records the codes it is notified with.
+class TNotifiedPlugin final : public IProjectLib
+{
+public:
+    explicit TNotifiedPlugin(QList<int>& codes) : m_codes(codes) {}
+
+    void Notify(int code, void*) override { m_codes.append(code); }
+    int CanClose() override { return 0; }
+    void GetVisualDescriptions(QList<TVisualDescription>&) override {}
+    int Execute(qint32) override { return 0; }
+
+private:
+    QList<int>& m_codes;
 };
 
 // The login dialog confirmed as shown; what it showed is kept.
@@ -616,4 +636,56 @@ TEST_F(MainformTest, DevicePluginsBecomeToolsAndTheLogPaneFollowsTheUser)
     const QStringList recorded = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(recorded.mid(3), QStringList({"alpha execute 5", "alpha notify 13", "alpha canclose 1",
                                             "alpha canclose 0", "alpha release"}));
+}
+
+TEST_F(MainformTest, TheToolbarRefreshesChildrenRunsAutoQueryAndShowsTheJournalsButton)
+{
+    auto window = start();
+    window->show();
+    QList<int> codes;
+    window->AddPlugin(std::make_unique<TNotifiedPlugin>(codes));
+    TMainMenuBar& bar = window->MenuBar();
+    const auto enabled = [&bar](const char* name) { return bar.Action(QString::fromLatin1(name))->isEnabled(); };
+    const QStringList held = {"Управление", "Настройки", "Вид", "П&омощь"};
+    const auto menusEnabled = [&] {
+        QList<bool> states;
+        for (const QString& caption : held)
+            states << bar.Menu(caption)->menuAction()->isEnabled();
+        return states;
+    };
+
+    bar.Action("mnuRefresh")->trigger();
+    EXPECT_EQ(codes, QList<int>({kProjectLibNotifyRefresh}));
+
+    QStringList calls;
+    for (const char* name : {"a", "b"})
+        window->MdiArea()->addSubWindow(new TRecordingChildForm(name, calls))->show();
+    bar.PeriodGroup()->actions().at(3)->trigger();
+    EXPECT_EQ(bar.PeriodGroup()->checkedAction()->text(), "10 секунд");
+    bar.Action("mnuAutoQuery")->trigger();
+    EXPECT_EQ(window->ToolbarCommands().AutoQueryTimer().interval(), 10000);
+    EXPECT_EQ(menusEnabled(), QList<bool>({false, false, false, false}));
+    EXPECT_TRUE(bar.Menu("Инструменты")->menuAction()->isEnabled());
+    EXPECT_TRUE(enabled("mnuStop"));
+    EXPECT_FALSE(enabled("mnuAutoQuery") || enabled("mnuRefresh") || enabled("mnuWrite"));
+
+    window->ToolbarCommands().Tick();
+    EXPECT_EQ(calls, QStringList({"a.refresh", "b.refresh"}));
+    EXPECT_EQ(codes, QList<int>({kProjectLibNotifyRefresh, kProjectLibNotifyAutoQuery}));
+
+    bar.Action("mnuStop")->trigger();
+    EXPECT_EQ(menusEnabled(), QList<bool>({true, true, true, true}));
+    EXPECT_FALSE(enabled("mnuStop"));
+    EXPECT_TRUE(enabled("mnuAutoQuery") && enabled("mnuRefresh") && enabled("mnuWrite"));
+    EXPECT_FALSE(window->ToolbarCommands().AutoQueryTimer().isActive());
+
+    // "Панель ЛОГа" on the toolbar is the journal's button.
+    QAction* logButton = bar.Action("mnuShowLog");
+    EXPECT_TRUE(bar.Toolbar()->actions().contains(logButton));
+    window->LogPane()->MenuAction(TPortJournalMenu::NoJournal)->trigger();
+    EXPECT_FALSE(logButton->isChecked());
+    EXPECT_TRUE(window->LogPane()->isVisible());
+    window->LogPane()->MenuAction(TPortJournalMenu::HexAscii)->trigger();
+    EXPECT_TRUE(logButton->isChecked());
+    EXPECT_TRUE(window->close());
 }
