@@ -58,6 +58,8 @@ QAction* addButton(QToolBar* bar, const char* name, const QString& caption, cons
 {
     auto* action = bar->addAction(bar->style()->standardIcon(pixmap), caption);
     action->setObjectName(QString::fromLatin1(name));
+    // The button's text is the caption as it stands, its dots included.
+    action->setIconText(caption);
     action->setToolTip(hint);
     return action;
 }
@@ -165,6 +167,7 @@ TfrmMassUpdate::TfrmMassUpdate(std::unique_ptr<IMassUpdateHost> host, QWidget* p
 
     ActionStop = new QAction(style()->standardIcon(QStyle::SP_BrowserStop), QStringLiteral("Остановить... "), this);
     ActionStop->setObjectName(QStringLiteral("ActionStop"));
+    ActionStop->setIconText(ActionStop->text());
     ActionStop->setToolTip(QStringLiteral("Остановить... Выполнится не сразу, ожидайте..."));
 
     RzPageControlMain = new QStackedWidget(this);
@@ -408,13 +411,16 @@ void TfrmMassUpdate::buildEditor()
     const QColor navy(0x00, 0x00, 0x80);
     for (const int style : {QsciLexerPascal::Comment, QsciLexerPascal::CommentParenthesis, QsciLexerPascal::CommentLine})
         lexer->setColor(navy, style);
+    // Reserved words bold in the text's colour, apart from the comments.
+    QFont bold = font;
+    bold.setBold(true);
+    lexer->setColor(Qt::black, QsciLexerPascal::Keyword);
+    lexer->setFont(bold, QsciLexerPascal::Keyword);
     lexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::Number);
     lexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::HexNumber);
     for (const int style : {QsciLexerPascal::SingleQuotedString, QsciLexerPascal::UnclosedString,
                             QsciLexerPascal::Character})
         lexer->setColor(QColor(0xff, 0x00, 0x00), style);
-    QFont bold = font;
-    bold.setBold(true);
     lexer->setColor(QColor(0x00, 0x80, 0x80), QsciLexerPascal::Asm);
     lexer->setFont(bold, QsciLexerPascal::Asm);
     SynEditScpript->setLexer(lexer);
