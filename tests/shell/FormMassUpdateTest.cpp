@@ -25,6 +25,10 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QFileDialog>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -226,8 +230,7 @@ TEST_F(FormMassUpdateTest, EscClosesAnOpenCompletionListOnly)
     editor.setText(QStringLiteral("Upd"));
     editor.setCursorPosition(0, 3);
     window->DWSHelper->ShowCompletion(true);
-    if (!window->DWSHelper->PopupBox().IsShown())
-        GTEST_SKIP() << "no completion list offscreen";
+    ASSERT_TRUE(window->DWSHelper->PopupBox().IsShown());
     QTest::keyClick(&editor, Qt::Key_Escape);
     EXPECT_FALSE(window->DWSHelper->PopupBox().IsShown());
     EXPECT_EQ(window->Search().Search().Settings().SearchText, "x");
@@ -245,4 +248,39 @@ TEST_F(FormMassUpdateTest, StartPagePanelStaysCentred)
     const QSize panel = window->RzPanelInfo->size();
     EXPECT_EQ(window->RzPanelInfo->pos(), TMassUpdatePresenter::CenteredPanelOrigin(area, panel));
     EXPECT_GT(window->RzPanelInfo->pos().x(), 0);
+}
+
+TEST_F(FormMassUpdateTest, ClosingWhileAScriptRunsHidesTheWindowAndFreesItAfterTheRun)
+{
+    TfrmMassUpdate* window = open();
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir dir;
+    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
+        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
+        return int(QDialog::Accepted);
+    });
+    window->BtnNew->trigger();
+    window->SynEditScpript->setText(QStringLiteral("while true do ;"));
+    const QPointer<QWidget> frame = window->parentWidget();
+
+    bool checked = false;
+    QTimer::singleShot(100, [&] {
+        // While it runs, nothing else can start or change the script.
+        EXPECT_FALSE(window->RzToolbar3->isEnabled());
+        EXPECT_FALSE(window->BtnRunAll->isEnabled());
+        EXPECT_FALSE(window->ActionSave->isEnabled());
+        EXPECT_TRUE(window->SynEditScpript->isReadOnly());
+        EXPECT_TRUE(window->ActionStop->isEnabled());
+        frame->close();
+        EXPECT_TRUE(frame->isHidden());
+        checked = true;
+    });
+    Dialogs.AnswerNextBox(IDYES);
+    window->BtnRunSelected->trigger();
+    EXPECT_TRUE(checked);
+    ASSERT_FALSE(frame.isNull()) << "freed only once the run has returned";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_TRUE(windows().isEmpty());
+    EXPECT_NE(open(), nullptr);
 }
