@@ -78,6 +78,42 @@ QAction* addIconButton(QToolBar* bar, const char* name, const QString& hint, QSt
     return action;
 }
 
+QToolBar* pageToolBar(QWidget* page, const char* name)
+{
+    auto* bar = new QToolBar(page);
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setIconSize(QSize(kIconSize, kIconSize));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return bar;
+}
+
+QLabel* addLabel(QToolBar* bar, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, bar);
+    label->setObjectName(QString::fromLatin1(name));
+    bar->addWidget(label);
+    return label;
+}
+
+// A page of the toolbar above a split of a view over its log pane; the
+// pane keeps its height when the window grows.
+QSplitter* splitPage(QWidget* page, const char* name, QToolBar* bar, QWidget* upper, QWidget* pane)
+{
+    auto* splitter = new QSplitter(Qt::Vertical, page);
+    splitter->setObjectName(QString::fromLatin1(name));
+    splitter->addWidget(upper);
+    splitter->addWidget(pane);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({320, 140});
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(splitter, 1);
+    return splitter;
+}
+
 QPlainTextEdit* logPane(QWidget* parent, const char* name, bool readOnly)
 {
     auto* pane = new QPlainTextEdit(parent);
@@ -272,10 +308,7 @@ void TfrmMassUpdate::buildUpdatePage()
 {
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    RzToolbar1 = new QToolBar(TabSheet1);
-    RzToolbar1->setObjectName(QStringLiteral("RzToolbar1"));
-    RzToolbar1->setIconSize(QSize(kIconSize, kIconSize));
-    RzToolbar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    RzToolbar1 = pageToolBar(TabSheet1, "RzToolbar1");
     BtnRunAll = addButton(RzToolbar1, "BtnRunAll", QStringLiteral("Обновить..."),
                           QStringLiteral("Запустить массовое обновление..."), QStyle::SP_MediaPlay);
     BtnRefresh = addButton(RzToolbar1, "BtnRefresh", QStringLiteral("Очистить"),
@@ -284,9 +317,7 @@ void TfrmMassUpdate::buildUpdatePage()
     BtnCheckedOnly = addIconButton(RzToolbar1, "BtnCheckedOnly", QStringLiteral("Показать все / только выбранные."),
                                    QStyle::SP_FileDialogListView);
     BtnCheckedOnly->setCheckable(true);
-    auto* label2 = new QLabel(QStringLiteral("  Попыток    "), RzToolbar1);
-    label2->setObjectName(QStringLiteral("Label2"));
-    RzToolbar1->addWidget(label2);
+    addLabel(RzToolbar1, "Label2", QStringLiteral("  Попыток    "));
     RzSpinEditTries = new QSpinBox(RzToolbar1);
     RzSpinEditTries->setObjectName(QStringLiteral("RzSpinEditTries"));
     RzSpinEditTries->setRange(TMassUpdatePresenter::kMinTries, TMassUpdatePresenter::kMaxTries);
@@ -330,20 +361,7 @@ void TfrmMassUpdate::buildUpdatePage()
     connect(NNxls, &QAction::triggered, this, [this] { m_presenter->NNxlsClick(); });
 
     MemoGeneral = logPane(this, "MemoGeneral", false);
-    RzSplitter1 = new QSplitter(Qt::Vertical, TabSheet1);
-    RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
-    RzSplitter1->addWidget(tlControllers);
-    RzSplitter1->addWidget(MemoGeneral);
-    // The log pane keeps its height when the window grows.
-    RzSplitter1->setStretchFactor(0, 1);
-    RzSplitter1->setStretchFactor(1, 0);
-    RzSplitter1->setSizes({320, 140});
-
-    auto* layout = new QVBoxLayout(TabSheet1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(RzToolbar1);
-    layout->addWidget(RzSplitter1, 1);
+    RzSplitter1 = splitPage(TabSheet1, "RzSplitter1", RzToolbar1, tlControllers, MemoGeneral);
     RzPageControl1->addTab(TabSheet1, QStringLiteral("Обновление"));
 
     connect(BtnRunAll, &QAction::triggered, this, [this] { m_presenter->BtnRunAllClick(); });
@@ -358,38 +376,19 @@ void TfrmMassUpdate::buildScriptPage()
 {
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    RzToolbar2 = new QToolBar(TabSheet2);
-    RzToolbar2->setObjectName(QStringLiteral("RzToolbar2"));
-    RzToolbar2->setIconSize(QSize(kIconSize, kIconSize));
-    RzToolbar2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    RzToolbar2 = pageToolBar(TabSheet2, "RzToolbar2");
     BtnRunScript = addButton(RzToolbar2, "BtnRunScript", QStringLiteral("Запуск сценария для контроллера"),
                              QStringLiteral("Запуск сценария для контроллера"), QStyle::SP_MediaPlay);
     RzToolbar2->addAction(ActionStop);
     BtnUtilities = addButton(RzToolbar2, "BtnUtilities", QStringLiteral("Проверить сценарий"),
                              QStringLiteral("Проверить сценарий на ошибки."), QStyle::SP_DialogApplyButton);
-    auto* label1 = new QLabel(QStringLiteral("  Выбран контроллер:  "), RzToolbar2);
-    label1->setObjectName(QStringLiteral("Label1"));
-    RzToolbar2->addWidget(label1);
-    LabelControllerName = new QLabel(TMassUpdatePresenter::kNothingFocused, RzToolbar2);
-    LabelControllerName->setObjectName(QStringLiteral("LabelControllerName"));
-    RzToolbar2->addWidget(LabelControllerName);
+    addLabel(RzToolbar2, "Label1", QStringLiteral("  Выбран контроллер:  "));
+    LabelControllerName = addLabel(RzToolbar2, "LabelControllerName", TMassUpdatePresenter::kNothingFocused);
 
     buildEditor();
     MemoLogDWS = logPane(this, "MemoLogDWS", true);
     MemoLogDWS->setFont(monospace(QStringLiteral("Courier New")));
-    RzSplitter2 = new QSplitter(Qt::Vertical, TabSheet2);
-    RzSplitter2->setObjectName(QStringLiteral("RzSplitter2"));
-    RzSplitter2->addWidget(SynEditScpript);
-    RzSplitter2->addWidget(MemoLogDWS);
-    RzSplitter2->setStretchFactor(0, 1);
-    RzSplitter2->setStretchFactor(1, 0);
-    RzSplitter2->setSizes({320, 140});
-
-    auto* layout = new QVBoxLayout(TabSheet2);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(RzToolbar2);
-    layout->addWidget(RzSplitter2, 1);
+    RzSplitter2 = splitPage(TabSheet2, "RzSplitter2", RzToolbar2, SynEditScpript, MemoLogDWS);
     RzPageControl1->addTab(TabSheet2, QStringLiteral("Сценарий"));
 
     connect(BtnRunScript, &QAction::triggered, this, [this] { m_presenter->RunSelected(BtnRunScript->text()); });
