@@ -13,6 +13,7 @@
 #include "TempHome.h"
 #include "WindowRegistry.h"
 #include "dlgSearchText.h"
+#include "FormFileEdit.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -30,6 +31,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QTest>
+#include <QApplication>
 #include <QToolBar>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
@@ -283,4 +285,28 @@ TEST_F(FormMassUpdateTest, ClosingWhileAScriptRunsHidesTheWindowAndFreesItAfterT
     EXPECT_TRUE(frame.isNull());
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_NE(open(), nullptr);
+}
+
+TEST_F(FormMassUpdateTest, ControllerLogOpensFromTheLocalDisk)
+{
+    TfrmMassUpdate* window = open();
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir dir;
+    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
+        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
+        return int(QDialog::Accepted);
+    });
+    window->BtnNew->trigger();
+    // A local path begins with "/" as a controller path does.
+    TMassUpdateModel::AppendLogLine(dir.filePath("tmp/" + kIdB + "/update.log"), QStringLiteral("строка журнала"));
+    window->tlControllers->setCurrentIndex(window->Model().index(1, 0));
+    window->N4->trigger();
+    TfrmFileEdit* viewer = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* edit = qobject_cast<TfrmFileEdit*>(top))
+            viewer = edit;
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->EditorText(), "строка журнала\r\n");
+    EXPECT_TRUE(viewer->SynEdit->isReadOnly());
+    delete viewer;
 }
