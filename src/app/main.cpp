@@ -10,12 +10,14 @@
 #include "FTPLink.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormMassUpdate.h"
 #include "FormTagsSelDlg.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
 #include "LocalLink.h"
+#include "MainFormWorkbooks.h"
 #include "Mainform.h"
 #include "MessageBoxes.h"
 #include "ModemDialForm.h"
@@ -162,6 +164,8 @@ int main(int argc, char** argv)
         mainWindow.Channel().FtpState = [&ftpClient] { return FtpChannelState(ftpClient.State()); };
         ChanelsObject().SetServices(modemServices());
         registerViewWindows(mainWindow);
+        RegisterMassUpdateWindow(mainWindow.Windows(),
+                                 [&mainWindow] { return std::make_unique<TMainFormMassUpdateHost>(mainWindow); });
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();

@@ -186,6 +186,8 @@ void TEditorSearch::ShowDialog(bool replace)
         replaceDialog->SetReplaceTextHistory(m_settings.ReplaceHistory);
         replaceDialog->SetReplaceText(m_settings.ReplaceText);
     }
+    if (PlaceDialog)
+        PlaceDialog(*dialog);
     if (CurrentDialogPresenter().ExecDialog(*dialog) != QDialog::Accepted)
         return;
     m_settings.Backwards = dialog->GetSearchBackwards();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QsciScintilla;
 class QWidget;
 class TConfirmReplaceDialog;
@@ -68,6 +69,9 @@ public:
     // The sound of a search that found nothing; QApplication::beep unless
     // replaced.
     std::function<void()> Beep;
+    // Places a search or replace dialog before it shows; unset, the
+    // dialog goes where its window system puts it.
+    std::function<void(QDialog& dialog)> PlaceDialog;
 
     // The text a new dialog starts with: the selection when it lies within
     // one line, else the word at the caret.
