@@ -112,9 +112,20 @@ void TMassUpdatePresenter::ToolButtonEditClick()
     m_view.ShowState();
 }
 
+// Opening another package replaces the settings just as a new one does, so
+// unsaved edits are never dropped without the same question.
+bool TMassUpdatePresenter::mayDropEdits(const QString& question)
+{
+    return m_model.PackageFile().isEmpty() || !m_modified
+        || MessageBoxText(m_view.DialogOwner(), caption(),
+                          QStringLiteral("Внимание! Настройки не сохранены и будут потеряны!\r\n\r\n") + question,
+                          MB_ICONWARNING | MB_YESNO)
+               == IDYES;
+}
+
 void TMassUpdatePresenter::BtnOpenClick()
 {
-    if (m_model.Running())
+    if (m_model.Running() || !mayDropEdits(QStringLiteral("Все-равно открыть другие?")))
         return;
     TFileDialogOptions options;
     options.InitialFolder = QDir::currentPath();
@@ -147,11 +158,7 @@ void TMassUpdatePresenter::BtnNewClick()
 {
     if (m_model.Running())
         return;
-    if (!m_model.PackageFile().isEmpty() && m_modified
-        && MessageBoxText(m_view.DialogOwner(), caption(),
-                          QStringLiteral("Внимание! Настройки не сохранены и будут потеряны!\r\n\r\nВсе-равно создать новые?"),
-                          MB_ICONWARNING | MB_YESNO)
-               != IDYES)
+    if (!mayDropEdits(QStringLiteral("Все-равно создать новые?")))
         return;
     TFileDialogOptions options;
     options.Open = false;

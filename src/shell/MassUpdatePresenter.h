@@ -103,6 +103,7 @@ public:
 
 private:
     void setModified(bool modified);
+    bool mayDropEdits(const QString& question);
     void showPackage();
     void handToModel();
     QString caption() const;

@@ -286,6 +286,30 @@ TEST_F(MassUpdatePresenterTest, NewPackageIsRefusedInTheProgramsFolderAndAsksBef
     EXPECT_EQ(m_model.Row(rowOf(kIdB)).Mark, "True");
 }
 
+TEST_F(MassUpdatePresenterTest, OpeningAnotherPackageAsksBeforeDroppingEdits)
+{
+    const QString other = writePackage(QStringLiteral("[General]\r\nCreateTime=01.01.2026 00:00:00\r\n"));
+    const QString first = createNew(packageDir(QStringLiteral("one")));
+    ASSERT_TRUE(m_presenter.Modified());
+    const auto boxesBefore = m_boxes.Boxes().size();
+
+    // No keeps the package and its edits; no file dialog is shown.
+    m_boxes.AnswerNextBox(IDNO);
+    m_presenter.BtnOpenClick();
+    ASSERT_EQ(m_boxes.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(m_boxes.Boxes().last().Text,
+              "Внимание! Настройки не сохранены и будут потеряны!\r\n\r\nВсе-равно открыть другие?");
+    EXPECT_EQ(m_boxes.Boxes().last().Flags, MB_ICONWARNING | MB_YESNO);
+    EXPECT_EQ(m_model.PackageFile(), first);
+    EXPECT_TRUE(m_presenter.Modified());
+
+    // Yes opens the other one.
+    m_boxes.AnswerNextBox(IDYES);
+    open(other);
+    EXPECT_EQ(m_model.PackageFile(), other);
+    EXPECT_FALSE(m_presenter.Modified());
+}
+
 TEST_F(MassUpdatePresenterTest, OpeningWithoutMarksTriesOrScriptShowsAllControllersAndKeepsSaveDisabled)
 {
     const QString anchor = writePackage(QStringLiteral("[General]\r\nCreateTime=01.01.2026 00:00:00\r\n"));
