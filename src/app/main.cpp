@@ -8,9 +8,12 @@
 #include "DialogService.h"
 #include "EditorWindows.h"
 #include "FTPLink.h"
+#include "FormControllerJournal.h"
+#include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormTagsSelDlg.h"
+#include "FormTimeZoneSetup.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
@@ -112,6 +115,20 @@ void registerViewWindows(TOperMainForm& mainWindow)
             },
             true);
     }
+    // The journals window adds the chosen day to a day archive's caption.
+    mainWindow.RegisterWindowFactory(
+        QStringLiteral("ShowControllerJournal"),
+        [](const TWindowRequest& request) { return ShowControllerJournal(request.Argument.toInt(), request.Caption); },
+        true);
+}
+
+// The windows of the settings layer.
+void registerSettingsWindows(TOperMainForm& mainWindow)
+{
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimeZoneSetup"),
+                                     [](const TWindowRequest&) -> QWidget* { return new TfrmTimeZoneSetup; });
+    mainWindow.RegisterWindowFactory(QStringLiteral("ShowDateAndTimeForm"),
+                                     [](const TWindowRequest&) { return ShowDateAndTimeForm(); });
 }
 
 } // namespace
@@ -162,6 +179,7 @@ int main(int argc, char** argv)
         mainWindow.Channel().FtpState = [&ftpClient] { return FtpChannelState(ftpClient.State()); };
         ChanelsObject().SetServices(modemServices());
         registerViewWindows(mainWindow);
+        registerSettingsWindows(mainWindow);
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();
