@@ -342,8 +342,9 @@ QString TControllerJournal::Caption(const QString& menuCaption) const
 
 bool TControllerJournal::Open()
 {
+    // The refresh flag stays: a window opened while another one refreshes
+    // must not let that refresh nest.
     TJournalShared& shared = JournalShared();
-    shared.Refreshing = false;
     shared.ArchivePath.clear();
     shared.TimeCorrection = 0;
     shared.Inputs = TV730TSState();
