@@ -225,7 +225,9 @@ TRows JournalRows::GprsJournal(const QByteArray& archive)
 
 TRows JournalRows::GprsState(const QByteArray& tags)
 {
-    const TXMLTagList all = ReadTagsXmlBytes(tags, {kGprsState, kGprsSim, kGprsTx, kGprsRx});
+    // Every element: a file of values without a GPRS connection still shows
+    // that there is none.
+    const TXMLTagList all = ReadTagsXmlBytes(tags, {QString()});
     if (all.isEmpty())
         return {};
     // The last element of each name.

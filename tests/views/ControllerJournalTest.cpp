@@ -178,6 +178,9 @@ TEST_F(ControllerJournalTest, GprsJournalAndState)
     EXPECT_FALSE(journal->Model().ColumnShown(5));
     EXPECT_TRUE(journal->Model().ColumnShown(3));
 
+    Controller.PutFile("/tmp/tags.xml", "<tag N=\"self\\GSM\\RSSI\\AI\" V=\"-70\"/>\r\n");
+    journal->Refresh();
+    EXPECT_EQ(grid(), QStringList({"1||GPRS соединение отсутствует|||"})) << "values, but none of GPRS";
     Controller.PutFile("/tmp/tags.xml", "<tag N=\"self\\GPRS\\State\\DI\" V=\"1\"");  // cut short
     journal->Refresh();
     EXPECT_TRUE(grid().isEmpty());
