@@ -8,10 +8,13 @@
 #include "DialogService.h"
 #include "EditorWindows.h"
 #include "FTPLink.h"
+#include "FormControllerJournal.h"
+#include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormMassUpdate.h"
 #include "FormTagsSelDlg.h"
+#include "FormTimeZoneSetup.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
@@ -114,6 +117,20 @@ void registerViewWindows(TOperMainForm& mainWindow)
             },
             true);
     }
+    // The journals window adds the chosen day to a day archive's caption.
+    mainWindow.RegisterWindowFactory(
+        QStringLiteral("ShowControllerJournal"),
+        [](const TWindowRequest& request) { return ShowControllerJournal(request.Argument.toInt(), request.Caption); },
+        true);
+}
+
+// The windows of the settings layer.
+void registerSettingsWindows(TOperMainForm& mainWindow)
+{
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimeZoneSetup"),
+                                     [](const TWindowRequest&) -> QWidget* { return new TfrmTimeZoneSetup; });
+    mainWindow.RegisterWindowFactory(QStringLiteral("ShowDateAndTimeForm"),
+                                     [](const TWindowRequest&) { return ShowDateAndTimeForm(); });
 }
 
 } // namespace
@@ -166,6 +183,7 @@ int main(int argc, char** argv)
         registerViewWindows(mainWindow);
         RegisterMassUpdateWindow(mainWindow.Windows(),
                                  [&mainWindow] { return std::make_unique<TMainFormMassUpdateHost>(mainWindow); });
+        registerSettingsWindows(mainWindow);
         protocol->SelectLink();
         mainWindow.show();
         result = app.exec();

@@ -60,40 +60,9 @@ bool ReadRootElement(QXmlStreamReader& reader)
     return false;
 }
 
-QString MirroredTagsFile()
+TXMLTagList ReadTagsDocument(const QByteArray& document, const QStringList& parts)
 {
-    const QString file = GetLocalControllerPath(kFolderCurTag) + kTagsFile;
-    WrapTagsXmlFile(file);
-    return file;
-}
-
-} // namespace
-
-void WrapTagsXmlFile(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = SplitLines(file.readAll());
-    file.close();
-    if (!lines.isEmpty() && lines.first() == kDeclaration)
-        return;
-    QByteArray text = kDeclaration + "\r\n<tags>\r\n";
-    for (const QByteArray& line : lines)
-        text += line + "\r\n";
-    text += "</tags>\r\n";
-    // Written whole or not at all: a half-wrapped file would lose the values.
-    QSaveFile out(fileName);
-    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
-        out.commit();
-}
-
-TXMLTagList ReadTagsXml(const QString& fileName, const QStringList& parts)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QXmlStreamReader reader(Decode1251(file.readAll()));
+    QXmlStreamReader reader(Decode1251(document));
     if (!ReadRootElement(reader) || reader.name() != QLatin1String("tags"))
         return {};
     TXMLTagList tags;
@@ -110,6 +79,56 @@ TXMLTagList ReadTagsXml(const QString& fileName, const QStringList& parts)
     if (reader.hasError())
         return {};
     return tags;
+}
+
+QString MirroredTagsFile()
+{
+    const QString file = GetLocalControllerPath(kFolderCurTag) + kTagsFile;
+    WrapTagsXmlFile(file);
+    return file;
+}
+
+} // namespace
+
+QByteArray WrapTagsXmlBytes(const QByteArray& bytes)
+{
+    const QList<QByteArray> lines = SplitLines(bytes);
+    if (!lines.isEmpty() && lines.first() == kDeclaration)
+        return bytes;
+    QByteArray text = kDeclaration + "\r\n<tags>\r\n";
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    text += "</tags>\r\n";
+    return text;
+}
+
+void WrapTagsXmlFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray text = WrapTagsXmlBytes(bytes);
+    if (text == bytes)
+        return;
+    // Written whole or not at all: a half-wrapped file would lose the values.
+    QSaveFile out(fileName);
+    if (out.open(QIODevice::WriteOnly) && out.write(text) == text.size())
+        out.commit();
+}
+
+TXMLTagList ReadTagsXml(const QString& fileName, const QStringList& parts)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return ReadTagsDocument(file.readAll(), parts);
+}
+
+TXMLTagList ReadTagsXmlBytes(const QByteArray& bytes, const QStringList& parts)
+{
+    return ReadTagsDocument(WrapTagsXmlBytes(bytes), parts);
 }
 
 TXMLTag ParseTagsXmlElement(const QXmlStreamAttributes& attributes)

@@ -29,9 +29,15 @@ using TXMLTagList = QList<TXMLTag>;
 // Turns a file of bare tag elements into one document with the root "tags";
 // a file that already begins with the declaration line is left alone.
 void WrapTagsXmlFile(const QString& fileName);
+// The bytes WrapTagsXmlFile would write for a file of these bytes; bytes that
+// begin with the declaration line come back unchanged.
+QByteArray WrapTagsXmlBytes(const QByteArray& bytes);
 // The child elements of the root "tags" whose name contains a part, once for
 // every part it contains. A missing or not well-formed file gives no tag.
 TXMLTagList ReadTagsXml(const QString& fileName, const QStringList& parts);
+// The same over the bytes of a file, wrapped in memory first: for files that
+// others share and that must stay as fetched (the day archives).
+TXMLTagList ReadTagsXmlBytes(const QByteArray& bytes, const QStringList& parts);
 TXMLTag ParseTagsXmlElement(const QXmlStreamAttributes& attributes);
 // A 20-character stamp (YYYYMMDDhhnnss and six digits of microseconds) as
 // "DD.MM.YYYY hh:nn:ss,zzz".

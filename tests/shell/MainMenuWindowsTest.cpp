@@ -194,8 +194,12 @@ TEST_F(MainMenuWindowsTest, OpenersGetTheirArgumentsAndCaptions)
         {"mnuBD", "Параметры архивов agcutter"},
         {"mnuLogOnOff", "Пропадания и включения питания 10"},
         {"mnuLogCorrectDateTime", "Изменение даты и времени 11"},
+        {"mnuDSState", "Состояние дискретных сигналов 12"},
         {"mnuLogGPRS", "Журнал GPRS 13"},
+        {"mnuGPRSState", "Состояние GPRS-соединения 14"},
         {"mnuVersionDevice", "Версия контроллера 15"},
+        {"mnuTimeCorrect", "Корректировка времени 17"},
+        {"mnuSerialNumber", "Серийный номер 18"},
         {"mnuVersionMetrology", "Версия метрологической части 19"},
         {"mnuVersionModules", "Версия модулей 20"},
     };
@@ -231,7 +235,10 @@ TEST_F(MainMenuWindowsTest, JournalsReadTheDescriptorFirstExceptTheControllerVer
     });
     EXPECT_EQ(runWithNewConfig("mnuLogOnOff"), 1);
     EXPECT_EQ(readsSeenByFactory, 1) << "read before the window opens";
-    EXPECT_EQ(runWithNewConfig("mnuVersionDevice"), 0);
+    // (mnuGPRSState reads it too, but for the hardware-class check of its
+    // tag, as mnuLogGPRS does.)
+    for (const char* item : {"mnuVersionDevice", "mnuDSState", "mnuTimeCorrect", "mnuSerialNumber"})
+        EXPECT_EQ(runWithNewConfig(item), 0) << item;
 
     controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("Ошибка чтения файла primary.ini"));
     readsSeenByFactory = -1;

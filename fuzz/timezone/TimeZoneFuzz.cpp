@@ -1,0 +1,47 @@
+// Feeds arbitrary bytes as the plug-in's time-zone answer and as tz.ini. A
+// clock taken from the answer is a date the program can show; at most 600
+// zones are offered; an unreadable file raises the program's own error.
+
+#include "../FuzzSupport.h"
+#include "Cp1251.h"
+#include "V730Exception.h"
+#include "V730TimeZone.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(data, qsizetype(size));
+    TV730TimeZone zone;
+    zone.ParseResponse(Decode1251(bytes));
+    const double days = zone.GetDateTime().Value();
+    check(days == 0 || (days > 0 && days <= 2958466));
+    if (days != 0)
+        check(zone.GetDateTime().Date().isValid());
+    check(!zone.GetDisplayName().isEmpty());
+
+    const QString path = WriteFuzzFile(bytes, QStringLiteral("tz.ini"));
+    if (path.isEmpty())
+        return 0;
+    QStringList zones;
+    try {
+        zone.LoadFromFile(path, &zones);
+    } catch (const EVX730Excetion&) {
+        return 0;
+    }
+    check(zones.size() <= TV730TimeZone::kMaxZones);
+    check(zone.GetDateTime().Value() == 0);
+    return 0;
+}
