@@ -260,6 +260,8 @@ void TfrmRIMTopology::buildMenus()
                       QStringLiteral("Импорт из МКС..."), QStringLiteral("Экспорт в Excel")});
     const QList<QAction*> devItems = mnuDev->actions();
     mnuRemoveDevice = devItems.at(5);
+    mnuCheckConnection = devItems.at(7);
+    mnuCheckRefresh = devItems.at(8);
     mnuImport = devItems.at(10);
     mnuRoute = new QMenu(this);
     addItems(mnuRoute, {QStringLiteral("Создать узел ретрансляции"), QStringLiteral("|"),
@@ -310,6 +312,8 @@ void TfrmRIMTopology::bindCommands()
         m_editor.Commands().RemoveSelectedDevices();
         syncViews();
     });
+    connect(mnuCheckConnection, &QAction::triggered, this, [this] { m_editor.LinkChecks().SendChecks(); });
+    connect(mnuCheckRefresh, &QAction::triggered, this, [this] { m_editor.LinkChecks().RefreshStates(); });
 }
 
 void TfrmRIMTopology::tlDevSelectedCountChange()
@@ -330,6 +334,10 @@ void TfrmRIMTopology::enableItems(QMenu& menu)
             item->setEnabled(m_grid->CanSetGroupAddress());
         else if (item == mnuRemoveDevice)
             item->setEnabled(m_editor.Lists().FocusedDevice() != nullptr);
+        else if (item == mnuCheckConnection)
+            item->setEnabled(!m_editor.Lists().GetSelectedDevices().isEmpty());
+        else if (item == mnuCheckRefresh)
+            item->setEnabled(true);
         else if (item->data().isValid())
             item->setEnabled(m_editor.Commands().CanRunFromLists(static_cast<TRIMCommand>(item->data().toInt())));
     }

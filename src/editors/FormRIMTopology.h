@@ -68,6 +68,8 @@ public:
     QMenu* mnuRoute;
     QMenu* mnuNode;
     QAction* mnuRemoveDevice;
+    QAction* mnuCheckConnection;
+    QAction* mnuCheckRefresh;
     QAction* mnuImport;
 
     // The toolbar commands.

@@ -46,9 +46,11 @@ TRIMTopologyEditor::TRIMTopologyEditor(TV730Config& config, bool readOnly, const
       m_objectPath(objectPath),
       m_objectName(nameAfterLastSlash(objectPath)),
       m_lists([this]() -> TRIMConfig& { return GetRIMConfig(); }),
-      m_commands([this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists)
+      m_commands([this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists),
+      m_linkChecks(config, [this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists, m_objectName)
 {
     m_lists.Devices().SetPreviewShown(readOnly);
+    m_linkChecks.OnError = [this](std::exception& error) { reportError(error); };
 }
 
 TRIMTopologyEditor::~TRIMTopologyEditor() = default;
@@ -218,8 +220,8 @@ bool TRIMTopologyEditor::SyncWithConfiguration()
             > 0;
         model.Clear();
     }
-    if (OnRefreshLinkChecks)
-        OnRefreshLinkChecks();
+    // Answers still on the controller give the fresh meters their states.
+    m_linkChecks.RefreshStates();
     return changed;
 }
 

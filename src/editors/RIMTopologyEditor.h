@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RIMLinkChecks.h"
 #include "RIMTopologyCommands.h"
 #include "RIMTopologyLists.h"
 
@@ -65,6 +66,7 @@ public:
     TRIMConfig& GetRIMConfig();
     TRIMTopologyLists& Lists() { return m_lists; }
     TRIMTopologyCommands& Commands() { return m_commands; }
+    TRIMLinkChecks& LinkChecks() { return m_linkChecks; }
     const QString& LoadedXML() const { return m_loadedXML; }
     int CommandContext() const { return m_commandContext; }
     void SetCommandContext(int context);
@@ -78,8 +80,6 @@ public:
 
     // Errors the window shows in its error box; unset, they are dropped.
     TErrorHandler OnError;
-    // Refreshes the meters' link-check states after each synchronisation.
-    std::function<void()> OnRefreshLinkChecks;
     // Clears the drawing (ClearView) and redraws it from the model after a
     // load when the map shows and commands do not come from it.
     std::function<void()> OnClearMap;
@@ -123,6 +123,7 @@ private:
     std::unique_ptr<TRIMConfig> m_model;
     TRIMTopologyLists m_lists;
     TRIMTopologyCommands m_commands;
+    TRIMLinkChecks m_linkChecks;
     QString m_loadedXML;
     int m_commandContext = ccNone;
     QString m_statusText;
