@@ -80,7 +80,7 @@ void TRIMTopologyEditor::reportError(const QString& text) const
     reportError(error);
 }
 
-TV730TypedDynListNode* TRIMTopologyEditor::findEntry() const
+TV730TypedDynListNode* TRIMTopologyEditor::FindEntry() const
 {
     TV730TypedDynList* pools = m_config.GetPlcIIs();
     if (pools == nullptr || m_objectName.isEmpty())
@@ -95,7 +95,7 @@ TV730TypedDynListNode* TRIMTopologyEditor::findEntry() const
 
 TV730CustomProperty* TRIMTopologyEditor::findTopologyProperty() const
 {
-    TV730TypedDynListNode* entry = findEntry();
+    TV730TypedDynListNode* entry = FindEntry();
     return entry ? entry->FindProperty(m_propertyKey) : nullptr;
 }
 
@@ -118,7 +118,7 @@ void TRIMTopologyEditor::ClearView()
     if (OnClearMap)
         OnClearMap();
     try {
-        if (TV730TypedDynListNode* entry = findEntry()) {
+        if (TV730TypedDynListNode* entry = FindEntry()) {
             for (const char* name : {"sgpfile", "jpgfile"}) {
                 if (auto* file = dynamic_cast<TV730FileProperty*>(entry->FindProperty(QString::fromLatin1(name))))
                     file->DeleteLocalFile();

@@ -105,8 +105,10 @@ public:
     // "Сохранить конфигурацию в файл". Raises the model's errors.
     void SaveToFile(const QString& fileName) const;
 
+    // The concentrator's entry of the plc list, loaded; null when missing.
+    TV730TypedDynListNode* FindEntry() const;
+
 private:
-    TV730TypedDynListNode* findEntry() const;
     // The topology property of the entry; null when either is missing.
     TV730CustomProperty* findTopologyProperty() const;
     // The controller file of the property; empty when any part is missing.

@@ -552,6 +552,18 @@ QStringList TRIMTopologyLists::GetSelectedDevices() const
     return units;
 }
 
+void TRIMTopologyLists::ToggleChecked(TRow* row)
+{
+    if (row == nullptr)
+        return;
+    const QString state = row->Cell(colDevCheck) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    QList<TRow*> rows = m_selectedDevs;
+    if (!rows.contains(row))
+        rows.append(row);
+    for (TRow* each : rows)
+        m_dev.SetCell(*each, colDevCheck, state);
+}
+
 QStringList TRIMTopologyLists::GetCheckedDevices() const
 {
     QStringList units;

@@ -133,6 +133,8 @@ public:
     QStringList GetSelectedDevices() const;
     // The rows GetSelectedDevices reads.
     QList<TRIMListModel::TRow*> GetSelectedDeviceRows() const;
+    // Ticks or unticks the row, and every selected row alike.
+    void ToggleChecked(TRIMListModel::TRow* row);
     // unit_id of every ticked row.
     QStringList GetCheckedDevices() const;
     // The selected rows of tlRouteDown; forgotten when it is rebuilt.
