@@ -404,12 +404,19 @@ void TRIMMapModel::UpdateMapDeviceImages()
 
 QStringList TRIMMapModel::routeIds()
 {
-    QStringList ids;
-    for (const TRoute* row : model().Routes().Items()) {
-        if (!ids.contains(row->route_id()))
-            ids.append(row->route_id());
-    }
-    return ids;
+    // A route made of level 0 alone has members but no level row yet.
+    QSet<QString> ids;
+    for (const TRoute* row : model().Routes().Items())
+        ids.insert(row->route_id());
+    for (const TListRoute* member : model().ListRoutes().Items())
+        ids.insert(member->route());
+    QStringList sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        const qint64 left = RIMTextToNumber(a, -1);
+        const qint64 right = RIMTextToNumber(b, -1);
+        return left != right ? left < right : a < b;
+    });
+    return sorted;
 }
 
 void TRIMMapModel::FillRouteChoice()
