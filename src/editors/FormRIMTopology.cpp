@@ -4,6 +4,7 @@
 #include "RIMAddressGrid.h"
 #include "RIMMapView.h"
 
+#include "ExportUtilsUnit.h"
 #include "FileDialogs.h"
 #include "Globalv.h"
 #include "V730ErrorBox.h"
@@ -280,6 +281,10 @@ void TfrmRIMTopology::buildMenus()
     mnuCheckConnection = devItems.at(7);
     mnuCheckRefresh = devItems.at(8);
     mnuImport = devItems.at(10);
+    mnuExportExcel = devItems.at(11);
+    // Always possible.
+    for (QAction* item : {mnuCheckRefresh, mnuImport, mnuExportExcel})
+        item->setEnabled(true);
     mnuRoute = new QMenu(this);
     addItems(mnuRoute, {QStringLiteral("Создать узел ретрансляции"), QStringLiteral("|"),
                         QStringLiteral("Добавить ретранслятор в узел"), QStringLiteral("Удалить из маршрута"),
@@ -354,6 +359,8 @@ void TfrmRIMTopology::bindCommands()
         syncViews();
     });
     connect(mnuCheckConnection, &QAction::triggered, this, [this] { m_editor.LinkChecks().SendChecks(); });
+    connect(mnuImport, &QAction::triggered, this, [this] { mnuLoadFromXLSClick(); });
+    connect(mnuExportExcel, &QAction::triggered, this, [this] { mnuExportExcelClick(); });
     connect(mnuCheckRefresh, &QAction::triggered, this, [this] { m_editor.LinkChecks().RefreshStates(); });
 }
 
@@ -382,8 +389,7 @@ void TfrmRIMTopology::enableItems(QMenu& menu)
             item->setEnabled(m_editor.Lists().FocusedDevice() != nullptr);
         else if (item == mnuCheckConnection)
             item->setEnabled(!m_editor.Lists().GetSelectedDevices().isEmpty());
-        else if (item == mnuCheckRefresh)
-            item->setEnabled(true);
+
         else if (item->data().isValid())
             item->setEnabled(m_editor.Commands().CanRunFromLists(static_cast<TRIMCommand>(item->data().toInt())));
     }
@@ -729,4 +735,27 @@ bool TfrmRIMTopology::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmRIMTopology::mnuLoadFromXLSClick()
+{
+    TFileDialogOptions options;
+    options.Title = mnuImport->text();
+    options.Filter = QStringLiteral("Файлы Excel (*.xls)|*.xls");
+    options.DefaultExt = QStringLiteral("xls");
+    options.InitialFolder = ExeFolder();
+    options.MultiSelect = true;
+    QStringList files;
+    const bool chosen = ExecuteOpenFilesDialog(this, options, files);
+    if (!m_editor.ImportWorkbooks(chosen ? files : QStringList()))
+        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось загрузить топологию сети"), MB_OK);
+    syncViews();
+}
+
+void TfrmRIMTopology::mnuExportExcelClick()
+{
+    TExcelExportRequest request;
+    request.SheetName = QStringLiteral("Устройства РиМ");
+    request.DefaultFileName = QStringLiteral("Устройства РиМ");
+    ExportTreeListWithDialog(this, ExportListOfTreeView(*tlDev), request);
 }

@@ -90,6 +90,7 @@ public:
     QAction* mnuCheckConnection;
     QAction* mnuCheckRefresh;
     QAction* mnuImport;
+    QAction* mnuExportExcel;
 
     // The toolbar commands.
     void actLoadFromFileClick();
@@ -99,6 +100,9 @@ public:
     void mnuLoadMapClick();
     void mnuSaveMapClick();
     void RestartPreviewTimer();
+    // "Импорт из МКС..." and "Экспорт в Excel".
+    void mnuLoadFromXLSClick();
+    void mnuExportExcelClick();
 
 private:
     void FormCreate();

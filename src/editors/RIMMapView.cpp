@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -267,6 +268,8 @@ void TRIMMapView::mousePressEvent(QMouseEvent* event)
 {
     if (m_map.Linking()) {
         if (event->button() == Qt::RightButton) {
+            // The menu of this click does not open.
+            m_linkCancelled = true;
             m_map.CancelLink();
             return;
         }
@@ -346,7 +349,7 @@ void TRIMMapView::dropEvent(QDropEvent* event)
 
 void TRIMMapView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_map.Linking())
+    if (m_map.Linking() || std::exchange(m_linkCancelled, false))
         return;
     if (OnContextMenu)
         OnContextMenu(event->globalPos(), nodeAt(event->pos()) >= 0);

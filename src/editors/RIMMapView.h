@@ -65,6 +65,7 @@ private:
     QGraphicsLineItem* m_rubber = nullptr;
     QPointF m_rubberEnd;
     bool m_rebuilding = false;
+    bool m_linkCancelled = false;
 };
 
 // The overview of the whole drawing with the red frame of its visible part;

@@ -1,5 +1,6 @@
 #include "RIMTopologyEditor.h"
 
+#include "RIMWorkbookImport.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 #include "V730PlcProperties.h"
@@ -309,6 +310,18 @@ void TRIMTopologyEditor::LoadFromFile(const QString& fileName)
     GetRIMConfig().LoadFromXMLFile(fileName);
     m_lists.RefreshLists(false);
     m_statusText = fileName;
+}
+
+bool TRIMTopologyEditor::ImportWorkbooks(const QStringList& fileNames)
+{
+    bool imported = true;
+    try {
+        RIMWorkbookImport::Import(GetRIMConfig(), fileNames);
+    } catch (const std::exception&) {
+        imported = false;
+    }
+    m_lists.RefreshLists(false);
+    return imported;
 }
 
 void TRIMTopologyEditor::SaveToFile(const QString& fileName) const

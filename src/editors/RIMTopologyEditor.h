@@ -102,6 +102,10 @@ public:
     // "Загрузить конфигурацию из файла": no synchronisation with the
     // configuration. Raises the model's errors.
     void LoadFromFile(const QString& fileName);
+    // "Импорт из МКС...": the tables of the workbooks replace their lists
+    // when every workbook could be read (false, nothing changed, otherwise);
+    // the lists are redrawn in both cases.
+    bool ImportWorkbooks(const QStringList& fileNames);
     // "Сохранить конфигурацию в файл". Raises the model's errors.
     void SaveToFile(const QString& fileName) const;
 

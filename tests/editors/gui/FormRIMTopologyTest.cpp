@@ -8,6 +8,7 @@
 
 #include "QtTestPrinters.h"
 #include "RIMMapView.h"
+#include "FileUtils.h"
 #include "ScriptedDialogPresenter.h"
 #include "V730BlobProperties.h"
 #include "V730Exception.h"
@@ -19,7 +20,10 @@
 #include <QDropEvent>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QProcess>
 #include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
@@ -277,4 +281,48 @@ TEST_F(FormRIMTopologyTest, TheMapTabDrawsTheMetersDroppedOnItAndWriteStoresTheM
     window->Write();
     EXPECT_TRUE(controller.Exists("/usr/moravel/data/RaRaV/rim5.sgp"));
     delete data;
+}
+
+TEST_F(FormRIMTopologyTest, WorkbooksImportThroughTheDeviceMenuAndTheListExports)
+{
+    TScopedGlobal<bool> extended{ExclusiveMode, true};
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    ASSERT_TRUE(window->mnuImport->isVisible());
+
+    const QString routes = home.FilePath("routes.xls");
+    QProcess python;
+    python.start("/usr/bin/python3", {qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/make_workbook.py", routes});
+    python.write(R"([[["Маршруты RFPLC"], [], [4, 0, 1, "1 x"]]])");
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_EQ(python.exitCode(), 0);
+    const auto choosing = [](const QStringList& names) {
+        return [names](QDialog& dialog) {
+            TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), names);
+            return int(QDialog::Accepted);
+        };
+    };
+    boxes.AnswerNextDialog(choosing({routes}));
+    window->mnuImport->trigger();
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+    EXPECT_EQ(window->Editor().GetRIMConfig().Routes().ToText(),
+              "<route route_id=\"4\" node_id=\"1\" index_r=\"0\" mask=\"1\"/>\r\n");
+    EXPECT_EQ(window->tlRouteUp->model()->index(0, colRouteId).data().toString(), "4");
+
+    const QString before = window->Editor().GetRIMConfig().SaveToXML();
+    const QString broken = home.FilePath("broken.xls");
+    SaveTextToFile(broken, "no workbook", false, false);
+    boxes.AnswerNextDialog(choosing({routes, broken}));
+    window->mnuImport->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().first().Text, "Не удалось загрузить топологию сети");
+    EXPECT_EQ(window->Editor().GetRIMConfig().SaveToXML(), before);
+
+    const QString exported = home.FilePath("devices.xls");
+    boxes.AnswerNextDialog(choosing({exported}));
+    window->mnuExportExcel->trigger();
+    EXPECT_GT(QFileInfo(exported).size(), 0);
 }
