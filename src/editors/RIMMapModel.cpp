@@ -244,6 +244,7 @@ bool TRIMMapModel::LoadMap()
     if (m_saving)
         return true;
     bool objectsExist = false;
+    bool objectsRead = false;
     bool result = true;
     try {
         TV730FileProperty* objects = fileProperty(QStringLiteral("sgpfile"));
@@ -259,6 +260,7 @@ bool TRIMMapModel::LoadMap()
             for (const TRIMMapNodeData& data : stored)
                 addNode(data);
             IndexMapObjects();
+            objectsRead = true;
             if (pictureExists) {
                 SetPicture(readFile(picture->GetLocalFile()));
                 m_editor.MapPictureSaved = true;
@@ -272,9 +274,10 @@ bool TRIMMapModel::LoadMap()
     } catch (std::exception& error) {
         reportError(kLoadContext, error);
         if (objectsExist) {
-            // What the controller holds was not read: nothing may replace it.
+            // The next drawing tries again; until the stored objects are
+            // read, nothing may replace them.
             m_editor.MapLoaded = false;
-            m_objectsUnread = true;
+            m_objectsUnread = !objectsRead;
             result = false;
         } else {
             m_editor.MapLoaded = true;
