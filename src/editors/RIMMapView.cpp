@@ -132,7 +132,8 @@ void TRIMMapView::Rebuild()
         const bool background = node.Tag == TRIMMapModel::BackgroundTag && m_map.BackgroundNode()
             && node.Id == m_map.BackgroundNode()->Id;
         auto* item = new TNodeItem(node, background, background ? &m_map.Picture() : nullptr);
-        item->setFlag(QGraphicsItem::ItemIsMovable, node.Movable && !background && !m_map.ObjectsUnread());
+        item->setFlag(QGraphicsItem::ItemIsMovable,
+                      node.Movable && !background && !ReadOnly && !m_map.ObjectsUnread());
         m_scene->addItem(item);
         item->setSelected(node.Selected);
         items.insert(node.Id, item);
