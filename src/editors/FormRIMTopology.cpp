@@ -2,13 +2,27 @@
 
 #include "MessageBoxes.h"
 #include "RIMAddressGrid.h"
+#include "RIMMapView.h"
 
+#include "ExportUtilsUnit.h"
 #include "FileDialogs.h"
 #include "Globalv.h"
 #include "V730ErrorBox.h"
+#include "V730Exception.h"
 #include "V730Global.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDrag>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -30,6 +44,9 @@
 namespace {
 
 const QString kFileFilter = QStringLiteral("Файл конфигурации (*.xml)|*.xml");
+const QString kPictureFilter = QStringLiteral("Рисунки (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|JPEG Image File (*.jpg)|*.jpg|"
+                                              "JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+const QString kMapLoadContext = QStringLiteral("Не удалось выполнить загрузку карты.");
 
 QTreeView* newList(TRIMListModel& model, bool tree, bool header, QAbstractItemView::SelectionMode selection,
                    const QList<int>& hidden, QWidget* parent)
@@ -91,6 +108,7 @@ TfrmRIMTopology::TfrmRIMTopology(TV730Config& config, bool readOnly, const QStri
     buildMenus();
     bindCommands();
     bindViews();
+    bindMap();
     FormCreate();
 }
 
@@ -214,7 +232,7 @@ void TfrmRIMTopology::buildLayout()
     columns->addWidget(captioned(QStringLiteral("Узлы ретрансляции:"), nodes, columns));
     columns->addWidget(captioned(QStringLiteral("Ретрансляторы:"), tlRepeater, columns));
     pgTopology->addTab(tshTree, QStringLiteral("Дерево топологии"));
-    tshMap = new QWidget(pgTopology);
+    tshMap = buildMapTab();
     pgTopology->addTab(tshMap, QStringLiteral("Карта"));
 
     halves->addWidget(upper);
@@ -260,7 +278,13 @@ void TfrmRIMTopology::buildMenus()
                       QStringLiteral("Импорт из МКС..."), QStringLiteral("Экспорт в Excel")});
     const QList<QAction*> devItems = mnuDev->actions();
     mnuRemoveDevice = devItems.at(5);
+    mnuCheckConnection = devItems.at(7);
+    mnuCheckRefresh = devItems.at(8);
     mnuImport = devItems.at(10);
+    mnuExportExcel = devItems.at(11);
+    // Always possible.
+    for (QAction* item : {mnuCheckRefresh, mnuImport, mnuExportExcel})
+        item->setEnabled(true);
     mnuRoute = new QMenu(this);
     addItems(mnuRoute, {QStringLiteral("Создать узел ретрансляции"), QStringLiteral("|"),
                         QStringLiteral("Добавить ретранслятор в узел"), QStringLiteral("Удалить из маршрута"),
@@ -269,6 +293,27 @@ void TfrmRIMTopology::buildMenus()
     addItems(mnuNode, {QStringLiteral("Удалить узел ретрансляции"), QStringLiteral("|"),
                        QStringLiteral("Добавить узел к маршруту"), QStringLiteral("|"),
                        QStringLiteral("Удалить ретранслятор из узла")});
+    mnuMap = new QMenu(this);
+    addItems(mnuMap, {QStringLiteral("Создать маршрут"), QStringLiteral("Продолжить маршрут"),
+                      QStringLiteral("Добавить в маршрут"), QStringLiteral("|"),
+                      QStringLiteral("Создать узел ретрансляции"), QStringLiteral("Добавить ретранслятор в узел"),
+                      QStringLiteral("Добавить узел к маршруту"), QStringLiteral("|"),
+                      QStringLiteral("Удалить из маршрута"), QStringLiteral("Удалить маршрут"),
+                      QStringLiteral("Удалить узел ретрансляции"), QStringLiteral("Удалить ретранслятор из узла")});
+    mnuMapBack = new QMenu(this);
+    connect(mnuMapBack->addAction(QStringLiteral("Загрузить карту...")), &QAction::triggered, this,
+            [this] { mnuLoadMapClick(); });
+    connect(mnuMapBack->addAction(QStringLiteral("Сохранить карту...")), &QAction::triggered, this,
+            [this] { mnuSaveMapClick(); });
+    mnuMapBack->addSeparator();
+    connect(mnuMapBack->addAction(QStringLiteral("Увеличить")), &QAction::triggered, this, [this] {
+        m_map.Zoom(true);
+        RestartPreviewTimer();
+    });
+    connect(mnuMapBack->addAction(QStringLiteral("Уменьшить")), &QAction::triggered, this, [this] {
+        m_map.Zoom(false);
+        RestartPreviewTimer();
+    });
 }
 
 void TfrmRIMTopology::popup(QMenu& menu, QWidget& view, const QPoint& position)
@@ -282,15 +327,18 @@ void TfrmRIMTopology::popup(QMenu& menu, QWidget& view, const QPoint& position)
 
 void TfrmRIMTopology::bindCommands()
 {
-    for (QMenu* menu : {mnuDev, mnuRoute, mnuNode}) {
+    for (QMenu* menu : {mnuDev, mnuRoute, mnuNode, mnuMap}) {
         for (QAction* item : menu->actions()) {
             for (int i = 0; i <= static_cast<int>(TRIMCommand::DeleteRoute); ++i) {
                 const auto command = static_cast<TRIMCommand>(i);
                 if (item->text() != TRIMTopologyCommands::Caption(command))
                     continue;
                 item->setData(i);
-                connect(item, &QAction::triggered, this, [this, command] {
-                    m_editor.Commands().RunFromLists(command);
+                connect(item, &QAction::triggered, this, [this, command, menu] {
+                    if (menu == mnuMap)
+                        m_map.Run(command);
+                    else
+                        m_editor.Commands().RunFromLists(command);
                     syncViews();
                 });
             }
@@ -310,6 +358,10 @@ void TfrmRIMTopology::bindCommands()
         m_editor.Commands().RemoveSelectedDevices();
         syncViews();
     });
+    connect(mnuCheckConnection, &QAction::triggered, this, [this] { m_editor.LinkChecks().SendChecks(); });
+    connect(mnuImport, &QAction::triggered, this, [this] { mnuLoadFromXLSClick(); });
+    connect(mnuExportExcel, &QAction::triggered, this, [this] { mnuExportExcelClick(); });
+    connect(mnuCheckRefresh, &QAction::triggered, this, [this] { m_editor.LinkChecks().RefreshStates(); });
 }
 
 void TfrmRIMTopology::tlDevSelectedCountChange()
@@ -321,6 +373,11 @@ void TfrmRIMTopology::tlDevSelectedCountChange()
         grdAddressMap->horizontalScrollBar()->setValue(selection.ScrollColumn);
         grdAddressMap->verticalScrollBar()->setValue(selection.ScrollRow);
     }
+    // The map follows the device selection while it shows.
+    const bool mapShown = pgTopology->currentWidget() == tshMap;
+    const int first = m_map.SelectDevices(mapShown ? m_editor.Lists().GetSelectedDevices() : QStringList());
+    if (first >= 0)
+        pnlMap->ScrollToNode(first);
 }
 
 void TfrmRIMTopology::enableItems(QMenu& menu)
@@ -330,6 +387,9 @@ void TfrmRIMTopology::enableItems(QMenu& menu)
             item->setEnabled(m_grid->CanSetGroupAddress());
         else if (item == mnuRemoveDevice)
             item->setEnabled(m_editor.Lists().FocusedDevice() != nullptr);
+        else if (item == mnuCheckConnection)
+            item->setEnabled(!m_editor.Lists().GetSelectedDevices().isEmpty());
+
         else if (item->data().isValid())
             item->setEnabled(m_editor.Commands().CanRunFromLists(static_cast<TRIMCommand>(item->data().toInt())));
     }
@@ -382,7 +442,20 @@ void TfrmRIMTopology::bindViews()
     bindMenu(tlNodeUp, mnuNode);
     bindMenu(tlNodeDown, mnuNode);
     bindMenu(grdAddressMap, mnuAddresses);
-    connect(pgTopology, &QTabWidget::currentChanged, this, [this] { updateDeviceColumns(); });
+    connect(pgTopology, &QTabWidget::currentChanged, this, [this] {
+        updateDeviceColumns();
+        m_map.MapActive = pgTopology->currentWidget() == tshMap;
+        if (m_map.MapActive)
+            m_map.DrawRoutes();
+    });
+    // The tick column sets every selected row alike and filters the map.
+    connect(tlDev, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() != colDevCheck)
+            return;
+        m_editor.Lists().ToggleChecked(rowOf(tlDev, index));
+        m_map.ApplyFilters();
+    });
+    tlDev->viewport()->installEventFilter(this);
 }
 
 void TfrmRIMTopology::FormCreate()
@@ -392,6 +465,7 @@ void TfrmRIMTopology::FormCreate()
     mnuImport->setVisible(ExclusiveMode);
     m_loaded = m_editor.LoadTopology() == TRIMTopologyEditor::TLoadResult::Loaded;
     pgTopology->setCurrentWidget(tshTree);
+    cmbMapPhase->setCurrentIndex(0);
     updateDeviceColumns();
     syncViews();
 }
@@ -491,4 +565,197 @@ void TfrmRIMTopology::actSaveToFileClick()
 void TfrmRIMTopology::actRefreshClick()
 {
     m_editor.Lists().RefreshLists(true);
+}
+
+QWidget* TfrmRIMTopology::buildMapTab()
+{
+    auto* tab = new QWidget(pgTopology);
+    auto* layout = new QHBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, tab);
+    layout->addWidget(split);
+    auto* left = new QWidget(split);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(2, 2, 2, 2);
+    grpView = new QGroupBox(QStringLiteral("Вид"), left);
+    auto* form = new QFormLayout(grpView);
+    cmbMapRoute = new QComboBox(grpView);
+    cmbMapIndex = new QComboBox(grpView);
+    cmbMapPhase = new QComboBox(grpView);
+    cmbMapPhase->addItems({QStringLiteral("Все"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    form->addRow(QStringLiteral("Маршрут:"), cmbMapRoute);
+    form->addRow(QStringLiteral("Уровень:"), cmbMapIndex);
+    form->addRow(QStringLiteral("Фаза:"), cmbMapPhase);
+    leftLayout->addWidget(grpView);
+    chkLoadMap = new QCheckBox(QStringLiteral("Загрузка карты"), left);
+    leftLayout->addWidget(chkLoadMap);
+    imgPreview = new TRIMMapPreview(left);
+    leftLayout->addWidget(imgPreview, 1);
+    pnlMapSelection = new QLabel(left);
+    pnlMapSelection->setFrameShape(QFrame::StyledPanel);
+    leftLayout->addWidget(pnlMapSelection);
+    pnlMap = new TRIMMapView(m_map, split);
+    pnlMap->ReadOnly = m_editor.ReadOnly();
+    split->addWidget(left);
+    split->addWidget(pnlMap);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setSizes({200, 600});
+    tmrPreview = new QTimer(this);
+    tmrPreview->setSingleShot(true);
+    tmrPreview->setInterval(500);
+    connect(tmrPreview, &QTimer::timeout, this, [this] { updatePreview(); });
+    return tab;
+}
+
+void TfrmRIMTopology::bindMap()
+{
+    m_map.OnChanged = [this] {
+        pnlMap->Rebuild();
+        pnlMapSelection->setText(m_map.SelectionText());
+    };
+    m_map.OnChoicesChanged = [this] { fillMapChoices(); };
+    m_map.OnError = [this](const QString& context, std::exception& error) { ShowV730Error(this, error, context); };
+    m_map.OnMessage = [this](const QString& text) { MessageBoxText(this, windowTitle(), text, MB_OK); };
+    pnlMap->OnContextMenu = [this](const QPoint& global, bool onObject) { mapPopup(global, onObject); };
+    pnlMap->OnSelectionChanged = [this] { pnlMapSelection->setText(m_map.SelectionText()); };
+    pnlMap->OnViewChanged = [this] { RestartPreviewTimer(); };
+    imgPreview->OnFrameMoved = [this](QPointF topLeft) { pnlMap->ScrollToFraction(topLeft); };
+    connect(cmbMapRoute, &QComboBox::activated, this, [this](int index) { m_map.SetRouteIndex(index); });
+    connect(cmbMapIndex, &QComboBox::activated, this, [this](int index) { m_map.SetLevelIndex(index); });
+    connect(cmbMapPhase, &QComboBox::activated, this, [this](int index) { m_map.SetPhaseIndex(index); });
+    connect(chkLoadMap, &QCheckBox::toggled, this, [this](bool on) {
+        m_map.LoadPicture = on;
+        if (on)
+            m_map.LoadControllerPicture();
+        RestartPreviewTimer();
+    });
+    grpView->installEventFilter(this);
+}
+
+void TfrmRIMTopology::fillMapChoices()
+{
+    const QSignalBlocker routeBlocker(cmbMapRoute);
+    const QSignalBlocker levelBlocker(cmbMapIndex);
+    cmbMapRoute->clear();
+    cmbMapRoute->addItems(m_map.RouteChoices());
+    cmbMapRoute->setCurrentIndex(m_map.RouteIndex());
+    cmbMapIndex->clear();
+    cmbMapIndex->addItems(m_map.LevelChoices());
+    cmbMapIndex->setCurrentIndex(m_map.LevelIndex());
+}
+
+void TfrmRIMTopology::mapPopup(const QPoint& global, bool onObject)
+{
+    m_editor.SetCommandContext(ccMap);
+    if (!onObject) {
+        mnuMapBack->popup(global);
+        return;
+    }
+    if (m_editor.ReadOnly())
+        return;
+    for (QAction* item : mnuMap->actions()) {
+        if (item->data().isValid())
+            item->setEnabled(m_map.CanRun(static_cast<TRIMCommand>(item->data().toInt())));
+    }
+    mnuMap->popup(global);
+}
+
+void TfrmRIMTopology::RestartPreviewTimer()
+{
+    tmrPreview->start();
+}
+
+void TfrmRIMTopology::updatePreview()
+{
+    const QImage drawing = pnlMap->RenderDrawing();
+    imgPreview->SetPicture(drawing.scaled(imgPreview->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                           pnlMap->VisibleFraction());
+}
+
+void TfrmRIMTopology::mnuLoadMapClick()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("Отрыть рисунок");
+    options.Filter = kPictureFilter;
+    options.DefaultExt = QStringLiteral("jpg");
+    QString fileName;
+    if (!ExecuteFileDialog(this, options, fileName))
+        return;
+    try {
+        m_map.LoadPictureFile(fileName);
+    } catch (std::exception& error) {
+        ShowV730Error(this, error, kMapLoadContext);
+    }
+    RestartPreviewTimer();
+}
+
+void TfrmRIMTopology::mnuSaveMapClick()
+{
+    TFileDialogOptions options;
+    options.Title = QStringLiteral("Сохранить рисунок");
+    options.Filter = kPictureFilter;
+    options.DefaultExt = QStringLiteral("jpg");
+    options.Open = false;
+    QString fileName;
+    if (!ExecuteFileDialog(this, options, fileName))
+        return;
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    const QImage drawing = pnlMap->RenderDrawing();
+    const bool jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    if (!drawing.save(fileName, jpeg ? "JPG" : "BMP", jpeg ? 100 : -1)) {
+        EVX730Excetion error(QStringLiteral("Не удалось сохранить файл %1!").arg(fileName));
+        ShowV730Error(this, error);
+    }
+}
+
+bool TfrmRIMTopology::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grpView && event->type() == QEvent::MouseButtonDblClick) {
+        m_map.DrawRoutes();
+        return true;
+    }
+    if (watched == tlDev->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            m_dragStart = mouse->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)
+                   && pgTopology->currentWidget() == tshMap && !m_editor.ReadOnly()
+                   && (mouse->position().toPoint() - m_dragStart).manhattanLength()
+                          >= QApplication::startDragDistance()) {
+            const QStringList units = m_editor.Lists().GetSelectedDevices();
+            if (!units.isEmpty()) {
+                auto* drag = new QDrag(tlDev);
+                auto* data = new QMimeData;
+                data->setData(TRIMMapView::DevicesMimeType(), units.join(u'\n').toUtf8());
+                drag->setMimeData(data);
+                drag->exec(Qt::CopyAction);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmRIMTopology::mnuLoadFromXLSClick()
+{
+    TFileDialogOptions options;
+    options.Title = mnuImport->text();
+    options.Filter = QStringLiteral("Файлы Excel (*.xls)|*.xls");
+    options.DefaultExt = QStringLiteral("xls");
+    options.InitialFolder = ExeFolder();
+    options.MultiSelect = true;
+    QStringList files;
+    const bool chosen = ExecuteOpenFilesDialog(this, options, files);
+    if (!m_editor.ImportWorkbooks(chosen ? files : QStringList()))
+        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось загрузить топологию сети"), MB_OK);
+    syncViews();
+}
+
+void TfrmRIMTopology::mnuExportExcelClick()
+{
+    TExcelExportRequest request;
+    request.SheetName = QStringLiteral("Устройства РиМ");
+    request.DefaultFileName = QStringLiteral("Устройства РиМ");
+    ExportTreeListWithDialog(this, ExportListOfTreeView(*tlDev), request);
 }

@@ -1,12 +1,19 @@
 #pragma once
 
 #include "Global.h"
+#include "RIMMapModel.h"
 #include "RIMTopologyEditor.h"
 #include "V730ModelHost.h"
 
 #include <QWidget>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QTimer;
+class TRIMMapPreview;
+class TRIMMapView;
 class QTableView;
 class TRIMAddressGridModel;
 class QLabel;
@@ -29,6 +36,7 @@ public:
     ~TfrmRIMTopology() override;
 
     TRIMTopologyEditor& Editor() { return m_editor; }
+    TRIMMapModel& Map() { return m_map; }
     // False when the first load failed: the window closes at once.
     bool Loaded() const { return m_loaded; }
 
@@ -63,17 +71,38 @@ public:
     QTreeView* tlRepeater;
     QStatusBar* pnlStatus;
     QLabel* pnlStatusFile;
+    QGroupBox* grpView;
+    QComboBox* cmbMapRoute;
+    QComboBox* cmbMapIndex;
+    QComboBox* cmbMapPhase;
+    QCheckBox* chkLoadMap;
+    TRIMMapPreview* imgPreview;
+    QLabel* pnlMapSelection;
+    TRIMMapView* pnlMap;
+    QTimer* tmrPreview;
+    QMenu* mnuMap;
+    QMenu* mnuMapBack;
     QMenu* mnuAddresses;
     QMenu* mnuDev;
     QMenu* mnuRoute;
     QMenu* mnuNode;
     QAction* mnuRemoveDevice;
+    QAction* mnuCheckConnection;
+    QAction* mnuCheckRefresh;
     QAction* mnuImport;
+    QAction* mnuExportExcel;
 
     // The toolbar commands.
     void actLoadFromFileClick();
     void actSaveToFileClick();
     void actRefreshClick();
+    // The map's background menu.
+    void mnuLoadMapClick();
+    void mnuSaveMapClick();
+    void RestartPreviewTimer();
+    // "Импорт из МКС..." and "Экспорт в Excel".
+    void mnuLoadFromXLSClick();
+    void mnuExportExcelClick();
 
 private:
     void FormCreate();
@@ -93,7 +122,17 @@ private:
     // scrolling follow.
     void tlDevSelectedCountChange();
 
+    QWidget* buildMapTab();
+    void bindMap();
+    void fillMapChoices();
+    void mapPopup(const QPoint& global, bool onObject);
+    void updatePreview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     TRIMTopologyEditor m_editor;
+    // Goes before the editor whose hooks it fills.
+    TRIMMapModel m_map {m_editor};
+    QPoint m_dragStart;
     TRIMAddressGridModel* m_grid = nullptr;
     bool m_loaded = false;
 };

@@ -1,5 +1,6 @@
 #include "RIMTopologyEditor.h"
 
+#include "RIMWorkbookImport.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 #include "V730PlcProperties.h"
@@ -46,9 +47,11 @@ TRIMTopologyEditor::TRIMTopologyEditor(TV730Config& config, bool readOnly, const
       m_objectPath(objectPath),
       m_objectName(nameAfterLastSlash(objectPath)),
       m_lists([this]() -> TRIMConfig& { return GetRIMConfig(); }),
-      m_commands([this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists)
+      m_commands([this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists),
+      m_linkChecks(config, [this]() -> TRIMConfig& { return GetRIMConfig(); }, m_lists, m_objectName)
 {
     m_lists.Devices().SetPreviewShown(readOnly);
+    m_linkChecks.OnError = [this](std::exception& error) { reportError(error); };
 }
 
 TRIMTopologyEditor::~TRIMTopologyEditor() = default;
@@ -78,7 +81,7 @@ void TRIMTopologyEditor::reportError(const QString& text) const
     reportError(error);
 }
 
-TV730TypedDynListNode* TRIMTopologyEditor::findEntry() const
+TV730TypedDynListNode* TRIMTopologyEditor::FindEntry() const
 {
     TV730TypedDynList* pools = m_config.GetPlcIIs();
     if (pools == nullptr || m_objectName.isEmpty())
@@ -93,7 +96,7 @@ TV730TypedDynListNode* TRIMTopologyEditor::findEntry() const
 
 TV730CustomProperty* TRIMTopologyEditor::findTopologyProperty() const
 {
-    TV730TypedDynListNode* entry = findEntry();
+    TV730TypedDynListNode* entry = FindEntry();
     return entry ? entry->FindProperty(m_propertyKey) : nullptr;
 }
 
@@ -116,7 +119,7 @@ void TRIMTopologyEditor::ClearView()
     if (OnClearMap)
         OnClearMap();
     try {
-        if (TV730TypedDynListNode* entry = findEntry()) {
+        if (TV730TypedDynListNode* entry = FindEntry()) {
             for (const char* name : {"sgpfile", "jpgfile"}) {
                 if (auto* file = dynamic_cast<TV730FileProperty*>(entry->FindProperty(QString::fromLatin1(name))))
                     file->DeleteLocalFile();
@@ -218,8 +221,8 @@ bool TRIMTopologyEditor::SyncWithConfiguration()
             > 0;
         model.Clear();
     }
-    if (OnRefreshLinkChecks)
-        OnRefreshLinkChecks();
+    // Answers still on the controller give the fresh meters their states.
+    m_linkChecks.RefreshStates();
     return changed;
 }
 
@@ -307,6 +310,18 @@ void TRIMTopologyEditor::LoadFromFile(const QString& fileName)
     GetRIMConfig().LoadFromXMLFile(fileName);
     m_lists.RefreshLists(false);
     m_statusText = fileName;
+}
+
+bool TRIMTopologyEditor::ImportWorkbooks(const QStringList& fileNames)
+{
+    bool imported = true;
+    try {
+        RIMWorkbookImport::Import(GetRIMConfig(), fileNames);
+    } catch (const std::exception&) {
+        imported = false;
+    }
+    m_lists.RefreshLists(false);
+    return imported;
 }
 
 void TRIMTopologyEditor::SaveToFile(const QString& fileName) const

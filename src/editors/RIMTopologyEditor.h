@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RIMLinkChecks.h"
 #include "RIMTopologyCommands.h"
 #include "RIMTopologyLists.h"
 
@@ -65,6 +66,7 @@ public:
     TRIMConfig& GetRIMConfig();
     TRIMTopologyLists& Lists() { return m_lists; }
     TRIMTopologyCommands& Commands() { return m_commands; }
+    TRIMLinkChecks& LinkChecks() { return m_linkChecks; }
     const QString& LoadedXML() const { return m_loadedXML; }
     int CommandContext() const { return m_commandContext; }
     void SetCommandContext(int context);
@@ -78,8 +80,6 @@ public:
 
     // Errors the window shows in its error box; unset, they are dropped.
     TErrorHandler OnError;
-    // Refreshes the meters' link-check states after each synchronisation.
-    std::function<void()> OnRefreshLinkChecks;
     // Clears the drawing (ClearView) and redraws it from the model after a
     // load when the map shows and commands do not come from it.
     std::function<void()> OnClearMap;
@@ -102,11 +102,17 @@ public:
     // "Загрузить конфигурацию из файла": no synchronisation with the
     // configuration. Raises the model's errors.
     void LoadFromFile(const QString& fileName);
+    // "Импорт из МКС...": the tables of the workbooks replace their lists
+    // when every workbook could be read (false, nothing changed, otherwise);
+    // the lists are redrawn in both cases.
+    bool ImportWorkbooks(const QStringList& fileNames);
     // "Сохранить конфигурацию в файл". Raises the model's errors.
     void SaveToFile(const QString& fileName) const;
 
+    // The concentrator's entry of the plc list, loaded; null when missing.
+    TV730TypedDynListNode* FindEntry() const;
+
 private:
-    TV730TypedDynListNode* findEntry() const;
     // The topology property of the entry; null when either is missing.
     TV730CustomProperty* findTopologyProperty() const;
     // The controller file of the property; empty when any part is missing.
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<TRIMConfig> m_model;
     TRIMTopologyLists m_lists;
     TRIMTopologyCommands m_commands;
+    TRIMLinkChecks m_linkChecks;
     QString m_loadedXML;
     int m_commandContext = ccNone;
     QString m_statusText;

@@ -56,8 +56,9 @@ QString kindOf(const QString& unitId)
     return dash < 0 ? QString() : unitId.mid(dash + 1);
 }
 
-// The text of the link-check state in "Проверка связи".
-QString checkStateText(quint8 state)
+} // namespace
+
+QString TRIMTopologyLists::CheckStateText(quint8 state)
 {
     switch (state) {
     case TPlmNet::CheckWaiting:
@@ -72,6 +73,8 @@ QString checkStateText(quint8 state)
         return {};
     }
 }
+
+namespace {
 
 bool freeSlot(const QString& unitId)
 {
@@ -197,7 +200,7 @@ void TRIMTopologyLists::FillDeviceList(bool keepSelection)
         cells[colDevAddress] = meter->l_address();
         cells[colDevPLM] = meter->address_485();
         cells[_colDevunit_id] = unit;
-        cells[colDevCheckConnection] = checkStateText(meter->CheckState());
+        cells[colDevCheckConnection] = CheckStateText(meter->CheckState());
         cells[colDevId] = meter->DeviceId();
         cells[colAttention] = meter->Attention() ? QStringLiteral("1") : QStringLiteral("0");
         TRow* row = m_dev.Append(nullptr, cells, imgRIMMeter);
@@ -532,16 +535,33 @@ int TRIMTopologyLists::GetSelectedSlotMask() const
     return mask;
 }
 
+QList<TRow*> TRIMTopologyLists::GetSelectedDeviceRows() const
+{
+    if (m_selectedDevs.size() > 1)
+        return m_selectedDevs;
+    if (m_focusedDev)
+        return {m_focusedDev};
+    return {};
+}
+
 QStringList TRIMTopologyLists::GetSelectedDevices() const
 {
     QStringList units;
-    if (m_selectedDevs.size() > 1) {
-        for (const TRow* row : m_selectedDevs)
-            units.append(row->Cell(_colDevunit_id));
-    } else if (m_focusedDev) {
-        units.append(m_focusedDev->Cell(_colDevunit_id));
-    }
+    for (const TRow* row : GetSelectedDeviceRows())
+        units.append(row->Cell(_colDevunit_id));
     return units;
+}
+
+void TRIMTopologyLists::ToggleChecked(TRow* row)
+{
+    if (row == nullptr)
+        return;
+    const QString state = row->Cell(colDevCheck) == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    QList<TRow*> rows = m_selectedDevs;
+    if (!rows.contains(row))
+        rows.append(row);
+    for (TRow* each : rows)
+        m_dev.SetCell(*each, colDevCheck, state);
 }
 
 QStringList TRIMTopologyLists::GetCheckedDevices() const

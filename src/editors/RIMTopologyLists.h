@@ -92,6 +92,8 @@ public:
     // The columns each view hides: key columns, and the extended-mode ones
     // while the mode is off; the tick column unless the map tab shows.
     static QList<int> HiddenDeviceColumns(bool extendedMode, bool mapActive);
+    // The text of a meter's link-check state in "Проверка связи".
+    static QString CheckStateText(quint8 state);
 
     // Run after a rebuild: the window moves its views' current rows.
     TEvent OnFocusChanged;
@@ -129,6 +131,10 @@ public:
     void SetSelectedDevices(const QList<TRIMListModel::TRow*>& rows) { m_selectedDevs = rows; }
     // unit_id of every selected row, or of the focused row when one is.
     QStringList GetSelectedDevices() const;
+    // The rows GetSelectedDevices reads.
+    QList<TRIMListModel::TRow*> GetSelectedDeviceRows() const;
+    // Ticks or unticks the row, and every selected row alike.
+    void ToggleChecked(TRIMListModel::TRow* row);
     // unit_id of every ticked row.
     QStringList GetCheckedDevices() const;
     // The selected rows of tlRouteDown; forgotten when it is rebuilt.

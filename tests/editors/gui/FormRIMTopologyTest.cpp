@@ -7,13 +7,24 @@
 #include "RIMTopologyFixture.h"
 
 #include "QtTestPrinters.h"
+#include "RIMMapView.h"
+#include "FileUtils.h"
 #include "ScriptedDialogPresenter.h"
 #include "V730BlobProperties.h"
 #include "V730Exception.h"
 #include "V730RIMTopology.h"
 #include "V730TypedNodes.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QProcess>
+#include <QMimeData>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -229,4 +240,89 @@ TEST_F(FormRIMTopologyTest, TheGridWritesTheGroupAndAddressOfTheSelectedMeter)
     const TPlmNet* net = window->Editor().GetRIMConfig().PlmNets().FindBySerial("1001-12");
     EXPECT_EQ(net->l_group() + "/" + net->l_address(), "1/4");
     EXPECT_EQ(lists.FindDeviceRowBySerial("1001")->Cell(colDevAddress), "4");
+}
+
+TEST_F(FormRIMTopologyTest, TheMapTabDrawsTheMetersDroppedOnItAndWriteStoresTheMap)
+{
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    window->pgTopology->setCurrentWidget(window->tshMap);
+    EXPECT_FALSE(window->tlDev->isColumnHidden(colDevCheck)) << "the tick column shows with the map";
+    ASSERT_TRUE(window->Map().ControllerNode());
+    EXPECT_EQ(window->cmbMapRoute->count(), 3);
+    EXPECT_EQ(window->cmbMapRoute->currentText(), "Все");
+    EXPECT_EQ(window->cmbMapPhase->currentText(), "Все");
+
+    // The device list's rows dropped on the drawing.
+    auto* data = new QMimeData;
+    data->setData(TRIMMapView::DevicesMimeType(), "1001-12\n1002-12");
+    QWidget* viewport = window->pnlMap->viewport();
+    const QPoint at(60, 40);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(window->Map().MapDevices().size(), 2);
+    EXPECT_EQ(window->Map().RouteLinks().size(), 2u);
+    int lines = 0;
+    for (QGraphicsItem* item : window->pnlMap->scene()->items())
+        lines += item->type() == QGraphicsLineItem::Type ? 1 : 0;
+    EXPECT_EQ(lines, 2);
+
+    // Selecting a meter in the list selects its node.
+    const QModelIndex first = window->tlDev->model()->index(0, colDevNum);
+    window->tlDev->setCurrentIndex(first);
+    EXPECT_EQ(window->Map().GetSelectedMapDevices(), QStringList {first.data().toString() + "-12"});
+    EXPECT_EQ(window->pnlMapSelection->text(), "Маршрут: 1(n/a), Устройств: 1");
+
+    window->Write();
+    EXPECT_TRUE(controller.Exists("/usr/moravel/data/RaRaV/rim5.sgp"));
+    delete data;
+}
+
+TEST_F(FormRIMTopologyTest, WorkbooksImportThroughTheDeviceMenuAndTheListExports)
+{
+    TScopedGlobal<bool> extended{ExclusiveMode, true};
+    area.show();
+    Edit("xmlfile");
+    ASSERT_EQ(Windows().size(), 1);
+    TfrmRIMTopology* window = Windows().first();
+    ASSERT_TRUE(window->mnuImport->isVisible());
+
+    const QString routes = home.FilePath("routes.xls");
+    QProcess python;
+    python.start("/usr/bin/python3", {qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/make_workbook.py", routes});
+    python.write(R"([[["Маршруты RFPLC"], [], [4, 0, 1, "1 x"]]])");
+    python.closeWriteChannel();
+    ASSERT_TRUE(python.waitForFinished(20000));
+    ASSERT_EQ(python.exitCode(), 0);
+    const auto choosing = [](const QStringList& names) {
+        return [names](QDialog& dialog) {
+            TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), names);
+            return int(QDialog::Accepted);
+        };
+    };
+    boxes.AnswerNextDialog(choosing({routes}));
+    window->mnuImport->trigger();
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+    EXPECT_EQ(window->Editor().GetRIMConfig().Routes().ToText(),
+              "<route route_id=\"4\" node_id=\"1\" index_r=\"0\" mask=\"1\"/>\r\n");
+    EXPECT_EQ(window->tlRouteUp->model()->index(0, colRouteId).data().toString(), "4");
+
+    const QString before = window->Editor().GetRIMConfig().SaveToXML();
+    const QString broken = home.FilePath("broken.xls");
+    SaveTextToFile(broken, "no workbook", false, false);
+    boxes.AnswerNextDialog(choosing({routes, broken}));
+    window->mnuImport->trigger();
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().first().Text, "Не удалось загрузить топологию сети");
+    EXPECT_EQ(window->Editor().GetRIMConfig().SaveToXML(), before);
+
+    const QString exported = home.FilePath("devices.xls");
+    boxes.AnswerNextDialog(choosing({exported}));
+    window->mnuExportExcel->trigger();
+    EXPECT_GT(QFileInfo(exported).size(), 0);
 }
