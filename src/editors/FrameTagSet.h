@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QTableView;
 class TV730Config;
@@ -41,6 +42,18 @@ public:
     void SetFitColumns(bool fit);
 
     void SetFrameEnabled(bool enabled);
+
+    // The rows selected in the grid, in their order; the current row when
+    // none is selected.
+    std::vector<int> SelectedRows() const;
+    // Ctrl+C (or Ctrl+Ins): the selected rows to the clipboard as tab
+    // separated text.
+    void CopySelection();
+    // Ctrl+Del: the selected rows go after the user confirms; true when
+    // they went.
+    bool DeleteSelection();
+    static const QString kDeleteRowQuestion;
+    static const QString kDeleteRowsQuestion;
 
     // The signal column's buttons on the row: 0 chooses a signal, 1 clears.
     void TagButtonClick(int row, int button);
