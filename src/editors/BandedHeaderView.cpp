@@ -44,9 +44,14 @@ int TBandedHeaderView::FixedWidth() const
     return width;
 }
 
+bool TBandedHeaderView::Fixing() const
+{
+    return m_fixed > 0 && FixedWidth() + kScrolledRoom <= viewport()->width();
+}
+
 int TBandedHeaderView::drawnPosition(int section) const
 {
-    return section < m_fixed ? sectionPosition(section) : sectionViewportPosition(section);
+    return section < m_fixed && Fixing() ? sectionPosition(section) : sectionViewportPosition(section);
 }
 
 void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
@@ -92,7 +97,7 @@ void TBandedHeaderView::paintBands(QPainter& painter, bool fixedOnes, const QRec
     int band = -1;
     for (int visual = 0; visual < count(); ++visual) {
         const int section = logicalIndex(visual);
-        if (isSectionHidden(section) || (section < m_fixed) != fixedOnes)
+        if (isSectionHidden(section) || (section < m_fixed && Fixing()) != fixedOnes)
             continue;
         const int own = BandOf(section);
         if (own != band) {
@@ -111,10 +116,10 @@ void TBandedHeaderView::paintEvent(QPaintEvent* event)
     if (!model())
         return;
     QPainter painter(viewport());
-    const int fixedWidth = FixedWidth();
+    const int fixedWidth = Fixing() ? FixedWidth() : 0;
     const int half = HasBands() ? height() / 2 : 0;
     paintBands(painter, false, QRect(fixedWidth, 0, viewport()->width() - fixedWidth, half));
-    if (offset() != 0) {
+    if (offset() != 0 && Fixing()) {
         // The scrolled sections went under the fixed ones: draw these again
         // where they stand.
         for (int section = 0; section < std::min(m_fixed, count()); ++section) {
@@ -125,12 +130,13 @@ void TBandedHeaderView::paintEvent(QPaintEvent* event)
             painter.restore();
         }
     }
-    paintBands(painter, true, QRect(0, 0, fixedWidth, half));
+    if (Fixing())
+        paintBands(painter, true, QRect(0, 0, fixedWidth, half));
 }
 
 int TBandedHeaderView::sectionAt(const QPoint& at) const
 {
-    if (at.x() < FixedWidth()) {
+    if (Fixing() && at.x() < FixedWidth()) {
         for (int section = 0; section < std::min(m_fixed, count()); ++section) {
             if (!isSectionHidden(section) && at.x() >= sectionPosition(section)
                 && at.x() < sectionPosition(section) + sectionSize(section))
@@ -146,7 +152,7 @@ void TBandedHeaderView::mousePressEvent(QMouseEvent* event)
     m_pressed = !HasBands() || at.y() >= height() / 2 ? sectionAt(at) : -1;
     // While scrolled, the fixed sections cover others: the base class would
     // resize or press what lies under them.
-    if (offset() != 0 && at.x() < FixedWidth())
+    if (offset() != 0 && Fixing() && at.x() < FixedWidth())
         return;
     QHeaderView::mousePressEvent(event);
 }
@@ -156,7 +162,7 @@ void TBandedHeaderView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const int pressed = std::exchange(m_pressed, -1);
     const bool resized = cursor().shape() == Qt::SplitHCursor;
-    if (!(offset() != 0 && at.x() < FixedWidth()))
+    if (!(offset() != 0 && Fixing() && at.x() < FixedWidth()))
         QHeaderView::mouseReleaseEvent(event);
     if (pressed >= 0 && !resized && (!HasBands() || at.y() >= height() / 2) && sectionAt(at) == pressed)
         emit captionClicked(pressed, event->modifiers());

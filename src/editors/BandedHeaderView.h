@@ -26,8 +26,11 @@ public:
     // The sort mark of a section; none: no mark.
     std::function<std::optional<Qt::SortOrder>(int section)> SortMarkOf;
 
-    // Sections 0..count-1 stay at the left edge.
+    // Sections 0..count-1 stay at the left edge, while they leave this much
+    // room for the others (else everything scrolls).
+    static constexpr int kScrolledRoom = 120;
     void SetFixedSections(int count);
+    bool Fixing() const;
     int FixedSections() const { return m_fixed; }
     // The width the fixed sections take.
     int FixedWidth() const;

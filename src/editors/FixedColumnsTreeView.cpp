@@ -36,7 +36,12 @@ int TFixedColumnsTreeView::FixedWidth() const
 
 bool TFixedColumnsTreeView::onFixedCells(const QPoint& point) const
 {
-    return m_fixed > 0 && horizontalOffset() != 0 && point.x() < FixedWidth();
+    return fixing() && horizontalOffset() != 0 && point.x() < FixedWidth();
+}
+
+bool TFixedColumnsTreeView::fixing() const
+{
+    return m_fixed > 0 && FixedWidth() + TBandedHeaderView::kScrolledRoom <= viewport()->width();
 }
 
 QModelIndex TFixedColumnsTreeView::indexAt(const QPoint& point) const
@@ -57,7 +62,7 @@ void TFixedColumnsTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     const int before = horizontalScrollBar()->value();
     QTreeView::scrollTo(index, hint);
-    if (m_fixed <= 0 || !index.isValid())
+    if (!fixing() || !index.isValid())
         return;
     if (isFixed(index)) {
         // Always in sight: only the rows scroll.
@@ -73,7 +78,7 @@ void TFixedColumnsTreeView::scrollTo(const QModelIndex& index, ScrollHint hint)
 void TFixedColumnsTreeView::scrollContentsBy(int dx, int dy)
 {
     QTreeView::scrollContentsBy(dx, dy);
-    if (m_fixed > 0 && dx != 0) {
+    if (fixing() && dx != 0) {
         // Scrolling moves the pixels of the fixed cells and their editors too.
         viewport()->update();
         updateEditorGeometries();
@@ -145,7 +150,7 @@ void TFixedColumnsTreeView::paintFixedRow(QPainter& painter, const QModelIndex& 
 void TFixedColumnsTreeView::paintEvent(QPaintEvent* event)
 {
     QTreeView::paintEvent(event);
-    if (m_fixed <= 0 || horizontalOffset() == 0 || !model())
+    if (!fixing() || horizontalOffset() == 0 || !model())
         return;
     // The scrolled cells went under the fixed ones: draw these again where
     // they stand, row by row from the top.

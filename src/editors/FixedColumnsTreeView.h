@@ -30,7 +30,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    bool isFixed(const QModelIndex& index) const { return index.isValid() && index.column() < m_fixed; }
+    // Fixed columns stay only while they leave room for the others.
+    bool fixing() const;
+    bool isFixed(const QModelIndex& index) const { return index.isValid() && index.column() < m_fixed && fixing(); }
     // Whether the point lies on the fixed cells while others scroll.
     bool onFixedCells(const QPoint& point) const;
     void paintFixedRow(QPainter& painter, const QModelIndex& index, int fixedWidth) const;

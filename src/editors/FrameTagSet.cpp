@@ -2,6 +2,7 @@
 
 #include "BandedHeaderView.h"
 #include "DialogService.h"
+#include "FixedColumnsTableView.h"
 #include "FormTagsSelDlg.h"
 #include "MessageBoxes.h"
 
@@ -168,7 +169,7 @@ const QString TfrmTagSet::kDeleteRowQuestion = QStringLiteral("Удалить з
 const QString TfrmTagSet::kDeleteRowsQuestion = QStringLiteral("Удалить выбранные записи (%1)?");
 
 TfrmTagSet::TfrmTagSet(QWidget* owner)
-    : QWidget(owner), m_model(new TTagSetModel(m_table, this)), m_grid(new QTableView(this))
+    : QWidget(owner), m_model(new TTagSetModel(m_table, this)), m_grid(new TFixedColumnsTableView(this))
 {
     setObjectName(QStringLiteral("frmTagSet"));
     m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
@@ -212,6 +213,11 @@ TfrmTagSet::~TfrmTagSet()
     // The model unhooks itself from the dataset before the table goes.
     delete m_grid;
     delete m_model;
+}
+
+QTableView* TfrmTagSet::dxDBGrid1() const
+{
+    return m_grid;
 }
 
 void TfrmTagSet::ApplyColumns()
@@ -314,6 +320,14 @@ void TfrmTagSet::SetFitColumns(bool fit)
 {
     m_fit = fit;
     ApplyColumns();
+}
+
+void TfrmTagSet::FixFirstBand()
+{
+    int count = 0;
+    while (count < int(m_table.Columns().size()) && m_table.Columns()[size_t(count)].Band == 0)
+        ++count;
+    m_grid->SetFixedColumns(count);
 }
 
 void TfrmTagSet::SetFrameEnabled(bool enabled)

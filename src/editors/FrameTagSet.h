@@ -9,6 +9,7 @@
 #include <vector>
 
 class QTableView;
+class TFixedColumnsTableView;
 class TV730Config;
 
 // The tag set frame: the grid of a tag set table whose rows refer to
@@ -26,7 +27,7 @@ public:
 
     TTagSetTable& Table() { return m_table; }
     TTagSetModel* Model() const { return m_model; }
-    QTableView* dxDBGrid1() const { return m_grid; }
+    QTableView* dxDBGrid1() const;
 
     // The table's operations, as the hosts call them on the frame.
     void LoadTags(TV730Config* config) { m_table.LoadTags(config); }
@@ -42,6 +43,8 @@ public:
     void SetFitColumns(bool fit);
 
     void SetFrameEnabled(bool enabled);
+    // Keeps the columns of band 0 at the left while the others scroll.
+    void FixFirstBand();
 
     // The rows selected in the grid, in their order; the current row when
     // none is selected.
@@ -68,6 +71,6 @@ private:
 
     TTagSetTable m_table;
     TTagSetModel* m_model;
-    QTableView* m_grid;
+    TFixedColumnsTableView* m_grid;
     bool m_fit = true;
 };

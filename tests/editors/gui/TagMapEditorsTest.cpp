@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -412,4 +413,20 @@ TEST_F(TagMapEditors, BankMarksDrawTheirThreeStatesAndTurnOnAClick)
     QTest::mouseClick(frame.dxDBGrid1()->viewport(), Qt::LeftButton, {},
                       frame.dxDBGrid1()->visualRect(mark).center());
     EXPECT_EQ(bank.Map().SaveMap(), "[1]\r\nTagName=\r\nTagBankBitMask=2\r\n\r\n");
+
+    // The signal column stays at the left while the marks scroll under it.
+    QTableView& grid = *frame.dxDBGrid1();
+    bank.resize(900, 300);
+    QTest::qWait(0);
+    const QModelIndex signal = frame.Model()->index(0, 1);
+    const QRect before = grid.visualRect(signal);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.visualRect(signal), before);
+    EXPECT_EQ(grid.indexAt(before.center()), signal);
+    EXPECT_GE(grid.indexAt(QPoint(before.right() + 3, before.center().y())).column(), first + 1)
+        << "a scrolled mark lies right of the signal";
+    const QString keep = qEnvironmentVariable("OVX_SCREENSHOT_BANK_SCROLLED");
+    if (!keep.isEmpty())
+        bank.grab().save(keep);
 }
