@@ -1,5 +1,6 @@
 #include "FormIECConfig.h"
 
+#include "BandedHeaderView.h"
 #include "DialogService.h"
 #include "FormIECAddrGen.h"
 #include "FrameTagsUnit.h"
@@ -152,6 +153,7 @@ TfrmIECConfig::TfrmIECConfig(QWidget* owner, int hardwareClass, TV730IECDataProp
 
     TTagTreeModel& tree = *m_frame->Model();
     m_frame->SetCheckBoxes(true);
+    tree.SetTicksReadOnly(m_readOnly);
     tree.OnFilterTag = [](TWQTagInfo& record) { return TIECMapModel::IsShown(record); };
     tree.OnTagChecked = [this](TWQTagInfo& record, bool checked) {
         const int row = m_map->RowOf(&record);
@@ -221,11 +223,24 @@ void TfrmIECConfig::addColumns()
         captions << QStringLiteral("[%1]").arg(group);
     captions << QStringLiteral("Апертура") << QStringLiteral("Апертура");
     for (int column = 0; column < kIECColumnCount; ++column) {
-        const int added = tree.AddColumn(captions[column], editable && column < kIECApertureText);
+        const bool own = editable && column < kIECApertureText;
+        const int added = column == kIECBuffer ? tree.AddCheckColumn(captions[column], own)
+                                               : tree.AddColumn(captions[column], own);
         if (column == 0)
             m_firstColumn = added;
     }
     QTreeView* view = m_frame->tlTags();
+    // The signals and their address and format stay in sight while the
+    // interrogation columns scroll; the groups have a band of their own.
+    TBandedHeaderView* header = m_frame->BandedHeader();
+    header->SetBands(
+        [this](int section) {
+            const int column = section - m_firstColumn;
+            return column <= kIECFormat ? 0 : column >= kIECGroup1 && column <= kIECGroup16 ? 2 : 1;
+        },
+        [](int band) { return band == 2 ? QStringLiteral("Группы") : QString(); });
+    header->setSectionResizeMode(TTagTreeModel::colSignal, QHeaderView::Interactive);
+    m_frame->SetFixedColumns(TreeColumn(kIECFormat) + 1);
     view->setColumnHidden(TreeColumn(kIECApertureText), true);
     view->setColumnHidden(TreeColumn(kIECApertureSwitch), true);
 
@@ -238,19 +253,15 @@ void TfrmIECConfig::addColumns()
     for (const TIECScaleItem& item : IECScaleItems())
         scale->Items().Add(-1, QString::number(item.Power), QString::fromUtf16(item.Caption));
     view->setItemDelegateForColumn(TreeColumn(kIECScale), scale);
-    auto* buffer = new TImageColumnDelegate(this);
-    buffer->Items().Add(-1, QStringLiteral("0"), QString());
-    buffer->Items().Add(-1, QStringLiteral("1"), QStringLiteral("✓"));
-    view->setItemDelegateForColumn(TreeColumn(kIECBuffer), buffer);
     // Format, interrogation, spontaneous and group cells offer the same types.
     m_types = new TImageColumnDelegate(this);
     for (int column = kIECFormat; column <= kIECGroup16; ++column)
         if (column != kIECBuffer)
             view->setItemDelegateForColumn(TreeColumn(column), m_types);
-    const int widths[] = {70, 110, 90, 200, 50, 200, 200};
+    const int widths[] = {70, 110, 90, 180, 50, 180, 180};
     for (int column = kIECAddress; column < kIECColumnCount; ++column)
         view->setColumnWidth(TreeColumn(column), column < kIECGroup1 ? widths[column] : 40);
-    view->setColumnWidth(TTagTreeModel::colSignal, 330);
+    view->setColumnWidth(TTagTreeModel::colSignal, 300);
     view->header()->setStretchLastSection(false);
 }
 
@@ -358,7 +369,7 @@ void TfrmIECConfig::drawCell(const TTagTreeNode& node, int column, TTagCellStyle
     const int row = rowOf(&node);
     if (row < 0) {
         if (cell == kIECBuffer)
-            style.Text.clear();
+            style.NoCheckBox = true;
         return;
     }
     const TIECMapRow& state = m_map->Row(row);

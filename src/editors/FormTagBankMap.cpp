@@ -20,6 +20,7 @@ TFormTagBank::TFormTagBank(QWidget* owner, TV730Config* config)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     TTagBankMap::BuildColumns(m_frame->Table());
     m_frame->SetFitColumns(false);
+    m_frame->FixFirstBand();
     m_frame->LoadTags(config);
 
     auto* toolbar = new QToolBar(this);

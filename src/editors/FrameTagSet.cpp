@@ -1,8 +1,15 @@
 #include "FrameTagSet.h"
 
+#include "BandedHeaderView.h"
+#include "DialogService.h"
+#include "FixedColumnsTableView.h"
 #include "FormTagsSelDlg.h"
+#include "MessageBoxes.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,72 +19,30 @@
 
 namespace {
 
-// The horizontal header in two rows: the band captions over the column
-// captions, a band's caption across its neighbouring columns.
-class TBandedHeader final : public QHeaderView
+// The pictures of a check column's three states: a box, a box with a tick
+// and a grey box with a grey tick for an unset mark.
+QPixmap statePicture(Qt::CheckState state, int side, const QPalette& palette)
 {
-public:
-    explicit TBandedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setSectionsClickable(false);
-        setDefaultAlignment(Qt::AlignCenter);
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0.5, 0.5, side - 1, side - 1);
+    painter.setPen(palette.color(QPalette::Dark));
+    painter.setBrush(state == Qt::PartiallyChecked ? palette.color(QPalette::Button) : palette.color(QPalette::Base));
+    painter.drawRect(box);
+    if (state != Qt::Unchecked) {
+        QPen pen(state == Qt::Checked ? palette.color(QPalette::Text) : palette.color(QPalette::Mid));
+        pen.setWidthF(side / 7.0);
+        painter.setPen(pen);
+        const QPointF tick[] = {{side * 0.22, side * 0.5}, {side * 0.42, side * 0.72}, {side * 0.78, side * 0.26}};
+        painter.drawPolyline(tick, 3);
     }
-
-    QSize sizeHint() const override
-    {
-        QSize size = QHeaderView::sizeHint();
-        size.setHeight(size.height() * 2);
-        return size;
-    }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        QHeaderView::paintSection(painter, rect.adjusted(0, rect.height() / 2, 0, 0), logicalIndex);
-    }
-
-    void paintEvent(QPaintEvent* event) override
-    {
-        QHeaderView::paintEvent(event);
-        if (!model())
-            return;
-        QPainter painter(viewport());
-        const int half = height() / 2;
-        int first = -1;
-        const auto flush = [&](int last) {
-            if (first < 0)
-                return;
-            const int left = sectionViewportPosition(first);
-            const int right = sectionViewportPosition(last) + sectionSize(last);
-            QStyleOptionHeader option;
-            initStyleOption(&option);
-            // A wide band keeps its caption in sight.
-            option.rect = QRect(left, 0, right - left, half).intersected(viewport()->rect());
-            option.text = model()->headerData(first, Qt::Horizontal, TTagSetModel::BandRole).toString();
-            option.textAlignment = Qt::AlignCenter;
-            option.section = first;
-            style()->drawControl(QStyle::CE_Header, &option, &painter, this);
-        };
-        int band = -1;
-        int previous = -1;
-        for (int visual = 0; visual < count(); ++visual) {
-            const int logical = logicalIndex(visual);
-            if (isSectionHidden(logical))
-                continue;
-            const int own = model()->headerData(logical, Qt::Horizontal, TTagSetModel::BandIndexRole).toInt();
-            if (own != band) {
-                flush(previous);
-                first = logical;
-                band = own;
-            }
-            previous = logical;
-        }
-        flush(previous);
-    }
-};
+    return picture;
+}
 
 // Drop-downs of the pick columns and the two buttons of the signal column,
-// drawn in every row.
+// drawn in every row; check columns with state pictures.
 class TTagSetDelegate final : public QStyledItemDelegate
 {
 public:
@@ -91,6 +56,19 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        if (index.isValid() && column(index).StatePictures) {
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+            const QWidget* widget = option.widget;
+            QStyle* style = widget ? widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+            const int side = std::min(option.rect.height() - 4, 13);
+            const QRect at(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
+            const auto state = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
+            painter->drawPixmap(at, statePicture(state, side, option.palette));
+            return;
+        }
         if (!isTag(index)) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -118,6 +96,12 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override
     {
+        // A state picture turns on a click anywhere in its cell.
+        if (index.isValid() && column(index).StatePictures && event->type() == QEvent::MouseButtonRelease
+            && (index.flags() & Qt::ItemIsUserCheckable)) {
+            const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
         if (isTag(index) && event->type() == QEvent::MouseButtonRelease) {
             const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
             for (int button = 0; button < 2; ++button) {
@@ -181,16 +165,31 @@ private:
 
 } // namespace
 
+const QString TfrmTagSet::kDeleteRowQuestion = QStringLiteral("Удалить запись?");
+const QString TfrmTagSet::kDeleteRowsQuestion = QStringLiteral("Удалить выбранные записи (%1)?");
+
 TfrmTagSet::TfrmTagSet(QWidget* owner)
-    : QWidget(owner), m_model(new TTagSetModel(m_table, this)), m_grid(new QTableView(this))
+    : QWidget(owner), m_model(new TTagSetModel(m_table, this)), m_grid(new TFixedColumnsTableView(this))
 {
     setObjectName(QStringLiteral("frmTagSet"));
     m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
-    m_grid->setHorizontalHeader(new TBandedHeader(m_grid));
+    auto* header = new TBandedHeaderView(m_grid);
+    m_grid->setHorizontalHeader(header);
+    header->SetBands(
+        [this](int section) {
+            return m_model->headerData(section, Qt::Horizontal, TTagSetModel::BandIndexRole).toInt();
+        },
+        [this](int band) { return band >= 0 && band < m_table.Bands().size() ? m_table.Bands()[band] : QString(); });
+    header->SortMarkOf = [this](int section) { return m_table.SortOrderOf(section); };
+    // A click sorts by the column; with Shift or Ctrl the column joins the keys.
+    connect(header, &TBandedHeaderView::captionClicked, this, [this](int section, Qt::KeyboardModifiers modifiers) {
+        m_table.SortByColumn(section, modifiers & (Qt::ShiftModifier | Qt::ControlModifier));
+        m_grid->horizontalHeader()->viewport()->update();
+    });
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new TTagSetDelegate(*this));
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                             | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     m_grid->setTextElideMode(Qt::ElideRight);
@@ -198,6 +197,7 @@ TfrmTagSet::TfrmTagSet(QWidget* owner)
     m_grid->verticalHeader()->setFixedWidth(16);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmTagSet::ApplyColumns);
     m_grid->viewport()->installEventFilter(this);
+    m_grid->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && current.row() != m_table.GetDataSet().RecNo())
@@ -213,6 +213,11 @@ TfrmTagSet::~TfrmTagSet()
     // The model unhooks itself from the dataset before the table goes.
     delete m_grid;
     delete m_model;
+}
+
+QTableView* TfrmTagSet::dxDBGrid1() const
+{
+    return m_grid;
 }
 
 void TfrmTagSet::ApplyColumns()
@@ -260,13 +265,69 @@ bool TfrmTagSet::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::Resize)
         fitColumns();
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool ctrl = key->modifiers() == Qt::ControlModifier;
+        if (key->matches(QKeySequence::Copy) || (ctrl && key->key() == Qt::Key_Insert)) {
+            CopySelection();
+            return true;
+        }
+        if (ctrl && key->key() == Qt::Key_Delete) {
+            DeleteSelection();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+std::vector<int> TfrmTagSet::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_grid->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.empty() && m_grid->currentIndex().isValid())
+        rows.push_back(m_grid->currentIndex().row());
+    return rows;
+}
+
+void TfrmTagSet::CopySelection()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty())
+        QApplication::clipboard()->setText(m_table.RowsText(rows));
+}
+
+bool TfrmTagSet::DeleteSelection()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty() || !isEnabled())
+        return false;
+    const QString question =
+        rows.size() == 1 ? kDeleteRowQuestion : kDeleteRowsQuestion.arg(rows.size());
+    if (MessageBoxText(this, window()->windowTitle(), question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    TTagSetDataSet& data = m_table.GetDataSet();
+    // From the last, so that the rows still to go keep their places.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        data.MoveTo(*row);
+        data.Delete();
+    }
+    return true;
 }
 
 void TfrmTagSet::SetFitColumns(bool fit)
 {
     m_fit = fit;
     ApplyColumns();
+}
+
+void TfrmTagSet::FixFirstBand()
+{
+    int count = 0;
+    while (count < int(m_table.Columns().size()) && m_table.Columns()[size_t(count)].Band == 0)
+        ++count;
+    m_grid->SetFixedColumns(count);
 }
 
 void TfrmTagSet::SetFrameEnabled(bool enabled)

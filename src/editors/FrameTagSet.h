@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QTableView;
+class TFixedColumnsTableView;
 class TV730Config;
 
 // The tag set frame: the grid of a tag set table whose rows refer to
@@ -25,7 +27,7 @@ public:
 
     TTagSetTable& Table() { return m_table; }
     TTagSetModel* Model() const { return m_model; }
-    QTableView* dxDBGrid1() const { return m_grid; }
+    QTableView* dxDBGrid1() const;
 
     // The table's operations, as the hosts call them on the frame.
     void LoadTags(TV730Config* config) { m_table.LoadTags(config); }
@@ -41,6 +43,20 @@ public:
     void SetFitColumns(bool fit);
 
     void SetFrameEnabled(bool enabled);
+    // Keeps the columns of band 0 at the left while the others scroll.
+    void FixFirstBand();
+
+    // The rows selected in the grid, in their order; the current row when
+    // none is selected.
+    std::vector<int> SelectedRows() const;
+    // Ctrl+C (or Ctrl+Ins): the selected rows to the clipboard as tab
+    // separated text.
+    void CopySelection();
+    // Ctrl+Del: the selected rows go after the user confirms; true when
+    // they went.
+    bool DeleteSelection();
+    static const QString kDeleteRowQuestion;
+    static const QString kDeleteRowsQuestion;
 
     // The signal column's buttons on the row: 0 chooses a signal, 1 clears.
     void TagButtonClick(int row, int button);
@@ -55,6 +71,6 @@ private:
 
     TTagSetTable m_table;
     TTagSetModel* m_model;
-    QTableView* m_grid;
+    TFixedColumnsTableView* m_grid;
     bool m_fit = true;
 };

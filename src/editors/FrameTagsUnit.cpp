@@ -1,5 +1,8 @@
 #include "FrameTagsUnit.h"
 
+#include "BandedHeaderView.h"
+#include "FixedColumnsTreeView.h"
+
 #include "DialogService.h"
 #include "ExportUtilsUnit.h"
 #include "InputText.h"
@@ -27,9 +30,11 @@ const QString kExportSheet = QStringLiteral("Сигналы");
 
 TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions, bool singleDevice)
     : QWidget(owner), m_model(new TTagTreeModel(showUnits, editableDescriptions, singleDevice, this)),
-      m_tree(new QTreeView(this)), m_filter(new QLineEdit(this)), m_menu(new QMenu(this))
+      m_tree(new TFixedColumnsTreeView(this)), m_filter(new QLineEdit(this)), m_menu(new QMenu(this))
 {
     m_tree->setObjectName(QStringLiteral("tlTags"));
+    // Hosts may give the header a row of band captions.
+    m_tree->setHeader(new TBandedHeaderView(m_tree));
     m_tree->setModel(m_model);
     m_tree->setUniformRowHeights(true);
     m_tree->setAllColumnsShowFocus(true);
@@ -122,6 +127,21 @@ void TframeTags::SetCheckBoxes(bool on)
 void TframeTags::SetEditable(bool on)
 {
     m_model->SetEditable(on);
+}
+
+QTreeView* TframeTags::tlTags() const
+{
+    return m_tree;
+}
+
+void TframeTags::SetFixedColumns(int count)
+{
+    m_tree->SetFixedColumns(count);
+}
+
+TBandedHeaderView* TframeTags::BandedHeader() const
+{
+    return static_cast<TBandedHeaderView*>(m_tree->header());
 }
 
 TTagTreeNode* TframeTags::FocusedNode() const

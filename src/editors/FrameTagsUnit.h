@@ -14,6 +14,8 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class QTreeView;
+class TBandedHeaderView;
+class TFixedColumnsTreeView;
 class TWQTagInfoList;
 
 // The tag tree frame: a signal list as a tree of devices, slots, groups and
@@ -46,7 +48,13 @@ public:
     void SaveEdits() { m_model->SaveEdits(); }
     void UpdateParentChecks() { m_model->UpdateParentChecks(); }
 
-    QTreeView* tlTags() const { return m_tree; }
+    QTreeView* tlTags() const;
+    // Keeps the tree's first columns at the left edge while the others
+    // scroll (a host's fixed band).
+    void SetFixedColumns(int count);
+    // The tree's header; a host that sets its bands gets a row of band
+    // captions over the column captions.
+    TBandedHeaderView* BandedHeader() const;
     TTagTreeModel* Model() const { return m_model; }
     QLineEdit* dxFilter() const { return m_filter; }
     // The filter box's buttons: 0 apply, 1 clear, 2 apply ticked-only, 3 help.
@@ -92,7 +100,7 @@ private:
     void updateMenu();
 
     TTagTreeModel* m_model;
-    QTreeView* m_tree;
+    TFixedColumnsTreeView* m_tree;
     QLineEdit* m_filter;
     QToolButton* m_filterButtons[4] = {};
     QMenu* m_menu;

@@ -52,6 +52,11 @@ void TTagTreeModel::SetCheckBoxes(bool on)
     notifySubtree(m_top);
 }
 
+void TTagTreeModel::SetTicksReadOnly(bool on)
+{
+    m_ticksReadOnly = on;
+}
+
 // ---- Building ----------------------------------------------------------------
 
 TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, const QString& text, int image,
@@ -401,6 +406,18 @@ int TTagTreeModel::AddColumn(const QString& caption, bool editable)
     return column;
 }
 
+int TTagTreeModel::AddCheckColumn(const QString& caption, bool editable)
+{
+    const int column = AddColumn(caption, editable);
+    m_addedColumns.back().Check = true;
+    return column;
+}
+
+bool TTagTreeModel::IsCheckColumn(int column) const
+{
+    return column >= kFixedColumns && column < columnCount() && m_addedColumns[size_t(column - kFixedColumns)].Check;
+}
+
 void TTagTreeModel::SetColumnCaption(int column, const QString& caption)
 {
     if (column < kFixedColumns || column >= columnCount())
@@ -522,9 +539,10 @@ QVariant TTagTreeModel::data(const QModelIndex& index, int role) const
     if (!node)
         return {};
     const int column = index.column();
+    const bool check = IsCheckColumn(column);
     switch (role) {
     case Qt::DisplayRole:
-        return CellStyle(*node, column).Text;
+        return check ? QVariant() : QVariant(CellStyle(*node, column).Text);
     case Qt::EditRole:
         if (column == colSignal)
             return node->Text;
@@ -540,6 +558,11 @@ QVariant TTagTreeModel::data(const QModelIndex& index, int role) const
             return dmWQ().TagIcon(node->ListImage);
         return {};
     case Qt::CheckStateRole:
+        if (check) {
+            if (CellStyle(*node, column).NoCheckBox)
+                return {};
+            return Value(*node, column).toString().trimmed() == u'1' ? Qt::Checked : Qt::Unchecked;
+        }
         if (!m_checkBoxes || column != colSignal)
             return {};
         switch (node->Check) {
@@ -579,21 +602,29 @@ bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     const int column = index.column();
     if (role == Qt::CheckStateRole && column == colSignal && m_checkBoxes) {
+        if (m_ticksReadOnly)
+            return false;
         ToggleCheck(index);
         return true;
     }
-    if (role != Qt::EditRole || !isEditable(*node, column))
+    QVariant edited = value;
+    if (IsCheckColumn(column)) {
+        if (role != Qt::CheckStateRole || !isEditable(*node, column) || CellStyle(*node, column).NoCheckBox)
+            return false;
+        edited = value.toInt() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
+    } else if (role != Qt::EditRole || !isEditable(*node, column)) {
         return false;
-    if (ValidateEdit && !ValidateEdit(*node, column, value))
+    }
+    if (ValidateEdit && !ValidateEdit(*node, column, edited))
         return false;
     if (column == colSignal)
-        node->Text = value.toString();
+        node->Text = edited.toString();
     else if (column == colDefValue)
-        node->DefValue = value.toString();
+        node->DefValue = edited.toString();
     else if (column == colText)
-        node->ColText = value.toString();
+        node->ColText = edited.toString();
     else if (column >= kFixedColumns)
-        node->Values[size_t(column - kFixedColumns)] = value;
+        node->Values[size_t(column - kFixedColumns)] = edited;
     else
         return false;
     emit dataChanged(index, index);
@@ -606,10 +637,14 @@ Qt::ItemFlags TTagTreeModel::flags(const QModelIndex& index) const
     if (!node)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_checkBoxes && index.column() == colSignal)
+    if (m_checkBoxes && index.column() == colSignal && !m_ticksReadOnly)
         flags |= Qt::ItemIsUserCheckable;
-    if (isEditable(*node, index.column()))
+    if (IsCheckColumn(index.column())) {
+        if (isEditable(*node, index.column()) && !CellStyle(*node, index.column()).NoCheckBox)
+            flags |= Qt::ItemIsUserCheckable;
+    } else if (isEditable(*node, index.column())) {
         flags |= Qt::ItemIsEditable;
+    }
     if (node->Children.empty())
         flags |= Qt::ItemNeverHasChildren;
     return flags;

@@ -64,6 +64,8 @@ struct TTagCellStyle
     bool Bold = false;
     QColor Foreground;
     QColor Background;
+    // A check column's cell shows no box.
+    bool NoCheckBox = false;
 };
 
 // The tag tree of a signal list: a "Система" root (absent in the
@@ -96,6 +98,9 @@ public:
     // Tick states are shown (CheckStateRole) only with check boxes on.
     bool CheckBoxes() const { return m_checkBoxes; }
     void SetCheckBoxes(bool on);
+    // Ticks shown but not changed by the user (a read-only host).
+    bool TicksReadOnly() const { return m_ticksReadOnly; }
+    void SetTicksReadOnly(bool on);
 
     // The filter words, split at blanks: "-word" hides, "+word" needs one of
     // them, others are all needed; compared in lower case.
@@ -134,6 +139,10 @@ public:
 
     // Columns hosts add after the frame's; returns the column's number.
     int AddColumn(const QString& caption, bool editable);
+    // A column of check boxes whose cells hold "1" (ticked) or "0"; the
+    // user's tick goes through ValidateEdit as those texts.
+    int AddCheckColumn(const QString& caption, bool editable);
+    bool IsCheckColumn(int column) const;
     void SetColumnCaption(int column, const QString& caption);
     QVariant Value(const TTagTreeNode& node, int column) const;
     void SetValue(TTagTreeNode& node, int column, const QVariant& value);
@@ -170,6 +179,7 @@ private:
     {
         QString Caption;
         bool Editable = false;
+        bool Check = false;
     };
     struct TFilterWords
     {
@@ -195,6 +205,7 @@ private:
     const bool m_singleDevice;
     bool m_editable;
     bool m_checkBoxes = false;
+    bool m_ticksReadOnly = false;
     QString m_filterText;
     bool m_tickedOnly = false;
     TWQTagInfoList* m_list = nullptr;

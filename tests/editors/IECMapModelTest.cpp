@@ -1,9 +1,13 @@
+#include "FloatSpec.h"
 #include "IECAddressSet.h"
 #include "IECMapModel.h"
 #include "QtTestPrinters.h"
 #include "WQTagInfoList.h"
 
 #include <QStringList>
+
+#include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +382,49 @@ TEST_F(IECMapTest, RowBySampleCopiesTheCellsAndNumbersAboveTheHighestAddress)
     EXPECT_EQ(cell(8, kIECAddress), "40");
     EXPECT_EQ(cell(1, kIECFormat), "");   // another kind
     EXPECT_EQ(cell(10, kIECFormat), "");  // DDO is a kind of its own
+}
+
+// The number of a cell and the aperture text a map holds must be what
+// formatting the number read by Qt gives (the slow way, kept here as the
+// reference), whatever shortcut the model takes for plain decimals.
+TEST(IECMapNumbers, CellNumbersAndApertureTextsMatchTheGeneralFormOfTheNumber)
+{
+    const auto reference = [](const QString& text) -> std::optional<double> {
+        bool ok = false;
+        const double value = QString(text).trimmed().replace(u',', u'.').toDouble(&ok);
+        return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    const auto check = [&](const QString& text) {
+        const std::optional<double> number = reference(text);
+        EXPECT_EQ(IECCellNumber(text), number) << text.toStdString();
+        const std::optional<QString> aperture = IECApertureText(text);
+        if (number && *number >= 0)
+            EXPECT_EQ(aperture, FloatToStrGeneral(*number)) << text.toStdString();
+        else
+            EXPECT_EQ(aperture, std::nullopt) << text.toStdString();
+    };
+    const char* fixed[] = {"0",       "0.5",     "0,5",      " 2.50 ",   "0.0",     "00.5",     "-0",
+                           "-1.5",    "0.0001",  "0.00001",  "1e3",      "1E-5",    "+4",       "5.",
+                           ".5",      "1,5,5",   "abc",      "",         "12.",     "100",      "1000000000000000",
+                           "100000000000000",    "123456789012345",      "1234567890123456",    "0.1234567890123456",
+                           "0.123456789012345",  "99999999999999.9",     "9.99999999999999",    "1.7976931348623157e309"};
+    for (const char* text : fixed)
+        check(QString::fromLatin1(text));
+
+    // Decimals of every shape: leading and trailing zeros, long digit runs,
+    // either separator, a sign.
+    std::mt19937 random(730);
+    const auto digits = [&](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QChar(u'0' + int(random() % 10));
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text = random() % 8 == 0 ? QStringLiteral("-") : QString();
+        text += random() % 3 == 0 ? QStringLiteral("0") : digits(int(random() % 18) + 1);
+        if (random() % 4 != 0)
+            text += (random() % 4 == 0 ? u',' : u'.') + digits(int(random() % 18));
+        check(text);
+    }
 }

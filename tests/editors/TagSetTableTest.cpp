@@ -3,6 +3,7 @@
 #include "TagSetTable.h"
 
 #include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,80 @@ TEST_F(TagSetTable, TheModelFollowsTheRecordsAndWritesThroughTheTable)
     table.AddCheckColumn(1, QStringLiteral("N0"), true, Qt::AlignCenter, QStringLiteral("1"));
     model.ColumnsChanged();
     EXPECT_EQ(model.columnCount(), 8);
+}
+
+TEST_F(TagSetTable, CaptionClicksSortTheRowsAndPostedChangesKeepThemSorted)
+{
+    TTagSetModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TTagSetDataSet& data = table.GetDataSet();
+    const struct
+    {
+        std::optional<double> reg;
+        const char* text;
+    } rows[] = {{5, "b"}, {std::nullopt, "a"}, {2, "c"}, {5, "A"}};
+    for (const auto& row : rows) {
+        data.Append();
+        if (row.reg)
+            table.SetFieldFloat(QStringLiteral("Reg"), *row.reg);
+        table.SetFieldText(QStringLiteral("DefValue"), QString::fromUtf8(row.text));
+        data.Post();
+    }
+    const auto texts = [&] {
+        QStringList list;
+        for (int row = 0; row < data.RecordCount(); ++row)
+            list << table.CellText(row, 6);
+        return list;
+    };
+    EXPECT_EQ(texts(), QStringList({"b", "a", "c", "A"})) << "no keys: the order entered";
+    const QPersistentModelIndex c = model.index(2, 6);
+
+    const struct
+    {
+        int column;
+        bool add;
+        QStringList order;
+        std::vector<TTagSetSortKey> keys;
+    } clicks[] = {
+        // Empty cells first; ties in the order they stand.
+        {0, false, {"a", "c", "b", "A"}, {{0, Qt::AscendingOrder}}},
+        {0, false, {"b", "A", "c", "a"}, {{0, Qt::DescendingOrder}}},
+        // Texts compare without case.
+        {6, true, {"A", "b", "c", "a"}, {{0, Qt::DescendingOrder}, {6, Qt::AscendingOrder}}},
+        {6, true, {"b", "A", "c", "a"}, {{0, Qt::DescendingOrder}, {6, Qt::DescendingOrder}}},
+        {6, false, {"A", "a", "b", "c"}, {{6, Qt::AscendingOrder}}},
+    };
+    for (const auto& click : clicks) {
+        table.SortByColumn(click.column, click.add);
+        EXPECT_EQ(texts(), click.order) << click.column << click.add;
+        EXPECT_EQ(table.SortKeys(), click.keys);
+        EXPECT_EQ(c.data().toString(), "c") << "views keep their cells";
+    }
+    EXPECT_EQ(table.SortOrderOf(6), Qt::AscendingOrder);
+    EXPECT_EQ(table.SortOrderOf(0), std::nullopt);
+
+    // An edit moves its row where the keys want it; the cursor stays on it.
+    model.setData(model.index(3, 6), QStringLiteral("0"), Qt::EditRole);
+    EXPECT_EQ(texts(), QStringList({"0", "A", "a", "b"}));
+    EXPECT_EQ(data.RecNo(), 0);
+    EXPECT_EQ(c.row(), 0);
+}
+
+TEST_F(TagSetTable, RowsTextHoldsTheShownCellsOfEachRow)
+{
+    TTagSetDataSet& data = table.GetDataSet();
+    data.Append();
+    table.SetFieldFloat(QStringLiteral("Reg"), 2.5);
+    table.SetFieldBool(QStringLiteral("Inv"), true);
+    table.SetPickValue(QStringLiteral("MapType"), QStringLiteral("3"));
+    table.SetTag(QStringLiteral("dev$1\\i\\AI"));
+    data.Post();
+    data.Append();
+    table.SetFieldText(QStringLiteral("DefValue"), QStringLiteral("x y"));
+    data.Post();
+    // Hidden value fields stay out; an unset mark is empty.
+    EXPECT_EQ(table.RowsText({0, 1, 7}), "2.5\tTrue\t3 - Int32, целое со знаком (2 регистра)\tDev 1, Ток фазы\t\r\n"
+                                         "\t\t\t\tx y\r\n");
+    TTagSetModel model(table);
+    EXPECT_EQ(model.index(1, 1).data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked) << "unset: the third state";
 }

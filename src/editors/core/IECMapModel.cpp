@@ -6,6 +6,7 @@
 #include "WQTagInfoList.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -39,21 +40,84 @@ const char16_t* typeCaptionOf(int type)
     }
 }
 
+// A plain decimal number: an optional "-", digits, optionally "." and
+// digits. Map files hold nothing else, so these are read without Qt's
+// general number parser; any other text goes through it.
+struct TPlainNumber
+{
+    bool Ok = false;
+    bool Negative = false;
+    QStringView Integer;
+    QStringView Fraction;
+    bool HasPoint = false;
+};
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+TPlainNumber plainNumber(QStringView text, QChar point)
+{
+    TPlainNumber number;
+    qsizetype i = 0;
+    if (i < text.size() && text[i] == u'-') {
+        number.Negative = true;
+        ++i;
+    }
+    const qsizetype integer = i;
+    while (i < text.size() && isDigit(text[i]))
+        ++i;
+    number.Integer = text.mid(integer, i - integer);
+    if (number.Integer.isEmpty())
+        return number;
+    if (i < text.size() && text[i] == point) {
+        number.HasPoint = true;
+        const qsizetype fraction = ++i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        number.Fraction = text.mid(fraction, i - fraction);
+        if (number.Fraction.isEmpty())
+            return number;
+    }
+    number.Ok = i == text.size();
+    return number;
+}
+
+// The integer of a plain decimal integer text; none for another text or a
+// value outside 64 bits.
+std::optional<qint64> plainInteger(QStringView text)
+{
+    const TPlainNumber number = plainNumber(text, u'.');
+    if (!number.Ok || number.HasPoint || number.Integer.size() > 18)
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : number.Integer)
+        value = value * 10 + (c.unicode() - u'0');
+    return number.Negative ? -value : value;
+}
+
+std::optional<qint64> readLong(QStringView text)
+{
+    text = text.trimmed();
+    if (const std::optional<qint64> plain = plainInteger(text))
+        return plain;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 // A non-negative decimal key or value; none otherwise.
 std::optional<qint64> readCount(QStringView text)
 {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    if (!ok || value < 0)
-        return std::nullopt;
-    return value;
+    const std::optional<qint64> value = readLong(text);
+    return value && *value >= 0 ? value : std::nullopt;
 }
 
 std::optional<int> readInteger(QStringView text)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const std::optional<qint64> value = readLong(text);
+    return value && *value >= INT_MIN && *value <= INT_MAX ? std::optional<int>(int(*value)) : std::nullopt;
 }
 
 // The number after the last "$" of a name part; none when it is no number.
@@ -79,10 +143,10 @@ bool isDiscreteGroup(int group)
 }
 
 // A type cell that a section lists: neither empty nor "0".
-bool isTypeChosen(const QString& cell)
+bool isTypeChosen(QStringView cell)
 {
-    const QString type = cell.trimmed();
-    return !type.isEmpty() && type != u'0';
+    const QStringView type = cell.trimmed();
+    return !type.isEmpty() && type != u"0";
 }
 
 // A section's lines as they are written, each ending in CR LF.
@@ -91,12 +155,54 @@ struct TMapSection
     QString Name;
     QString Lines;
 
-    void Add(QStringView line)
+    template <typename TText>
+    void Add(const TText& line)
     {
         Lines += line;
         Lines += QStringLiteral("\r\n");
     }
 };
+
+// A number's decimal digits, without the allocation of a QString: a map
+// writes a few of them per row.
+class TNumberText
+{
+public:
+    explicit TNumberText(qint64 value) : m_end(std::to_chars(m_digits, m_digits + sizeof m_digits, value).ptr) {}
+    QLatin1String Text() const { return QLatin1String(m_digits, qsizetype(m_end - m_digits)); }
+
+private:
+    char m_digits[24];
+    char* m_end;
+};
+
+// The text of a number. Most cells hold small numbers (types, powers of
+// ten), which share one text each instead of a copy per row.
+QString numberText(qint64 number)
+{
+    constexpr qint64 kFirst = -64;
+    constexpr qint64 kCount = 256;
+    static const std::vector<QString> shared = [] {
+        std::vector<QString> texts;
+        for (qint64 n = kFirst; n < kFirst + kCount; ++n)
+            texts.push_back(QString::number(n));
+        return texts;
+    }();
+    return number >= kFirst && number < kFirst + kCount ? shared[size_t(number - kFirst)] : QString::number(number);
+}
+
+// The cell text of a value read as the number: the value itself when it is
+// written as the number is (as map lines are), else the number's digits.
+QString integerText(QStringView value, qint64 number)
+{
+    if (number >= -64 && number < 192)
+        return numberText(number);
+    value = value.trimmed();
+    const TPlainNumber plain = plainNumber(value, u'.');
+    const bool canonical = plain.Ok && !plain.HasPoint
+                           && (plain.Integer == u"0" ? !plain.Negative : plain.Integer[0] != u'0');
+    return canonical ? value.toString() : QString::number(number);
+}
 
 } // namespace
 
@@ -159,13 +265,55 @@ int SampleKindOfType(int typeIndex)
     }
 }
 
-std::optional<double> IECCellNumber(const QString& text)
+std::optional<double> IECCellNumber(QStringView text)
 {
-    QString number = text.trimmed();
+    text = text.trimmed();
+    // Plain decimals (what the map and the editors hold) are read exactly
+    // and quickly; the rest as Qt reads numbers, never by the process locale.
+    for (QChar point : {u'.', u','}) {
+        if (text.size() > 64 || !plainNumber(text, point).Ok)
+            continue;
+        char buffer[64];
+        for (qsizetype i = 0; i < text.size(); ++i)
+            buffer[i] = text[i] == point ? '.' : char(text[i].unicode());
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(buffer, buffer + text.size(), value);
+        if (read.ec == std::errc() && read.ptr == buffer + text.size())
+            return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
+    QString number = text.toString();
     number.replace(u',', u'.');
     bool ok = false;
     const double value = number.toDouble(&ok);  // QString::toDouble ignores the process locale
     return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
+std::optional<QString> IECApertureText(QStringView text)
+{
+    text = text.trimmed();
+    // A text already in the general form of at most 15 significant digits
+    // reads back to the same digits, so it is its own form: most cells and
+    // map lines are, and formatting a number costs more than the rest of a
+    // row.
+    const TPlainNumber number = plainNumber(text, u'.');
+    if (number.Ok && !number.Negative) {
+        const QStringView integer = number.Integer;
+        const QStringView fraction = number.Fraction;
+        const bool zeroInteger = integer == u"0";
+        const bool canonicalInteger = zeroInteger || (integer[0] != u'0' && integer.size() <= 15);
+        const bool canonicalFraction = !number.HasPoint || fraction.back() != u'0';
+        qsizetype leadingZeros = 0;
+        while (zeroInteger && leadingZeros < fraction.size() && fraction[leadingZeros] == u'0')
+            ++leadingZeros;
+        const qsizetype significant =
+            zeroInteger ? fraction.size() - leadingZeros : integer.size() + fraction.size();
+        if (canonicalInteger && canonicalFraction && significant <= 15 && (!zeroInteger || leadingZeros <= 3))
+            return text.toString();
+    }
+    const std::optional<double> value = IECCellNumber(text);
+    if (!value || *value < 0)
+        return std::nullopt;
+    return FloatToStrGeneral(*value);
 }
 
 QString TIECMapDefaults::ApertureText() const
@@ -212,28 +360,34 @@ qint64 TIECMapModel::Address(int row) const
     return readCount(m_rows[size_t(row)].Cells[kIECAddress]).value_or(-1);
 }
 
+// The set marks every address a row holds; only an address that more than
+// one row holds is counted, so a map of distinct addresses costs no table.
 void TIECMapModel::hold(qint64 address)
 {
-    ++m_holders[address];
-    IECUsedAddresses().MarkUsed(address);
+    TIECAddressSet& used = IECUsedAddresses();
+    if (used.IsUsed(address))
+        ++m_extraHolders[address];
+    else
+        used.MarkUsed(address);
 }
 
 void TIECMapModel::release(qint64 address)
 {
-    const auto found = m_holders.find(address);
-    if (found != m_holders.end() && --found->second > 0)
+    const auto found = m_extraHolders.find(address);
+    if (found == m_extraHolders.end()) {
+        IECUsedAddresses().MarkFree(address);
         return;
-    if (found != m_holders.end())
-        m_holders.erase(found);
-    IECUsedAddresses().MarkFree(address);
+    }
+    if (--found->second == 0)
+        m_extraHolders.erase(found);
 }
 
-void TIECMapModel::setAddress(int row, qint64 address)
+void TIECMapModel::setAddress(int row, qint64 address, QStringView text)
 {
     const qint64 old = Address(row);
     if (old >= 0)
         release(old);
-    m_rows[size_t(row)].Cells[kIECAddress] = address >= 0 ? QString::number(address) : QString();
+    m_rows[size_t(row)].Cells[kIECAddress] = address >= 0 ? integerText(text, address) : QString();
     if (address >= 0)
         hold(address);
 }
@@ -253,7 +407,7 @@ void TIECMapModel::clearRows()
         row.Ticked = false;
         row.Cells.fill(QString());
     }
-    m_holders.clear();
+    m_extraHolders.clear();
 }
 
 QString TIECMapModel::LoadMap(const QString& text)
@@ -286,18 +440,17 @@ QString TIECMapModel::LoadMap(const QString& text)
     const auto readTypes = [&](const QString& section, int column) {
         readSection(section, false, [&](int row, QStringView value) {
             if (const std::optional<int> type = readInteger(value))
-                m_rows[size_t(row)].Cells[size_t(column)] = QString::number(*type);
+                m_rows[size_t(row)].Cells[size_t(column)] = integerText(value, *type);
         });
     };
 
     readSection(QStringLiteral("Address"), false, [&](int row, QStringView value) {
         if (const std::optional<int> address = readInteger(value))
-            SetCell(row, kIECAddress, QString::number(*address));
+            setAddress(row, *address >= 0 ? *address : -1, value);
     });
     readSection(QStringLiteral("AperturaDelta"), false, [&](int row, QStringView value) {
-        const std::optional<double> aperture = IECCellNumber(value.toString());
-        if (aperture && *aperture >= 0)
-            m_rows[size_t(row)].Cells[kIECAperture] = FloatToStrGeneral(*aperture);
+        if (std::optional<QString> aperture = IECApertureText(value))
+            m_rows[size_t(row)].Cells[kIECAperture] = std::move(*aperture);
     });
     std::vector<int> deltas(m_rows.size(), 0);
     readSection(QStringLiteral("Scale"), false, [&](int row, QStringView value) {
@@ -318,7 +471,7 @@ QString TIECMapModel::LoadMap(const QString& text)
     for (size_t row = 0; row < m_rows.size(); ++row) {
         const TWQTagInfo& tag = *m_rows[row].Tag;
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO)
-            m_rows[row].Cells[kIECScale] = QString::number(qint64(tag.Power) - deltas[row]);
+            m_rows[row].Cells[kIECScale] = numberText(qint64(tag.Power) - deltas[row]);
     }
     return missing;
 }
@@ -372,7 +525,7 @@ TIECMapSave TIECMapModel::SaveMap() const
     for (int r = 0; r < RowCount(); ++r) {
         const TIECMapRow& row = m_rows[size_t(r)];
         const TWQTagInfo& tag = *row.Tag;
-        const QString id = QString::number(tag.TagID);
+        const TNumberText id(tag.TagID);
         const qint64 address = Address(r);
         // "0" is the clearing item: a ticked row holding it has no format
         // line, and its map would be refused at the next save.
@@ -385,26 +538,28 @@ TIECMapSave TIECMapModel::SaveMap() const
             result.Message = QStringLiteral("Не указаны обязательные параметры %1!").arg(what);
             return result;
         }
-        const auto line = [&](int section, const QString& value) {
+        const auto line = [&](int section, const auto& value) {
             TMapSection& target = sections[size_t(section)];
-            target.Lines += id;
+            target.Lines += id.Text();
             target.Lines += u'=';
             target.Add(value);
         };
         if (address >= 0)
-            line(kAddress, QString::number(address));
+            line(kAddress, TNumberText(address).Text());
         const auto type = [&](int section, int column) {
-            if (isTypeChosen(row.Cells[size_t(column)]))
-                line(section, row.Cells[size_t(column)].trimmed());
+            const QStringView type = QStringView(row.Cells[size_t(column)]).trimmed();
+            if (isTypeChosen(type))
+                line(section, type);
         };
         type(kFormat, kIECFormat);
         type(kGeneral, kIECGeneral);
         type(kSpont, kIECSpont);
-        const std::optional<double> aperture = IECCellNumber(row.Cells[kIECAperture]);
-        if (aperture && *aperture >= 0) {
-            if (tag.GroupIndex == kTagGroupMeasures) {
-                line(kAperture, FloatToStrGeneral(*aperture));
-            } else if (isDiscreteGroup(tag.GroupIndex)) {
+        if (tag.GroupIndex == kTagGroupMeasures) {
+            if (const std::optional<QString> aperture = IECApertureText(row.Cells[kIECAperture]))
+                line(kAperture, *aperture);
+        } else if (isDiscreteGroup(tag.GroupIndex)) {
+            const std::optional<double> aperture = IECCellNumber(row.Cells[kIECAperture]);
+            if (aperture && *aperture >= 0) {
                 // The chosen state, written when it is not the default's.
                 const bool on = *aperture != 0;
                 if (on != discreteDefaultOn)
@@ -412,18 +567,15 @@ TIECMapSave TIECMapModel::SaveMap() const
             }
         }
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO) {
-            bool ok = false;
-            qint64 power = row.Cells[kIECScale].trimmed().toLongLong(&ok);
-            if (!ok)
-                power = 0;
+            const qint64 power = readLong(row.Cells[kIECScale]).value_or(0);
             if (power != tag.Power)
-                line(kScale, QString::number(tag.Power - power));
+                line(kScale, TNumberText(tag.Power - power).Text());
         }
-        if (row.Cells[kIECBuffer].trimmed() == u'1')
+        if (QStringView(row.Cells[kIECBuffer]).trimmed() == u"1")
             line(kBuffer, QStringLiteral("1"));
         if (row.Ticked || address > 0) {
             TMapSection& listed = sections[size_t(row.Ticked ? kTags : kDisabled)];
-            listed.Add(id);
+            listed.Add(id.Text());
             for (const QString& companion : companions(tag))
                 listed.Add(companion);
         }

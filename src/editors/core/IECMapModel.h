@@ -144,7 +144,9 @@ public:
     bool SetRowBySample(int sample, const std::vector<int>& selected, QString& message);
 
 private:
-    void setAddress(int row, qint64 address);
+    // The cell shows the address as the text gives it when that is its
+    // plain number.
+    void setAddress(int row, qint64 address, QStringView text = {});
     void hold(qint64 address);
     void release(qint64 address);
     void clearRows();
@@ -156,9 +158,13 @@ private:
     TIECDeviceTest m_isIECDevice;
     std::vector<TIECMapRow> m_rows;
     std::unordered_map<qint32, int> m_rowOfId;
-    // How many rows hold an address: a stored map may give two signals one.
-    std::unordered_map<qint64, int> m_holders;
+    // A stored map may give two signals one address: how many rows beyond
+    // the first hold such an address.
+    std::unordered_map<qint64, int> m_extraHolders;
 };
 
 // The text a cell's number reads as, either decimal separator accepted.
-std::optional<double> IECCellNumber(const QString& text);
+std::optional<double> IECCellNumber(QStringView text);
+// A measure's aperture as the map writes it: the number in the general
+// float form with "."; none for a text that is no number of 0 or more.
+std::optional<QString> IECApertureText(QStringView text);

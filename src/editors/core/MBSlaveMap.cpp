@@ -5,7 +5,9 @@
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 
 const QString TMBSlaveMap::kNewerVersionText =
     QStringLiteral("Редактирование невозможно, т.к. настройки были сделаны порграммой более новой версии!\r\n\r\n"
@@ -91,9 +93,9 @@ int MBSlaveFormatRegisters(const QString& itemText)
     return 0;
 }
 
-void SortMBSlaveRows(TTagSetTable& table)
+std::vector<int> MBSlaveWriteOrder(const TTagSetTable& table)
 {
-    TTagSetDataSet& data = table.GetDataSet();
+    const TTagSetDataSet& data = table.GetDataSet();
     const int reg = data.FieldIndex(kReg);
     const int bit = data.FieldIndex(kBit);
     const auto key = [&](int row) {
@@ -102,7 +104,10 @@ void SortMBSlaveRows(TTagSetTable& table)
         return std::pair(r.isValid() ? r.toDouble() : std::numeric_limits<double>::infinity(),
                          b.isValid() ? b.toDouble() : -1.0);
     };
-    data.Sort([&](int a, int b) { return key(a) < key(b); });
+    std::vector<int> rows(size_t(data.RecordCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return key(a) < key(b); });
+    return rows;
 }
 
 TMBSlaveMap::TMBSlaveMap(TTagSetTable& holding, TTagSetTable& input) : m_holding(holding), m_input(input) {}
@@ -125,6 +130,9 @@ void TMBSlaveMap::BuildColumns(TTagSetTable& table)
     const int formula = table.AddBand(QStringLiteral("Формула A*x+B"), true);
     table.AddFloatColumn(formula, kA, true, Qt::AlignCenter, kA);
     table.AddFloatColumn(formula, kB, true, Qt::AlignCenter, kB);
+    // The grid shows the rows as they are written.
+    table.SetSortKeys({{table.ColumnOfField(table.GetDataSet().FieldIndex(kReg)), Qt::AscendingOrder},
+                       {table.ColumnOfField(table.GetDataSet().FieldIndex(kBit)), Qt::AscendingOrder}});
 }
 
 // ---- Loading -------------------------------------------------------------------------
@@ -151,10 +159,8 @@ bool TMBSlaveMap::LoadMap(const QString& text, bool withDescriptions)
         loadRow(area == kHoldingArea ? m_holding : m_input, ini, section, withDescriptions);
         ++rows;
     }
-    for (TTagSetTable* table : {&m_holding, &m_input}) {
-        SortMBSlaveRows(*table);
+    for (TTagSetTable* table : {&m_holding, &m_input})
         table->GetDataSet().First();
-    }
     m_rowCount = rows;
     return true;
 }
@@ -214,9 +220,10 @@ QString TMBSlaveMap::SaveMap(bool withDescriptions)
 
 void TMBSlaveMap::saveTable(TTagSetTable& table, int area, TV730IniFile& ini, int& row, bool withDescriptions)
 {
-    SortMBSlaveRows(table);
+    // The written order stays whatever the user sorts the grid by.
     TTagSetDataSet& data = table.GetDataSet();
-    for (data.First(); !data.Eof(); data.Next()) {
+    for (int at : MBSlaveWriteOrder(table)) {
+        data.MoveTo(at);
         const qint64 mapType = intField(table, kMapType);
         const qint64 reg = intField(table, kReg);
         const qint64 regCount = intField(table, kRegCount);

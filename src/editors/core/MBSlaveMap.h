@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TTagSetTable;
 
 // One data format of a Modbus slave register.
@@ -90,6 +92,7 @@ private:
     int m_rowCount = 0;
 };
 
-// Register, then bit, ascending; a row without bit before the bit rows of
-// its register, rows without register last, ties in the order entered.
-void SortMBSlaveRows(TTagSetTable& table);
+// The rows in the order a map writes them: register, then bit, ascending;
+// a row without bit before the bit rows of its register, rows without
+// register last, ties in the order entered.
+std::vector<int> MBSlaveWriteOrder(const TTagSetTable& table);

@@ -31,6 +31,7 @@ void TTagBankMap::BuildColumns(TTagSetTable& table)
     for (int bit = 0; bit < kBanks; ++bit) {
         table.AddCheckColumn(banks, BankField(bit), true, Qt::AlignCenter, QString::number(bit + 1));
         table.SetColumnWidth(int(table.Columns().size()) - 1, 64 / kBanks);
+        table.SetColumnStatePictures(int(table.Columns().size()) - 1);
     }
     table.OnFilterTag = [](TWQTagInfo& record) { return OfferSignal(record); };
 }
@@ -99,9 +100,12 @@ bool TTagBankMap::AddRow(bool insert)
     TTagSetDataSet& data = m_table.GetDataSet();
     const bool empty = data.IsEmpty();
     const QString tag = empty ? QString() : m_table.GetTag({});
-    std::array<bool, kBanks> banks{};
-    for (int bit = 0; bit < kBanks; ++bit)
-        banks[size_t(bit)] = !empty && m_table.GetFieldBool(BankField(bit), false);
+    // The marks as they stand, unset ones too (an empty table gives none).
+    std::array<QVariant, kBanks> banks{};
+    for (int bit = 0; bit < kBanks; ++bit) {
+        if (!empty)
+            banks[size_t(bit)] = data.Value(data.FieldIndex(BankField(bit)));
+    }
     if (insert && !empty) {
         data.Next();
         // On the last row the new one goes after it, where the command says.
@@ -114,7 +118,7 @@ bool TTagBankMap::AddRow(bool insert)
     }
     m_table.SetTag(tag);
     for (int bit = 0; bit < kBanks; ++bit)
-        m_table.SetFieldBool(BankField(bit), banks[size_t(bit)]);
+        data.SetValue(data.FieldIndex(BankField(bit)), banks[size_t(bit)]);
     data.Post();
     return true;
 }

@@ -106,8 +106,11 @@ void TTagSetDataSet::Edit()
 
 void TTagSetDataSet::Post()
 {
+    const bool pending = m_state != TState::Browse;
     m_state = TState::Browse;
     m_saved.clear();
+    if (pending && m_afterPost)
+        m_afterPost();
 }
 
 void TTagSetDataSet::Cancel()
@@ -193,16 +196,24 @@ void TTagSetDataSet::Sort(const std::function<bool(int a, int b)>& less)
     std::vector<int> order(m_records.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), less);
-    call(m_events.BeginReset);
+    if (std::is_sorted(order.begin(), order.end()))
+        return;
+    const bool reorder = m_events.BeginReorder && m_events.EndReorder;
+    call(reorder ? m_events.BeginReorder : m_events.BeginReset);
     std::vector<TRecord> sorted;
     sorted.reserve(order.size());
+    std::vector<int> newRowOf(order.size());
     int current = -1;
     for (size_t i = 0; i < order.size(); ++i) {
         sorted.push_back(std::move(m_records[size_t(order[i])]));
+        newRowOf[size_t(order[i])] = int(i);
         if (order[i] == m_current)
             current = int(i);
     }
     m_records = std::move(sorted);
     m_current = current;
-    call(m_events.EndReset);
+    if (reorder)
+        m_events.EndReorder(newRowOf);
+    else
+        call(m_events.EndReset);
 }

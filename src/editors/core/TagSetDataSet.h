@@ -29,6 +29,10 @@ public:
         std::function<void(int row)> BeginInsert, EndInsert, BeginRemove, EndRemove;
         std::function<void(int row, int field)> ValueChanged;
         std::function<void(int row)> CurrentChanged;
+        // The records changed places: newRowOf[old row] is where each went.
+        // Views that do not follow it get a reset instead.
+        std::function<void()> BeginReorder;
+        std::function<void(const std::vector<int>& newRowOf)> EndReorder;
     };
 
     // Text fields hold up to this many characters.
@@ -76,8 +80,10 @@ public:
     void SetValue(int field, const QVariant& value);
 
     // Reorders the records (stably) by the comparison; the current record
-    // stays current.
+    // stays current. Nothing is announced when the order stays.
     void Sort(const std::function<bool(int a, int b)>& less);
+    // Called after a pending change was posted (the owner keeps its order).
+    void SetAfterPost(std::function<void()> afterPost) { m_afterPost = std::move(afterPost); }
 
 private:
     using TRecord = std::vector<QVariant>;
@@ -86,6 +92,7 @@ private:
     static QVariant converted(TFieldKind kind, const QVariant& value);
 
     TEvents m_events;
+    std::function<void()> m_afterPost;
     std::vector<TField> m_fields;
     std::vector<TRecord> m_records;
     int m_current = -1;

@@ -21,6 +21,15 @@ TTagSetModel::TTagSetModel(TTagSetTable& table, QObject* parent) : QAbstractTabl
     events.EndInsert = [this](int) { endInsertRows(); };
     events.BeginRemove = [this](int row) { beginRemoveRows({}, row, row); };
     events.EndRemove = [this](int) { endRemoveRows(); };
+    events.BeginReorder = [this] { emit layoutAboutToBeChanged(); };
+    events.EndReorder = [this](const std::vector<int>& newRowOf) {
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        for (const QModelIndex& old : before)
+            after << index(newRowOf[size_t(old.row())], old.column());
+        changePersistentIndexList(before, after);
+        emit layoutChanged();
+    };
     events.ValueChanged = [this](int row, int field) {
         const int column = m_table.ColumnOfField(field);
         if (column >= 0)
@@ -69,6 +78,9 @@ QVariant TTagSetModel::data(const QModelIndex& index, int role) const
     case Qt::CheckStateRole:
         if (column.Kind != TTagSetColumn::TKind::Check)
             return {};
+        // An unset mark is the third, greyed state.
+        if (!value.isValid())
+            return Qt::PartiallyChecked;
         return value.toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         return int(column.Alignment | Qt::AlignVCenter);

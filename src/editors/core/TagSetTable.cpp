@@ -3,6 +3,8 @@
 #include "FloatSpec.h"
 #include "V730Config.h"
 
+#include <algorithm>
+
 const QString TTagSetTable::kTagField = QStringLiteral("TAG");
 const QString TTagSetTable::kTagTextField = QStringLiteral("TAGTXT");
 const QString TTagSetTable::kPickSuffix = QStringLiteral("_Pickup");
@@ -30,7 +32,10 @@ QString PickItemCode(const QString& itemText)
     return at > 0 ? itemText.left(at) : itemText;
 }
 
-TTagSetTable::TTagSetTable() = default;
+TTagSetTable::TTagSetTable()
+{
+    m_data.SetAfterPost([this] { Resort(); });
+}
 TTagSetTable::~TTagSetTable() = default;
 
 void TTagSetTable::LoadTags(TV730Config* config)
@@ -51,6 +56,115 @@ int TTagSetTable::AddBand(const QString& caption, bool visible)
     m_bands.append(caption);
     m_bandVisible.push_back(visible);
     return int(m_bands.size()) - 1;
+}
+
+void TTagSetTable::SetSortKeys(std::vector<TTagSetSortKey> keys)
+{
+    m_sortKeys = std::move(keys);
+    Resort();
+}
+
+void TTagSetTable::SortByColumn(int column, bool add)
+{
+    if (column < 0 || column >= int(m_columns.size()))
+        return;
+    const auto found = std::find_if(m_sortKeys.begin(), m_sortKeys.end(),
+                                    [column](const TTagSetSortKey& key) { return key.Column == column; });
+    const auto turned = [](Qt::SortOrder order) {
+        return order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    };
+    std::vector<TTagSetSortKey> keys = m_sortKeys;
+    if (add) {
+        if (found != m_sortKeys.end())
+            keys[size_t(found - m_sortKeys.begin())].Order = turned(found->Order);
+        else
+            keys.push_back({column, Qt::AscendingOrder});
+    } else {
+        const bool only = m_sortKeys.size() == 1 && found != m_sortKeys.end();
+        keys = {{column, only ? turned(found->Order) : Qt::AscendingOrder}};
+    }
+    SetSortKeys(std::move(keys));
+}
+
+std::optional<Qt::SortOrder> TTagSetTable::SortOrderOf(int column) const
+{
+    for (const TTagSetSortKey& key : m_sortKeys) {
+        if (key.Column == column)
+            return key.Order;
+    }
+    return std::nullopt;
+}
+
+int TTagSetTable::CompareRows(int a, int b, int column) const
+{
+    const TTagSetColumn& shown = m_columns[size_t(column)];
+    const int field = m_data.FieldIndex(shown.FieldName);
+    const QVariant left = m_data.Value(a, field);
+    const QVariant right = m_data.Value(b, field);
+    if (!left.isValid() || !right.isValid())
+        return int(left.isValid()) - int(right.isValid());
+    switch (m_data.Fields()[size_t(field)].Kind) {
+    case TTagSetDataSet::TFieldKind::Float: {
+        const double x = left.toDouble();
+        const double y = right.toDouble();
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    case TTagSetDataSet::TFieldKind::Boolean:
+        return int(left.toBool()) - int(right.toBool());
+    case TTagSetDataSet::TFieldKind::Text:
+        break;
+    }
+    return left.toString().compare(right.toString(), Qt::CaseInsensitive);
+}
+
+void TTagSetTable::Resort()
+{
+    if (m_sortKeys.empty() || m_data.RecordCount() < 2)
+        return;
+    m_data.Sort([this](int a, int b) {
+        for (const TTagSetSortKey& key : m_sortKeys) {
+            const int order = CompareRows(a, b, key.Column);
+            if (order != 0)
+                return key.Order == Qt::AscendingOrder ? order < 0 : order > 0;
+        }
+        return false;
+    });
+}
+
+bool TTagSetTable::ColumnShown(int column) const
+{
+    const TTagSetColumn& shown = m_columns[size_t(column)];
+    return shown.Visible && shown.Band >= 0 && shown.Band < int(m_bandVisible.size())
+           && m_bandVisible[size_t(shown.Band)];
+}
+
+QString TTagSetTable::CellText(int row, int column) const
+{
+    const TTagSetColumn& shown = m_columns[size_t(column)];
+    const QVariant value = m_data.Value(row, m_data.FieldIndex(shown.FieldName));
+    if (!value.isValid())
+        return {};
+    if (shown.Kind == TTagSetColumn::TKind::Check)
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (shown.Kind == TTagSetColumn::TKind::Float)
+        return FloatToStrGeneral(value.toDouble());
+    return value.toString();
+}
+
+QString TTagSetTable::RowsText(const std::vector<int>& rows) const
+{
+    QString text;
+    for (int row : rows) {
+        if (row < 0 || row >= m_data.RecordCount())
+            continue;
+        QStringList cells;
+        for (int column = 0; column < int(m_columns.size()); ++column) {
+            if (ColumnShown(column))
+                cells << CellText(row, column);
+        }
+        text += cells.join(u'\t') + QStringLiteral("\r\n");
+    }
+    return text;
 }
 
 void TTagSetTable::addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind)

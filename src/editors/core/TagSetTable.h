@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TV730Config;
@@ -33,6 +34,17 @@ struct TTagSetColumn
     QStringList Items;
     // The width in widths of "W".
     int WidthInW = 0;
+    // A check column drawing its three states (off, on, unset) as pictures.
+    bool StatePictures = false;
+};
+
+// A column the grid's rows are sorted by, and which way.
+struct TTagSetSortKey
+{
+    int Column = 0;
+    Qt::SortOrder Order = Qt::AscendingOrder;
+
+    bool operator==(const TTagSetSortKey&) const = default;
 };
 
 // The logic of the tag set frame: a table whose rows refer to controller
@@ -82,6 +94,30 @@ public:
     int ColumnOfField(int field) const;
     // A host's own width for a column, in widths of "W".
     void SetColumnWidth(int column, int widthInW) { m_columns.at(size_t(column)).WidthInW = widthInW; }
+    void SetColumnStatePictures(int column) { m_columns.at(size_t(column)).StatePictures = true; }
+
+    // The grid's sorting: the records stay in the order of the keys (empty
+    // cells first when ascending), ties in the order entered, also after
+    // every posted change.
+    const std::vector<TTagSetSortKey>& SortKeys() const { return m_sortKeys; }
+    void SetSortKeys(std::vector<TTagSetSortKey> keys);
+    // A click on a column's caption: alone it sorts by that column only (the
+    // other way round when it already is the only key); with add, the
+    // column joins the keys, or turns when it is one.
+    void SortByColumn(int column, bool add);
+    std::optional<Qt::SortOrder> SortOrderOf(int column) const;
+    // Puts the records in the order of the keys.
+    void Resort();
+    // Compares two records by the column as the grid shows it.
+    int CompareRows(int a, int b, int column) const;
+
+    // The text a cell shows (a check cell: "True", "False" or empty).
+    QString CellText(int row, int column) const;
+    // The rows as the clipboard takes them: the shown columns' texts
+    // separated by tabs, one line per row ending in CR LF.
+    QString RowsText(const std::vector<int>& rows) const;
+    // Whether the column is shown (its own and its band's visibility).
+    bool ColumnShown(int column) const;
     bool HasTagColumn() const { return m_hasTagColumn; }
 
     void Clear();
@@ -125,4 +161,5 @@ private:
     bool m_bandTaken = false;
     bool m_hasTagColumn = false;
     std::vector<TTagSetColumn> m_columns;
+    std::vector<TTagSetSortKey> m_sortKeys;
 };

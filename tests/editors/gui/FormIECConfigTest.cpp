@@ -2,6 +2,7 @@
 // IEC 104 export's "Config" in the property inspector, through the model host.
 
 #include "../TagConfigFixture.h"
+#include "BandedHeaderView.h"
 #include "EditorWindows.h"
 #include "FormIECAddrGen.h"
 #include "FormIECConfig.h"
@@ -18,6 +19,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -201,7 +203,78 @@ TEST_F(FormIECConfig, AReadOnlyMapShowsWithoutEditingOrOk)
         EXPECT_FALSE(address.flags() & Qt::ItemIsEditable);
         EXPECT_FALSE(dialog.Frame()->Model()->setData(address, "5"));
         EXPECT_EQ(address.data().toString(), "10");
+
+        // Neither the ticks nor the buffer boxes change.
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        const QModelIndex tick = tree.IndexOf(tree.TagList()->FindByID(1)->Node);
+        EXPECT_FALSE(tick.flags() & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(tree.setData(tick, Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_EQ(tick.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        const QModelIndex buffer = cellOf(dialog, 1, kIECBuffer);
+        EXPECT_FALSE(buffer.flags() & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(tree.setData(buffer, Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(buffer.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
         return int(QDialog::Rejected);
     });
     property->Edit(&area);
+}
+
+TEST_F(FormIECConfig, TheBufferIsACheckBoxTheGroupsHaveABandAndTheFirstBandStaysInPlace)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+
+        // A signal's buffer cell is a box without text; other rows have none.
+        const QModelIndex buffer = cellOf(dialog, 1, kIECBuffer);
+        EXPECT_EQ(buffer.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_EQ(buffer.data().toString(), "");
+        EXPECT_TRUE(buffer.flags() & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(buffer.flags() & Qt::ItemIsEditable);
+        const QModelIndex device = buffer.parent().parent().siblingAtColumn(buffer.column());
+        EXPECT_FALSE(device.data(Qt::CheckStateRole).isValid());
+        EXPECT_FALSE(tree.setData(device, Qt::Checked, Qt::CheckStateRole));
+        tree.setData(buffer, Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(buffer.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+        auto* view = dialog.Frame()->tlTags();
+        auto* header = qobject_cast<TBandedHeaderView*>(view->header());
+        EXPECT_NE(header, nullptr);
+        if (header) {
+            const auto caption = [&](int column) { return header->BandCaption(header->BandOf(column)); };
+            EXPECT_EQ(caption(dialog.TreeColumn(kIECGroup1)), "Группы");
+            EXPECT_EQ(caption(dialog.TreeColumn(kIECGroup16)), "Группы");
+            EXPECT_EQ(caption(dialog.TreeColumn(kIECSpont)), "");
+            EXPECT_EQ(header->BandOf(TTagTreeModel::colSignal), header->BandOf(dialog.TreeColumn(kIECFormat)));
+            EXPECT_NE(header->BandOf(dialog.TreeColumn(kIECFormat)), header->BandOf(dialog.TreeColumn(kIECBuffer)));
+        }
+
+        // Scrolled to the far right, the signal, address and format cells
+        // are still where they were, and the cells under them are not hit.
+        dialog.resize(900, 500);
+        dialog.show();
+        QTest::qWait(0);
+        const QModelIndex address = cellOf(dialog, 1, kIECAddress);
+        const QRect before = view->visualRect(address);
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(view->visualRect(address), before);
+        EXPECT_EQ(view->indexAt(before.center()), address);
+        const int fixedWidth = view->header()->sectionPosition(dialog.TreeColumn(kIECFormat))
+                               + view->columnWidth(dialog.TreeColumn(kIECFormat));
+        EXPECT_GE(view->indexAt(QPoint(fixedWidth + 2, before.center().y())).column(), dialog.TreeColumn(kIECBuffer));
+        // Moving to a fixed cell scrolls no column away.
+        const int scrolled = view->horizontalScrollBar()->value();
+        view->scrollTo(cellOf(dialog, 5, kIECFormat));
+        EXPECT_EQ(view->horizontalScrollBar()->value(), scrolled);
+        const QString keep = qEnvironmentVariable("OVX_SCREENSHOT_SCROLLED");
+        if (!keep.isEmpty())
+            dialog.grab().save(keep);
+        dialog.OkButton()->click();
+        return dialog.result();
+    });
+    property->Edit(&area);
+    EXPECT_TRUE(property->Text().contains("[BufEnable]\r\n1=1\r\n")) << property->Text().toStdString();
 }

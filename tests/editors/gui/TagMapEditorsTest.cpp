@@ -1,4 +1,5 @@
 #include "../TagConfigFixture.h"
+#include "BandedHeaderView.h"
 #include "DialogService.h"
 #include "FormMBSlaveTagMap.h"
 #include "FormTagBankMap.h"
@@ -14,12 +15,15 @@
 #include "WQTagInfoList.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -322,4 +326,107 @@ TEST_F(TagMapEditors, ASignalBankDeviceOfTheControllerOpensItsMapAndStoresItBack
     EXPECT_EQ(map->Text(), "[1]\r\nTagName=dev$3\\o$1\\DO\r\nTagBankBitMask=5\r\n\r\n"
                            "[2]\r\nTagName=dev$3\\o$1\\DO\r\nTagBankBitMask=4\r\n\r\n");
     EXPECT_EQ(map->GetDisplayText(), "2");
+}
+
+TEST_F(TagMapEditors, TheGridSortsByClickedCaptionsCopiesAndDeletesAfterAQuestion)
+{
+    TfrmMBSlaveTagMap editor(nullptr, &config);
+    editor.setWindowTitle("Карта регистров");
+    ASSERT_TRUE(editor.LoadMap(TMBSlaveMap::PresetMap(1), false));
+    editor.show();
+    QTest::qWait(0);
+    TfrmTagSet& frame = *editor.Frame(TMBSlaveMap::pgHolding);
+    QTableView& grid = *frame.dxDBGrid1();
+    auto* header = qobject_cast<TBandedHeaderView*>(grid.horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    const int reg = 0;
+    const int bit = 4;
+    const int format = 6;
+    EXPECT_EQ(header->SortMarkOf(reg), Qt::AscendingOrder) << "the rows start in register and bit order";
+    EXPECT_EQ(header->SortMarkOf(bit), Qt::AscendingOrder);
+    const auto firstFormat = [&] { return frame.Model()->index(0, format).data().toString(); };
+    const auto click = [&](int section, int y, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(header->sectionViewportPosition(section) + 4, y));
+    };
+
+    // The band row sorts nothing; a caption twice sorts its column downwards.
+    click(format, 2);
+    EXPECT_EQ(frame.Table().SortKeys().size(), 2u);
+    click(format, header->height() - 3);
+    click(format, header->height() - 3);
+    EXPECT_EQ(header->SortMarkOf(format), Qt::DescendingOrder);
+    EXPECT_EQ(header->SortMarkOf(reg), std::nullopt);
+    EXPECT_TRUE(firstFormat().startsWith("7 - ")) << firstFormat().toStdString();
+    click(reg, header->height() - 3, Qt::ShiftModifier);
+    EXPECT_EQ(frame.Table().SortKeys().size(), 2u) << "Shift adds a key";
+    // The map is written in register order whatever the grid shows.
+    EXPECT_TRUE(editor.Map().SaveMap(false).startsWith("[1]\r\nMapArea=1002\r\nMapType=101\r\n"));
+
+    // Ctrl+C copies the selected rows, Ctrl+Del deletes them after a question.
+    grid.setFocus();
+    grid.selectionModel()->select(frame.Model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid.selectionModel()->select(frame.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains("\t7 - Бит в регистре (1 регистр)\t")) << lines[0].toStdString();
+    const int rows = frame.Model()->rowCount();
+    boxes.AnswerNextBox(IDNO);
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes().last().Text, "Удалить выбранные записи (2)?");
+    EXPECT_EQ(boxes.Boxes().last().Caption, "Карта регистров");
+    EXPECT_EQ(frame.Model()->rowCount(), rows);
+    grid.selectionModel()->select(frame.Model()->index(0, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    boxes.AnswerNextBox(IDYES);
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Boxes().last().Text, "Удалить запись?");
+    EXPECT_EQ(frame.Model()->rowCount(), rows - 1);
+}
+
+TEST_F(TagMapEditors, BankMarksDrawTheirThreeStatesAndTurnOnAClick)
+{
+    TFormTagBank bank(nullptr, &config);
+    bank.LoadMap({});
+    bank.show();
+    QTest::qWait(0);
+    TfrmTagSet& frame = *bank.Frame();
+    const int first = 2;
+    for (int column = first; column < first + TTagBankMap::kBanks; ++column)
+        EXPECT_TRUE(frame.Table().Columns()[size_t(column)].StatePictures) << column;
+    // A row added to an empty table has no marks at all: the third state.
+    bank.AddRow(false);
+    const QModelIndex mark = frame.Model()->index(0, first + 1);
+    EXPECT_EQ(mark.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+    const QImage unset = frame.dxDBGrid1()->viewport()->grab(frame.dxDBGrid1()->visualRect(mark)).toImage();
+    QTest::mouseClick(frame.dxDBGrid1()->viewport(), Qt::LeftButton, {},
+                      frame.dxDBGrid1()->visualRect(mark).center());
+    EXPECT_EQ(mark.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_NE(frame.dxDBGrid1()->viewport()->grab(frame.dxDBGrid1()->visualRect(mark)).toImage(), unset)
+        << "each state has its own picture";
+    QTest::mouseClick(frame.dxDBGrid1()->viewport(), Qt::LeftButton, {},
+                      frame.dxDBGrid1()->visualRect(mark).center());
+    EXPECT_EQ(mark.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    QTest::mouseClick(frame.dxDBGrid1()->viewport(), Qt::LeftButton, {},
+                      frame.dxDBGrid1()->visualRect(mark).center());
+    EXPECT_EQ(bank.Map().SaveMap(), "[1]\r\nTagName=\r\nTagBankBitMask=2\r\n\r\n");
+
+    // The signal column stays at the left while the marks scroll under it.
+    QTableView& grid = *frame.dxDBGrid1();
+    bank.resize(900, 300);
+    QTest::qWait(0);
+    const QModelIndex signal = frame.Model()->index(0, 1);
+    const QRect before = grid.visualRect(signal);
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum());
+    EXPECT_GT(grid.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(grid.visualRect(signal), before);
+    EXPECT_EQ(grid.indexAt(before.center()), signal);
+    EXPECT_GE(grid.indexAt(QPoint(before.right() + 3, before.center().y())).column(), first + 1)
+        << "a scrolled mark lies right of the signal";
+    const QString keep = qEnvironmentVariable("OVX_SCREENSHOT_BANK_SCROLLED");
+    if (!keep.isEmpty())
+        bank.grab().save(keep);
 }

@@ -1,0 +1,169 @@
+#include "BandedHeaderView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TBandedHeaderView::TBandedHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setDefaultAlignment(Qt::AlignCenter);
+    setSectionsClickable(false);
+}
+
+void TBandedHeaderView::SetBands(std::function<int(int section)> bandOf, std::function<QString(int band)> caption)
+{
+    BandOf = std::move(bandOf);
+    BandCaption = std::move(caption);
+    updateGeometry();
+    // The view takes the header's new height at its next layout.
+    if (auto* view = qobject_cast<QAbstractItemView*>(parentWidget()))
+        QMetaObject::invokeMethod(view, "updateGeometries");
+    viewport()->update();
+}
+
+QSize TBandedHeaderView::sizeHint() const
+{
+    QSize size = QHeaderView::sizeHint();
+    if (HasBands())
+        size.setHeight(size.height() * 2);
+    return size;
+}
+
+void TBandedHeaderView::SetFixedSections(int count)
+{
+    m_fixed = count;
+    viewport()->update();
+}
+
+int TBandedHeaderView::FixedWidth() const
+{
+    int width = 0;
+    for (int section = 0; section < std::min(m_fixed, count()); ++section) {
+        if (!isSectionHidden(section))
+            width += sectionSize(section);
+    }
+    return width;
+}
+
+bool TBandedHeaderView::Fixing() const
+{
+    return m_fixed > 0 && FixedWidth() + kScrolledRoom <= viewport()->width();
+}
+
+int TBandedHeaderView::drawnPosition(int section) const
+{
+    return section < m_fixed && Fixing() ? sectionPosition(section) : sectionViewportPosition(section);
+}
+
+void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (!SortMarkOf)
+        return;
+    const std::optional<Qt::SortOrder> mark = SortMarkOf(logicalIndex);
+    // Qt's marks point the other way round: ascending is drawn "down".
+    option->sortIndicator = !mark                           ? QStyleOptionHeader::None
+                            : *mark == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                          : QStyleOptionHeader::SortUp;
+}
+
+void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    QHeaderView::paintSection(painter, HasBands() ? rect.adjusted(0, rect.height() / 2, 0, 0) : rect, logicalIndex);
+}
+
+void TBandedHeaderView::paintBands(QPainter& painter, bool fixedOnes, const QRect& area) const
+{
+    if (area.isEmpty() || !HasBands())
+        return;
+    const int half = height() / 2;
+    int first = -1;
+    int last = -1;
+    const auto flush = [&] {
+        if (first < 0)
+            return;
+        const int left = drawnPosition(first);
+        const int right = drawnPosition(last) + sectionSize(last);
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        // A wide band keeps its caption in sight.
+        option.rect = QRect(left, 0, right - left, half).intersected(area);
+        if (option.rect.isEmpty())
+            return;
+        option.text = BandCaption ? BandCaption(BandOf(first)) : QString();
+        option.textAlignment = Qt::AlignCenter;
+        option.section = first;
+        style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+    };
+    int band = -1;
+    for (int visual = 0; visual < count(); ++visual) {
+        const int section = logicalIndex(visual);
+        if (isSectionHidden(section) || (section < m_fixed && Fixing()) != fixedOnes)
+            continue;
+        const int own = BandOf(section);
+        if (own != band) {
+            flush();
+            first = section;
+            band = own;
+        }
+        last = section;
+    }
+    flush();
+}
+
+void TBandedHeaderView::paintEvent(QPaintEvent* event)
+{
+    QHeaderView::paintEvent(event);
+    if (!model())
+        return;
+    QPainter painter(viewport());
+    const int fixedWidth = Fixing() ? FixedWidth() : 0;
+    const int half = HasBands() ? height() / 2 : 0;
+    paintBands(painter, false, QRect(fixedWidth, 0, viewport()->width() - fixedWidth, half));
+    if (offset() != 0 && Fixing()) {
+        // The scrolled sections went under the fixed ones: draw these again
+        // where they stand.
+        for (int section = 0; section < std::min(m_fixed, count()); ++section) {
+            if (isSectionHidden(section))
+                continue;
+            painter.save();
+            paintSection(&painter, QRect(drawnPosition(section), 0, sectionSize(section), height()), section);
+            painter.restore();
+        }
+    }
+    if (Fixing())
+        paintBands(painter, true, QRect(0, 0, fixedWidth, half));
+}
+
+int TBandedHeaderView::sectionAt(const QPoint& at) const
+{
+    if (Fixing() && at.x() < FixedWidth()) {
+        for (int section = 0; section < std::min(m_fixed, count()); ++section) {
+            if (!isSectionHidden(section) && at.x() >= sectionPosition(section)
+                && at.x() < sectionPosition(section) + sectionSize(section))
+                return section;
+        }
+    }
+    return logicalIndexAt(at);
+}
+
+void TBandedHeaderView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    m_pressed = !HasBands() || at.y() >= height() / 2 ? sectionAt(at) : -1;
+    // While scrolled, the fixed sections cover others: the base class would
+    // resize or press what lies under them.
+    if (offset() != 0 && Fixing() && at.x() < FixedWidth())
+        return;
+    QHeaderView::mousePressEvent(event);
+}
+
+void TBandedHeaderView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int pressed = std::exchange(m_pressed, -1);
+    const bool resized = cursor().shape() == Qt::SplitHCursor;
+    if (!(offset() != 0 && Fixing() && at.x() < FixedWidth()))
+        QHeaderView::mouseReleaseEvent(event);
+    if (pressed >= 0 && !resized && (!HasBands() || at.y() >= height() / 2) && sectionAt(at) == pressed)
+        emit captionClicked(pressed, event->modifiers());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHeaderView>
+
+#include <functional>
+#include <optional>
+
+// A horizontal header in two rows: band captions over the column captions,
+// a band's caption across its neighbouring columns. The first sections may
+// be fixed: they stay at the left edge while the others scroll under them.
+// Sections may show a sort mark each, so that several sort keys show at
+// once; a click on a column caption (not on the band row) is reported.
+class TBandedHeaderView final : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit TBandedHeaderView(QWidget* parent);
+
+    // The band of a section and the caption of a band. Until they are set
+    // the header is one plain row.
+    void SetBands(std::function<int(int section)> bandOf, std::function<QString(int band)> caption);
+    bool HasBands() const { return bool(BandOf); }
+    std::function<int(int section)> BandOf;
+    std::function<QString(int band)> BandCaption;
+    // The sort mark of a section; none: no mark.
+    std::function<std::optional<Qt::SortOrder>(int section)> SortMarkOf;
+
+    // Sections 0..count-1 stay at the left edge, while they leave this much
+    // room for the others (else everything scrolls).
+    static constexpr int kScrolledRoom = 120;
+    void SetFixedSections(int count);
+    bool Fixing() const;
+    int FixedSections() const { return m_fixed; }
+    // The width the fixed sections take.
+    int FixedWidth() const;
+
+    QSize sizeHint() const override;
+
+signals:
+    // A click on the caption of a section, with the keyboard modifiers held.
+    void captionClicked(int section, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Band captions over the sections, clipped to the area.
+    void paintBands(QPainter& painter, bool fixedOnes, const QRect& area) const;
+    // The section at the point in the viewport, the fixed ones seen where
+    // they stand; -1 for none.
+    int sectionAt(const QPoint& at) const;
+    // Where a section is drawn: the fixed ones ignore the scrolling.
+    int drawnPosition(int section) const;
+
+    int m_fixed = 0;
+    int m_pressed = -1;
+};
