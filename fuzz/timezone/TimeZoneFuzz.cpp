@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(days == 0 || (days > 0 && days <= 2958466));
     if (days != 0)
         check(zone.GetDateTime().Date().isValid());
-    check(!zone.GetDisplayName().isEmpty());
+    // An answer may name its zone with an empty text; only an unknown zone
+    // always says so.
+    check(zone.GetStatus() == 0 || !zone.GetDisplayName().isEmpty());
 
     const QString path = WriteFuzzFile(bytes, QStringLiteral("tz.ini"));
     if (path.isEmpty())
