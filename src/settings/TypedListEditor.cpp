@@ -65,6 +65,7 @@ TTypedListTraits LinkListTraits()
     TTypedListTraits traits;
     traits.Stem = QStringLiteral("colLinks");
     traits.NamePrefix = QStringLiteral("Порт ");
+    traits.EnabledCaption = QStringLiteral("Активен");
     traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации!");
     traits.List = [](TV730Config& config) { return config.GetLinks(); };
     traits.Columns = {Col::Order,    Col::Enabled, Col::Type, Col::Description, Col::OriginType,

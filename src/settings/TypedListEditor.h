@@ -42,6 +42,8 @@ struct TTypedListTraits
     QString Stem;
     // "Источник " and the row's number names a new row.
     QString NamePrefix;
+    // The caption of the Enabled column.
+    QString EnabledCaption = QStringLiteral("Активно");
     QString WriteFailureText;
     std::function<TV730TypedDynList*(TV730Config&)> List;
     // The columns in display order.
