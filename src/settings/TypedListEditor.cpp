@@ -164,6 +164,7 @@ bool TTypedListEditor::Load()
     }
     if (!loaded)
         clearRows();
+    m_loaded = loaded;
     if (m_events.AfterReset)
         m_events.AfterReset();
     if (loaded)

@@ -161,6 +161,8 @@ public:
     // The mirroring column's parameter name, empty for a structural column.
     QString ColumnName(TTypedListColumn column) const;
 
+    // Whether the last load went through.
+    bool Loaded() const { return m_loaded; }
     bool Modified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     const QStringList& DeletedIds() const { return m_deletedIds; }
@@ -198,5 +200,6 @@ private:
     QString m_controllerName;
     QString m_selfDescription;
     TDateTime m_loadTime;
+    bool m_loaded = false;
     bool m_modified = false;
 };
