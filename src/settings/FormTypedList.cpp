@@ -95,20 +95,6 @@ private:
     QAbstractItemDelegate* m_portEditor;
 };
 
-template <class TWindow>
-QWidget* openWindow()
-{
-    if (CurrentConfig == nullptr)
-        return nullptr;
-    auto* window = new TWindow(*CurrentConfig);
-    if (!window->Loaded()) {
-        delete window;
-        return nullptr;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    return window;
-}
-
 } // namespace
 
 TfrmTypedList::TfrmTypedList(TV730Config& config, TTypedListTraits traits, const TNames& names, QWidget* owner)
@@ -435,10 +421,10 @@ TfrmAccountList::TfrmAccountList(TV730Config& config, QWidget* owner)
 
 QWidget* OpenSyncList()
 {
-    return openWindow<TfrmSyncList>();
+    return OpenTypedListWindow<TfrmSyncList>();
 }
 
 QWidget* OpenAccountList()
 {
-    return openWindow<TfrmAccountList>();
+    return OpenTypedListWindow<TfrmAccountList>();
 }

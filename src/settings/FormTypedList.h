@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Global.h"
+#include "Globalv.h"
 #include "TypedListEditor.h"
 
 #include <QWidget>
@@ -130,5 +131,18 @@ public:
 
 // The window registry's openers: a window of the current configuration, or
 // null when there is none or its first load failed.
+template <class TWindow>
+QWidget* OpenTypedListWindow()
+{
+    if (CurrentConfig == nullptr)
+        return nullptr;
+    auto* window = new TWindow(*CurrentConfig);
+    if (!window->Loaded()) {
+        delete window;
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    return window;
+}
 QWidget* OpenSyncList();
 QWidget* OpenAccountList();
