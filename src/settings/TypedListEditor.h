@@ -164,7 +164,6 @@ public:
     // Whether the last load went through.
     bool Loaded() const { return m_loaded; }
     bool Modified() const { return m_modified; }
-    void SetModified(bool modified) { m_modified = modified; }
     const QStringList& DeletedIds() const { return m_deletedIds; }
     const TImageColumnItems& TypeItems() const { return m_typeItems; }
     const TImageColumnItems& PortItems() const { return m_portItems; }
