@@ -156,6 +156,17 @@ TEST_F(FormTypedListTest, ClosingAsksOnlyForALocalConfigurationWithUnsavedEdits)
     EXPECT_EQ(boxes.Boxes()[2].Text, "Не удалось выполнить запись конфигурации.");
     EXPECT_TRUE(window.Editor().Modified());
 
+    // A write that raises before the save (the list can no longer be
+    // read): "Не удалось записать изменения", and the window stays.
+    config.Reset();
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("нет связи"), 100);
+    boxes.AnswerNextBox(IDYES);
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(boxes.Boxes().size(), 5);
+    EXPECT_EQ(boxes.Boxes()[4].Caption, "Предупреждение!!!");
+    EXPECT_EQ(boxes.Boxes()[4].Text, "Не удалось записать изменения");
+    EXPECT_EQ(boxes.Boxes()[4].Icon(), MB_ICONERROR);
+
     boxes.AnswerNextBox(IDNO);
     EXPECT_TRUE(window.close());
 }
