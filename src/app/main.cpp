@@ -12,6 +12,7 @@
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormLinkList.h"
 #include "FormMassUpdate.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -131,6 +132,12 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) -> QWidget* { return new TfrmTimeZoneSetup; });
     mainWindow.RegisterWindowFactory(QStringLiteral("ShowDateAndTimeForm"),
                                      [](const TWindowRequest&) { return ShowDateAndTimeForm(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmSyncList"),
+                                     [](const TWindowRequest&) { return OpenSyncList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmAccountList"),
+                                     [](const TWindowRequest&) { return OpenAccountList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
+                                     [](const TWindowRequest&) { return OpenLinkList(); });
 }
 
 } // namespace

@@ -79,6 +79,7 @@ const std::vector<TMenuBarDef>& MainMenuMap()
              item("mnuExports", QStringLiteral("Связь с центром сбора")),
              item("mnuDeviceList", QStringLiteral("Список устройств")),
              item("mnuSyncList", QStringLiteral("Источники точного времени")),
+             item("mnuAccountList", QStringLiteral("Список учётных записей")),
              item("mnuTimeSynchro", QStringLiteral("Параметры ведения времени"), ExtendedOnly),
              item("mnuBD", QStringLiteral("Параметры архивов")),
              item("mnuTCConfig", QStringLiteral("Параметры телеуправления")),

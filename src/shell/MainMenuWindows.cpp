@@ -74,6 +74,7 @@ const std::vector<TWindowCommand>& MainMenuWindows()
         window("mnuExports", "TfrmExportList"),
         window("mnuDeviceList", "TfrmDeviceList"),
         window("mnuSyncList", "TfrmSyncList"),
+        captioned("mnuAccountList", "TfrmAccountList"),
         serviceSettings("mnuTimeSynchro", "srvtimesynchro"),
         serviceSettings("mnuBD", "agcutter"),
         window("mnuTCConfig", "TfrmTCConfig"),

@@ -1,0 +1,519 @@
+#include "TypedListEditor.h"
+
+#include "Globalv.h"
+#include "V730Config.h"
+#include "V730Exception.h"
+#include "V730Links.h"
+#include "V730ScalarProperties.h"
+#include "V730TypeModels.h"
+#include "V730TypedNodes.h"
+
+namespace {
+
+using Col = TTypedListColumn;
+
+const QString kOne = QStringLiteral("1");
+const QString kZero = QStringLiteral("0");
+const QString kLinkName = QStringLiteral("linkname");
+
+QString flag(bool value)
+{
+    return value ? kOne : kZero;
+}
+
+// The Id a section path ends with ("/links/cfg/3" gives "3").
+QString lastPathElement(const QString& path)
+{
+    return path.section(u'/', -1);
+}
+
+const std::vector<Col> kNameBeforeType = {Col::Order,      Col::Enabled,  Col::Description, Col::Type, Col::Port,
+                                          Col::OriginType, Col::ReadOnly, Col::Id,          Col::New,  Col::EmptyConfig};
+
+} // namespace
+
+TTypedListTraits SyncListTraits()
+{
+    TTypedListTraits traits;
+    traits.Stem = QStringLiteral("colSyncs");
+    traits.NamePrefix = QStringLiteral("Источник ");
+    traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации.");
+    traits.List = [](TV730Config& config) { return config.GetSyncs(); };
+    traits.Columns = kNameBeforeType;
+    traits.HasPort = true;
+    return traits;
+}
+
+TTypedListTraits AccountListTraits()
+{
+    TTypedListTraits traits;
+    traits.Stem = QStringLiteral("colAccounts");
+    traits.NamePrefix = QStringLiteral("Учетная запись ");
+    traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации.");
+    traits.List = [](TV730Config& config) { return config.GetAccounts(); };
+    traits.Columns = {Col::Order,    Col::Enabled, Col::Description, Col::Type,       Col::OriginType,
+                      Col::ReadOnly, Col::Id,      Col::New,         Col::EmptyConfig};
+    traits.ChoosesType = false;
+    traits.StampsChangeTime = false;
+    traits.KeepsSameNamedValues = false;
+    traits.ParameterChangeModifies = false;
+    return traits;
+}
+
+TTypedListTraits LinkListTraits()
+{
+    TTypedListTraits traits;
+    traits.Stem = QStringLiteral("colLinks");
+    traits.NamePrefix = QStringLiteral("Порт ");
+    traits.EnabledCaption = QStringLiteral("Активен");
+    traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации!");
+    traits.List = [](TV730Config& config) { return config.GetLinks(); };
+    traits.Columns = {Col::Order,    Col::Enabled, Col::Type, Col::Description, Col::OriginType,
+                      Col::ReadOnly, Col::Id,      Col::New,  Col::EmptyConfig};
+    traits.TrimsTypeForDrawing = false;
+    traits.DrawsParameterMarks = false;
+    traits.OrdersByPositionFallback = true;
+    traits.AfterFill = [](TV730TypedDynList& list) {
+        // Reading the aliases now spares the first port editor a wait.
+        if (auto* links = dynamic_cast<TV730LinkList*>(&list)) {
+            links->GetSerialPortAliases().GetCount();
+            links->GetNetAdapterAliases().GetCount();
+        }
+    };
+    return traits;
+}
+
+struct TTypedListEditor::TRow
+{
+    std::array<QString, kTypedListColumnCount> Cells;
+    std::unique_ptr<TV730PropertyList> Parameters;
+
+    QString& operator[](Col column) { return Cells[size_t(column)]; }
+    const QString& operator[](Col column) const { return Cells[size_t(column)]; }
+};
+
+TTypedListEditor::TTypedListEditor(TV730Config& config, TTypedListTraits traits)
+    : m_config(config), m_traits(std::move(traits))
+{
+}
+
+TTypedListEditor::~TTypedListEditor() = default;
+
+TV730TypedDynList& TTypedListEditor::list() const
+{
+    TV730TypedDynList* list = m_traits.List(m_config);
+    if (list == nullptr)
+        throw EVX730Excetion(QStringLiteral("Список не найден в конфигурации"));
+    return *list;
+}
+
+TV730CustomModel* TTypedListEditor::findModel(const QString& code) const
+{
+    TV730CustomModelList* models = list().GetModels();
+    return models ? models->FindModel(code) : nullptr;
+}
+
+QString TTypedListEditor::ColumnName(TTypedListColumn column) const
+{
+    return column == Col::Port && m_traits.HasPort ? QStringLiteral("LinkName") : QString();
+}
+
+void TTypedListEditor::clearRows()
+{
+    if (m_events.BeforeParametersFreed)
+        m_events.BeforeParametersFreed();
+    m_portCopies.Clear();
+    m_deletedIds.clear();
+    m_typeItems.Clear();
+    m_portItems.Clear();
+    m_rows.clear();
+}
+
+void TTypedListEditor::Clear()
+{
+    if (m_events.BeforeReset)
+        m_events.BeforeReset();
+    clearRows();
+    if (m_events.AfterReset)
+        m_events.AfterReset();
+    notifyParameters();
+}
+
+bool TTypedListEditor::Load()
+{
+    if (m_events.BeforeReset)
+        m_events.BeforeReset();
+    clearRows();
+    bool loaded = true;
+    try {
+        TV730TypedDynList& nodes = list();
+        if (FillDeviceModelColumn(m_typeItems, m_config, nodes) &&
+            (!m_traits.HasPort || FillLinkColumn(m_portItems, m_config)))
+            fillRows();
+        if (m_traits.AfterFill)
+            m_traits.AfterFill(nodes);
+        if (m_traits.HasPort)
+            m_portCopies.SaveList(*m_config.GetLinks());
+        m_controllerName = m_config.GetControllerName();
+        m_selfDescription = m_config.GetSelfDescription();
+        m_loadTime = TDateTime::Now();
+    } catch (std::exception& error) {
+        if (m_errorReporter)
+            m_errorReporter(QStringLiteral("Не удалось выполнить загрузку конфигурации."), error);
+        loaded = false;
+    }
+    if (!loaded)
+        clearRows();
+    m_loaded = loaded;
+    if (m_events.AfterReset)
+        m_events.AfterReset();
+    if (loaded)
+        m_modified = false;
+    notifyParameters();
+    return loaded;
+}
+
+void TTypedListEditor::fillRows()
+{
+    TV730TypedDynList& nodes = list();
+    for (int i = 0; i < nodes.GetCount(); ++i) {
+        TV730TypedDynListNode* node = nodes.GetItem(i);
+        if (node == nullptr)
+            continue;
+        auto row = std::make_unique<TRow>();
+        setParameters(*row, node->CloneProperties());
+        TRow& r = *row;
+        r[Col::Id] = node->Id();
+        r[Col::Order] = QString::number(m_rows.size() + 1);
+        r[Col::Description] = node->Description();
+        r[Col::Enabled] = flag(node->Enabled());
+        r[Col::ReadOnly] = flag(node->ReadOnly());
+        r[Col::EmptyConfig] = flag(node->IsMissing());
+        r[Col::Type] = node->Model() ? node->Model()->Id() : QString();
+        r[Col::OriginType] = node->ModelCode();
+        if (TV730CustomProperty* port = mirroredParameter(r, Col::Port))
+            r[Col::Port] = port->GetValue().toString();
+        r[Col::New] = kZero;
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void TTypedListEditor::setParameters(TRow& row, std::unique_ptr<TV730PropertyList> parameters)
+{
+    row.Parameters = std::move(parameters);
+    if (row.Parameters) {
+        TRow* target = &row;
+        row.Parameters->SetOnChange([this, target](TV730CustomProperty& property) {
+            onParameterChange(*target, property);
+        });
+    }
+}
+
+TV730CustomProperty* TTypedListEditor::mirroredParameter(const TRow& row, TTypedListColumn column) const
+{
+    const QString name = ColumnName(column);
+    return name.isEmpty() || !row.Parameters ? nullptr : row.Parameters->Find(name);
+}
+
+void TTypedListEditor::onParameterChange(TRow& row, TV730CustomProperty& property)
+{
+    const int index = rowOf(row);
+    for (int column = 0; column < kTypedListColumnCount && index >= 0; ++column) {
+        const QString name = ColumnName(Col(column));
+        if (name.isEmpty() || name.compare(property.Name(), Qt::CaseInsensitive) != 0)
+            continue;
+        row.Cells[size_t(column)] = property.GetValue().toString();
+        if (m_events.RowChanged)
+            m_events.RowChanged(index);
+        if (column == int(Col::Port))
+            notifyParameters();
+    }
+    if (m_traits.ParameterChangeModifies)
+        m_modified = true;
+}
+
+int TTypedListEditor::rowOf(const TRow& row) const
+{
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].get() == &row)
+            return int(i);
+    return -1;
+}
+
+void TTypedListEditor::notifyParameters()
+{
+    if (m_events.ParametersChanged)
+        m_events.ParametersChanged();
+}
+
+QString TTypedListEditor::Cell(int row, TTypedListColumn column) const
+{
+    return row >= 0 && row < RowCount() ? (*m_rows[size_t(row)])[column] : QString();
+}
+
+TV730PropertyList* TTypedListEditor::Parameters(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_rows[size_t(row)]->Parameters.get() : nullptr;
+}
+
+TV730PropertyList* TTypedListEditor::PortParameters(int row) const
+{
+    if (!m_traits.HasPort)
+        return nullptr;
+    TV730PropertyList* parameters = Parameters(row);
+    const TV730CustomProperty* port = parameters ? parameters->Find(kLinkName) : nullptr;
+    const QString path = port ? port->GetValue().toString() : QString();
+    return path.isEmpty() ? nullptr : m_portCopies.FindById(lastPathElement(path));
+}
+
+int TTypedListEditor::Add()
+{
+    const int n = RowCount();
+    auto row = std::make_unique<TRow>();
+    TRow& r = *row;
+    r[Col::New] = kOne;
+    r[Col::Enabled] = kOne;
+    r[Col::ReadOnly] = kZero;
+    r[Col::EmptyConfig] = kZero;
+    r[Col::Order] = QString::number(n + 1);
+    r[Col::Description] = m_traits.NamePrefix + QString::number(n + 1);
+    if (!m_traits.ChoosesType) {
+        // One kind of row: it takes the first type at once.
+        r[Col::Type] = kOne;
+        TV730CustomModelList* models = list().GetModels();
+        if (TV730CustomModel* model = models ? models->GetModel(0) : nullptr)
+            setParameters(r, model->GetPrototype()->CloneProperties());
+    }
+    if (m_events.BeforeInsert)
+        m_events.BeforeInsert(n);
+    m_rows.push_back(std::move(row));
+    if (m_events.AfterInsert)
+        m_events.AfterInsert();
+    if (m_traits.AddModifies)
+        m_modified = true;
+    return n;
+}
+
+void TTypedListEditor::ChooseType(int row, const QString& code)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    if (code.isEmpty()) {
+        removeRow(row);
+        return;
+    }
+    TV730CustomModel* model = findModel(code);
+    if (model == nullptr)
+        return;
+    TRow& r = *m_rows[size_t(row)];
+    std::unique_ptr<TV730PropertyList> old = std::move(r.Parameters);
+    if (old && m_events.BeforeParametersFreed)
+        m_events.BeforeParametersFreed();
+    r[Col::Type] = code;
+    setParameters(r, model->GetPrototype()->CloneProperties());
+    if (m_traits.StampsChangeTime) {
+        if (auto* stamp = dynamic_cast<TV730DateTimeProperty*>(r.Parameters->Find(QStringLiteral("changetime"))))
+            stamp->SetAsDateTime(TDateTime::Now());
+    }
+    if (m_traits.KeepsSameNamedValues && old)
+        r.Parameters->AssignValues(old.get());
+    old.reset();
+    if (m_traits.HasPort) {
+        const TV730CustomProperty* port = mirroredParameter(r, Col::Port);
+        r[Col::Port] = port ? port->GetValue().toString() : QString();
+    }
+    if (m_events.RowChanged)
+        m_events.RowChanged(row);
+    notifyParameters();
+}
+
+bool TTypedListEditor::CanEdit(int row, TTypedListColumn column) const
+{
+    if (row < 0 || row >= RowCount())
+        return false;
+    const TRow& r = *m_rows[size_t(row)];
+    if (!ExclusiveMode && r[Col::ReadOnly] == kOne)
+        return column == Col::Description;
+    switch (column) {
+    case Col::Order:
+    case Col::Id:
+    case Col::New:
+    case Col::OriginType:
+    case Col::EmptyConfig:
+        return false;
+    case Col::Type:
+        return m_traits.ChoosesType;
+    case Col::Port:
+        return mirroredParameter(r, column) != nullptr;
+    default:
+        return r.Parameters != nullptr;
+    }
+}
+
+void TTypedListEditor::SetCell(int row, TTypedListColumn column, const QString& text)
+{
+    if (!CanEdit(row, column))
+        return;
+    if (column == Col::Type) {
+        ChooseType(row, text);
+        return;
+    }
+    TRow& r = *m_rows[size_t(row)];
+    if (TV730CustomProperty* parameter = mirroredParameter(r, column)) {
+        // The parameter's change event mirrors the accepted value back.
+        parameter->SetValue(text);
+        notifyParameters();
+        return;
+    }
+    r[column] = text;
+    if (m_events.RowChanged)
+        m_events.RowChanged(row);
+}
+
+void TTypedListEditor::removeRow(int row)
+{
+    if (m_events.BeforeParametersFreed)
+        m_events.BeforeParametersFreed();
+    if (m_events.BeforeRemove)
+        m_events.BeforeRemove(row);
+    m_rows.erase(m_rows.begin() + row);
+    if (m_events.AfterRemove)
+        m_events.AfterRemove();
+}
+
+bool TTypedListEditor::Delete(int row)
+{
+    if (row < 0 || row >= RowCount() || Cell(row, Col::ReadOnly) == kOne)
+        return false;
+    if (!IsNew(row))
+        m_deletedIds << Cell(row, Col::Id);
+    removeRow(row);
+    for (int i = row; i < RowCount(); ++i) {
+        (*m_rows[size_t(i)])[Col::Order] = QString::number(i + 1);
+        if (m_events.RowChanged)
+            m_events.RowChanged(i);
+    }
+    if (m_traits.DeleteModifies)
+        m_modified = true;
+    notifyParameters();
+    return true;
+}
+
+int TTypedListEditor::Refresh(int focusedRow)
+{
+    const int number = Cell(focusedRow, Col::Order).toInt();
+    m_config.Reset();
+    Load();
+    if (m_rows.empty())
+        return -1;
+    return number <= 0 || number > RowCount() ? 0 : number - 1;
+}
+
+bool TTypedListEditor::Write()
+{
+    TV730TypedDynList& nodes = list();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        TRow& r = *m_rows[i];
+        const QString type = r[Col::Type].trimmed();
+        TV730TypedDynListNode* node = nullptr;
+        if (r[Col::New] != kOne) {
+            node = nodes.FindByName(r[Col::Id]);
+            if (node && !type.isEmpty() && type != r[Col::OriginType]) {
+                if (TV730CustomModel* model = findModel(type))
+                    node = node->SetModel(model);
+                r[Col::OriginType] = type;
+            }
+        } else if (r.Parameters) {
+            TV730CustomModel* model = type.isEmpty() ? nullptr : findModel(type);
+            node = model ? nodes.AddNode(model) : nullptr;
+            if (node) {
+                r[Col::New] = kZero;
+                r[Col::Id] = node->Id();
+                r[Col::OriginType] = type;
+            }
+        }
+        if (node == nullptr)
+            continue;
+        if (ExclusiveMode)
+            node->SetReadOnly(r[Col::ReadOnly] == kOne);
+        node->SetEnabled(r[Col::Enabled] == kOne);
+        bool isNumber = false;
+        const int order = r[Col::Order].toInt(&isNumber);
+        node->SetOrder(isNumber || !m_traits.OrdersByPositionFallback ? order : int(i + 1));
+        node->SetDescription(r[Col::Description]);
+        if (r.Parameters)
+            node->AssignProperties(*r.Parameters);
+        r[Col::EmptyConfig] = flag(node->IsMissing());
+    }
+    for (const QString& id : std::as_const(m_deletedIds)) {
+        // A row is deleted only with "Блокировать" cleared, which in the
+        // extended mode reaches the node as it would for a kept row; the list
+        // refuses to drop a read-only node.
+        if (TV730TypedDynListNode* node = ExclusiveMode ? nodes.FindByName(id) : nullptr)
+            node->SetReadOnly(false);
+        nodes.Delete(id);
+    }
+    m_deletedIds.clear();
+    if (m_traits.HasPort)
+        m_portCopies.RestoreList(*m_config.GetLinks());
+    bool saved = false;
+    try {
+        if (!m_config.SaveAll())
+            throw EVX730Excetion(QStringLiteral("Конфигурация записана не полностью"));
+        saved = true;
+    } catch (std::exception& error) {
+        if (m_errorReporter)
+            m_errorReporter(m_traits.WriteFailureText, error);
+    }
+    if (saved)
+        m_modified = false;
+    for (int row = 0; row < RowCount() && m_events.RowChanged; ++row)
+        m_events.RowChanged(row);
+    return saved;
+}
+
+QString TTypedListEditor::typeText(const TRow& row) const
+{
+    const QString& type = row[Col::Type];
+    const bool empty = m_traits.TrimsTypeForDrawing ? type.trimmed().isEmpty() : type.isEmpty();
+    if (!empty)
+        return m_typeItems.DescriptionOf(type);
+    return row[Col::New] == kOne ? QStringLiteral("Выберите тип")
+                                 : QStringLiteral("Неизвестный тип ") + row[Col::OriginType];
+}
+
+TTypedListCellLook TTypedListEditor::Look(int row, TTypedListColumn column, bool selected, bool focused) const
+{
+    TTypedListCellLook look;
+    if (row < 0 || row >= RowCount())
+        return look;
+    const TRow& r = *m_rows[size_t(row)];
+    switch (column) {
+    case Col::Type:
+        look.Text = typeText(r);
+        look.GreyText = m_traits.TrimsTypeForDrawing ? r[column].trimmed().isEmpty() : r[column].isEmpty();
+        break;
+    case Col::Port:
+        look.Text = r[column].isEmpty() ? QString() : m_portItems.DescriptionOf(r[column]);
+        break;
+    default:
+        look.Text = r[column];
+        break;
+    }
+    if (r[Col::Enabled] != kOne)
+        look.Shade = TTypedListCellLook::Disabled;
+    else if (r[Col::EmptyConfig] == kOne)
+        look.Shade = TTypedListCellLook::Highlight;
+    look.ShadeAsText = selected && look.Shade != TTypedListCellLook::NoShade;
+    look.Bold = r[Col::New] == kOne;
+    if (m_traits.DrawsParameterMarks) {
+        if (TV730CustomProperty* parameter = mirroredParameter(r, column)) {
+            look.Bold = look.Bold || parameter->IsModified();
+            if (!selected && !focused && parameter->HasError()) {
+                look.Shade = TTypedListCellLook::Highlight;
+                look.ShadeAsText = false;
+            }
+        }
+    }
+    return look;
+}

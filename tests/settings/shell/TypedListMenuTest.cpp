@@ -1,0 +1,97 @@
+// The typed-list windows opened from the main menu as the program registers
+// them.
+
+#include "FormLinkList.h"
+#include "FormTypedList.h"
+#include "MainMenuModel.h"
+#include "MainMenuWindows.h"
+#include "ScriptedDialogPresenter.h"
+#include "TypedListFixture.h"
+#include "TypedListModel.h"
+#include "WindowRegistry.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+class TypedListMenuTest : public TypedListFixture
+{
+protected:
+    TypedListMenuTest()
+    {
+        Window.setCentralWidget(Area);
+        Model.SetOwner(&Window);
+        Registry.SetOnFactoriesChanged([this] { BindWindowCommands(Model, Registry, Busy); });
+        Registry.RegisterWindowFactory("TfrmSyncList", [](const TWindowRequest&) { return OpenSyncList(); });
+        Registry.RegisterWindowFactory("TfrmAccountList", [](const TWindowRequest&) { return OpenAccountList(); });
+        Registry.RegisterWindowFactory("TfrmLinkList", [](const TWindowRequest&) { return OpenLinkList(); });
+        Window.show();
+    }
+    ~TypedListMenuTest() override { Area->closeAllSubWindows(); }
+
+    TfrmTypedList* front() const
+    {
+        return Area->currentSubWindow() ? dynamic_cast<TfrmTypedList*>(Area->currentSubWindow()->widget())
+                                        : nullptr;
+    }
+
+    TScriptedDialogPresenter Dialogs;
+    QMainWindow Window;
+    QMdiArea* Area = new QMdiArea;
+    TMainMenuModel Model;
+    TWindowRegistry Registry{Window, *Area};
+    bool Busy = false;
+};
+
+} // namespace
+
+TEST_F(TypedListMenuTest, EachListOpensOnceFromItsItem)
+{
+    struct TCase
+    {
+        const char* Item;
+        const char* Title;
+        int Rows;
+    };
+    const TCase cases[] = {
+        {"mnuSyncList", "Источники точного времени", 2},
+        {"mnuAccountList", "Список учётных записей", 2},
+        {"mnuLinkList", "Список портов", 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Item);
+        ASSERT_TRUE(Model.IsEnabled(c.Item));
+        Model.Click(c.Item);
+        TfrmTypedList* opened = front();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->windowTitle(), c.Title);
+        EXPECT_EQ(opened->Model().rowCount(), c.Rows);
+    }
+    EXPECT_EQ(Area->subWindowList().size(), 3);
+    TfrmTypedList* syncs = dynamic_cast<TfrmTypedList*>(Area->subWindowList().at(0)->widget());
+    Model.Click("mnuSyncList");
+    EXPECT_EQ(front(), syncs);
+    EXPECT_EQ(Area->subWindowList().size(), 3);
+
+    // Closed, it is made anew.
+    Area->currentSubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Registry.Instance("TfrmSyncList"), nullptr);
+    Model.Click("mnuSyncList");
+    EXPECT_NE(Registry.Instance("TfrmSyncList"), nullptr);
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty());
+}
+
+TEST_F(TypedListMenuTest, AListThatCannotBeReadOpensNothing)
+{
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("нет связи"), 100);
+    Model.Click("mnuLinkList");
+    EXPECT_TRUE(Area->subWindowList().isEmpty());
+    ASSERT_EQ(Dialogs.Boxes().size(), 1);
+    EXPECT_EQ(Dialogs.Boxes()[0].Text, "Не удалось выполнить загрузку конфигурации.");
+    EXPECT_FALSE(Busy);
+}
