@@ -1,7 +1,6 @@
-// Feeds arbitrary bytes to the workbook reader and the topology import. The
-// reader sees files only, so the bytes go through a temporary file. A
-// workbook that reads is applied to a small topology, whose text must then
-// save, load and save to the same text.
+// Feeds arbitrary bytes as the output of the workbook reader program to the
+// cells and the topology import. A workbook that reads is applied to a small
+// topology, whose text must then save, load and save to the same text.
 
 #include "RIMWorkbookImport.h"
 
@@ -9,7 +8,7 @@
 #include "V730RIMTopology.h"
 #include "WorkbookCells.h"
 
-#include <QTemporaryFile>
+#include <QByteArray>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,17 +29,15 @@ const QString kModel = QStringLiteral(
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QTemporaryFile file;
-    if (!file.open())
-        std::abort();
-    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-    file.close();
     RIMWorkbookImport::TSheet sheet;
     try {
-        const TWorkbookCells cells(file.fileName());
+        const TWorkbookCells cells(QStringLiteral("fuzz.xls"),
+                                   QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
         for (int row = 0; row < cells.RowCount() && row < 4; ++row)
             for (int column = 0; column < cells.ColumnCount() && column < 8; ++column)
                 cells.Cell(row, column);
+        if (!cells.Cell(cells.RowCount() + 1, 0).isEmpty() || !cells.Cell(0, cells.ColumnCount()).isEmpty())
+            std::abort();
         sheet = RIMWorkbookImport::ReadSheet(cells);
     } catch (const EVX730Excetion&) {
         return 0;

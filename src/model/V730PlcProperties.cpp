@@ -231,7 +231,9 @@ QString TV730FileProperty::GetLocalFile()
     if (m_downloaded && !QFileInfo::exists(m_localPath))
         m_downloaded = false;
     if (!m_downloaded && ExistsOnController()) {
-        MainFormProtocol->GetFile(folder + u'/', remoteFolder(), fileName(), false);
+        // A refused fetch leaves no copy to take for the controller's file.
+        if (!MainFormProtocol->GetFile(folder + u'/', remoteFolder(), fileName(), false))
+            throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл %1.").arg(GetText()));
         m_downloaded = true;
     }
     return m_localPath;
@@ -259,8 +261,7 @@ bool TV730FileProperty::Upload()
 {
     if (m_localPath.isEmpty() || !QFileInfo::exists(m_localPath))
         return false;
-    MainFormProtocol->SendFile(QFileInfo(m_localPath).path() + u'/', remoteFolder(), fileName(), false);
-    return true;
+    return MainFormProtocol->SendFile(QFileInfo(m_localPath).path() + u'/', remoteFolder(), fileName(), false);
 }
 
 void TV730FileProperty::DeleteLocalFile()

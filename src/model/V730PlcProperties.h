@@ -112,13 +112,16 @@ public:
     void AssignNodeId(const QString& id);
     // The local copy, fetched from the controller once when it is there.
     // Raises "Ошибка создания каталога <folder>" when the copy's folder cannot
-    // be made, the safe-path error for a path that would leave the mirror and
-    // the protocol's error for a failed fetch.
+    // be made, the safe-path error for a path that would leave the mirror,
+    // the protocol's error for a failed fetch and "Не удалось прочитать файл
+    // <text>." for one the protocol refused; a failed fetch marks nothing
+    // downloaded.
     QString GetLocalFile();
     // Whether the controller holds the file; a failed listing counts as no
     // (a user's abort still stops the operation).
     bool ExistsOnController();
-    // Sends the local copy back; false when there is none.
+    // Sends the local copy back; false when there is none or the controller
+    // refused it.
     bool Upload();
     void DeleteLocalFile();
 

@@ -50,6 +50,7 @@ protected:
     QString Table(const QString& name, const QJsonArray& rows) { return Workbook(name, QJsonArray {rows}); }
     QString Records(const TIdList& list) const { return list.ToText(); }
 
+    TWorkbookCells::TScopedReader reader {OVX_XLS_READER};
     QTemporaryDir dir;
     TRIMConfig model;
 };

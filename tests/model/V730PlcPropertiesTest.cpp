@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 const QString kSection = QStringLiteral("/plc/cfg/5");
@@ -202,9 +204,19 @@ TEST_F(V730FileProperty, AFailedFetchRaisesTheProtocolErrorAndLeavesTheFileToFet
     controller.PutFile(kMapFile, "map");
     TV730FileProperty* file = LoadedFile(kMapFile);
 
-    controller.FailNext(FakeController::Op::GetFile, EVX730AccessDenied("Доступ запрещён"));
-    EXPECT_EQ(FailureOf([&] { file->GetLocalFile(); }), "Доступ запрещён");
-    EXPECT_FALSE(file->Downloaded());
+    // A fetch that raises and one the controller refuses without a word.
+    const std::pair<std::function<void()>, QString> failures[] = {
+        {[&] { controller.FailNext(FakeController::Op::GetFile, EVX730AccessDenied("Доступ запрещён")); },
+         "Доступ запрещён"},
+        {[&] { controller.RefuseNext(FakeController::Op::GetFile); },
+         "Не удалось прочитать файл /usr/moravel/store/RaRaV/rim5.sgp."},
+    };
+    for (const auto& [fail, text] : failures) {
+        fail();
+        EXPECT_EQ(FailureOf([&] { file->GetLocalFile(); }), text);
+        EXPECT_FALSE(file->Downloaded()) << text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file->LocalPath())) << text.toStdString();
+    }
     EXPECT_EQ(fileBytes(file->GetLocalFile()), "map");
     EXPECT_TRUE(file->Downloaded());
 }
@@ -229,6 +241,15 @@ TEST_F(V730FileProperty, TheCopyIsSentBackUnderTheControllerName)
 
     controller.FailNext(FakeController::Op::SendFile, EVX730Excetion("Ошибка записи"));
     EXPECT_EQ(FailureOf([&] { file->Upload(); }), "Ошибка записи");
+    // A send the controller refuses is no success either.
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    copy.write("newer");
+    copy.close();
+    controller.RefuseNext(FakeController::Op::SendFile);
+    EXPECT_FALSE(file->Upload());
+    EXPECT_EQ(controller.FileBytes("/usr/moravel/$store$/pic.bmp"), "new");
+    EXPECT_TRUE(file->Upload());
+    EXPECT_EQ(controller.FileBytes("/usr/moravel/$store$/pic.bmp"), "newer");
 }
 
 TEST_F(V730FileProperty, PathsThatCannotServeAsACopyAreRefused)

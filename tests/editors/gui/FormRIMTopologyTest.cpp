@@ -14,6 +14,7 @@
 #include "V730Exception.h"
 #include "V730RIMTopology.h"
 #include "V730TypedNodes.h"
+#include "WorkbookCells.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QTreeView>
+
+#include <optional>
 
 namespace {
 
@@ -79,6 +82,7 @@ protected:
     TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
     TScriptedDialogPresenter boxes;
     QMdiArea area;
+    TWorkbookCells::TScopedReader reader {OVX_XLS_READER};
 };
 
 } // namespace
@@ -312,14 +316,34 @@ TEST_F(FormRIMTopologyTest, WorkbooksImportThroughTheDeviceMenuAndTheListExports
               "<route route_id=\"4\" node_id=\"1\" index_r=\"0\" mask=\"1\"/>\r\n");
     EXPECT_EQ(window->tlRouteUp->model()->index(0, colRouteId).data().toString(), "4");
 
+    // Workbooks the reader fails on, and a reader that crashes: each import
+    // says so, changes nothing and the window goes on.
     const QString before = window->Editor().GetRIMConfig().SaveToXML();
     const QString broken = home.FilePath("broken.xls");
     SaveTextToFile(broken, "no workbook", false, false);
-    boxes.AnswerNextDialog(choosing({routes, broken}));
-    window->mnuImport->trigger();
-    ASSERT_EQ(boxes.Boxes().size(), 1);
-    EXPECT_EQ(boxes.Boxes().first().Text, "Не удалось загрузить топологию сети");
-    EXPECT_EQ(window->Editor().GetRIMConfig().SaveToXML(), before);
+    QFile whole(routes);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString truncated = home.FilePath("truncated.xls");
+    {
+        QFile cut(truncated);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.readAll().chopped(whole.size() / 2));
+    }
+    const QString crashing = home.FilePath("crashing reader");
+    SaveTextToFile(crashing, "#!/bin/sh\nkill -SEGV $$\n", false, false);
+    QFile::setPermissions(crashing, QFile::ReadOwner | QFile::ExeOwner);
+    qsizetype shown = 0;
+    for (const QStringList& files : {QStringList {routes, broken}, QStringList {truncated}, QStringList {}}) {
+        std::optional<TWorkbookCells::TScopedReader> crash;
+        if (files.isEmpty())
+            crash.emplace(crashing);
+        boxes.AnswerNextDialog(choosing(files.isEmpty() ? QStringList {routes} : files));
+        window->mnuImport->trigger();
+        ASSERT_EQ(boxes.Boxes().size(), ++shown) << files.join(", ").toStdString();
+        EXPECT_EQ(boxes.Boxes().last().Text, "Не удалось загрузить топологию сети");
+        EXPECT_EQ(window->Editor().GetRIMConfig().SaveToXML(), before);
+    }
+    EXPECT_TRUE(window->isVisible());
 
     const QString exported = home.FilePath("devices.xls");
     boxes.AnswerNextDialog(choosing({exported}));

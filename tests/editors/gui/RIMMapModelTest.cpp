@@ -335,6 +335,32 @@ TEST_F(RIMMapModelTest, WithoutMapFilesTheFirstSaveStoresOnlyTheObjectsAndASecon
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
 }
 
+TEST_F(RIMMapModelTest, ARefusedSendOrFetchIsReportedAndTheMapIsTriedAgain)
+{
+    Open();
+    map->DrawRoutes();
+    Place({"1001-12"});
+    controller.RefuseNext(FakeController::Op::SendFile);
+    EXPECT_FALSE(map->SaveMap());
+    EXPECT_FALSE(controller.Exists(kObjectsFile));
+    EXPECT_FALSE(editor->MapObjectsSaved);
+    EXPECT_EQ(Errors, QStringList {"Не удалось сохранить карту Не удалось записать файл " + kObjectsFile + "."});
+    ASSERT_TRUE(map->SaveMap());
+    ASSERT_TRUE(controller.Exists(kObjectsFile));
+    const size_t saved = map->Nodes().size();
+
+    Errors.clear();
+    editor->ClearView();
+    controller.RefuseNext(FakeController::Op::GetFile);
+    map->DrawRoutes();
+    EXPECT_FALSE(editor->MapLoaded);
+    EXPECT_TRUE(map->ObjectsUnread());
+    EXPECT_EQ(Errors, QStringList {"Не удалось выполнить загрузку карты. Не удалось прочитать файл " + kObjectsFile + "."});
+    map->DrawRoutes();
+    EXPECT_TRUE(editor->MapLoaded);
+    EXPECT_EQ(map->Nodes().size(), saved);
+}
+
 TEST_F(RIMMapModelTest, APictureIsUploadedAsLoadedAndComesBackWithTheMap)
 {
     QImage image(40, 30, QImage::Format_RGB32);
