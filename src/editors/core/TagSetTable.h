@@ -150,6 +150,9 @@ public:
 
     // Restricts the signal choice of the tag column.
     TFilterEvent OnFilterTag;
+    // What an empty cell shows instead (the record stays empty); empty
+    // leaves the cell empty.
+    std::function<QString(int row, int column)> OnEmptyCellText;
 
 private:
     void addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind);
