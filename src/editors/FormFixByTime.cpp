@@ -30,7 +30,8 @@ TfrmFixByTime::TfrmFixByTime(QWidget* owner, TV730Config* config)
     m_list->setObjectName(QStringLiteral("lvIntervals"));
     m_list->setRootIsDecorated(false);
     m_list->setHeaderLabels({QStringLiteral("Интервал"), QStringLiteral("Период"), QStringLiteral("Сигналов")});
-    m_list->setColumnWidth(0, 150);
+    m_list->setColumnWidth(0, 160);
+    m_list->setColumnWidth(1, 90);
     m_error->setObjectName(QStringLiteral("ErrorMemo"));
     m_error->setReadOnly(true);
     m_error->setMaximumHeight(70);
@@ -83,6 +84,7 @@ TfrmFixByTime::TfrmFixByTime(QWidget* owner, TV730Config* config)
     splitter->addWidget(left);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({360, 540});
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Ок"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));

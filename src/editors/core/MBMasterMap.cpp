@@ -142,7 +142,7 @@ void TMBMasterMap::BuildColumns(TTagSetTable& table)
     const auto column = [&](const QString& field) { return table.ColumnOfField(data.FieldIndex(field)); };
     // The row's signal follows from its number, function and format.
     table.SetColumnVisible(column(TTagSetTable::kTagTextField), false);
-    const std::pair<QString, int> widths[] = {{kTagId, 4},      {kTagDescription, 16},
+    const std::pair<QString, int> widths[] = {{kTagId, 6},      {kTagDescription, 16},
                                               {kMapType + TTagSetTable::kPickSuffix, 16},
                                               {kMapArea + TTagSetTable::kPickSuffix, 16},
                                               {kReg, 12},       {kBit, 8}};
