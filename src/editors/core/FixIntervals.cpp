@@ -25,6 +25,13 @@ QString signalKey(const QString& fullName)
     return QString(fullName).replace(u'/', u'\\');
 }
 
+// A name the text repeats stands for one section: every copy goes.
+void eraseAll(TV730IniFile& ini, const QString& section)
+{
+    while (ini.SectionExists(section))
+        ini.EraseSection(section);
+}
+
 } // namespace
 
 // ---- Interval ------------------------------------------------------------------------
@@ -108,7 +115,7 @@ void TFixIntervals::LoadIntervals(const QString& text)
         element->Kind = ini.ReadInteger(section, kKind, 0);
         element->Period = ini.ReadInteger(section, kPeriod, kDefaultPeriod);
         element->Offset = ini.ReadInteger(section, kOffset, 0);
-        ini.EraseSection(section);
+        eraseAll(ini, section);
         const QString tags = tagSection(section);
         QStringList names;
         for (int k = 1;; ++k) {
@@ -117,7 +124,7 @@ void TFixIntervals::LoadIntervals(const QString& text)
                 break;
             names << name;
         }
-        ini.EraseSection(tags);
+        eraseAll(ini, tags);
         element->SetSignals(std::move(names));
         m_items.push_back(std::move(element));
         Refresh(Count() - 1);
@@ -134,8 +141,8 @@ QString TFixIntervals::SaveIntervals() const
         const QString section = QString::number(n);
         // A section the loaded text kept beyond a gap must not lend its keys
         // to the interval written under its number.
-        ini.EraseSection(section);
-        ini.EraseSection(tagSection(section));
+        eraseAll(ini, section);
+        eraseAll(ini, tagSection(section));
         const TFixElement& element = *m_items[size_t(n - 1)];
         ini.WriteInteger(section, kKind, element.Kind);
         ini.WriteInteger(section, kPeriod, element.Period);

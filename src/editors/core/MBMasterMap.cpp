@@ -160,9 +160,13 @@ bool TMBMasterMap::LoadMap(const QString& text, bool withDescriptions)
     if (TNumberedRowMap::IsNewer(ini, kGeneral, kVersion, kEditorVersion))
         return false;
     m_table.Clear();
+    // One sort after the rows, not one after each.
+    std::vector<TTagSetSortKey> sortKeys = m_table.SortKeys();
+    m_table.SetSortKeys({});
     const QStringList sections = TNumberedRowMap::RowSections(ini);
     for (const QString& section : sections)
         loadRow(ini, section, withDescriptions);
+    m_table.SetSortKeys(std::move(sortKeys));
     m_rows.SetRowCount(int(sections.size()));
     m_table.GetDataSet().First();
     return true;
