@@ -74,6 +74,8 @@ QVariant TTagSetModel::data(const QModelIndex& index, int role) const
             return {};
         if (column.Kind == TTagSetColumn::TKind::Float)
             return value.isValid() ? FloatToStrGeneral(value.toDouble()) : QString();
+        if (role == Qt::DisplayRole && value.toString().isEmpty() && m_table.OnEmptyCellText)
+            return m_table.OnEmptyCellText(index.row(), index.column());
         return value.toString();
     case Qt::CheckStateRole:
         if (column.Kind != TTagSetColumn::TKind::Check)

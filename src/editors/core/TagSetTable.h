@@ -95,6 +95,7 @@ public:
     // A host's own width for a column, in widths of "W".
     void SetColumnWidth(int column, int widthInW) { m_columns.at(size_t(column)).WidthInW = widthInW; }
     void SetColumnStatePictures(int column) { m_columns.at(size_t(column)).StatePictures = true; }
+    void SetColumnVisible(int column, bool visible) { m_columns.at(size_t(column)).Visible = visible; }
 
     // The grid's sorting: the records stay in the order of the keys (empty
     // cells first when ascending), ties in the order entered, also after
@@ -149,6 +150,9 @@ public:
 
     // Restricts the signal choice of the tag column.
     TFilterEvent OnFilterTag;
+    // What an empty cell shows instead (the record stays empty); empty
+    // leaves the cell empty.
+    std::function<QString(int row, int column)> OnEmptyCellText;
 
 private:
     void addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind);

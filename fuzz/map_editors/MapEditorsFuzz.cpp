@@ -1,0 +1,108 @@
+// Feeds arbitrary bytes, read as Windows-1251 text, to the loaders of the
+// Modbus master map (with and without descriptions), the confirmation signal
+// list and the periodic fixation intervals. Whatever the text, a text once
+// saved must load and save again to the same text, and the row counts must
+// agree. The one value the INI dialect cannot carry (a double quote before a
+// ";", cut on reading) may change once; the second save is then final.
+
+#include "AgConfirmMap.h"
+#include "FixIntervals.h"
+#include "MBMasterMap.h"
+#include "TagSetTable.h"
+
+#include "Cp1251.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+bool holdsQuoteBeforeSemicolon(const QString& text)
+{
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        const qsizetype quote = line.indexOf(u'"', 1);
+        if (quote >= 0 && line.indexOf(u';', quote) > quote)
+            return true;
+    }
+    return false;
+}
+
+void checkStable(const QString& saved, const std::function<QString(const QString&)>& resave)
+{
+    const QString again = resave(saved);
+    if (!holdsQuoteBeforeSemicolon(saved)) {
+        check(again == saved);
+        return;
+    }
+    check(resave(again) == again);
+}
+
+void modbus(const QString& text, bool withDescriptions)
+{
+    TTagSetTable table;
+    TMBMasterMap::BuildColumns(table);
+    TMBMasterMap map(table);
+    map.DevicePrefix = QStringLiteral("dev$1");
+    map.Description = QStringLiteral("Насос");
+    if (!map.LoadMap(text, withDescriptions))
+        return;
+    check(table.GetDataSet().RecordCount() <= map.RowCount());
+    const QString saved = map.SaveMap(withDescriptions);
+    const int rows = map.RowCount();
+    checkStable(saved, [&](const QString& text) {
+        check(map.LoadMap(text, withDescriptions));
+        check(map.RowCount() == rows && table.GetDataSet().RecordCount() == rows);
+        return map.SaveMap(withDescriptions);
+    });
+}
+
+void confirmation(const QString& text)
+{
+    TTagSetTable table;
+    TAgConfirmMap::BuildColumns(table);
+    TAgConfirmMap map(table);
+    check(map.LoadMap(text));
+    const QString saved = map.SaveMap();
+    check(map.RowCount() == table.GetDataSet().RecordCount());
+    checkStable(saved, [&](const QString& text) {
+        check(map.LoadMap(text));
+        return map.SaveMap();
+    });
+}
+
+void fixation(const QString& text)
+{
+    TFixIntervals intervals;
+    intervals.LoadIntervals(text);
+    if (intervals.IsNewer())
+        return;
+    for (int i = 0; i < intervals.Count(); ++i)
+        intervals.Refresh(i);
+    const QString saved = intervals.SaveIntervals();
+    const int count = intervals.Count();
+    checkStable(saved, [&](const QString& text) {
+        intervals.LoadIntervals(text);
+        check(!intervals.IsNewer() && intervals.Count() == count);
+        return intervals.SaveIntervals();
+    });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = Decode1251(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    modbus(text, false);
+    modbus(text, true);
+    confirmation(text);
+    fixation(text);
+    return 0;
+}

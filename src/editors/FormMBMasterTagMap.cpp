@@ -1,0 +1,187 @@
+#include "FormMBMasterTagMap.h"
+
+#include "DialogService.h"
+#include "FileDialogs.h"
+#include "FileUtils.h"
+#include "FrameTagSet.h"
+#include "MessageBoxes.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The folder of the last import or export; the program's folder at first.
+QString& lastFolder()
+{
+    static QString folder;
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    return folder;
+}
+
+} // namespace
+
+TfrmMBMasterTagMap::TfrmMBMasterTagMap(QWidget* owner, TV730Config* config)
+    : QDialog(owner, Qt::Tool), m_frame(new TfrmTagSet(this)), m_map(std::make_unique<TMBMasterMap>(m_frame->Table()))
+{
+    setObjectName(QStringLiteral("frmMBMasterTagMap"));
+    setSizeGripEnabled(true);
+    TTagSetTable& table = m_frame->Table();
+    TMBMasterMap::BuildColumns(table);
+    m_frame->ApplyColumns();
+    m_frame->LoadTags(config);
+    m_frame->OnPickChosen = [this](const QString& field, const QString& item) {
+        if (field == QLatin1String("MapType"))
+            m_map->FormatChosen(item);
+    };
+    const int description = table.ColumnOfField(table.GetDataSet().FieldIndex(QStringLiteral("TagDescription")));
+    table.OnEmptyCellText = [this, description](int row, int column) {
+        return column == description ? m_map->GeneratedDescription(row) : QString();
+    };
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const auto addAction = [&](const char* caption, const char* hint, auto slot) {
+        QAction* action = toolbar->addAction(QString::fromUtf8(caption));
+        action->setToolTip(QString::fromUtf8(hint));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_add = addAction("Добавить", "Добавить в конец", [this] { m_map->AddRow(false); });
+    m_delete = addAction("Удалить", "Удалить строку", [this] { m_map->DeleteRow(); });
+    m_insert = addAction("Вставить", "Вставить на следующей", [this] { m_map->AddRow(true); });
+    toolbar->addSeparator();
+    auto* fileMenu = new QMenu(this);
+    m_import = fileMenu->addAction(QStringLiteral("Импорт с диска"));
+    m_export = fileMenu->addAction(QStringLiteral("Экспорт на диск"));
+    connect(m_import, &QAction::triggered, this, [this] { ImportFromFile(); });
+    connect(m_export, &QAction::triggered, this, [this] { ExportToFile(); });
+    auto* fileButton = new QToolButton(toolbar);
+    fileButton->setObjectName(QStringLiteral("BtnExport"));
+    fileButton->setText(QStringLiteral("Импорт, экспорт"));
+    fileButton->setMenu(fileMenu);
+    fileButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(fileButton);
+    toolbar->addSeparator();
+    m_clear = addAction("Очистить всю таблицу", "Очистить всю таблицу", [this] { ClearTable(); });
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_frame, 1);
+    layout->addWidget(buttons);
+
+    const int ownerWidth = owner ? owner->window()->width() : 0;
+    setMinimumWidth(std::max(ownerWidth - 100, 0));
+    resize(std::max(ownerWidth - 100, 900), 520);
+}
+
+TfrmMBMasterTagMap::~TfrmMBMasterTagMap() = default;
+
+void TfrmMBMasterTagMap::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QWidget* owner = parentWidget())
+        move(owner->window()->frameGeometry().center() - rect().center());
+}
+
+bool TfrmMBMasterTagMap::ask(const QString& caption, const QString& text, int icon)
+{
+    return MessageBoxText(this, caption, text, MB_YESNO | icon) == IDYES;
+}
+
+bool TfrmMBMasterTagMap::LoadMap(const QString& text, bool withDescriptions)
+{
+    if (m_map->LoadMap(text, withDescriptions))
+        return true;
+    if (isVisible())
+        reject();
+    MessageBoxText(parentWidget(), windowTitle(), TNumberedRowMap::kNewerVersionText, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void TfrmMBMasterTagMap::accept()
+{
+    const std::optional<TMapRowError> error = m_map->CheckRows();
+    if (!error) {
+        QDialog::accept();
+        return;
+    }
+    TTagSetTable& table = m_frame->Table();
+    const TTagSetDataSet& data = table.GetDataSet();
+    // A pick field is edited through its shown column.
+    int column = table.ColumnOfField(data.FieldIndex(error->FieldName + TTagSetTable::kPickSuffix));
+    if (column < 0)
+        column = table.ColumnOfField(data.FieldIndex(error->FieldName));
+    QTableView* grid = m_frame->dxDBGrid1();
+    grid->setCurrentIndex(m_frame->Model()->index(error->Row, std::max(column, 0)));
+    grid->setFocus();
+    MessageBoxText(this, QStringLiteral("Ошибка"), error->Text, MB_OK | MB_ICONERROR);
+}
+
+void TfrmMBMasterTagMap::ClearTable()
+{
+    if (ask(TNumberedRowMap::kClearCaption, TNumberedRowMap::kClearQuestion, MB_ICONWARNING))
+        m_map->ClearRows();
+}
+
+bool TfrmMBMasterTagMap::chooseFile(bool open, QString& fileName)
+{
+    TFileDialogOptions options;
+    options.Filter = TMBMasterMap::kFileFilter;
+    options.InitialFolder = lastFolder();
+    options.Open = open;
+    // The overwrite question is the editor's own.
+    options.ConfirmOverwrite = false;
+    fileName = m_map->ProposedFileName();
+    if (!ExecuteFileDialog(this, options, fileName))
+        return false;
+    lastFolder() = QFileInfo(fileName).absolutePath();
+    return true;
+}
+
+void TfrmMBMasterTagMap::ExportToFile()
+{
+    QString fileName;
+    if (!chooseFile(false, fileName))
+        return;
+    if (QFileInfo::exists(fileName)
+        && !ask(TMBMasterMap::kOverwriteCaption, TMBMasterMap::OverwriteQuestion(fileName), MB_ICONQUESTION))
+        return;
+    if (!SaveTextToFile(fileName, m_map->SaveMap(true), false, false))
+        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось записать файл: %1.").arg(fileName),
+                       MB_OK | MB_ICONERROR);
+}
+
+void TfrmMBMasterTagMap::ImportFromFile()
+{
+    QString fileName;
+    if (!chooseFile(true, fileName) || !QFileInfo::exists(fileName))
+        return;
+    QString text;
+    if (!LoadTextFromFile(fileName, text)) {
+        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось загрузить файл: %1.").arg(fileName),
+                       MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (m_map->RowCount() > 0
+        && !ask(TMBMasterMap::kImportCaption, TMBMasterMap::ImportQuestion(fileName), MB_ICONWARNING))
+        return;
+    LoadMap(text, true);
+}
