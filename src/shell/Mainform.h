@@ -27,6 +27,7 @@ class QMenu;
 class QSplitter;
 class Source;
 class TControllerList;
+class TRegistryCommands;
 class TLoger;
 class TV730Config;
 class Writer;
@@ -117,6 +118,10 @@ private:
     void readSettings();
     void installModelHooks();
     void createRegistry();
+    // The registry commands, the port settings dialog and the replacement of
+    // the registry object.
+    void bindRegistryCommands();
+    void replaceRegistry(std::unique_ptr<TControllerList> registry);
     void onStartTimer();
     void onWorkTimer();
     // False refuses the close for now; the start timer asks again.
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<TMainFormServices> m_services;
     std::unique_ptr<TControllerList> m_registry;
     std::unique_ptr<TMainFormChannel> m_channel;
+    std::unique_ptr<TRegistryCommands> m_registryCommands;
     std::unique_ptr<TV730Config> m_configRoot;
     std::unique_ptr<TLoger> m_logLines;
     std::unique_ptr<Formatter> m_logFormatter;
