@@ -44,8 +44,11 @@ TCurrentControllerSettings::TCurrentControllerSettings(TV730PropertyList& proper
 {
     std::vector<TV730CustomProperty*> renamed;
     for (int i = 0; i < m_properties.GetCount(); ++i) {
-        if (m_properties.GetItem(i)->Group().contains(kDefaultAccess))
-            renamed.push_back(m_properties.GetItem(i));
+        TV730CustomProperty* property = m_properties.GetItem(i);
+        if (property->Group().contains(kDefaultAccess))
+            renamed.push_back(property);
+        if (property->Hidden())
+            m_neverShown.insert(property->Name());
     }
     for (TV730CustomProperty* property : renamed) {
         const QString group = property->Group();
@@ -92,7 +95,7 @@ void TCurrentControllerSettings::ApplyVisibility()
         TV730CustomProperty* property = m_properties.GetItem(i);
         for (const auto& rule : rules) {
             if (property->Group().contains(QString::fromUtf8(rule.Group))) {
-                property->SetHidden(rule.Hidden);
+                property->SetHidden(rule.Hidden || m_neverShown.contains(property->Name()));
                 break;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 class QWidget;
@@ -34,5 +35,8 @@ private:
     void onChange(TV730CustomProperty& property);
 
     TV730PropertyList& m_properties;
+    // Rows the registry keeps from the user (flow control): the group rules
+    // never show them.
+    QSet<QString> m_neverShown;
     QWidget* m_owner = nullptr;
 };
