@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using M = TCfgRegistryModel;
@@ -91,6 +93,12 @@ bool TCfgRegistryDelegate::hasButton(const QModelIndex& index) const
 void TCfgRegistryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const
 {
+    // The grid lines of the tree.
+    painter->save();
+    painter->setPen(QColor(0xd0, 0xd0, 0xd0));
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
     if (!hasButton(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -195,6 +203,17 @@ TfrmCfgRegistry::TfrmCfgRegistry(QWidget* owner, const QString& filter, bool cho
     };
     guarded([this] { m_presenter.Fill(); });
     m_tree->expandAll();
+    // Room for the longest texts and the edit buttons.
+    for (int column : {M::colName, M::colSerialId, M::colAccess, M::colFile, M::colDate, M::colSMType}) {
+        m_tree->resizeColumnToContents(column);
+        m_tree->header()->resizeSection(column, std::max(m_tree->header()->sectionSize(column) + kButtonWidth, 90));
+    }
+    if (!choiceMode) {
+        int columns = 0;
+        for (int column = 0; column < M::ColumnCount; ++column)
+            columns += m_tree->isColumnHidden(column) ? 0 : m_tree->header()->sectionSize(column);
+        resize(std::max(width(), columns + 2 * layout->contentsMargins().left() + kButtonWidth * 2), height());
+    }
     if (m_presenter.Focused().isValid())
         m_tree->scrollTo(m_presenter.Focused());
     updateButtons();
@@ -219,8 +238,6 @@ void TfrmCfgRegistry::createTree()
     m_tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed);
     m_tree->setExpandsOnDoubleClick(false);
-    m_tree->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                         "border-bottom: 1px solid #d0d0d0; }"));
     for (int column : {M::colGUID, M::colControllersCfgNum, M::colControllersNodeType, M::colIdx})
         m_tree->setColumnHidden(column, true);
     QHeaderView* header = m_tree->header();
@@ -229,11 +246,6 @@ void TfrmCfgRegistry::createTree()
     m_tree->setSortingEnabled(true);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
-    header->resizeSection(M::colName, 220);
-    header->resizeSection(M::colSerialId, 100);
-    header->resizeSection(M::colAccess, 170);
-    header->resizeSection(M::colFile, 140);
-    header->resizeSection(M::colDate, 130);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_presenter.SetFocused(current); });
     connect(m_tree, &QTreeView::doubleClicked, this,
