@@ -9,6 +9,7 @@
 #include "Globalv.h"
 #include "Mainform.h"
 #include "MainMenuModel.h"
+#include "MassUpdateModel.h"
 #include "ProgramSettings.h"
 #include "PropertyInspectorModel.h"
 #include "QtTestPrinters.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -219,4 +221,50 @@ TEST_F(FormCfgRegistryTest, PortSettingsShowTheCurrentAccessAndRefuseAWrongAddre
     Window->MenuModel().Click("mnuPortSettings");
     EXPECT_EQ(Window->ControllerRegistry().GetCurrent()->Text("IP"), "127.0.0.3");
     EXPECT_EQ(Window->Services().Settings.Net.Host, "127.0.0.3");
+}
+
+namespace {
+
+// The mass update as the main window serves it: the registry is asked for
+// each time.
+class TRegistryOfWindow final : public IMassUpdateHost
+{
+public:
+    explicit TRegistryOfWindow(TOperMainForm& window) : m_window(window) {}
+
+    TControllerList* Registry() override { return &m_window.ControllerRegistry(); }
+    bool SelectControllerById(const QString&) override { return false; }
+    bool ReadDeviceList(const QString&) override { return false; }
+    bool ReadDataView(const QString&) override { return false; }
+
+private:
+    TOperMainForm& m_window;
+};
+
+} // namespace
+
+TEST_F(FormCfgRegistryTest, AnotherRegistryFileReplacesTheRegistryAndRefillsTheMassUpdateList)
+{
+    const QString other = Home.FilePath("other.ini");
+    WriteFileBytes(other, Encode1251(QStringLiteral("[Root]\r\nType=0\r\nCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC=1\r\n\r\n"
+                                                    "[CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC]\r\nType=1\r\nName=Другой\r\n")));
+    TRegistryOfWindow host(*Window);
+    auto* massUpdate = new TMassUpdateModel(host, Window.get());
+    massUpdate->FillControllerList(false, false);
+    ASSERT_EQ(massUpdate->rowCount(), 2);
+    const QByteArray before = ReadFileBytes(ControllersIniFile());
+    Window->ControllerRegistry().FindController(kIdA)->Properties().Get("Name").SetValue(QStringLiteral("X"));
+
+    Dialogs.AnswerNextDialog([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Выбрать реестр");
+        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {other});
+        return int(QDialog::Accepted);
+    });
+    Window->MenuModel().Click("dxSelectReestr");
+    EXPECT_EQ(Window->ControllerRegistry().FileName(), other);
+    EXPECT_EQ(Window->Channel().Registry(), &Window->ControllerRegistry());
+    ASSERT_EQ(massUpdate->rowCount(), 1);
+    EXPECT_EQ(massUpdate->Row(0).Name, "Другой");
+    EXPECT_EQ(ReadFileBytes(ControllersIniFile()), before) << "the old registry is not saved";
+    delete massUpdate;
 }
