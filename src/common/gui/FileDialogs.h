@@ -19,12 +19,12 @@ struct TFileDialogOptions
     // Added to a typed name without an extension.
     QString DefaultExt;
     bool MultiSelect = false;
-    // False: the open dialog also takes a name that does not exist yet.
-    bool MustExist = true;
     // False: the save dialog, which asks before overwriting a file.
     bool Open = true;
     // False: the save dialog leaves the overwrite question to its caller.
     bool ConfirmOverwrite = true;
+    // False: the open dialog also takes a name that does not exist yet.
+    bool MustExist = true;
 };
 
 // Runs the open or save dialog starting with the file name; on confirm the
