@@ -241,7 +241,7 @@ void TfrmRIMTopology::buildMenus()
 {
     // The items come alive with the editing commands, the link checks and
     // the import; until then they stand disabled.
-    const auto addItems = [this](QMenu* menu, const QStringList& items) {
+    const auto addItems = [](QMenu* menu, const QStringList& items) {
         for (const QString& item : items) {
             if (item == QLatin1String("|"))
                 menu->addSeparator();
