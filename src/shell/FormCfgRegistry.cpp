@@ -249,9 +249,9 @@ void TfrmCfgRegistry::createTree()
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { m_presenter.SetFocused(current); });
     connect(m_tree, &QTreeView::doubleClicked, this,
-            [this](const QModelIndex& index) { close([&] { return m_presenter.DoubleClick(index); }); });
+            [this](const QModelIndex& index) { closeWith([&] { return m_presenter.DoubleClick(index); }); });
     connect(delegate, &TCfgRegistryDelegate::ButtonClicked, this,
-            [this](const QModelIndex& index) { close([&] { return m_presenter.EntryButton(index); }); });
+            [this](const QModelIndex& index) { closeWith([&] { return m_presenter.EntryButton(index); }); });
 }
 
 void TfrmCfgRegistry::createButtons()
@@ -261,7 +261,7 @@ void TfrmCfgRegistry::createButtons()
         pushButton->setObjectName(name);
         pushButton->setAutoDefault(false);
         connect(pushButton, &QPushButton::clicked, this, [this, result] {
-            close([&] { return m_presenter.Action(result); });
+            closeWith([&] { return m_presenter.Action(result); });
         });
         return pushButton;
     };
@@ -291,7 +291,7 @@ void TfrmCfgRegistry::createMenu(bool choiceMode)
     QList<QAction*> items;
     if (!choiceMode) {
         items.append(action("mnuAdd", QStringLiteral("Добавить"), QKeySequence(Qt::CTRL | Qt::Key_Insert),
-                            [this] { close([this] { return m_presenter.Add(); }); }));
+                            [this] { closeWith([this] { return m_presenter.Add(); }); }));
         items.append(action("mnuDelete", QStringLiteral("Удалить"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
                             [this] { m_presenter.Delete(); }));
     }
@@ -350,7 +350,7 @@ void TfrmCfgRegistry::guarded(const std::function<void()>& command)
     }
 }
 
-void TfrmCfgRegistry::close(const std::function<int()>& command)
+void TfrmCfgRegistry::closeWith(const std::function<int()>& command)
 {
     int result = 0;
     guarded([&] { result = command(); });

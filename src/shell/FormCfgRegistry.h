@@ -76,7 +76,7 @@ private:
     void createMenu(bool choiceMode);
     void updateButtons();
     // Runs a command; a result above 0 closes the window with it.
-    void close(const std::function<int()>& command);
+    void closeWith(const std::function<int()>& command);
     void guarded(const std::function<void()>& command);
 
     TCfgRegistry m_presenter;
