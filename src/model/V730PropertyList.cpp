@@ -40,6 +40,25 @@ TV730CustomProperty* TV730PropertyList::Add(std::unique_ptr<TV730CustomProperty>
     return added;
 }
 
+void TV730PropertyList::SetGroup(TV730CustomProperty& property, const QString& group)
+{
+    const auto at = std::find_if(m_display.begin(), m_display.end(),
+                                 [&property](const std::unique_ptr<TV730CustomProperty>& item) {
+                                     return item.get() == &property;
+                                 });
+    if (at == m_display.end())
+        return;
+    std::unique_ptr<TV730CustomProperty> moved = std::move(*at);
+    m_display.erase(at);
+    moved->m_group = group;
+    const auto to = std::upper_bound(
+        m_display.begin(), m_display.end(), moved.get(),
+        [](const TV730CustomProperty* p, const std::unique_ptr<TV730CustomProperty>& item) {
+            return displaysBefore(*p, *item);
+        });
+    m_display.insert(to, std::move(moved));
+}
+
 bool TV730PropertyList::Delete(TV730CustomProperty* property)
 {
     const auto at = std::find_if(m_display.begin(), m_display.end(),

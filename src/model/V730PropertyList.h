@@ -42,6 +42,8 @@ public:
     // Removes and frees the property; false when it is not in the list.
     bool Delete(TV730CustomProperty* property);
     bool DeleteByName(const QString& name);
+    // Moves the property into another group, keeping the display order.
+    void SetGroup(TV730CustomProperty& property, const QString& group);
 
     // The property of that name (any case), or null.
     TV730CustomProperty* Find(const QString& name) const;

@@ -443,7 +443,7 @@ void TMainFormChannel::SaveRegistry()
 
 // ---- Switching ----------------------------------------------------------------------
 
-void TMainFormChannel::leaveController()
+void TMainFormChannel::LeaveController()
 {
     if (CurrentConfig != nullptr)
         CurrentConfig->Reset();
@@ -462,7 +462,7 @@ void TMainFormChannel::takeOverCurrentEntry()
 
 void TMainFormChannel::SwitchToCurrentEntry()
 {
-    leaveController();
+    LeaveController();
     takeOverCurrentEntry();
 }
 
@@ -470,7 +470,7 @@ bool TMainFormChannel::SelectControllerById(const QString& id)
 {
     if (!m_registry || !m_registry->FindController(id))
         return false;
-    leaveController();
+    LeaveController();
     m_registry->SelectController(id);
     takeOverCurrentEntry();
     return true;
@@ -521,7 +521,7 @@ bool TMainFormChannel::PortSettings()
     if (!ControllerSettingsDialog || !ControllerSettingsDialog(*clone))
         return false;
 
-    leaveController();
+    LeaveController();
     settings.Protocol.RetryCount = intOf(*clone, QStringLiteral("ConnectAttemptCount"), settings.Protocol.RetryCount);
     settings.Protocol.FtpTimeOut = intOf(*clone, QStringLiteral("FTPTimeout"), 1) * 1000.0;
     settings.QVMaster.Compression = valueOf(*clone, QStringLiteral("ZipFile")).toBool();
@@ -555,7 +555,7 @@ void TMainFormChannel::OpenLocalConfig(const QString& path)
     LocalConfigMode = true;
     m_services.SetLocalConfigFile(path);
     m_view.SetChannelParam(QFileInfo(path).fileName());
-    leaveController();
+    LeaveController();
     if (SelectLink)
         SelectLink();
     m_view.SetLocalMenu(true);

@@ -119,8 +119,12 @@ public:
     // "Настройка порта"; false when the dialog was cancelled.
     bool PortSettings();
 
-    // Local configuration files.
-    void CreateLocalConfig(const QString& path);
+    // Forgets what was read from the previous controller and closes the
+    // channel and the child windows.
+    void LeaveController();
+
+    // Local configuration files: a new one made from its template.
+    static void CreateLocalConfig(const QString& path);
     // Checks the file first (see CheckConfigArchive): a file that fails
     // raises and leaves the mode, the file and the panes as they were.
     void OpenLocalConfig(const QString& path);
@@ -132,9 +136,6 @@ public:
     void SaveLocalConfigAsCommand();
 
 private:
-    // Forgets what was read from the previous controller and closes the
-    // channel and the child windows.
-    void leaveController();
     void takeOverCurrentEntry();
     bool openSerial(const TCommSettings& settings, const QString& portName);
     bool openTcp();

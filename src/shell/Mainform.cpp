@@ -7,15 +7,18 @@
 #include "LogPane.h"
 #include "Loger.h"
 #include "DialogService.h"
+#include "FormCurrentControllerSettings.h"
 #include "MainMenuBar.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
+#include "MassUpdateModel.h"
 #include "MdiWindows.h"
 #include "MessageBoxes.h"
 #include "PluginHost.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
 #include "ControllerServiceCommands.h"
+#include "RegistryCommands.h"
 #include "ToolbarCommands.h"
 #include "V730Debug.h"
 #include "V730Config.h"
@@ -352,6 +355,35 @@ void TOperMainForm::createRegistry()
         m_channel->SaveRegistry();
         m_services->Settings.Registry.CurrGUID = m_registry->GetCurrentId();
     };
+    bindRegistryCommands();
+}
+
+void TOperMainForm::bindRegistryCommands()
+{
+    m_channel->ControllerSettingsDialog = [this](TV730PropertyList& properties) {
+        return ExecuteCurrentControllerSettings(this, properties);
+    };
+    m_menuModel->Bind(QStringLiteral("mnuPortSettings"), [this] { m_channel->PortSettings(); });
+    m_registryCommands = std::make_unique<TRegistryCommands>(*m_channel, *m_services, this);
+    m_registryCommands->UpdateCaption = [this] { UpdateCaption(); };
+    m_registryCommands->ReplaceRegistry = [this](std::unique_ptr<TControllerList> registry) {
+        replaceRegistry(std::move(registry));
+    };
+    BindRegistryCommands(*m_menuModel, *m_registryCommands);
+}
+
+// The old registry is freed unsaved, after everyone holding it has been
+// pointed at the new one; the mass update lists read it again.
+void TOperMainForm::replaceRegistry(std::unique_ptr<TControllerList> registry)
+{
+    for (const QString& warning : registry->LoadWarnings())
+        AddLogLine(warning);
+    m_channel->SetRegistry(registry.get());
+    std::swap(m_registry, registry);
+    for (QObject* child : findChildren<QObject*>()) {
+        if (auto* massUpdate = dynamic_cast<TMassUpdateModel*>(child))
+            massUpdate->RegistryReplaced();
+    }
 }
 
 void TOperMainForm::installModelHooks()

@@ -28,6 +28,7 @@ class QSplitter;
 class Source;
 class TControllerList;
 class TControllerServiceCommands;
+class TRegistryCommands;
 class TToolbarCommands;
 class TLoger;
 class TV730Config;
@@ -121,6 +122,10 @@ private:
     void readSettings();
     void installModelHooks();
     void createRegistry();
+    // The registry commands, the port settings dialog and the replacement of
+    // the registry object.
+    void bindRegistryCommands();
+    void replaceRegistry(std::unique_ptr<TControllerList> registry);
     void onStartTimer();
     void onWorkTimer();
     // False refuses the close for now; the start timer asks again.
@@ -137,6 +142,7 @@ private:
     std::unique_ptr<TMainFormServices> m_services;
     std::unique_ptr<TControllerList> m_registry;
     std::unique_ptr<TMainFormChannel> m_channel;
+    std::unique_ptr<TRegistryCommands> m_registryCommands;
     std::unique_ptr<TV730Config> m_configRoot;
     std::unique_ptr<TLoger> m_logLines;
     std::unique_ptr<Formatter> m_logFormatter;

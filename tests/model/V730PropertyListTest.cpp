@@ -60,6 +60,13 @@ TEST(V730PropertyList, DisplayOrderIsGroupThenCaptionWithoutRegardToCase)
     addString(list, "c", "Общие", "03|Нулевой");
     addString(list, "latin", "Common", "x");
     EXPECT_EQ(ItemNames(list), QStringList({"latin", "c", "a", "b", "ip", "port"}));
+
+    // A property moved into another group takes its place there.
+    list.SetGroup(list.Get("port"), "Общие");
+    EXPECT_EQ(list.Get("port").Group(), "Общие");
+    EXPECT_EQ(ItemNames(list), QStringList({"latin", "c", "a", "port", "b", "ip"}));
+    list.SetGroup(list.Get("latin"), "я");
+    EXPECT_EQ(ItemNames(list), QStringList({"c", "a", "port", "b", "latin", "ip"}));
 }
 
 TEST(V730PropertyList, ReadOnlyListsMakeReadOnlyPropertiesAndClonesAreWritable)

@@ -354,7 +354,7 @@ TEST_F(MainformTest, EnableUITakesAwayEveryCommandButStopWhileAnOperationRuns)
     window->Services().EnableUI(true);
     EXPECT_TRUE(window->MenuBar().Action("mnuAccessParams")->isEnabled());
     EXPECT_FALSE(window->StopAction()->isEnabled());
-    EXPECT_FALSE(window->MenuBar().Action("mnuPortSettings")->isEnabled()) << "its feature is not in the program";
+    EXPECT_FALSE(window->MenuBar().Action("mnuUpdateUserware")->isEnabled()) << "its window is not registered";
 }
 
 TEST_F(MainformTest, FirstStartKeepsTheSettingsConnectionInANewRegistryEntry)
@@ -442,11 +442,10 @@ TEST_F(MainformTest, AnOperationInLocalModeKeepsEachItemsOwnState)
         return drawn;
     };
     const QStringList before = states();
-    // "Записать на контроллер" is on by local mode but its feature is not in
-    // the program yet.
+    // "Записать на контроллер" is on by local mode.
     EXPECT_TRUE(menu.Item("mnuCfgSaveToDeviceFromRegistry").Enabled);
     EXPECT_EQ(before, QStringList({"mnuStoreConfig off", "mnuRestoreConfig off", "mnuProcessList off",
-                                   "mnuCopyConfig on", "mnuCfgSaveToDeviceFromRegistry off", "mnuModemHangUp off",
+                                   "mnuCopyConfig on", "mnuCfgSaveToDeviceFromRegistry on", "mnuModemHangUp off",
                                    "mnuLoadConfig on", "mnuStop off", "file manager hidden", "own actions off/on"}));
 
     // An operation that runs and ends, as the facade and the wait window run one.

@@ -79,7 +79,9 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     if (options.Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setFileMode(options.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setFileMode(options.MultiSelect ? QFileDialog::ExistingFiles
+                            : options.MustExist ? QFileDialog::ExistingFile
+                                                : QFileDialog::AnyFile);
     } else {
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);

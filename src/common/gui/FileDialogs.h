@@ -23,6 +23,8 @@ struct TFileDialogOptions
     bool Open = true;
     // False: the save dialog leaves the overwrite question to its caller.
     bool ConfirmOverwrite = true;
+    // False: the open dialog also takes a name that does not exist yet.
+    bool MustExist = true;
 };
 
 // Runs the open or save dialog starting with the file name; on confirm the

@@ -79,6 +79,9 @@ TEST_F(FileDialogs, TheDialogIsSetUpFromTheOptions)
          QFileDialog::AcceptOpen, QFileDialog::ExistingFiles},
         {"save", {"Сохранить файл", ExcelFilter, Folder.path(), "xls", false, false}, QFileDialog::AcceptSave,
          QFileDialog::AnyFile},
+        {"open a new name",
+         {"Импорт конфигурации", "Файл конфигурации (*.xml)|*.xml", Folder.path(), "xml", false, true, true, false},
+         QFileDialog::AcceptOpen, QFileDialog::AnyFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
