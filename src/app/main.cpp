@@ -13,6 +13,7 @@
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormMassUpdate.h"
+#include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
 #include "TagMapEditors.h"
@@ -164,6 +165,8 @@ int main(int argc, char** argv)
         RegisterEditorWindows(*mainWindow.MdiArea());
         mainWindow.RegisterWindowFactory(QStringLiteral("TfrmDeviceList"),
                                          [](const TWindowRequest&) { return OpenDeviceList(); });
+        mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTags"),
+                                         [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

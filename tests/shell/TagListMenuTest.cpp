@@ -1,0 +1,111 @@
+#include "../TagConfigFixture.h"
+
+#include "FormTagList.h"
+#include "FrameTagsUnit.h"
+#include "HeaderPanel.h"
+#include "MainMenuModel.h"
+#include "MainMenuWindows.h"
+#include "ScriptedDialogPresenter.h"
+#include "TagListEditor.h"
+#include "V730Exception.h"
+#include "V730TagList.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTreeView>
+
+namespace {
+
+// The main window's menu and window registry around the real tag list.
+class TagListMenuTest : public TagConfigTest
+{
+protected:
+    TagListMenuTest()
+    {
+        PutTags({"1=dev$3\\i$1\\AI", "2=dev$3\\i$1\\DI", "3=dev$10\\i$1\\DDI"}, {"4=dev$3\\i$2\\AI"});
+        window.setCentralWidget(area);
+        menu.SetOwner(&window);
+        registry.SetOnFactoriesChanged([this] { BindWindowCommands(menu, registry, busy); });
+        registry.RegisterWindowFactory("TfrmTags",
+                                       [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
+        window.resize(1200, 700);
+        window.show();
+    }
+
+    TfrmTags* instance(const char* mode) { return dynamic_cast<TfrmTags*>(registry.Instance("TfrmTags", mode)); }
+
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScriptedDialogPresenter dialogs;
+    QMainWindow window;
+    QMdiArea* area = new QMdiArea;
+    TMainMenuModel menu;
+    TWindowRegistry registry{window, *area};
+    bool busy = false;
+};
+
+} // namespace
+
+TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
+{
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr) << dialogs.Boxes().size();
+    EXPECT_EQ(tags->windowTitle(), "Список тегов");
+    EXPECT_FALSE(tags->pnlTop()->pnlUpdateTime()->text().isEmpty());
+    EXPECT_TRUE(tags->pnlTop()->pnlDevName()->text().contains(" - "));
+
+    menu.Click("mnuTagsCalc");
+    TfrmTags* calc = instance("1");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->windowTitle(), "Параметры расчета");
+    EXPECT_EQ(area->currentSubWindow()->widget(), calc);
+    // Switched-off signals stay out of calculation mode.
+    EXPECT_EQ(calc->Editor().Records().FindByID(4)->Node, nullptr);
+    EXPECT_NE(tags->Editor().Records().FindByID(4)->Node, nullptr);
+
+    menu.Click("mnuTags");
+    EXPECT_EQ(area->currentSubWindow()->widget(), tags) << "the open window comes forward";
+    EXPECT_EQ(area->subWindowList().size(), 2);
+}
+
+TEST_F(TagListMenuTest, ThePopupAddsAndDeletesUserSignalsAndWriteCreatesThem)
+{
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr);
+    TframeTags* frame = tags->Frame();
+    frame->FocusNode(frame->Model()->Root());
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_FALSE(tags->mnuAdd()->isEnabled()) << "not on the root node";
+
+    frame->FocusNode(tags->Editor().Records().FindByID(1)->Node);
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_TRUE(tags->mnuAdd()->isEnabled());
+    tags->mnuAdd()->actions().at(3)->trigger();
+    TTagTreeNode* added = frame->FocusedNode();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->NodeId, "dev$3\\user$%d\\DO");
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_TRUE(tags->mnuDelete()->isEnabled());
+    frame->tlTags()->setFocus();
+
+    tags->Write();
+    TV730Config fresh;
+    EXPECT_NE(fresh.GetTagList()->FindTag("dev$3\\user$5\\DO"), nullptr);
+    EXPECT_NE(fresh.GetTagList()->FindTag("dev$3\\user$5\\CMD"), nullptr);
+}
+
+TEST_F(TagListMenuTest, AFailedFirstLoadOpensNoWindow)
+{
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("Нет связи"), 5);
+    menu.Click("mnuTags");
+    EXPECT_EQ(instance("0"), nullptr);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    ASSERT_FALSE(dialogs.Boxes().isEmpty());
+    EXPECT_TRUE(dialogs.Boxes().at(0).Text.contains("Не удалось выполнить загрузку конфигурации."));
+}
