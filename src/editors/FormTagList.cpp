@@ -322,6 +322,17 @@ void TfrmTags::Write()
     afterLoad();
 }
 
+void TfrmTags::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The formula column takes 60 % of the tree, whatever its size.
+    QTreeView* tree = m_frame->tlTags();
+    for (const auto& column : m_editor->Columns()) {
+        if (column.Width < 0)
+            tree->header()->resizeSection(column.Column, tree->viewport()->width() * 6 / 10);
+    }
+}
+
 void TfrmTags::closeEvent(QCloseEvent* event)
 {
     TChildCloseActions actions;

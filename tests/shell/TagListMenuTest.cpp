@@ -109,3 +109,30 @@ TEST_F(TagListMenuTest, AFailedFirstLoadOpensNoWindow)
     ASSERT_FALSE(dialogs.Boxes().isEmpty());
     EXPECT_TRUE(dialogs.Boxes().at(0).Text.contains("Не удалось выполнить загрузку конфигурации."));
 }
+
+TEST_F(TagListMenuTest, ClosingALocalConfigurationAsksAndStaysWhenTheWriteFails)
+{
+    TScopedGlobal<bool> local{LocalConfigMode, true};
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr);
+    TTagTreeModel* model = tags->Frame()->Model();
+    TTagTreeNode* node = tags->Editor().Records().FindByID(1)->Node;
+    ASSERT_TRUE(model->setData(model->IndexOf(node, TTagTreeModel::colSignal), "Ток", Qt::EditRole));
+    EXPECT_TRUE(tags->Editor().Modified()) << "a description edit counts";
+
+    controller.SetCommitResult(-1);
+    dialogs.AnswerNextBox(IDYES);
+    EXPECT_FALSE(area->currentSubWindow()->close());
+    ASSERT_EQ(dialogs.Boxes().size(), 2);
+    EXPECT_EQ(dialogs.Boxes().at(0).Text, "Записать сделанные изменения?");
+    EXPECT_EQ(dialogs.Boxes().at(1).Text, "Не удалось записать изменения");
+
+    controller.SetCommitResult(0);
+    dialogs.AnswerNextBox(IDYES);
+    EXPECT_TRUE(area->currentSubWindow()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(instance("0"), nullptr);
+    TV730Config fresh;
+    EXPECT_EQ(fresh.GetTagList()->GetExtInfo()->GetName(1), "Ток");
+}
