@@ -253,6 +253,18 @@ void TfrmTags::buildColumns()
         }
         tree->setItemDelegateForColumn(editor.colDelay, new TDelayDelegate(this));
         tree->setItemDelegateForColumn(TTagTreeModel::colDefValue, new TDefaultValueDelegate(this, model));
+        auto keyPress = m_frame->OnKeyPress;
+        m_frame->OnKeyPress = [tree, keyPress](QKeyEvent& event) {
+            // Typing into the default-value column takes numbers only.
+            const bool navigation = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down
+                                    || event.key() == Qt::Key_Left || event.key() == Qt::Key_Right
+                                    || event.key() == Qt::Key_Tab || event.key() == Qt::Key_F2
+                                    || event.modifiers().testFlag(Qt::ControlModifier);
+            if (tree->currentIndex().column() == TTagTreeModel::colDefValue && !navigation
+                && !TTagListEditor::AcceptsDefaultValueKey(event.key(), event.text()))
+                return true;
+            return keyPress && keyPress(event);
+        };
     }
 }
 
