@@ -71,6 +71,14 @@ TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
     menu.Click("mnuTags");
     EXPECT_EQ(area->currentSubWindow()->widget(), tags) << "the open window comes forward";
     EXPECT_EQ(area->subWindowList().size(), 2);
+
+    // Refresh reads the controller again; "Убрать изменения" only drops edits.
+    PutTags({"1=dev$3\\i$1\\AI", "2=dev$3\\i$1\\DI", "3=dev$10\\i$1\\DDI", "5=dev$3\\i$3\\AI"},
+            {"4=dev$3\\i$2\\AI"});
+    tags->mnuCancelEdits()->trigger();
+    EXPECT_EQ(tags->Editor().Records().FindByID(5), nullptr);
+    tags->Refresh();
+    EXPECT_NE(tags->Editor().Records().FindByID(5), nullptr);
 }
 
 TEST_F(TagListMenuTest, ThePopupAddsAndDeletesUserSignalsAndWriteCreatesThem)

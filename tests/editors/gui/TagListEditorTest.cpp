@@ -374,6 +374,7 @@ TEST_F(TagListEditorTest, EditsAndTicksAreStoredAndMarkTheWindowModified)
 TEST_F(TagListEditorTest, UserSignalsAreAddedDeletedAndCreatedOnce)
 {
     TTagListEditor& list = open(TTagListEditor::kTagListMode);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_FALSE(list.CanAdd(model.Root()));
     EXPECT_TRUE(list.CanAdd(&row(1)));
     TTagTreeNode* opened = nullptr;
