@@ -207,6 +207,21 @@ TfrmTags::TfrmTags(TV730Config& config, int mode, QWidget* owner)
         tree->edit(m_frame->Model()->IndexOf(node, TTagTreeModel::colSignal));
     };
 
+    // An unset cell of a selected row shows the mark in its text, which the
+    // selection's own background would otherwise hide.
+    auto draw = m_frame->Model()->OnCustomDrawTag;
+    m_frame->Model()->OnCustomDrawTag = [this, tree, draw](const TTagTreeNode& node, int column,
+                                                           TTagCellStyle& style) {
+        const QColor before = style.Background;
+        if (draw)
+            draw(node, column, style);
+        if (style.Background != before && tree->selectionModel()
+            && tree->selectionModel()->isRowSelected(node.Row, m_frame->Model()->IndexOf(node.Parent))) {
+            style.Foreground = style.Background;
+            style.Background = before;
+        }
+    };
+
     buildColumns();
     buildMenu();
     m_loaded = m_editor->LoadFromConfig(false);

@@ -58,6 +58,20 @@ TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
     EXPECT_EQ(tags->windowTitle(), "Список тегов");
     EXPECT_FALSE(tags->pnlTop()->pnlUpdateTime()->text().isEmpty());
     EXPECT_TRUE(tags->pnlTop()->pnlDevName()->text().contains(" - "));
+    // An unset conversion cell: yellow behind it, or its text yellow while
+    // its row is selected.
+    TTagTreeModel* model = tags->Frame()->Model();
+    TTagTreeNode* pair = tags->Editor().Records().FindByID(3)->Node;
+    // Signals no node declares are greyed by the tree whatever the window
+    // draws; this one stands for a declared signal.
+    pair->Record->RemovalMark = 0;
+    const int conversion = tags->Editor().colConversion;
+    const QColor yellow(255, 255, 128);
+    EXPECT_EQ(model->CellStyle(*pair, conversion).Background, yellow);
+    tags->Frame()->tlTags()->selectionModel()->select(model->IndexOf(pair),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(model->CellStyle(*pair, conversion).Foreground, yellow);
+    EXPECT_FALSE(model->CellStyle(*pair, conversion).Background.isValid());
 
     menu.Click("mnuTagsCalc");
     TfrmTags* calc = instance("1");
