@@ -384,8 +384,6 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     owner->Children.insert(owner->Children.begin() + at, std::move(node));
     for (int i = at; i < int(owner->Children.size()); ++i)
         owner->Children[size_t(i)]->Row = i;
-    if (owner == &m_top && kind == TTagNodeKind::Root && !m_root)
-        m_root = inserted;
     endInsertRows();
     return inserted;
 }
