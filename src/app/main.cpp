@@ -14,6 +14,7 @@
 #include "FormFileManager.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
 #include "TagMapEditors.h"
@@ -171,6 +172,8 @@ int main(int argc, char** argv)
         RegisterEditorWindows(*mainWindow.MdiArea());
         mainWindow.RegisterWindowFactory(QStringLiteral("TfrmDeviceList"),
                                          [](const TWindowRequest&) { return OpenDeviceList(); });
+        mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTags"),
+                                         [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

@@ -365,6 +365,44 @@ TTagTreeNode* TTagTreeModel::AddHostNode(TTagTreeNode* parent, const QString& te
     return node;
 }
 
+TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeKind kind, const QString& text,
+                                        int imageIndex, const QString& nodeId, TWQTagInfo* record)
+{
+    TTagTreeNode* owner = parentOrTop(parent);
+    const int count = int(owner->Children.size());
+    const int at = row < 0 || row > count ? count : row;
+    beginInsertRows(owner == &m_top ? QModelIndex() : IndexOf(owner), at, at);
+    auto node = std::make_unique<TTagTreeNode>();
+    node->Kind = kind;
+    node->Parent = owner;
+    node->Text = text;
+    node->NodeId = nodeId;
+    node->ImageIndex = imageIndex;
+    node->Record = record;
+    node->Values.resize(m_addedColumns.size());
+    TTagTreeNode* inserted = node.get();
+    owner->Children.insert(owner->Children.begin() + at, std::move(node));
+    for (int i = at; i < int(owner->Children.size()); ++i)
+        owner->Children[size_t(i)]->Row = i;
+    endInsertRows();
+    return inserted;
+}
+
+void TTagTreeModel::RemoveNode(TTagTreeNode* node)
+{
+    if (!node || !node->Parent)
+        return;
+    TTagTreeNode* owner = node->Parent;
+    const int at = node->Row;
+    beginRemoveRows(owner == &m_top ? QModelIndex() : IndexOf(owner), at, at);
+    if (node == m_root)
+        m_root = nullptr;
+    owner->Children.erase(owner->Children.begin() + at);
+    for (int i = at; i < int(owner->Children.size()); ++i)
+        owner->Children[size_t(i)]->Row = i;
+    endRemoveRows();
+}
+
 TTagTreeNode* TTagTreeModel::NodeOf(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<TTagTreeNode*>(index.internalPointer()) : nullptr;

@@ -136,6 +136,13 @@ public:
     // A host's own node below another (null parent: at top level).
     TTagTreeNode* AddHostNode(TTagTreeNode* parent, const QString& text, int imageIndex,
                               TWQTagInfo* record = nullptr);
+    // A node of the kind put before the parent's child at the row (a row
+    // past the last child appends it); hosts that add signals use it.
+    TTagTreeNode* InsertNode(TTagTreeNode* parent, int row, TTagNodeKind kind, const QString& text,
+                             int imageIndex, const QString& nodeId, TWQTagInfo* record = nullptr);
+    // Destroys the node and its subtree; the records they showed keep a
+    // dangling Node link unless the caller clears it first.
+    void RemoveNode(TTagTreeNode* node);
 
     // Columns hosts add after the frame's; returns the column's number.
     int AddColumn(const QString& caption, bool editable);

@@ -1,0 +1,160 @@
+#include "../TagConfigFixture.h"
+
+#include "FormTagList.h"
+#include "FrameTagsUnit.h"
+#include "HeaderPanel.h"
+#include "MainMenuModel.h"
+#include "MainMenuWindows.h"
+#include "ScriptedDialogPresenter.h"
+#include "TagListEditor.h"
+#include "V730Exception.h"
+#include "V730TagList.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTreeView>
+
+namespace {
+
+// The main window's menu and window registry around the real tag list.
+class TagListMenuTest : public TagConfigTest
+{
+protected:
+    TagListMenuTest()
+    {
+        PutTags({"1=dev$3\\i$1\\AI", "2=dev$3\\i$1\\DI", "3=dev$10\\i$1\\DDI"}, {"4=dev$3\\i$2\\AI"});
+        window.setCentralWidget(area);
+        menu.SetOwner(&window);
+        registry.SetOnFactoriesChanged([this] { BindWindowCommands(menu, registry, busy); });
+        registry.RegisterWindowFactory("TfrmTags",
+                                       [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
+        window.resize(1200, 700);
+        window.show();
+    }
+
+    TfrmTags* instance(const char* mode) { return dynamic_cast<TfrmTags*>(registry.Instance("TfrmTags", mode)); }
+
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScriptedDialogPresenter dialogs;
+    QMainWindow window;
+    QMdiArea* area = new QMdiArea;
+    TMainMenuModel menu;
+    TWindowRegistry registry{window, *area};
+    bool busy = false;
+};
+
+} // namespace
+
+TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
+{
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr) << dialogs.Boxes().size();
+    EXPECT_EQ(tags->windowTitle(), "Список тегов");
+    EXPECT_FALSE(tags->pnlTop()->pnlUpdateTime()->text().isEmpty());
+    EXPECT_TRUE(tags->pnlTop()->pnlDevName()->text().contains(" - "));
+    // An unset conversion cell: yellow behind it, or its text yellow while
+    // its row is selected.
+    TTagTreeModel* model = tags->Frame()->Model();
+    TTagTreeNode* pair = tags->Editor().Records().FindByID(3)->Node;
+    // Signals no node declares are greyed by the tree whatever the window
+    // draws; this one stands for a declared signal.
+    pair->Record->RemovalMark = 0;
+    const int conversion = tags->Editor().colConversion;
+    const QColor yellow(255, 255, 128);
+    EXPECT_EQ(model->CellStyle(*pair, conversion).Background, yellow);
+    tags->Frame()->tlTags()->selectionModel()->select(model->IndexOf(pair),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(model->CellStyle(*pair, conversion).Foreground, yellow);
+    EXPECT_FALSE(model->CellStyle(*pair, conversion).Background.isValid());
+
+    menu.Click("mnuTagsCalc");
+    TfrmTags* calc = instance("1");
+    ASSERT_NE(calc, nullptr);
+    EXPECT_EQ(calc->windowTitle(), "Параметры расчета");
+    EXPECT_EQ(area->currentSubWindow()->widget(), calc);
+    // Switched-off signals stay out of calculation mode.
+    EXPECT_EQ(calc->Editor().Records().FindByID(4)->Node, nullptr);
+    EXPECT_NE(tags->Editor().Records().FindByID(4)->Node, nullptr);
+
+    menu.Click("mnuTags");
+    EXPECT_EQ(area->currentSubWindow()->widget(), tags) << "the open window comes forward";
+    EXPECT_EQ(area->subWindowList().size(), 2);
+
+    // Refresh reads the controller again; "Убрать изменения" only drops edits.
+    PutTags({"1=dev$3\\i$1\\AI", "2=dev$3\\i$1\\DI", "3=dev$10\\i$1\\DDI", "5=dev$3\\i$3\\AI"},
+            {"4=dev$3\\i$2\\AI"});
+    tags->mnuCancelEdits()->trigger();
+    EXPECT_EQ(tags->Editor().Records().FindByID(5), nullptr);
+    tags->Refresh();
+    EXPECT_NE(tags->Editor().Records().FindByID(5), nullptr);
+}
+
+TEST_F(TagListMenuTest, ThePopupAddsAndDeletesUserSignalsAndWriteCreatesThem)
+{
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr);
+    TframeTags* frame = tags->Frame();
+    frame->FocusNode(frame->Model()->Root());
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_FALSE(tags->mnuAdd()->isEnabled()) << "not on the root node";
+
+    frame->FocusNode(tags->Editor().Records().FindByID(1)->Node);
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_TRUE(tags->mnuAdd()->isEnabled());
+    tags->mnuAdd()->actions().at(3)->trigger();
+    TTagTreeNode* added = frame->FocusedNode();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->NodeId, "dev$3\\user$%d\\DO");
+    emit frame->mnuTags()->aboutToShow();
+    EXPECT_TRUE(tags->mnuDelete()->isEnabled());
+    frame->tlTags()->setFocus();
+
+    tags->Write();
+    TV730Config fresh;
+    EXPECT_NE(fresh.GetTagList()->FindTag("dev$3\\user$5\\DO"), nullptr);
+    EXPECT_NE(fresh.GetTagList()->FindTag("dev$3\\user$5\\CMD"), nullptr);
+}
+
+TEST_F(TagListMenuTest, AFailedFirstLoadOpensNoWindow)
+{
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("Нет связи"), 5);
+    menu.Click("mnuTags");
+    EXPECT_EQ(instance("0"), nullptr);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    ASSERT_FALSE(dialogs.Boxes().isEmpty());
+    EXPECT_TRUE(dialogs.Boxes().at(0).Text.contains("Не удалось выполнить загрузку конфигурации."));
+}
+
+TEST_F(TagListMenuTest, ClosingALocalConfigurationAsksAndStaysWhenTheWriteFails)
+{
+    TScopedGlobal<bool> local{LocalConfigMode, true};
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr);
+    TTagTreeModel* model = tags->Frame()->Model();
+    TTagTreeNode* node = tags->Editor().Records().FindByID(1)->Node;
+    ASSERT_TRUE(model->setData(model->IndexOf(node, TTagTreeModel::colSignal), "Ток", Qt::EditRole));
+    EXPECT_TRUE(tags->Editor().Modified()) << "a description edit counts";
+
+    controller.SetCommitResult(-1);
+    dialogs.AnswerNextBox(IDYES);
+    EXPECT_FALSE(area->currentSubWindow()->close());
+    ASSERT_EQ(dialogs.Boxes().size(), 2);
+    EXPECT_EQ(dialogs.Boxes().at(0).Text, "Записать сделанные изменения?");
+    EXPECT_EQ(dialogs.Boxes().at(1).Text, "Не удалось записать изменения");
+
+    controller.SetCommitResult(0);
+    dialogs.AnswerNextBox(IDYES);
+    EXPECT_TRUE(area->currentSubWindow()->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(instance("0"), nullptr);
+    TV730Config fresh;
+    EXPECT_EQ(fresh.GetTagList()->GetExtInfo()->GetName(1), "Ток");
+}
