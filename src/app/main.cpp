@@ -15,6 +15,7 @@
 #include "FormMassUpdate.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
+#include "PropertyEditors.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
     InstallTagValueHooks();
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
+    RegisterPropertyEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();
