@@ -2,6 +2,7 @@
 
 #include "FormDateTimeListProperty.h"
 #include "FormFileListProperty.h"
+#include "FormIECClientConfig.h"
 #include "FormMemoProperty.h"
 #include "V730ModelHost.h"
 
@@ -11,4 +12,5 @@ void RegisterPropertyEditors()
     host.RegisterEditor(QStringLiteral("TfrmMemoProperty"), &EditMemoProperty);
     host.RegisterEditor(QStringLiteral("TfrmFileListProperty"), &EditFileListProperty);
     host.RegisterEditor(QStringLiteral("TfrmDateTimeListProperty"), &EditDateTimeListProperty);
+    host.RegisterEditor(QStringLiteral("TfrmIECClientConfig"), &EditIECClientConfig);
 }
