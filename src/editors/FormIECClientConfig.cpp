@@ -104,6 +104,8 @@ TfrmIECClientAddManyElements::TfrmIECClientAddManyElements(QWidget* owner)
     m_to->setObjectName(QStringLiteral("txtTo"));
     m_types->setObjectName(QStringLiteral("cmbTypes"));
     m_types->setMaxVisibleItems(30);
+    auto* limit = new QLabel(this);
+    limit->setObjectName(QStringLiteral("lblPeriod"));
     SetMaximum(List::kMaxAddress);
     const TImageColumnItems& types = List::TypeItems();
     for (int i = 0; i < types.Count(); ++i)
@@ -117,8 +119,6 @@ TfrmIECClientAddManyElements::TfrmIECClientAddManyElements(QWidget* owner)
     grid->addWidget(m_from, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
     grid->addWidget(m_to, 0, 3);
-    auto* limit = new QLabel(this);
-    limit->setObjectName(QStringLiteral("lblPeriod"));
     grid->addWidget(limit, 0, 4);
     grid->addWidget(new QLabel(QStringLiteral("Тип:"), this), 1, 0);
     grid->addWidget(m_types, 1, 1, 1, 4);
@@ -157,7 +157,7 @@ TfrmIECClientConfig::TfrmIECClientConfig(QWidget* owner, bool showFunction, TV73
 {
     setObjectName(QStringLiteral("frmIECClientConfig"));
     setWindowTitle(QStringLiteral("Перечень элементов"));
-    resize(900, 480);
+    resize(1240, 480);
 
     auto* header = new TBandedHeaderView(m_grid);
     header->SetBands(&List::BandOf, &List::BandCaption);
@@ -170,7 +170,10 @@ TfrmIECClientConfig::TfrmIECClientConfig(QWidget* owner, bool showFunction, TV73
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setItemDelegate(new TElementCellDelegate(*m_list, [this](const QString& text) { showRefusal(text); }, this));
     m_grid->setColumnHidden(List::colFun, !showFunction);
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    // Wide enough for the captions, and the band captions over them.
+    const int widths[List::kColumnCount] = {80, 90, 300, 130, 150, 150, 170, 140};
+    for (int column = 0; column < List::kColumnCount; ++column)
+        header->resizeSection(column, widths[column]);
 
     auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("pnlBottom"));

@@ -31,7 +31,9 @@ protected:
     {
         QPainter painter(this);
         const bool hot = underMouse() && m_item.isEnabled();
-        painter.fillRect(rect(), palette().color(hot ? QPalette::Highlight : QPalette::Window));
+        // The menu's own background shows through unless the item is hot.
+        if (hot)
+            painter.fillRect(rect(), palette().color(QPalette::Highlight));
         painter.setPen(palette().color(m_item.isEnabled() ? QPalette::Active : QPalette::Disabled,
                                        hot ? QPalette::HighlightedText : QPalette::WindowText));
         const int half = height() / 2;
