@@ -216,6 +216,10 @@ TEST_F(DeviceListServiceCommandsTest, PollingDataFileOpensInTheEditorOnlyForAPor
     ASSERT_TRUE(commands.CanOpenPollingData(rowOfId("6")));
     commands.OpenPollingData(rowOfId("6"));
     EXPECT_EQ(opened, QStringList{"1 /var/db/_devices_cfg_6.ini Файл данных опроса счетчика \"Ввод 2\""});
+    // The port log of a plain port is that port's.
+    EXPECT_EQ(commands.PortLogPath(rowOfId("6")), "/links/cfg/2");
+    EXPECT_TRUE(commands.CanShowPortLog(rowOfId("6")));
+    EXPECT_EQ(commands.PortLogPath(rowOfId("3")), "");
     // A new row has no data file yet.
     const int added = model.AddRow();
     EXPECT_FALSE(commands.CanOpenPollingData(added));
@@ -254,6 +258,14 @@ TEST_F(DeviceListServiceCommandsTest, TheWindowsPopupOffersTheServiceItems)
     window->Action("mnuStatistic")->trigger();
     ASSERT_EQ(boxes.Boxes().size(), 1);
     EXPECT_TRUE(boxes.Boxes()[0].Text.startsWith("Всего устройств: 4"));
+
+    // The workbook export that the main window asks of a window it never
+    // shows.
+    IWorkbookExport* exporter = window;
+    const QString workbook = home.Path() + "devices.xlsx";
+    EXPECT_TRUE(exporter->ExportToXlsx(workbook));
+    EXPECT_GT(QFileInfo(workbook).size(), 0);
+    EXPECT_FALSE(exporter->ExportToXlsx(home.Path() + "no/such/folder/devices.xlsx"));
 }
 
 } // namespace
