@@ -4,7 +4,10 @@
 #include "PropertyListTexts.h"
 #include "V730BlobProperties.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
+#include <QMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -69,6 +72,18 @@ void TfrmDateTimeListProperty::mnuAddClick()
     const QModelIndex cell = Rows()->index(AppendRow({}), 0);
     Grid()->setCurrentIndex(cell);
     Grid()->edit(cell);
+    // The calendar drops down at once, as if its arrow were pressed.
+    if (auto* editor = Grid()->findChild<QDateEdit*>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(editor);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        const QPoint arrow =
+            editor->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, editor).center();
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, editor->mapToGlobal(arrow), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &press);
+    }
 }
 
 void EditDateTimeListProperty(TV730CustomProperty& property, QObject* owner)

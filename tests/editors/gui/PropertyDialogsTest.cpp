@@ -18,6 +18,8 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -168,8 +170,14 @@ TEST_F(PropertyDialogsTest, DateListReadsStoredLinesAndRefusesACellThatIsNoDate)
     answerNext<TfrmDateTimeListProperty>([this](TfrmDateTimeListProperty& dialog) {
         // The unreadable line is an empty row, not a date of its own.
         EXPECT_EQ(dialog.CellTexts(), (QStringList{"01.02.2023", "", "15.03.2024"}));
+        dialog.show();
         dialog.mnuAddClick();
         EXPECT_EQ(dialog.Rows()->rowCount(), 4);
+        auto* editor = dialog.Grid()->findChild<QDateEdit*>();
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(editor && editor->calendarWidget()->isVisible());
+        if (editor)
+            editor->calendarWidget()->window()->close();
         dialog.Rows()->item(3)->setText("32.13.2023");
         dialog.pnlBottomClickOk();
         EXPECT_EQ(dialog.result(), 0);
