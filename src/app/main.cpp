@@ -17,6 +17,7 @@
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
+#include "PropertyEditors.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
     InstallTagValueHooks();
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
+    RegisterPropertyEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

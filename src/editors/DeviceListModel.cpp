@@ -749,6 +749,27 @@ void TDeviceListModel::SetRowState(int rowIndex, const QString& text, const QStr
     emit dataChanged(index(rowIndex, 0), index(rowIndex, kColumnCount - 1));
 }
 
+void TDeviceListModel::SetRowRestore(int rowIndex, bool pending)
+{
+    if (rowIndex < 0 || rowIndex >= int(m_rows.size()) || m_rows[size_t(rowIndex)]->Restore == pending)
+        return;
+    m_rows[size_t(rowIndex)]->Restore = pending;
+    emit dataChanged(index(rowIndex, colState), index(rowIndex, colState));
+}
+
+bool TDeviceListModel::RowRestore(int rowIndex) const
+{
+    return rowIndex >= 0 && rowIndex < int(m_rows.size()) && m_rows[size_t(rowIndex)]->Restore;
+}
+
+QString TDeviceListModel::PortDescription(int rowIndex) const
+{
+    if (rowIndex < 0 || rowIndex >= int(m_rows.size()))
+        return {};
+    const auto found = m_pathDescriptions.find(m_rows[size_t(rowIndex)]->Cells[colLinkName]);
+    return found == m_pathDescriptions.end() ? QString() : found->second;
+}
+
 QVariant TDeviceListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))

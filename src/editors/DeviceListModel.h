@@ -88,6 +88,10 @@ public:
     // The exchange state of a row as read from the controller: its text, its
     // code and its colour category (0 none, 1 to 3 the signal states).
     void SetRowState(int row, const QString& text, const QString& code, int category);
+    // A data restore of the row's device is pending on the controller: the
+    // state cell says so.
+    void SetRowRestore(int row, bool pending);
+    bool RowRestore(int row) const;
     bool IsColumnVisible(int column) const;
     static QString ColumnPropertyName(int column);
 
@@ -118,6 +122,8 @@ public:
     const TImageColumnItems& PortItems() const { return m_portItems; }
     // The ports that the row's device type may use.
     TImageColumnItems PortChoices(int row);
+    // The description of the row's port; empty when the port has none.
+    QString PortDescription(int row) const;
 
     // The side frames show row data: they must let go of it before it is
     // freed, and refresh when it changed.

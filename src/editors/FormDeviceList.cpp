@@ -3,6 +3,9 @@
 #include "DeviceInfo.h"
 #include "DeviceListDelegate.h"
 #include "DeviceListModel.h"
+#include "DeviceListServiceCommands.h"
+#include "ExportUtilsUnit.h"
+#include "TwoLineMenuItem.h"
 #include "DialogService.h"
 #include "FormAddDevices.h"
 #include "FrameTagsEditUnit.h"
@@ -46,7 +49,8 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
       m_portDelegate(new TImageColumnDelegate(this)),
       m_cellDelegate(new TDeviceListDelegate(*m_model, this)),
       m_selectionTimer(new QTimer(this)),
-      m_menu(new QMenu(this))
+      m_menu(new QMenu(this)),
+      m_service(std::make_unique<TDeviceListServiceCommands>(*m_model, config, this))
 {
     setWindowTitle(QStringLiteral("Список устройств"));
     setObjectName(QStringLiteral("frmDeviceList"));
@@ -110,8 +114,9 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { updateColumns(); });
 
     buildMenu();
+    buildServiceMenu();
     m_loaded = m_model->Load(true);
-    afterLoad(m_loaded);
+    afterLoad(m_loaded, true);
     if (m_loaded && m_model->rowCount() > 0) {
         focusRow(0);
         m_grid->setFocus();
@@ -188,10 +193,87 @@ void TfrmDeviceList::updateMenu()
     Action("mnuPast")->setEnabled(current.isValid() && TDeviceListModel::CanPasteInto(current.column()) &&
                                   !clip.trimmed().isEmpty());
     Action("mnuSetTypes")->setEnabled(m_model->CanSetTypesByPattern(FocusedRow(), SelectedRows()));
+
+    const int focused = FocusedRow();
+    m_service->TakePopupValues(focused);
+    for (const char* name : {"mnuExportExcel", "mnuViewLog", "mnuInterSession"})
+        Action(QString::fromLatin1(name))->setVisible(ExclusiveMode);
+    Action("mnuViewLog")->setEnabled(m_service->CanShowPortLog(focused));
+    Action("mnuInterSession")->setEnabled(m_service->CanOpenPollingData(focused));
+    Action("NTunnelOnBySerial")->setEnabled(m_service->CanTunnelBySerial());
+    Action("NTunnelOnByPort")->setEnabled(m_service->CanTunnelByPort());
 }
 
-void TfrmDeviceList::afterLoad(bool loaded)
+void TfrmDeviceList::buildServiceMenu()
 {
+    m_menu->addSeparator();
+    auto* restore = new TTwoLineMenuItem(QStringLiteral("Инициировать восстановление данных"),
+                                         QStringLiteral("с момента установки прибора"), m_menu);
+    restore->setObjectName(QStringLiteral("mnuRestoreData"));
+    m_menu->addAction(restore);
+    connect(restore, &QAction::triggered, this, [this] { m_service->RestoreData(SelectedRows()); });
+
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                      std::function<void()> run) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        m_grid->addAction(action);
+        return action;
+    };
+    add(m_menu, "mnuUpdateState", QStringLiteral("Обновить состояние обмена"), QKeySequence(Qt::CTRL | Qt::Key_F5),
+        [this] { ReadExchangeState(true); });
+    add(m_menu, "mnuStatistic", QStringLiteral("Статистика"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        [this] { m_service->ShowStatistics(); });
+    add(m_menu, "mnuExportExcel", QStringLiteral("Экспорт Excel"), {}, [this] { ExportWithDialog(); });
+    add(m_menu, "mnuViewLog", QStringLiteral("Журнал обмена порта"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+        // The shortcut bypasses the popup's enabling.
+        if (m_service->CanShowPortLog(FocusedRow()))
+            m_service->ShowPortLog(FocusedRow());
+    });
+    add(m_menu, "mnuInterSession", QStringLiteral("Данные программы опроса"), {},
+        [this] { m_service->OpenPollingData(FocusedRow()); });
+    QMenu* tunnel = m_menu->addMenu(QStringLiteral("Туннель..."));
+    tunnel->menuAction()->setObjectName(QStringLiteral("NTunnel"));
+    add(tunnel, "NTunnelOnBySerial", QStringLiteral("Включить туннель"), {}, [this] { m_service->TunnelOnBySerial(); });
+    add(tunnel, "N3", QStringLiteral("Отключить туннель"), {}, [this] { m_service->TunnelOff(); });
+    add(tunnel, "NTunnelOnByPort", QStringLiteral("Включить туннель (по имени порта)"), {},
+        [this] { m_service->TunnelOnByPort(); });
+}
+
+void TfrmDeviceList::ReadExchangeState(bool reload)
+{
+    m_service->ReadExchangeState(reload);
+}
+
+void TfrmDeviceList::SaveAs(TChildSaveFormat format)
+{
+    if (format == TChildSaveFormat::Excel)
+        ExportWithDialog();
+}
+
+void TfrmDeviceList::ExportWithDialog()
+{
+    TExcelExportRequest request;
+    request.Title = QStringLiteral("Сигналы");
+    request.DefaultFileName =
+        QStringLiteral("Устройства ") +
+        m_model->data(m_model->index(0, TDeviceListModel::colSerialNumber), TDeviceListModel::RawValueRole).toString();
+    ExportTreeListWithDialog(this, ExportListOfTreeView(*m_grid), request);
+}
+
+bool TfrmDeviceList::ExportToXlsx(const QString& path)
+{
+    QString errorText;
+    return ExportTreeListToFile(ExportListOfTreeView(*m_grid), QStringLiteral("Сигналы"), {}, path, errorText);
+}
+
+void TfrmDeviceList::afterLoad(bool loaded, bool reload)
+{
+    if (loaded)
+        ReadExchangeState(reload);
     m_grid->setColumnHidden(TDeviceListModel::colState, false);
     updateColumns();
     if (loaded)
@@ -321,7 +403,7 @@ void TfrmDeviceList::PasteFromClipboard()
 
 void TfrmDeviceList::Undo()
 {
-    afterLoad(m_model->Load(false));
+    afterLoad(m_model->Load(false), false);
 }
 
 void TfrmDeviceList::SelectAll()
@@ -356,7 +438,7 @@ void TfrmDeviceList::Refresh()
 {
     const int focused = FocusedRow();
     const bool loaded = m_model->Refresh();
-    afterLoad(loaded);
+    afterLoad(loaded, true);
     focusRow(focused >= 0 && focused < m_model->rowCount() ? focused : 0);
     RefreshFrames();
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class THeaderPanel;
@@ -18,11 +20,12 @@ class TframeProperties;
 class TframeTagsEdit;
 class TImageColumnDelegate;
 class TV730Config;
+class TDeviceListServiceCommands;
 
 // The devices of the configuration in a grid, with the properties, signals
 // and port of the selected devices beside it. The rows are working copies
 // that Write puts into the configuration.
-class TfrmDeviceList final : public QWidget, public IChildFormCommands
+class TfrmDeviceList final : public QWidget, public IChildFormCommands, public IWorkbookExport
 {
     Q_OBJECT
 
@@ -49,7 +52,9 @@ public:
     // IChildFormCommands
     void Refresh() override;
     void Write() override;
-    void SaveAs(TChildSaveFormat) override {}
+    // The Excel kind exports the grid through the save dialog; the others
+    // do nothing.
+    void SaveAs(TChildSaveFormat format) override;
     void Print() override {}
     void Preview() override {}
 
@@ -69,13 +74,22 @@ public:
     void FindNext();
     void SetTypes();
 
+    // The commands on the controller behind the popup's service items.
+    TDeviceListServiceCommands& ServiceCommands() const { return *m_service; }
+    void ReadExchangeState(bool reload);
+    // The grid into the workbook without a dialog; false when it was not
+    // written.
+    bool ExportToXlsx(const QString& path) override;
+    void ExportWithDialog();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildMenu();
+    void buildServiceMenu();
     void updateMenu();
-    void afterLoad(bool loaded);
+    void afterLoad(bool loaded, bool reload);
     void showPortProperties(const QList<int>& rows);
     void focusRow(int row);
     void updateColumns();
@@ -97,6 +111,7 @@ private:
     TDeviceListDelegate* m_cellDelegate;
     QTimer* m_selectionTimer;
     QMenu* m_menu;
+    std::unique_ptr<TDeviceListServiceCommands> m_service;
     QString m_findText;
     bool m_loaded = false;
 };
