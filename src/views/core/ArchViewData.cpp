@@ -206,7 +206,7 @@ bool TArchViewData::loadDay(TDateTime day)
             return true;
         } catch (const EVX730AbortUserExcetion&) {
             throw;
-        } catch (const EVX730Excetion& error) {
+        } catch (EVX730Excetion& error) {
             const QString context = QStringLiteral("Не удалось загрузить архив за ") + DateToDottedText(day)
                                     + QStringLiteral(". Повторить попытку?");
             if (!m_askRetry || !m_askRetry(error, context))

@@ -57,7 +57,7 @@ class TArchViewData
 {
 public:
     // Asked when a day fails to load: true retries it.
-    using TRetryQuestion = std::function<bool(const std::exception& error, const QString& context)>;
+    using TRetryQuestion = std::function<bool(std::exception& error, const QString& context)>;
     // Pixel width of a caption in the grid font.
     using TTextWidth = std::function<int(const QString& text)>;
 

@@ -311,7 +311,7 @@ void TDataCompleteness::ReadArchives()
                 break;
             } catch (const EVX730AbortUserExcetion&) {
                 throw;
-            } catch (const EVX730Excetion& error) {
+            } catch (EVX730Excetion& error) {
                 const QString context = QStringLiteral("Не удалось загрузить архив за ") + DateToDottedText(TDateTime(day))
                                         + QStringLiteral(". Повторить попытку?");
                 if (!m_askRetry || !m_askRetry(error, context))

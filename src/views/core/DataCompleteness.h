@@ -90,7 +90,7 @@ QString CompletenessPeriodText(const TCompletenessPeriod& period);
 class TDataCompleteness
 {
 public:
-    using TRetryQuestion = std::function<bool(const std::exception& error, const QString& context)>;
+    using TRetryQuestion = std::function<bool(std::exception& error, const QString& context)>;
 
     TDataCompleteness(TV730Config& config, TArchViewData& view);
 
