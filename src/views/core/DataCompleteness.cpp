@@ -89,36 +89,50 @@ TWQTagInfoList& CompletenessTemplateTags()
 
 void TDevStatsList::Build(TV730Config& config, const TWQTagInfoList& templateTags, TDateTime from, TDateTime to)
 {
-    m_devices.clear();
-    m_records.clear();
-    m_firstDay = std::floor(from.Value());
-    m_days = std::max(0, static_cast<int>(std::floor(to.Value()) - m_firstDay));
     QStringList valueNames;
     for (int i = 0; i < templateTags.Count(); ++i) {
         const TWQTagInfo* record = templateTags.GetItem(i);
         if (record->CheckState == kTagChecked)
             valueNames << record->FullName.mid(record->FullName.indexOf(u'\\') + 1);
     }
+    std::vector<TDeviceSignals> counted;
     TV730TagList* tags = config.GetTagList();
     TV730TypedDynList* devices = config.GetDevices();
-    const int count = devices ? devices->GetCount() : 0;
-    for (int i = 0; i < count && tags; ++i) {
+    const int count = devices && tags ? devices->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
         TV730TypedDynListNode* node = devices->GetItem(i);
         if (!node || node->Id() == QStringLiteral("self") || !node->Enabled())
             continue;
-        TDevice device{node->Id(), {}};
+        TDeviceSignals device{node->Id(), {}};
         for (const QString& valueName : valueNames) {
+            const QString name = QStringLiteral("dev$") + node->Id() + u'\\' + valueName;
+            const TV730Tag* tag = tags->FindTag(name);
+            if (tag && tag->GetEnabled())
+                device.Names << name;
+        }
+        counted.push_back(std::move(device));
+    }
+    Build(counted, from, to);
+}
+
+void TDevStatsList::Build(const std::vector<TDeviceSignals>& devices, TDateTime from, TDateTime to)
+{
+    m_devices.clear();
+    m_records.clear();
+    m_firstDay = std::floor(from.Value());
+    m_days = std::max(0, static_cast<int>(std::floor(to.Value()) - m_firstDay));
+    for (const TDeviceSignals& source : devices) {
+        TDevice device{source.Id, {}};
+        for (const QString& name : source.Names) {
             TCounted counted;
-            counted.Name = QStringLiteral("dev$") + node->Id() + u'\\' + valueName;
-            const TV730Tag* tag = tags->FindTag(counted.Name);
-            if (!tag || !tag->GetEnabled())
-                continue;
+            counted.Name = name;
+            const QString valueName = name.mid(name.indexOf(u'\\') + 1);
             if (valueName.startsWith(QStringLiteral("dt$30\\"))) {
-                counted.Profile = firstNameIn(counted.Name, 0, 3);
+                counted.Profile = firstNameIn(name, 0, 3);
             } else if (valueName.startsWith(QStringLiteral("r$"))) {
                 bool ok = false;
                 const int tariff = valueName.mid(2, valueName.indexOf(u'\\') - 2).toInt(&ok);
-                const int kind = firstNameIn(counted.Name, 4, 9);
+                const int kind = firstNameIn(name, 4, 9);
                 if (ok && tariff >= 0 && tariff <= 8 && kind >= 0) {
                     counted.Tariff = tariff;
                     counted.FixedBit = 1u << (kind - 4);
@@ -323,20 +337,14 @@ void TDataCompleteness::ReadArchives()
     }
 }
 
-void TDataCompleteness::ReadArchiveFile(const QString& path)
+void CountArchiveRecords(TDevStatsList& stats, const QByteArray& bytes, TDateTime from, TDateTime to)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     std::vector<QXmlStreamAttributes> records;
     try {
-        records = ReadReportRecords(file.readAll());
+        records = ReadReportRecords(bytes);
     } catch (const EVX730Excetion&) {
-        // An archive that does not parse counts nothing.
         return;
     }
-    const TDateTime from = s_period.From;
-    const TDateTime to = s_period.To;
     for (const QXmlStreamAttributes& record : records) {
         if (!record.hasAttribute(QLatin1StringView("S")))
             continue;
@@ -344,8 +352,15 @@ void TDataCompleteness::ReadArchiveFile(const QString& path)
             UnixMicroToDateTime(StampTextToUnixMicro(record.value(QLatin1StringView("S")).toString()));
         if (CompareDateTimeMs(from, time) != 1 || CompareDateTimeMs(time, to) < 0)
             continue;
-        m_stats.AddSample(record.value(QLatin1StringView("N")).toString(), time);
+        stats.AddSample(record.value(QLatin1StringView("N")).toString(), time);
     }
+}
+
+void TDataCompleteness::ReadArchiveFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        CountArchiveRecords(m_stats, file.readAll(), s_period.From, s_period.To);
 }
 
 void TDataCompleteness::addCell(qint32 row, TDateTime dayEnd, int percent)

@@ -35,6 +35,13 @@ public:
     // The counted signals of every enabled device but "self" for the ticked
     // template records; devices without any are left out. Day records zeroed.
     void Build(TV730Config& config, const TWQTagInfoList& templateTags, TDateTime from, TDateTime to);
+    // The same from device ids and their counted signal names.
+    struct TDeviceSignals
+    {
+        QString Id;
+        QStringList Names;
+    };
+    void Build(const std::vector<TDeviceSignals>& devices, TDateTime from, TDateTime to);
     // Marks the value of the full signal name at the time as present.
     void AddSample(const QString& name, TDateTime time);
     // The day a time belongs to (a value stamped 00:00 closes the day
@@ -71,6 +78,11 @@ private:
     int m_days = 0;
     double m_firstDay = 0;
 };
+
+// Counts the records of one day archive's bytes stamped after from and not
+// after to (to the millisecond). An archive that does not parse counts
+// nothing; the value is not looked at.
+void CountArchiveRecords(TDevStatsList& stats, const QByteArray& bytes, TDateTime from, TDateTime to);
 
 // The period presets: 0 "Предыдущая неделя" to 7 "Последние 45 дней", and 8
 // "Пользовательский".
