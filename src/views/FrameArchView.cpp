@@ -6,6 +6,7 @@
 #include "InputText.h"
 #include "MessageBoxes.h"
 #include "V730ErrorBox.h"
+#include "WQDataModule.h"
 #include "V730Exception.h"
 #include "WQTagValues.h"
 
@@ -19,6 +20,7 @@
 #include <QPalette>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -36,6 +38,26 @@ const QColor kPartYellow(255, 255, 64);
 const QColor kEmptyRed(255, 160, 160);
 
 constexpr int kHeaderRowHeight = 45;
+
+// A selected line of the focused events list shows its state colour as the
+// text colour, which the selection would otherwise hide.
+class TEventLineDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant state = index.data(Qt::BackgroundRole);
+        if (state.isValid() && (option->state & QStyle::State_Selected) && option->widget
+            && option->widget->hasFocus()) {
+            option->palette.setColor(QPalette::HighlightedText, state.value<QColor>());
+            option->backgroundBrush = {};
+        }
+    }
+};
 
 } // namespace
 
@@ -62,6 +84,12 @@ QVariant TArchGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return m_data.CellText(column, row);
     case Qt::ToolTipRole: return row > 0 && column > 0 ? QVariant(m_data.CellHint(column, row)) : QVariant();
+    case Qt::DecorationRole:
+        if (column == 0 && row > 0 && !m_data.CompletenessMode()) {
+            const int image = m_data.Rows()[static_cast<size_t>(row - 1)].ImageIndex;
+            return image >= 0 ? QVariant(dmWQ().TagIcon(image)) : QVariant();
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return row == 0 ? QVariant(Qt::AlignCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole: {
@@ -117,6 +145,10 @@ QVariant TArchEventsModel::data(const QModelIndex& index, int role) const
         default: return line.State;
         }
     }
+    if (role == Qt::DecorationRole && index.column() == 0 && line.ImageIndex >= 0)
+        return dmWQ().TagIcon(line.ImageIndex);
+    // A line with a state: its colour behind the text; the frame's delegate
+    // turns it into the text colour while the line is selected.
     if (role == Qt::BackgroundRole && line.State >= 1 && line.State <= 3)
         return rgb(GetTagStateColor(line.State, {255, 255, 255}));
     return {};
@@ -153,7 +185,7 @@ TframeArchView::TframeArchView(QWidget* owner, TV730Config& config)
     grdMeasurements->setObjectName(QStringLiteral("grdMeasurements"));
     grdMeasurements->horizontalHeader()->hide();
     grdMeasurements->verticalHeader()->hide();
-    grdMeasurements->setWordWrap(true);
+    grdMeasurements->setWordWrap(false);
     grdMeasurements->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grdMeasurements->setContextMenuPolicy(Qt::CustomContextMenu);
     tlEvents = new QTreeView(spltArchView);
@@ -168,6 +200,7 @@ TframeArchView::TframeArchView(QWidget* owner, TV730Config& config)
     grdMeasurements->setModel(m_gridModel);
     tlEvents->setModel(m_eventsModel);
     tlEvents->setColumnHidden(3, true);
+    tlEvents->setItemDelegate(new TEventLineDelegate(tlEvents));
 
     mnuArchive = new QMenu(this);
     mnuCopy = mnuArchive->addAction(QStringLiteral("Копировать"), [this] { CopySelection(false); });
@@ -247,9 +280,13 @@ void TframeArchView::updateLayout()
     pnlArchView->setVisible(!grid && !events);
     if (!m_panelTextShown)
         pnlArchView->setText(m_emptyCaption);
+    if (events)
+        for (int column = 0; column < 2; ++column)
+            tlEvents->resizeColumnToContents(column);
     if (grid) {
         grdMeasurements->setRowHeight(0, kHeaderRowHeight);
-        grdMeasurements->setColumnWidth(0, m_data.CaptionColumnWidth());
+        // The caption's picture stands before its text.
+        grdMeasurements->setColumnWidth(0, m_data.CaptionColumnWidth() + (m_data.CompletenessMode() ? 0 : 20));
         for (int column = 1; column < m_data.ColumnCount(); ++column)
             grdMeasurements->setColumnWidth(column, 80);
     }
