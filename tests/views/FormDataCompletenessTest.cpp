@@ -109,6 +109,11 @@ TEST_F(FormDataCompletenessTest, RefreshShowsTheLoadingTextThenFillsTheGridAndTh
         map->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(map));
         EXPECT_FALSE(map->Image().isNull());
+        const QString bitmap = env.Home.Path() + "map.bmp";
+        map->SaveImage(bitmap);
+        QFile saved(bitmap);
+        EXPECT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(saved.read(2), QByteArray("BM"));
         // The cell of row 2, column 1 lies at (1.5, 2.5) cells.
         const QSize image = map->Image().size();
         QTest::mouseDClick(map->Image1, Qt::LeftButton, {}, QPoint(image.width() * 3 / 4, image.height() * 5 / 8));
