@@ -9,6 +9,7 @@
 #include "EditorWindows.h"
 #include "FTPLink.h"
 #include "FormControllerJournal.h"
+#include "FormDataCompleteness.h"
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
@@ -125,6 +126,8 @@ void registerViewWindows(TOperMainForm& mainWindow)
         QStringLiteral("ShowControllerJournal"),
         [](const TWindowRequest& request) { return ShowControllerJournal(request.Argument.toInt(), request.Caption); },
         true);
+    mainWindow.RegisterWindowFactory(QStringLiteral("TFrmDataCompleteness"),
+                                     [](const TWindowRequest&) { return CreateDataCompletenessWindow(); });
 }
 
 // The windows of the settings layer.

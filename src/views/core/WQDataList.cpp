@@ -99,6 +99,11 @@ const TWQDataItem* TWQDataList::FindItem(qint32 tagId, int& position, qint64 sta
     return found;
 }
 
+void TWQDataList::Add(const TWQDataItem& item)
+{
+    m_items.Add(new TWQDataItem(item));
+}
+
 bool TWQDataList::Load(TV730Config& config, bool strict, TDateTime date)
 {
     if (date.Value() == 0)

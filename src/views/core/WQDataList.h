@@ -59,6 +59,8 @@ public:
     // signal's earliest item; with a real stamp, of several equal ones the
     // one written last.
     const TWQDataItem* FindItem(qint32 tagId, int& position, qint64 stamp);
+    // Adds one item in sort order (views that make their own values).
+    void Add(const TWQDataItem& item);
 
     // Appends the records of one report: the day archive of the date, or the
     // current values ("/tmp/tags.xml") for date 0. Not strict, a report the
