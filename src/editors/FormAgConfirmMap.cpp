@@ -1,14 +1,12 @@
 #include "FormAgConfirmMap.h"
 
+#include "MapDialogChrome.h"
 #include "DialogService.h"
 #include "FrameTagSet.h"
 #include "MessageBoxes.h"
 
 #include <QAction>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 TFormAgConfirm::TFormAgConfirm(QWidget* owner, TV730Config* config)
     : QDialog(owner), m_frame(new TfrmTagSet(this)), m_map(std::make_unique<TAgConfirmMap>(m_frame->Table()))
@@ -19,14 +17,9 @@ TFormAgConfirm::TFormAgConfirm(QWidget* owner, TV730Config* config)
     m_frame->ApplyColumns();
     m_frame->LoadTags(config);
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addAction = [&](const char* caption, const char* hint, auto slot) {
-        QAction* action = toolbar->addAction(QString::fromUtf8(caption));
-        action->setToolTip(QString::fromUtf8(hint));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
+    QToolBar* toolbar = NewMapToolBar(this);
+    const auto addAction = [toolbar](const char* caption, const char* hint, const std::function<void()>& slot) {
+        return AddMapToolAction(toolbar, QString::fromUtf8(caption), QString::fromUtf8(hint), slot);
     };
     m_add = addAction("Добавить", "Добавить в конец", [this] { AddRow(false); });
     m_delete = addAction("Удалить", "Удалить строку", [this] { m_map->DeleteRow(); });
@@ -34,17 +27,7 @@ TFormAgConfirm::TFormAgConfirm(QWidget* owner, TV730Config* config)
     toolbar->addSeparator();
     m_clear = addAction("Очистить всю таблицу", "Очистить всю таблицу", [this] { ClearTable(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(toolbar);
-    layout->addWidget(m_frame, 1);
-    layout->addWidget(buttons);
+    LayoutMapDialog(this, toolbar, m_frame);
     setMinimumWidth(150);
     resize(520, 380);
 }

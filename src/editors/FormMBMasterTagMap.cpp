@@ -1,5 +1,6 @@
 #include "FormMBMasterTagMap.h"
 
+#include "MapDialogChrome.h"
 #include "DialogService.h"
 #include "FileDialogs.h"
 #include "FileUtils.h"
@@ -8,14 +9,9 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QMenu>
-#include <QPushButton>
 #include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -48,44 +44,19 @@ TfrmMBMasterTagMap::TfrmMBMasterTagMap(QWidget* owner, TV730Config* config)
         return column == description ? m_map->GeneratedDescription(row) : QString();
     };
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addAction = [&](const char* caption, const char* hint, auto slot) {
-        QAction* action = toolbar->addAction(QString::fromUtf8(caption));
-        action->setToolTip(QString::fromUtf8(hint));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
+    QToolBar* toolbar = NewMapToolBar(this);
+    const auto addAction = [toolbar](const char* caption, const char* hint, const std::function<void()>& slot) {
+        return AddMapToolAction(toolbar, QString::fromUtf8(caption), QString::fromUtf8(hint), slot);
     };
     m_add = addAction("Добавить", "Добавить в конец", [this] { m_map->AddRow(false); });
     m_delete = addAction("Удалить", "Удалить строку", [this] { m_map->DeleteRow(); });
     m_insert = addAction("Вставить", "Вставить на следующей", [this] { m_map->AddRow(true); });
     toolbar->addSeparator();
-    auto* fileMenu = new QMenu(this);
-    m_import = fileMenu->addAction(QStringLiteral("Импорт с диска"));
-    m_export = fileMenu->addAction(QStringLiteral("Экспорт на диск"));
-    connect(m_import, &QAction::triggered, this, [this] { ImportFromFile(); });
-    connect(m_export, &QAction::triggered, this, [this] { ExportToFile(); });
-    auto* fileButton = new QToolButton(toolbar);
-    fileButton->setObjectName(QStringLiteral("BtnExport"));
-    fileButton->setText(QStringLiteral("Импорт, экспорт"));
-    fileButton->setMenu(fileMenu);
-    fileButton->setPopupMode(QToolButton::InstantPopup);
-    toolbar->addWidget(fileButton);
+    AddMapImportExportButton(toolbar, [this] { ImportFromFile(); }, [this] { ExportToFile(); }, &m_import, &m_export);
     toolbar->addSeparator();
     m_clear = addAction("Очистить всю таблицу", "Очистить всю таблицу", [this] { ClearTable(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(toolbar);
-    layout->addWidget(m_frame, 1);
-    layout->addWidget(buttons);
+    LayoutMapDialog(this, toolbar, m_frame);
 
     const int ownerWidth = owner ? owner->window()->width() : 0;
     setMinimumWidth(std::max(ownerWidth - 100, 0));

@@ -1,5 +1,6 @@
 #include "FormMBSlaveTagMap.h"
 
+#include "MapDialogChrome.h"
 #include "FileDialogs.h"
 #include "FileUtils.h"
 #include "FrameTagSet.h"
@@ -10,12 +11,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,14 +79,9 @@ TfrmMBSlaveTagMap::TfrmMBSlaveTagMap(QWidget* owner, TV730Config* config)
     m_pages->setObjectName(QStringLiteral("RzPageControl1"));
     connect(m_useInput, &QCheckBox::toggled, this, [this] { useInputChanged(); });
 
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto addAction = [&](const char* caption, const char* hint, auto slot) {
-        QAction* action = toolbar->addAction(QString::fromUtf8(caption));
-        action->setToolTip(QString::fromUtf8(hint));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
+    QToolBar* toolbar = NewMapToolBar(this);
+    const auto addAction = [toolbar](const char* caption, const char* hint, const std::function<void()>& slot) {
+        return AddMapToolAction(toolbar, QString::fromUtf8(caption), QString::fromUtf8(hint), slot);
     };
     m_add = addAction("Добавить", "Добавить в конец", [this] { m_map->AddRow(currentPage(), false); });
     m_insert = addAction("Вставить", "Вставить на следующей", [this] { m_map->AddRow(currentPage(), true); });
@@ -105,29 +99,9 @@ TfrmMBSlaveTagMap::TfrmMBSlaveTagMap(QWidget* owner, TV730Config* config)
     presetButton->setMenu(presetMenu);
     presetButton->setPopupMode(QToolButton::InstantPopup);
     toolbar->addWidget(presetButton);
-    auto* fileMenu = new QMenu(this);
-    m_import = fileMenu->addAction(QStringLiteral("Импорт с диска"));
-    m_export = fileMenu->addAction(QStringLiteral("Экспорт на диск"));
-    connect(m_import, &QAction::triggered, this, [this] { ImportFromFile(); });
-    connect(m_export, &QAction::triggered, this, [this] { ExportToFile(); });
-    auto* fileButton = new QToolButton(toolbar);
-    fileButton->setObjectName(QStringLiteral("BtnExport"));
-    fileButton->setText(QStringLiteral("Импорт, экспорт"));
-    fileButton->setMenu(fileMenu);
-    fileButton->setPopupMode(QToolButton::InstantPopup);
-    toolbar->addWidget(fileButton);
+    AddMapImportExportButton(toolbar, [this] { ImportFromFile(); }, [this] { ExportToFile(); }, &m_import, &m_export);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
-        ->setObjectName(QStringLiteral("ButtonCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(toolbar);
-    layout->addWidget(m_pages, 1);
-    layout->addWidget(buttons);
+    LayoutMapDialog(this, toolbar, m_pages);
 
     const int width = owner ? std::max(owner->window()->width() - 100, 800) : 900;
     resize(width, 520);

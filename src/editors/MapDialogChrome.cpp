@@ -1,0 +1,59 @@
+#include "MapDialogChrome.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QToolBar* NewMapToolBar(QDialog* dialog)
+{
+    auto* toolbar = new QToolBar(dialog);
+    toolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return toolbar;
+}
+
+QAction* AddMapToolAction(QToolBar* toolbar, const QString& caption, const QString& hint,
+                          const std::function<void()>& slot)
+{
+    QAction* action = toolbar->addAction(caption);
+    action->setToolTip(hint);
+    QObject::connect(action, &QAction::triggered, toolbar, slot);
+    return action;
+}
+
+void AddMapImportExportButton(QToolBar* toolbar, const std::function<void()>& importSlot,
+                              const std::function<void()>& exportSlot, QAction** importAction,
+                              QAction** exportAction)
+{
+    auto* fileMenu = new QMenu(toolbar);
+    *importAction = fileMenu->addAction(QStringLiteral("Импорт с диска"));
+    *exportAction = fileMenu->addAction(QStringLiteral("Экспорт на диск"));
+    QObject::connect(*importAction, &QAction::triggered, toolbar, importSlot);
+    QObject::connect(*exportAction, &QAction::triggered, toolbar, exportSlot);
+    auto* fileButton = new QToolButton(toolbar);
+    fileButton->setObjectName(QStringLiteral("BtnExport"));
+    fileButton->setText(QStringLiteral("Импорт, экспорт"));
+    fileButton->setMenu(fileMenu);
+    fileButton->setPopupMode(QToolButton::InstantPopup);
+    toolbar->addWidget(fileButton);
+}
+
+void LayoutMapDialog(QDialog* dialog, QToolBar* toolbar, QWidget* grid)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ButtonOk"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("ButtonCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(toolbar);
+    layout->addWidget(grid, 1);
+    layout->addWidget(buttons);
+}
