@@ -86,7 +86,7 @@ QString StripLeadingZeros(const QString& text)
     return trimmed.mid(i);
 }
 
-bool TryTextToInt(const QString& text, int& value)
+bool TryTextToInt(QStringView text, int& value)
 {
     qsizetype i = 0;
     const bool negative = text.startsWith(u'-');
@@ -120,12 +120,13 @@ bool FormatWithArgument(const QString& pattern, char16_t directive, const QStrin
     QString formatted;
     formatted.reserve(pattern.size() + argument.size());
     bool argumentUsed = false;
-    for (qsizetype at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] != u'%') {
-            formatted += pattern[at];
-            continue;
-        }
-        const QChar next = at + 1 < pattern.size() ? pattern[at + 1] : QChar();
+    // Copied a run at a time: every signal name of a configuration is made
+    // here at each reconciliation.
+    const QStringView text(pattern);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'%'); at >= 0; at = text.indexOf(u'%', from)) {
+        formatted += text.sliced(from, at - from);
+        const QChar next = at + 1 < text.size() ? text[at + 1] : QChar();
         if (next == u'%') {
             formatted += u'%';
         } else if (next.toLower() == lower && !argumentUsed) {
@@ -134,8 +135,9 @@ bool FormatWithArgument(const QString& pattern, char16_t directive, const QStrin
         } else {
             return false;
         }
-        ++at;
+        from = at + 2;
     }
+    formatted += text.sliced(from);
     result = formatted;
     return true;
 }

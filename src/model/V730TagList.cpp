@@ -89,7 +89,7 @@ bool readEntry(QStringView line, int& number, QString& name)
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 1)
         return false;
-    if (!TryTextToInt(trimBlanks(line.first(equals)).toString(), number) || number <= 0)
+    if (!TryTextToInt(trimBlanks(line.first(equals)), number) || number <= 0)
         return false;
     name = trimBlanks(line.sliced(equals + 1)).toString();
     return true;
@@ -121,8 +121,12 @@ private:
 void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
 {
     for (const std::unique_ptr<TV730Tag>& tag : tags) {
-        if (tag->GetEnabled() == enabled)
-            text += QString::number(tag->Number()) + u'=' + tag->Name() + QStringLiteral("\r\n");
+        if (tag->GetEnabled() == enabled) {
+            text += QString::number(tag->Number());
+            text += u'=';
+            text += tag->Name();
+            text += u"\r\n";
+        }
     }
 }
 
@@ -228,7 +232,35 @@ TV730Tag* TV730TagList::GetTag(int index)
 TV730Tag* TV730TagList::GetTagInNameOrder(int index)
 {
     EnsureLoaded();
+    indexNames();
     return m_byName.at(size_t(index));
+}
+
+std::vector<TV730Tag*> TV730TagList::TagsWithPrefixes(const QStringList& prefixes)
+{
+    EnsureLoaded();
+    indexNames();
+    // Index ranges of the name index, joined where they overlap (a prefix
+    // that begins with another).
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const QString& prefix : prefixes) {
+        const auto first = std::lower_bound(m_byName.begin(), m_byName.end(), prefix,
+                                            [](const TV730Tag* item, const QString& key) { return item->Name() < key; });
+        auto last = first;
+        while (last != m_byName.end() && (*last)->Name().startsWith(prefix))
+            ++last;
+        if (first != last)
+            ranges.emplace_back(size_t(first - m_byName.begin()), size_t(last - m_byName.begin()));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<TV730Tag*> tags;
+    size_t done = 0;
+    for (const auto& [first, last] : ranges) {
+        for (size_t i = std::max(first, done); i < last; ++i)
+            tags.push_back(m_byName[i]);
+        done = std::max(done, last);
+    }
+    return tags;
 }
 
 TV730Tag* TV730TagList::FindTag(const QString& name)
@@ -236,7 +268,10 @@ TV730Tag* TV730TagList::FindTag(const QString& name)
     EnsureLoaded();
     const auto at = std::lower_bound(m_byName.begin(), m_byName.end(), name,
                                      [](const TV730Tag* item, const QString& key) { return item->Name() < key; });
-    return at != m_byName.end() && (*at)->Name() == name ? *at : nullptr;
+    if (at != m_byName.end() && (*at)->Name() == name)
+        return *at;
+    // A merge puts the indexed signals of a name before the added ones.
+    return m_unindexedNames.value(name, nullptr);
 }
 
 TV730Tag* TV730TagList::FindByNumber(int number)
@@ -261,9 +296,28 @@ TV730Tag* TV730TagList::insert(std::unique_ptr<TV730Tag> tag)
 {
     TV730Tag* inserted = tag.get();
     inserted->m_ownerList = this;
-    m_byName.insert(std::upper_bound(m_byName.begin(), m_byName.end(), inserted, nameBefore), inserted);
+    m_unindexed.push_back(inserted);
+    if (!m_unindexedNames.contains(inserted->Name()))
+        m_unindexedNames.insert(inserted->Name(), inserted);
     m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), tag, numberBefore), std::move(tag));
     return inserted;
+}
+
+void TV730TagList::indexNames()
+{
+    if (m_unindexed.empty())
+        return;
+    // Stable both ways: among equal names the indexed signals come first,
+    // then the added ones in the order of their addition, as one sorted
+    // insertion after the other would have placed them.
+    std::stable_sort(m_unindexed.begin(), m_unindexed.end(), nameBefore);
+    std::vector<TV730Tag*> merged;
+    merged.reserve(m_byName.size() + m_unindexed.size());
+    std::merge(m_byName.begin(), m_byName.end(), m_unindexed.begin(), m_unindexed.end(), std::back_inserter(merged),
+               nameBefore);
+    m_byName = std::move(merged);
+    m_unindexed.clear();
+    m_unindexedNames.clear();
 }
 
 TV730Tag* TV730TagList::AddTag(std::unique_ptr<TV730Tag> tag)
@@ -300,6 +354,7 @@ TV730Tag* TV730TagList::AddNew(const QString& nameTemplate)
 void TV730TagList::RemoveTag(TV730Tag* tag)
 {
     EnsureLoaded();
+    indexNames();
     const auto byName = std::equal_range(m_byName.begin(), m_byName.end(), tag, nameBefore);
     const auto named = std::find(byName.first, byName.second, tag);
     if (named == byName.second)
@@ -344,6 +399,10 @@ QString TV730TagList::GetText()
 {
     EnsureLoaded();
     QString text = QStringLiteral("[/Tags]\r\n");
+    qsizetype size = 0;
+    for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
+        size += tag->Name().size() + 13;
+    text.reserve(size + 32);
     addLines(text, m_byNumber, true);
     text += QStringLiteral("\r\n[/TagsOff]\r\n");
     addLines(text, m_byNumber, false);
@@ -353,7 +412,6 @@ QString TV730TagList::GetText()
 void TV730TagList::LoadFromText(const QString& text)
 {
     TTags tags;
-    TTagsFileKeys keys;
     TTagsSection section = TTagsSection::kOther;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = start;
@@ -370,25 +428,71 @@ void TV730TagList::LoadFromText(const QString& text)
         QString name;
         if (!readEntry(line, number, name))
             continue;
-        if (!keys.Takes(number, name, section == TTagsSection::kOn))
-            continue;
-        auto tag = std::make_unique<TV730Tag>(name, section == TTagsSection::kOn ? kTagOn : kTagOff);
+        auto tag = std::make_unique<TV730Tag>(std::move(name), section == TTagsSection::kOn ? kTagOn : kTagOff);
         tag->m_number = number;
         tag->m_ownerList = this;
         tags.push_back(std::move(tag));
     }
+    // Only an "off" entry can be left out, and only one whose number or name
+    // another entry has: the check runs on the sorted indexes, and a file of
+    // a quarter of a million signals needs no sets.
+    std::vector<TV730Tag*> fileOrder;
+    if (std::any_of(tags.begin(), tags.end(), [](const std::unique_ptr<TV730Tag>& tag) { return !tag->GetEnabled(); })) {
+        fileOrder.reserve(tags.size());
+        for (const std::unique_ptr<TV730Tag>& tag : tags)
+            fileOrder.push_back(tag.get());
+    }
     replaceAll(std::move(tags));
+    if (!fileOrder.empty() && sharesKey())
+        dropShadowedOffEntries(fileOrder);
+}
+
+bool TV730TagList::sharesKey() const
+{
+    const auto sameNumber = std::adjacent_find(
+        m_byNumber.begin(), m_byNumber.end(),
+        [](const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV730Tag>& b) { return a->Number() == b->Number(); });
+    if (sameNumber != m_byNumber.end())
+        return true;
+    return std::adjacent_find(m_byName.begin(), m_byName.end(),
+                              [](const TV730Tag* a, const TV730Tag* b) { return a->Name() == b->Name(); })
+           != m_byName.end();
+}
+
+void TV730TagList::dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrder)
+{
+    TTagsFileKeys keys;
+    QSet<const TV730Tag*> dropped;
+    for (const TV730Tag* tag : fileOrder) {
+        if (!keys.Takes(tag->Number(), tag->Name(), tag->GetEnabled()))
+            dropped.insert(tag);
+    }
+    if (dropped.isEmpty())
+        return;
+    // Both indexes keep their order: each was sorted stably from file order.
+    std::erase_if(m_byName, [&dropped](const TV730Tag* tag) { return dropped.contains(tag); });
+    std::erase_if(m_byNumber, [&dropped](const std::unique_ptr<TV730Tag>& tag) { return dropped.contains(tag.get()); });
 }
 
 void TV730TagList::replaceAll(TTags tags)
 {
-    std::stable_sort(tags.begin(), tags.end(), numberBefore);
+    // The file is written in number order: most reads find it sorted.
+    if (!std::is_sorted(tags.begin(), tags.end(), numberBefore))
+        std::stable_sort(tags.begin(), tags.end(), numberBefore);
+    // Sorted on the texts themselves, one indirection less a comparison.
+    std::vector<std::pair<QStringView, TV730Tag*>> named;
+    named.reserve(tags.size());
+    for (const std::unique_ptr<TV730Tag>& tag : tags)
+        named.emplace_back(tag->Name(), tag.get());
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TV730Tag*> byName;
     byName.reserve(tags.size());
-    for (const std::unique_ptr<TV730Tag>& tag : tags)
-        byName.push_back(tag.get());
-    std::stable_sort(byName.begin(), byName.end(), nameBefore);
+    for (const auto& [name, tag] : named)
+        byName.push_back(tag);
     m_byName = std::move(byName);
+    m_unindexed.clear();
+    m_unindexedNames.clear();
     m_byNumber = std::move(tags);
 }
 

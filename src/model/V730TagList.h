@@ -2,7 +2,9 @@
 
 #include "V730CustomObject.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -138,6 +140,10 @@ public:
     // In number order.
     TV730Tag* GetTag(int index);
     TV730Tag* GetTagInNameOrder(int index);
+    // The signals whose names begin with one of the prefixes, in name order,
+    // each once: a prefix's names stand together in name order, so a list
+    // that owns a few signals among many finds them without a pass over all.
+    std::vector<TV730Tag*> TagsWithPrefixes(const QStringList& prefixes);
     // The first signal of the name or number; null when none.
     TV730Tag* FindTag(const QString& name);
     TV730Tag* FindByNumber(int number);
@@ -182,10 +188,23 @@ private:
 
     TV730Tag* insert(std::unique_ptr<TV730Tag> tag);
     void replaceAll(TTags tags);
+    // Merges the signals added since the last merge into the name index.
+    void indexNames();
+    // Whether two signals have one number or one name.
+    bool sharesKey() const;
+    // Leaves out each "off" signal whose number or name a signal before it
+    // in the file has (the signals in file order).
+    void dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrder);
 
     // Owning, by number; the name index points into it.
     TTags m_byNumber;
     std::vector<TV730Tag*> m_byName;
+    // Added signals wait here, in the order of their addition, until
+    // something walks the names in order: a reconciliation adds thousands in
+    // a row, and one merge costs less than a sorted insertion each. Until
+    // then the first of each name is found through the hash.
+    std::vector<TV730Tag*> m_unindexed;
+    QHash<QString, TV730Tag*> m_unindexedNames;
     std::unique_ptr<TV730TagExtInfoList> m_extInfo;
 };
 
