@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -115,19 +116,31 @@ private:
     QSet<QString> m_names;
 };
 
-// Every signal of the state, whatever its number or name: a list read from a
-// file whose "off" section came first may hold an off signal of an on
-// signal's number, and the save must not drop it.
-void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+// The decimal digits of a number.
+int writeNumber(int number, char (&digits)[16])
 {
+    return int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+// "number=name" CR LF of every signal of the state, whatever its number or
+// name: a list read from a file whose "off" section came first may hold an
+// off signal of an on signal's number, and the save must not drop it. The
+// lines go straight into text from at; their length is known beforehand.
+QChar* writeLines(QChar* out, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+{
+    char digits[16];
     for (const std::unique_ptr<TV730Tag>& tag : tags) {
-        if (tag->GetEnabled() == enabled) {
-            text += QString::number(tag->Number());
-            text += u'=';
-            text += tag->Name();
-            text += u"\r\n";
-        }
+        if (tag->GetEnabled() != enabled)
+            continue;
+        const int length = writeNumber(tag->Number(), digits);
+        for (int i = 0; i < length; ++i)
+            *out++ = QLatin1Char(digits[i]);
+        *out++ = u'=';
+        out = std::copy(tag->Name().begin(), tag->Name().end(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
+    return out;
 }
 
 } // namespace
@@ -236,6 +249,30 @@ TV730Tag* TV730TagList::GetTagInNameOrder(int index)
     return m_byName.at(size_t(index));
 }
 
+TV730Tag* TV730TagList::FindTag(const QString& name, TNameCursor& cursor)
+{
+    EnsureLoaded();
+    const size_t count = m_byName.size();
+    const auto before = [&name](const TV730Tag* item) { return item->Name() < name; };
+    // Every name before the cursor is below this one: the search starts
+    // there, in steps that double until they pass the name.
+    size_t low = 0;
+    size_t high = count;
+    if (cursor.Generation == m_nameGeneration && cursor.At <= count
+        && (cursor.At == 0 || before(m_byName[cursor.At - 1]))) {
+        low = high = cursor.At;
+        for (size_t step = 1; high < count && before(m_byName[high]); step *= 2) {
+            low = high + 1;
+            high = std::min(count, low + step);
+        }
+    }
+    const auto at = std::partition_point(m_byName.begin() + qsizetype(low), m_byName.begin() + qsizetype(high), before);
+    cursor = {size_t(at - m_byName.begin()), m_nameGeneration};
+    if (at != m_byName.end() && (*at)->Name() == name)
+        return *at;
+    return m_unindexedNames.value(name, nullptr);
+}
+
 std::vector<TV730Tag*> TV730TagList::TagsWithPrefixes(const QStringList& prefixes)
 {
     EnsureLoaded();
@@ -316,6 +353,7 @@ void TV730TagList::indexNames()
     std::merge(m_byName.begin(), m_byName.end(), m_unindexed.begin(), m_unindexed.end(), std::back_inserter(merged),
                nameBefore);
     m_byName = std::move(merged);
+    ++m_nameGeneration;
     m_unindexed.clear();
     m_unindexedNames.clear();
 }
@@ -360,6 +398,7 @@ void TV730TagList::RemoveTag(TV730Tag* tag)
     if (named == byName.second)
         return;
     m_byName.erase(named);
+    ++m_nameGeneration;
     const auto byNumber = std::equal_range(m_byNumber.begin(), m_byNumber.end(), tag->Number(), TNumberOrder());
     m_byNumber.erase(std::find_if(byNumber.first, byNumber.second,
                                   [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; }));
@@ -398,14 +437,18 @@ TV730TagExtInfoList* TV730TagList::GetExtInfo()
 QString TV730TagList::GetText()
 {
     EnsureLoaded();
-    QString text = QStringLiteral("[/Tags]\r\n");
-    qsizetype size = 0;
+    const QStringView onHeader = u"[/Tags]\r\n";
+    const QStringView offHeader = u"\r\n[/TagsOff]\r\n";
+    qsizetype size = onHeader.size() + offHeader.size();
+    char digits[16];
     for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
-        size += tag->Name().size() + 13;
-    text.reserve(size + 32);
-    addLines(text, m_byNumber, true);
-    text += QStringLiteral("\r\n[/TagsOff]\r\n");
-    addLines(text, m_byNumber, false);
+        size += writeNumber(tag->Number(), digits) + 1 + tag->Name().size() + 2;
+    QString text(size, Qt::Uninitialized);
+    QChar* out = std::copy(onHeader.begin(), onHeader.end(), text.data());
+    out = writeLines(out, m_byNumber, true);
+    out = std::copy(offHeader.begin(), offHeader.end(), out);
+    out = writeLines(out, m_byNumber, false);
+    Q_ASSERT(out == text.data() + text.size());
     return text;
 }
 
@@ -471,6 +514,7 @@ void TV730TagList::dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrde
         return;
     // Both indexes keep their order: each was sorted stably from file order.
     std::erase_if(m_byName, [&dropped](const TV730Tag* tag) { return dropped.contains(tag); });
+    ++m_nameGeneration;
     std::erase_if(m_byNumber, [&dropped](const std::unique_ptr<TV730Tag>& tag) { return dropped.contains(tag.get()); });
 }
 
@@ -491,6 +535,7 @@ void TV730TagList::replaceAll(TTags tags)
     for (const auto& [name, tag] : named)
         byName.push_back(tag);
     m_byName = std::move(byName);
+    ++m_nameGeneration;
     m_unindexed.clear();
     m_unindexedNames.clear();
     m_byNumber = std::move(tags);

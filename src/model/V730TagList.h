@@ -146,6 +146,17 @@ public:
     std::vector<TV730Tag*> TagsWithPrefixes(const QStringList& prefixes);
     // The first signal of the name or number; null when none.
     TV730Tag* FindTag(const QString& name);
+    // Where the last look-up of a series stopped in the name index.
+    struct TNameCursor
+    {
+        size_t At = 0;
+        quint64 Generation = 0;
+    };
+    // As FindTag; a series of names asked in ascending order (a node's
+    // signal set) searches on from where the previous one stopped, so that
+    // neighbouring names cost a comparison or two, not a search of the
+    // whole index. Names in any other order are still found.
+    TV730Tag* FindTag(const QString& name, TNameCursor& cursor);
     TV730Tag* FindByNumber(int number);
     // 1 for an empty list, else the highest number + 1: a number is only
     // handed out again once every signal above it is gone. Raises when the
@@ -199,6 +210,9 @@ private:
     // Owning, by number; the name index points into it.
     TTags m_byNumber;
     std::vector<TV730Tag*> m_byName;
+    // Changes with every change of m_byName: a cursor of another generation
+    // points nowhere.
+    quint64 m_nameGeneration = 1;
     // Added signals wait here, in the order of their addition, until
     // something walks the names in order: a reconciliation adds thousands in
     // a row, and one merge costs less than a sorted insertion each. Until

@@ -104,14 +104,17 @@ private:
     void takeInSets()
     {
         for (const TDeclared& declared : m_declared) {
+            // A set is in name order, and its names mostly stand together
+            // in the list's.
+            TV730TagList::TNameCursor cursor;
             for (int i = 0; i < declared.Set->GetCount(); ++i)
-                takeIn(*declared.Node, *declared.Set->GetItem(i));
+                takeIn(*declared.Node, *declared.Set->GetItem(i), cursor);
         }
     }
 
-    void takeIn(const TV730TypedDynListNode& node, const TV730SimpleTag& declared)
+    void takeIn(const TV730TypedDynListNode& node, const TV730SimpleTag& declared, TV730TagList::TNameCursor& cursor)
     {
-        TV730Tag* tag = m_tags.FindTag(declared.Name());
+        TV730Tag* tag = m_tags.FindTag(declared.Name(), cursor);
         if (tag) {
             if (declared.State() == kTagOn || declared.State() == kTagOff)
                 tag->SetEnabled(declared.State() == kTagOn);

@@ -168,6 +168,44 @@ TEST_F(V730TagList, AddedSignalsAreFoundAndOrderedAsIfEachWereInsertedAtOnce)
                               "\r\n[/TagsOff]\r\n7=b$x\r\n");
 }
 
+// A series of look-ups that carries a cursor answers each name as FindTag
+// does, in ascending order, in any other and across changes of the list.
+TEST_F(V730TagList, ACursorSeriesFindsWhatFindTagFinds)
+{
+    QString text = QStringLiteral("[/Tags]\r\n");
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("%1=n%2\r\n").arg(i).arg(i * 2, 4, 10, QLatin1Char('0'));
+    putTags(text);
+    TV730TagList& list = tags();
+    QStringList asked;
+    for (int i = 0; i <= 610; i += 3)
+        asked << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList descending = asked;
+    std::reverse(descending.begin(), descending.end());
+    QStringList scattered;
+    for (int i = 0; i < asked.size(); ++i)
+        scattered << asked[(i * 37) % asked.size()];
+    bool first = true;
+    for (const QStringList& series : {asked, descending, scattered}) {
+        TV730TagList::TNameCursor cursor;
+        for (const QString& name : series) {
+            ASSERT_EQ(list.FindTag(name, cursor), list.FindTag(name)) << name.toStdString();
+            // During the first series an added signal, and a removal that
+            // moves the index under the cursor.
+            if (first && name == u"n0300")
+                list.AddTag(std::make_unique<TV730Tag>("n0301"));
+            if (first && name == u"n0450")
+                list.RemoveTag(list.FindTag("n0452"));
+        }
+        first = false;
+    }
+    TV730TagList::TNameCursor cursor;
+    EXPECT_EQ(list.FindTag("n0301", cursor)->Number(), 301);
+    EXPECT_EQ(list.FindTag("n0452", cursor), nullptr);
+    EXPECT_EQ(list.FindTag("n0600", cursor)->Number(), 300);
+    EXPECT_EQ(list.FindTag("zz", cursor), nullptr);
+}
+
 TEST_F(V730TagList, TheLargestNumberLeavesNoneForANewSignal)
 {
     putTags("[/Tags]\r\n2147483647=a\r\n");
