@@ -15,7 +15,7 @@ namespace {
 
 const QString kExtInfoSection = QStringLiteral("/Tags/ExtInfo/");
 
-bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV730Tag>& b)
+bool numberBefore(const Internal::TOwnedTag& a, const Internal::TOwnedTag& b)
 {
     return a->Number() < b->Number();
 }
@@ -23,8 +23,8 @@ bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV73
 // The number order against a number, either way round.
 struct TNumberOrder
 {
-    bool operator()(const std::unique_ptr<TV730Tag>& item, int number) const { return item->Number() < number; }
-    bool operator()(int number, const std::unique_ptr<TV730Tag>& item) const { return number < item->Number(); }
+    bool operator()(const Internal::TOwnedTag& item, int number) const { return item->Number() < number; }
+    bool operator()(int number, const Internal::TOwnedTag& item) const { return number < item->Number(); }
 };
 
 bool nameBefore(const TV730Tag* a, const TV730Tag* b)
@@ -126,10 +126,10 @@ int writeNumber(int number, char (&digits)[16])
 // name: a list read from a file whose "off" section came first may hold an
 // off signal of an on signal's number, and the save must not drop it. The
 // lines go straight into text from at; their length is known beforehand.
-QChar* writeLines(QChar* out, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+QChar* writeLines(QChar* out, const std::vector<Internal::TOwnedTag>& tags, bool enabled)
 {
     char digits[16];
-    for (const std::unique_ptr<TV730Tag>& tag : tags) {
+    for (const Internal::TOwnedTag& tag : tags) {
         if (tag->GetEnabled() != enabled)
             continue;
         const int length = writeNumber(tag->Number(), digits);
@@ -221,6 +221,32 @@ std::unique_ptr<TV730TagsSet> TV730TagsSet::Clone() const
         clone->m_tags.push_back(std::make_unique<TV730SimpleTag>(tag->Name(), tag->State()));
     return clone;
 }
+
+// ---- Internal::TTagBlock -----------------------------------------------------
+
+namespace Internal {
+
+TTagBlock::TTagBlock(size_t capacity) : Slots(std::allocator<TV730Tag>().allocate(capacity)), Capacity(capacity)
+{
+}
+
+TTagBlock::~TTagBlock()
+{
+    std::allocator<TV730Tag>().deallocate(Slots, Capacity);
+}
+
+void TTagDeleter::operator()(TV730Tag* tag) const
+{
+    if (!Block) {
+        delete tag;
+        return;
+    }
+    tag->~TV730Tag();
+    if (--Block->Live == 0)
+        delete Block;
+}
+
+} // namespace Internal
 
 // ---- TV730TagList ------------------------------------------------------------
 
@@ -336,7 +362,8 @@ TV730Tag* TV730TagList::insert(std::unique_ptr<TV730Tag> tag)
     m_unindexed.push_back(inserted);
     if (!m_unindexedNames.contains(inserted->Name()))
         m_unindexedNames.insert(inserted->Name(), inserted);
-    m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), tag, numberBefore), std::move(tag));
+    Internal::TOwnedTag owned(tag.release());
+    m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), owned, numberBefore), std::move(owned));
     return inserted;
 }
 
@@ -401,7 +428,7 @@ void TV730TagList::RemoveTag(TV730Tag* tag)
     ++m_nameGeneration;
     const auto byNumber = std::equal_range(m_byNumber.begin(), m_byNumber.end(), tag->Number(), TNumberOrder());
     m_byNumber.erase(std::find_if(byNumber.first, byNumber.second,
-                                  [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; }));
+                                  [tag](const Internal::TOwnedTag& item) { return item.get() == tag; }));
     Modified(nullptr);
 }
 
@@ -441,7 +468,7 @@ QString TV730TagList::GetText()
     const QStringView offHeader = u"\r\n[/TagsOff]\r\n";
     qsizetype size = onHeader.size() + offHeader.size();
     char digits[16];
-    for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
+    for (const Internal::TOwnedTag& tag : m_byNumber)
         size += writeNumber(tag->Number(), digits) + 1 + tag->Name().size() + 2;
     QString text(size, Qt::Uninitialized);
     QChar* out = std::copy(onHeader.begin(), onHeader.end(), text.data());
@@ -454,7 +481,13 @@ QString TV730TagList::GetText()
 
 void TV730TagList::LoadFromText(const QString& text)
 {
-    TTags tags;
+    struct TEntry
+    {
+        int Number;
+        QString Name;
+        quint8 State;
+    };
+    std::vector<TEntry> entries;
     TTagsSection section = TTagsSection::kOther;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = start;
@@ -471,18 +504,27 @@ void TV730TagList::LoadFromText(const QString& text)
         QString name;
         if (!readEntry(line, number, name))
             continue;
-        auto tag = std::make_unique<TV730Tag>(std::move(name), section == TTagsSection::kOn ? kTagOn : kTagOff);
-        tag->m_number = number;
-        tag->m_ownerList = this;
-        tags.push_back(std::move(tag));
+        entries.push_back({number, std::move(name), section == TTagsSection::kOn ? kTagOn : kTagOff});
+    }
+    TTags tags;
+    tags.reserve(entries.size());
+    if (!entries.empty()) {
+        auto* block = new Internal::TTagBlock(entries.size());
+        for (TEntry& entry : entries) {
+            TV730Tag* tag = new (block->Slots + block->Live) TV730Tag(std::move(entry.Name), entry.State);
+            ++block->Live;
+            tag->m_number = entry.Number;
+            tag->m_ownerList = this;
+            tags.emplace_back(tag, Internal::TTagDeleter{block});
+        }
     }
     // Only an "off" entry can be left out, and only one whose number or name
     // another entry has: the check runs on the sorted indexes, and a file of
     // a quarter of a million signals needs no sets.
     std::vector<TV730Tag*> fileOrder;
-    if (std::any_of(tags.begin(), tags.end(), [](const std::unique_ptr<TV730Tag>& tag) { return !tag->GetEnabled(); })) {
+    if (std::any_of(tags.begin(), tags.end(), [](const Internal::TOwnedTag& tag) { return !tag->GetEnabled(); })) {
         fileOrder.reserve(tags.size());
-        for (const std::unique_ptr<TV730Tag>& tag : tags)
+        for (const Internal::TOwnedTag& tag : tags)
             fileOrder.push_back(tag.get());
     }
     replaceAll(std::move(tags));
@@ -494,7 +536,7 @@ bool TV730TagList::sharesKey() const
 {
     const auto sameNumber = std::adjacent_find(
         m_byNumber.begin(), m_byNumber.end(),
-        [](const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV730Tag>& b) { return a->Number() == b->Number(); });
+        [](const Internal::TOwnedTag& a, const Internal::TOwnedTag& b) { return a->Number() == b->Number(); });
     if (sameNumber != m_byNumber.end())
         return true;
     return std::adjacent_find(m_byName.begin(), m_byName.end(),
@@ -515,7 +557,7 @@ void TV730TagList::dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrde
     // Both indexes keep their order: each was sorted stably from file order.
     std::erase_if(m_byName, [&dropped](const TV730Tag* tag) { return dropped.contains(tag); });
     ++m_nameGeneration;
-    std::erase_if(m_byNumber, [&dropped](const std::unique_ptr<TV730Tag>& tag) { return dropped.contains(tag.get()); });
+    std::erase_if(m_byNumber, [&dropped](const Internal::TOwnedTag& tag) { return dropped.contains(tag.get()); });
 }
 
 void TV730TagList::replaceAll(TTags tags)
@@ -526,7 +568,7 @@ void TV730TagList::replaceAll(TTags tags)
     // Sorted on the texts themselves, one indirection less a comparison.
     std::vector<std::pair<QStringView, TV730Tag*>> named;
     named.reserve(tags.size());
-    for (const std::unique_ptr<TV730Tag>& tag : tags)
+    for (const Internal::TOwnedTag& tag : tags)
         named.emplace_back(tag->Name(), tag.get());
     std::stable_sort(named.begin(), named.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -563,7 +605,7 @@ bool TV730TagList::Save()
 {
     if (!TV730CustomObject::Save())
         return false;
-    for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
+    for (const Internal::TOwnedTag& tag : m_byNumber)
         tag->SetIsNew(false);
     return !m_extInfo || m_extInfo->Save();
 }

@@ -94,6 +94,35 @@ private:
     bool m_isNew = false;
 };
 
+namespace Internal {
+
+// The signals of a read file live side by side in one block, made and freed
+// in one piece: a list of a quarter of a million signals otherwise costs as
+// many allocations at each read and as many releases when it goes. The block
+// goes with its last signal.
+struct TTagBlock
+{
+    explicit TTagBlock(size_t capacity);
+    ~TTagBlock();
+    TTagBlock(const TTagBlock&) = delete;
+    TTagBlock& operator=(const TTagBlock&) = delete;
+
+    TV730Tag* Slots;
+    size_t Capacity;
+    size_t Live = 0;
+};
+
+// Frees a signal of a block by its destructor alone, any other by delete.
+struct TTagDeleter
+{
+    TTagBlock* Block = nullptr;
+    void operator()(TV730Tag* tag) const;
+};
+
+using TOwnedTag = std::unique_ptr<TV730Tag, TTagDeleter>;
+
+} // namespace Internal
+
 // The signals a node declares, owned and sorted by name (exact comparison;
 // one name may stand more than once).
 class TV730TagsSet
@@ -195,7 +224,7 @@ public:
     bool Save() override;
 
 private:
-    using TTags = std::vector<std::unique_ptr<TV730Tag>>;
+    using TTags = std::vector<Internal::TOwnedTag>;
 
     TV730Tag* insert(std::unique_ptr<TV730Tag> tag);
     void replaceAll(TTags tags);
