@@ -6,9 +6,16 @@
 // signal list rewritten), and freed. Beside it, in the same run, the INI
 // file loads and writes the same files (the local mirror of the controller
 // files the save wrote). Targets: the changed save at most 2 times the INI
-// writes, freeing at most a tenth of the load, each figure linear in N.
+// writes, freeing at most a tenth of the load, each figure linear in N. The
+// freeing removes the local copy of every file; the same number of plain
+// removals is printed beside it.
 //
-// Usage: bench_config_scale [runs] [N ...]   (default: 3 runs, N = 1000 5000)
+// Linear: each figure grows at most a quarter faster than N, or no faster
+// than the INI file's own load or write of the same files (what the file
+// system adds as its folders grow). The files go under TMPDIR: a disk folder
+// measures the kernel's atomic writes and removals too, /dev/shm the program.
+//
+// Usage: bench_config_scale [runs] [N ...]   (default: 5 runs, N = 1000 5000)
 
 #include "../BenchTiming.h"
 #include "FakeController.h"
@@ -30,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -141,6 +149,8 @@ struct TFigures
     int Signals = 0;
     double IniLoad = 0;
     double IniWrite = 0;
+    // Removing as many files as the freed configuration's local copies.
+    double Remove = 0;
     double Load = 0;
     double UnchangedSave = 0;
     double ChangedSave = 0;
@@ -187,6 +197,27 @@ TFigures measure(int meters, int runs)
             TV730IniFile(file, true).UpdateFile();
     });
 
+    // The freed configuration removes a local copy of each of its files:
+    // the same number of removals, timed alone.
+    std::vector<QByteArray> contents;
+    for (const QString& file : files) {
+        QFile in(file);
+        contents.push_back(in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray());
+    }
+    f.Remove = BestMs(
+        runs,
+        [&] {
+            for (const QString& file : files)
+                QFile::remove(file);
+        },
+        [&] {
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                QFile out(files[i]);
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(contents[size_t(i)]);
+            }
+        });
+
     f.Load = f.UnchangedSave = f.ChangedSave = f.Free = 1e300;
     for (int run = 0; run < runs; ++run) {
         auto config = std::make_unique<TV730Config>();
@@ -217,7 +248,7 @@ TFigures measure(int meters, int runs)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     std::vector<int> sizes;
     for (int i = 2; i < argc; ++i)
         sizes.push_back(std::max(1, atoi(argv[i])));
@@ -229,22 +260,36 @@ int main(int argc, char** argv)
     for (int meters : sizes)
         all.push_back(measure(meters, runs));
 
-    std::printf("best of %d runs; times in ms\n", runs);
-    std::printf("%8s %6s %8s | %9s %9s | %9s %9s %9s %9s | %8s %8s\n", "devices", "files", "signals", "INI load",
-                "INI write", "load", "save", "save chg", "free", "chg/wr", "free/ld");
-    for (const TFigures& f : all)
-        std::printf("%8d %6d %8d | %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f\n", f.Meters, f.Files,
-                    f.Signals, f.IniLoad, f.IniWrite, f.Load, f.UnchangedSave, f.ChangedSave, f.Free,
-                    f.ChangedSave / f.IniWrite, f.Free / f.Load);
-    std::printf("targets: changed save at most 2 times the INI writes, freeing at most 0.1 of the load\n");
+    std::printf("best of %d runs; times in ms; files under %s\n", runs, qPrintable(QDir::tempPath()));
+    std::printf("%8s %6s %8s | %9s %9s %9s | %9s %9s %9s %9s | %8s %8s %8s\n", "devices", "files", "signals",
+                "INI load", "INI write", "remove", "load", "save", "save chg", "free", "chg/wr", "free/ld",
+                "(f-rm)/ld");
+    bool met = true;
+    for (const TFigures& f : all) {
+        std::printf("%8d %6d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f %8.2f\n", f.Meters,
+                    f.Files, f.Signals, f.IniLoad, f.IniWrite, f.Remove, f.Load, f.UnchangedSave, f.ChangedSave,
+                    f.Free, f.ChangedSave / f.IniWrite, f.Free / f.Load, (f.Free - f.Remove) / f.Load);
+        met = met && f.ChangedSave <= 2 * f.IniWrite && f.Free <= 0.1 * f.Load;
+    }
+    std::printf("targets: changed save at most 2 times the INI writes, freeing at most 0.1 of the load: %s\n"
+                "(\"remove\" removes as many files as the freeing removes local copies; (f-rm)/ld is the freeing "
+                "without them)\n",
+                met ? "met" : "MISSED");
     if (all.size() >= 2) {
+        // Linear: a figure grows no faster than the devices (a quarter over
+        // for the noise of one machine) or than the INI file's own load and
+        // write of the same files, which show what the file system adds.
         const TFigures& a = all.front();
         const TFigures& b = all.back();
         const double n = double(b.Meters) / a.Meters;
-        std::printf("growth from %d to %d devices (%.1fx): load %.2fx, save %.2fx, changed save %.2fx, free %.2fx, "
-                    "INI write %.2fx\n",
-                    a.Meters, b.Meters, n, b.Load / a.Load, b.UnchangedSave / a.UnchangedSave,
-                    b.ChangedSave / a.ChangedSave, b.Free / a.Free, b.IniWrite / a.IniWrite);
+        const double floor = std::max({1.25 * n, b.IniLoad / a.IniLoad, b.IniWrite / a.IniWrite});
+        const double growth[] = {b.Load / a.Load, b.UnchangedSave / a.UnchangedSave, b.ChangedSave / a.ChangedSave,
+                                 b.Free / a.Free};
+        const bool linear = std::all_of(std::begin(growth), std::end(growth), [floor](double g) { return g <= floor; });
+        std::printf("growth from %d to %d devices (%.1fx): load %.2fx, save %.2fx, changed save %.2fx, free %.2fx; "
+                    "INI load %.2fx, INI write %.2fx: %s\n",
+                    a.Meters, b.Meters, n, growth[0], growth[1], growth[2], growth[3], b.IniLoad / a.IniLoad,
+                    b.IniWrite / a.IniWrite, linear ? "linear" : "NOT linear");
     }
     return 0;
 }

@@ -73,7 +73,7 @@ public:
         return info;
     }
     const TV730ClassInfo& ClassType() const override { return StaticClass(); }
-    bool IsOwnTag(const QString& name) const override { return name.startsWith(QStringLiteral("dev$")); }
+    QStringList OwnTagPrefixes() const override { return {QStringLiteral("dev$")}; }
 };
 
 // The type's tag model: the signals already in tags.ini, and one output more.

@@ -71,13 +71,26 @@ bool IsEncodable1251(QStringView text)
 
 QByteArray Encode1251(QStringView text)
 {
-    QByteArray result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+    // Written through a pointer, not appended byte by byte: the writers of
+    // whole configurations encode megabytes at every save.
+    const auto& map = tables().fromUnicode;
+    QByteArray result(text.size(), Qt::Uninitialized);
+    char* out = result.data();
+    const QChar* in = text.data();
+    const qsizetype size = text.size();
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = in[i];
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            out[written++] = char(u);
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < size && in[i + 1].isLowSurrogate())
             ++i;
-        result.append(Encode1251Char(c));
+        const unsigned char b = map[u];
+        out[written++] = b != 0 ? char(b) : '?';
     }
+    result.truncate(written);
     return result;
 }

@@ -1059,16 +1059,28 @@ QString TV730IniFile::ReadString(const QString& section, const QString& key, con
 
 QString TV730IniFile::KeyLine(const QString& section, const QString& key, const QString& value)
 {
-    // A ";" is quoted too: written bare, "a;b" would read back as "a".
-    const bool quote = value.contains(u' ') || value.contains(u'\t') || value.contains(u';');
-    const QString written = quote ? u'"' + value + u'"' : trimmed(QStringView(value)).toString();
+    // A ";" is quoted too: written bare, "a;b" would read back as "a". One
+    // pass over the value and one allocation: a save writes every setting of
+    // thousands of objects through here.
+    const bool quote = std::any_of(value.begin(), value.end(),
+                                   [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
+    const QStringView written = quote ? QStringView(value) : trimmed(QStringView(value));
     const QStringView bareKey = trimmed(QStringView(key));
     // Such a line would read back as other lines, a section or a comment.
     if (holdsLineBreak(key) || holdsLineBreak(section) || holdsLineBreak(written) || bareKey.startsWith(u'[')
         || bareKey.startsWith(u';'))
         throw EVX730Excetion(QStringLiteral("Недопустимые символы в параметре ") + key + QStringLiteral(" секции ")
                              + section);
-    return key + u'=' + written;
+    QString line;
+    line.reserve(key.size() + written.size() + 3);
+    line += key;
+    line += u'=';
+    if (quote)
+        line += u'"';
+    line += written;
+    if (quote)
+        line += u'"';
+    return line;
 }
 
 void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)

@@ -50,8 +50,9 @@ TV730CustomObject::TV730CustomObject(const TV730Construction& construction)
 
 TV730CustomObject::~TV730CustomObject()
 {
-    // The local copy of a controller file does not outlive its object.
-    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty() && QFileInfo::exists(m_localFile))
+    // The local copy of a controller file does not outlive its object. A
+    // copy never made is simply not there to remove: no look before.
+    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty())
         QFile::remove(m_localFile);
 }
 

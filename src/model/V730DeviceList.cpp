@@ -69,9 +69,9 @@ bool TV730DeviceList::Delete(const QString& reference)
     return TV730TypedDynList::Delete(reference);
 }
 
-bool TV730DeviceList::IsOwnTag(const QString& name) const
+QStringList TV730DeviceList::OwnTagPrefixes() const
 {
-    return name.startsWith(TV730CustomDevice::TagPrefix()) || name.startsWith(QStringLiteral("self"));
+    return {TV730CustomDevice::TagPrefix(), QStringLiteral("self")};
 }
 
 void TV730DeviceList::DoItemChanged(TV730CustomObject* sender, TV730CustomProperty* source)

@@ -31,7 +31,7 @@ public:
 
     // The signals of the devices: "dev$<Id>..." and those of the own device
     // "self...".
-    bool IsOwnTag(const QString& name) const override;
+    QStringList OwnTagPrefixes() const override;
     QString GetCaption() const override { return QStringLiteral("списка устройств"); }
 
     // False from an addition, a removal or a changed "linkname" until the

@@ -349,9 +349,9 @@ TV730ExportModelList* TV730ExportList::GetModels()
     return dynamic_cast<TV730ExportModelList*>(TV730TypedDynList::GetModels());
 }
 
-bool TV730ExportList::IsOwnTag(const QString& name) const
+QStringList TV730ExportList::OwnTagPrefixes() const
 {
-    return name.startsWith(QStringLiteral("exp$"));
+    return {QStringLiteral("exp$")};
 }
 
 void TV730ExportList::UpdateStartEntries()

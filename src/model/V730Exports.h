@@ -150,7 +150,7 @@ public:
     TV730CustomExport* GetItem(int index);
     TV730ExportModelList* GetModels();
 
-    bool IsOwnTag(const QString& name) const override;
+    QStringList OwnTagPrefixes() const override;
     QString GetCaption() const override { return QStringLiteral("списка задач экспорта"); }
 
 protected:

@@ -86,7 +86,7 @@ QString StripLeadingZeros(const QString& text)
     return trimmed.mid(i);
 }
 
-bool TryTextToInt(const QString& text, int& value)
+bool TryTextToInt(QStringView text, int& value)
 {
     qsizetype i = 0;
     const bool negative = text.startsWith(u'-');
@@ -116,26 +116,39 @@ int TextToIntDef(const QString& text, int defaultValue)
 
 bool FormatWithArgument(const QString& pattern, char16_t directive, const QString& argument, QString& result)
 {
+    // Checked first, then written into one allocation: every signal name of
+    // a configuration is made here at each reconciliation.
     const QChar lower = QChar(directive).toLower();
-    QString formatted;
-    formatted.reserve(pattern.size() + argument.size());
+    const QStringView text(pattern);
+    qsizetype size = text.size();
     bool argumentUsed = false;
-    for (qsizetype at = 0; at < pattern.size(); ++at) {
-        if (pattern[at] != u'%') {
-            formatted += pattern[at];
-            continue;
-        }
-        const QChar next = at + 1 < pattern.size() ? pattern[at + 1] : QChar();
+    for (qsizetype at = text.indexOf(u'%'); at >= 0; at = text.indexOf(u'%', at + 2)) {
+        const QChar next = at + 1 < text.size() ? text[at + 1] : QChar();
         if (next == u'%') {
-            formatted += u'%';
+            size -= 1;
         } else if (next.toLower() == lower && !argumentUsed) {
-            formatted += argument;
+            size += argument.size() - 2;
             argumentUsed = true;
         } else {
             return false;
         }
-        ++at;
     }
+    QString formatted(size, Qt::Uninitialized);
+    QChar* out = formatted.data();
+    const auto put = [&out](QStringView part) {
+        std::copy(part.begin(), part.end(), out);
+        out += part.size();
+    };
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(u'%'); at >= 0; at = text.indexOf(u'%', from)) {
+        put(text.sliced(from, at - from));
+        if (text[at + 1] == u'%')
+            *out++ = u'%';
+        else
+            put(argument);
+        from = at + 2;
+    }
+    put(text.sliced(from));
     result = formatted;
     return true;
 }

@@ -45,7 +45,7 @@ QString StripLeadingZeros(const QString& text);
 // A decimal integer with an optional sign and nothing else (no blanks, no
 // hexadecimal), within 32 bits. Ids, version parts and list positions are
 // read with it.
-bool TryTextToInt(const QString& text, int& value);
+bool TryTextToInt(QStringView text, int& value);
 int TextToIntDef(const QString& text, int defaultValue);
 
 // The pattern with "%<directive>" (either letter case) standing for the

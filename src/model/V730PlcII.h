@@ -241,7 +241,7 @@ public:
     TV730TypedDynListNode* AddNode(TV730CustomModel* model) override;
     bool Delete(const QString& reference) override;
 
-    bool IsOwnTag(const QString& name) const override { return name.startsWith(TV730CustomPlcII::TagPrefix()); }
+    QStringList OwnTagPrefixes() const override { return {TV730CustomPlcII::TagPrefix()}; }
     QString GetCaption() const override { return QStringLiteral("списка задач модемных пулов"); }
 
     // True from the list's creation and from every addition or deletion

@@ -21,7 +21,8 @@ bool TV730PropertyList::displaysBefore(const TV730CustomProperty& a, const TV730
 TV730CustomProperty* TV730PropertyList::Add(std::unique_ptr<TV730CustomProperty> property)
 {
     const QString key = nameKey(property->Name());
-    if (m_byName.count(key))
+    const auto named = findKey(key);
+    if (named != m_byName.end() && named->first == key)
         throw EInvalidInsert(QStringLiteral("Параметр %1 уже существует!").arg(property->Name()));
     TV730CustomProperty* added = property.get();
     added->m_owner = this;
@@ -36,7 +37,7 @@ TV730CustomProperty* TV730PropertyList::Add(std::unique_ptr<TV730CustomProperty>
             return displaysBefore(*p, *item);
         });
     m_display.insert(at, std::move(property));
-    m_byName.emplace(key, added);
+    m_byName.insert(named, {key, added});
     return added;
 }
 
@@ -59,6 +60,12 @@ void TV730PropertyList::SetGroup(TV730CustomProperty& property, const QString& g
     m_display.insert(to, std::move(moved));
 }
 
+std::vector<TV730PropertyList::TNamed>::const_iterator TV730PropertyList::findKey(const QString& key) const
+{
+    return std::lower_bound(m_byName.begin(), m_byName.end(), key,
+                            [](const TNamed& item, const QString& wanted) { return item.first < wanted; });
+}
+
 bool TV730PropertyList::Delete(TV730CustomProperty* property)
 {
     const auto at = std::find_if(m_display.begin(), m_display.end(),
@@ -67,7 +74,10 @@ bool TV730PropertyList::Delete(TV730CustomProperty* property)
                                  });
     if (at == m_display.end())
         return false;
-    m_byName.erase(nameKey(property->Name()));
+    const QString key = nameKey(property->Name());
+    const auto named = findKey(key);
+    if (named != m_byName.end() && named->first == key)
+        m_byName.erase(named);
     m_display.erase(at);
     return true;
 }
@@ -80,8 +90,9 @@ bool TV730PropertyList::DeleteByName(const QString& name)
 
 TV730CustomProperty* TV730PropertyList::Find(const QString& name) const
 {
-    const auto found = m_byName.find(nameKey(name));
-    return found == m_byName.end() ? nullptr : found->second;
+    const QString key = nameKey(name);
+    const auto found = findKey(key);
+    return found != m_byName.end() && found->first == key ? found->second : nullptr;
 }
 
 TV730CustomProperty& TV730PropertyList::Get(const QString& name) const

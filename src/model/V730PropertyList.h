@@ -79,7 +79,11 @@ private:
     static bool displaysBefore(const TV730CustomProperty& a, const TV730CustomProperty& b);
 
     std::vector<std::unique_ptr<TV730CustomProperty>> m_display;
-    std::map<QString, TV730CustomProperty*> m_byName;
+    // By name key, sorted: one block a list instead of a tree node a
+    // property, since every node of a configuration of thousands has its list.
+    using TNamed = std::pair<QString, TV730CustomProperty*>;
+    std::vector<TNamed> m_byName;
+    std::vector<TNamed>::const_iterator findKey(const QString& key) const;
     TV730CustomProperty::TPropertyEvent m_onChange;
     TV730CustomProperty::TPropertyEvent m_onLayoutChange;
     bool m_readOnly;

@@ -118,9 +118,9 @@ TV730SyncModelList* TV730SyncList::GetModels()
     return dynamic_cast<TV730SyncModelList*>(TV730TypedDynList::GetModels());
 }
 
-bool TV730SyncList::IsOwnTag(const QString& name) const
+QStringList TV730SyncList::OwnTagPrefixes() const
 {
-    return name.startsWith(QStringLiteral("sync$"));
+    return {QStringLiteral("sync$")};
 }
 
 void TV730SyncList::AfterLoad()

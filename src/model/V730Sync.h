@@ -73,7 +73,7 @@ public:
     TV730CustomSync* GetItem(int index);
     TV730SyncModelList* GetModels();
 
-    bool IsOwnTag(const QString& name) const override;
+    QStringList OwnTagPrefixes() const override;
     QString GetCaption() const override { return QStringLiteral("списка задач модуля синхронизации"); }
 
 protected:

@@ -8,13 +8,14 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace {
 
 const QString kExtInfoSection = QStringLiteral("/Tags/ExtInfo/");
 
-bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV730Tag>& b)
+bool numberBefore(const Internal::TOwnedTag& a, const Internal::TOwnedTag& b)
 {
     return a->Number() < b->Number();
 }
@@ -22,8 +23,8 @@ bool numberBefore(const std::unique_ptr<TV730Tag>& a, const std::unique_ptr<TV73
 // The number order against a number, either way round.
 struct TNumberOrder
 {
-    bool operator()(const std::unique_ptr<TV730Tag>& item, int number) const { return item->Number() < number; }
-    bool operator()(int number, const std::unique_ptr<TV730Tag>& item) const { return number < item->Number(); }
+    bool operator()(const Internal::TOwnedTag& item, int number) const { return item->Number() < number; }
+    bool operator()(int number, const Internal::TOwnedTag& item) const { return number < item->Number(); }
 };
 
 bool nameBefore(const TV730Tag* a, const TV730Tag* b)
@@ -89,7 +90,7 @@ bool readEntry(QStringView line, int& number, QString& name)
     const qsizetype equals = line.indexOf(u'=');
     if (equals < 1)
         return false;
-    if (!TryTextToInt(trimBlanks(line.first(equals)).toString(), number) || number <= 0)
+    if (!TryTextToInt(trimBlanks(line.first(equals)), number) || number <= 0)
         return false;
     name = trimBlanks(line.sliced(equals + 1)).toString();
     return true;
@@ -115,15 +116,31 @@ private:
     QSet<QString> m_names;
 };
 
-// Every signal of the state, whatever its number or name: a list read from a
-// file whose "off" section came first may hold an off signal of an on
-// signal's number, and the save must not drop it.
-void addLines(QString& text, const std::vector<std::unique_ptr<TV730Tag>>& tags, bool enabled)
+// The decimal digits of a number.
+int writeNumber(int number, char (&digits)[16])
 {
-    for (const std::unique_ptr<TV730Tag>& tag : tags) {
-        if (tag->GetEnabled() == enabled)
-            text += QString::number(tag->Number()) + u'=' + tag->Name() + QStringLiteral("\r\n");
+    return int(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+}
+
+// "number=name" CR LF of every signal of the state, whatever its number or
+// name: a list read from a file whose "off" section came first may hold an
+// off signal of an on signal's number, and the save must not drop it. The
+// lines go straight into text from at; their length is known beforehand.
+QChar* writeLines(QChar* out, const std::vector<Internal::TOwnedTag>& tags, bool enabled)
+{
+    char digits[16];
+    for (const Internal::TOwnedTag& tag : tags) {
+        if (tag->GetEnabled() != enabled)
+            continue;
+        const int length = writeNumber(tag->Number(), digits);
+        for (int i = 0; i < length; ++i)
+            *out++ = QLatin1Char(digits[i]);
+        *out++ = u'=';
+        out = std::copy(tag->Name().begin(), tag->Name().end(), out);
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
+    return out;
 }
 
 } // namespace
@@ -205,6 +222,32 @@ std::unique_ptr<TV730TagsSet> TV730TagsSet::Clone() const
     return clone;
 }
 
+// ---- Internal::TTagBlock -----------------------------------------------------
+
+namespace Internal {
+
+TTagBlock::TTagBlock(size_t capacity) : Slots(std::allocator<TV730Tag>().allocate(capacity)), Capacity(capacity)
+{
+}
+
+TTagBlock::~TTagBlock()
+{
+    std::allocator<TV730Tag>().deallocate(Slots, Capacity);
+}
+
+void TTagDeleter::operator()(TV730Tag* tag) const
+{
+    if (!Block) {
+        delete tag;
+        return;
+    }
+    tag->~TV730Tag();
+    if (--Block->Live == 0)
+        delete Block;
+}
+
+} // namespace Internal
+
 // ---- TV730TagList ------------------------------------------------------------
 
 TV730TagList::TV730TagList(const TV730Construction& construction) : TV730CustomObject(construction)
@@ -228,7 +271,59 @@ TV730Tag* TV730TagList::GetTag(int index)
 TV730Tag* TV730TagList::GetTagInNameOrder(int index)
 {
     EnsureLoaded();
+    indexNames();
     return m_byName.at(size_t(index));
+}
+
+TV730Tag* TV730TagList::FindTag(const QString& name, TNameCursor& cursor)
+{
+    EnsureLoaded();
+    const size_t count = m_byName.size();
+    const auto before = [&name](const TV730Tag* item) { return item->Name() < name; };
+    // Every name before the cursor is below this one: the search starts
+    // there, in steps that double until they pass the name.
+    size_t low = 0;
+    size_t high = count;
+    if (cursor.Generation == m_nameGeneration && cursor.At <= count
+        && (cursor.At == 0 || before(m_byName[cursor.At - 1]))) {
+        low = high = cursor.At;
+        for (size_t step = 1; high < count && before(m_byName[high]); step *= 2) {
+            low = high + 1;
+            high = std::min(count, low + step);
+        }
+    }
+    const auto at = std::partition_point(m_byName.begin() + qsizetype(low), m_byName.begin() + qsizetype(high), before);
+    cursor = {size_t(at - m_byName.begin()), m_nameGeneration};
+    if (at != m_byName.end() && (*at)->Name() == name)
+        return *at;
+    return m_unindexedNames.value(name, nullptr);
+}
+
+std::vector<TV730Tag*> TV730TagList::TagsWithPrefixes(const QStringList& prefixes)
+{
+    EnsureLoaded();
+    indexNames();
+    // Index ranges of the name index, joined where they overlap (a prefix
+    // that begins with another).
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (const QString& prefix : prefixes) {
+        const auto first = std::lower_bound(m_byName.begin(), m_byName.end(), prefix,
+                                            [](const TV730Tag* item, const QString& key) { return item->Name() < key; });
+        auto last = first;
+        while (last != m_byName.end() && (*last)->Name().startsWith(prefix))
+            ++last;
+        if (first != last)
+            ranges.emplace_back(size_t(first - m_byName.begin()), size_t(last - m_byName.begin()));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<TV730Tag*> tags;
+    size_t done = 0;
+    for (const auto& [first, last] : ranges) {
+        for (size_t i = std::max(first, done); i < last; ++i)
+            tags.push_back(m_byName[i]);
+        done = std::max(done, last);
+    }
+    return tags;
 }
 
 TV730Tag* TV730TagList::FindTag(const QString& name)
@@ -236,7 +331,10 @@ TV730Tag* TV730TagList::FindTag(const QString& name)
     EnsureLoaded();
     const auto at = std::lower_bound(m_byName.begin(), m_byName.end(), name,
                                      [](const TV730Tag* item, const QString& key) { return item->Name() < key; });
-    return at != m_byName.end() && (*at)->Name() == name ? *at : nullptr;
+    if (at != m_byName.end() && (*at)->Name() == name)
+        return *at;
+    // A merge puts the indexed signals of a name before the added ones.
+    return m_unindexedNames.value(name, nullptr);
 }
 
 TV730Tag* TV730TagList::FindByNumber(int number)
@@ -261,9 +359,30 @@ TV730Tag* TV730TagList::insert(std::unique_ptr<TV730Tag> tag)
 {
     TV730Tag* inserted = tag.get();
     inserted->m_ownerList = this;
-    m_byName.insert(std::upper_bound(m_byName.begin(), m_byName.end(), inserted, nameBefore), inserted);
-    m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), tag, numberBefore), std::move(tag));
+    m_unindexed.push_back(inserted);
+    if (!m_unindexedNames.contains(inserted->Name()))
+        m_unindexedNames.insert(inserted->Name(), inserted);
+    Internal::TOwnedTag owned(tag.release());
+    m_byNumber.insert(std::upper_bound(m_byNumber.begin(), m_byNumber.end(), owned, numberBefore), std::move(owned));
     return inserted;
+}
+
+void TV730TagList::indexNames()
+{
+    if (m_unindexed.empty())
+        return;
+    // Stable both ways: among equal names the indexed signals come first,
+    // then the added ones in the order of their addition, as one sorted
+    // insertion after the other would have placed them.
+    std::stable_sort(m_unindexed.begin(), m_unindexed.end(), nameBefore);
+    std::vector<TV730Tag*> merged;
+    merged.reserve(m_byName.size() + m_unindexed.size());
+    std::merge(m_byName.begin(), m_byName.end(), m_unindexed.begin(), m_unindexed.end(), std::back_inserter(merged),
+               nameBefore);
+    m_byName = std::move(merged);
+    ++m_nameGeneration;
+    m_unindexed.clear();
+    m_unindexedNames.clear();
 }
 
 TV730Tag* TV730TagList::AddTag(std::unique_ptr<TV730Tag> tag)
@@ -300,14 +419,16 @@ TV730Tag* TV730TagList::AddNew(const QString& nameTemplate)
 void TV730TagList::RemoveTag(TV730Tag* tag)
 {
     EnsureLoaded();
+    indexNames();
     const auto byName = std::equal_range(m_byName.begin(), m_byName.end(), tag, nameBefore);
     const auto named = std::find(byName.first, byName.second, tag);
     if (named == byName.second)
         return;
     m_byName.erase(named);
+    ++m_nameGeneration;
     const auto byNumber = std::equal_range(m_byNumber.begin(), m_byNumber.end(), tag->Number(), TNumberOrder());
     m_byNumber.erase(std::find_if(byNumber.first, byNumber.second,
-                                  [tag](const std::unique_ptr<TV730Tag>& item) { return item.get() == tag; }));
+                                  [tag](const Internal::TOwnedTag& item) { return item.get() == tag; }));
     Modified(nullptr);
 }
 
@@ -343,17 +464,30 @@ TV730TagExtInfoList* TV730TagList::GetExtInfo()
 QString TV730TagList::GetText()
 {
     EnsureLoaded();
-    QString text = QStringLiteral("[/Tags]\r\n");
-    addLines(text, m_byNumber, true);
-    text += QStringLiteral("\r\n[/TagsOff]\r\n");
-    addLines(text, m_byNumber, false);
+    const QStringView onHeader = u"[/Tags]\r\n";
+    const QStringView offHeader = u"\r\n[/TagsOff]\r\n";
+    qsizetype size = onHeader.size() + offHeader.size();
+    char digits[16];
+    for (const Internal::TOwnedTag& tag : m_byNumber)
+        size += writeNumber(tag->Number(), digits) + 1 + tag->Name().size() + 2;
+    QString text(size, Qt::Uninitialized);
+    QChar* out = std::copy(onHeader.begin(), onHeader.end(), text.data());
+    out = writeLines(out, m_byNumber, true);
+    out = std::copy(offHeader.begin(), offHeader.end(), out);
+    out = writeLines(out, m_byNumber, false);
+    Q_ASSERT(out == text.data() + text.size());
     return text;
 }
 
 void TV730TagList::LoadFromText(const QString& text)
 {
-    TTags tags;
-    TTagsFileKeys keys;
+    struct TEntry
+    {
+        int Number;
+        QString Name;
+        quint8 State;
+    };
+    std::vector<TEntry> entries;
     TTagsSection section = TTagsSection::kOther;
     for (qsizetype start = 0; start < text.size();) {
         qsizetype end = start;
@@ -370,25 +504,82 @@ void TV730TagList::LoadFromText(const QString& text)
         QString name;
         if (!readEntry(line, number, name))
             continue;
-        if (!keys.Takes(number, name, section == TTagsSection::kOn))
-            continue;
-        auto tag = std::make_unique<TV730Tag>(name, section == TTagsSection::kOn ? kTagOn : kTagOff);
-        tag->m_number = number;
-        tag->m_ownerList = this;
-        tags.push_back(std::move(tag));
+        entries.push_back({number, std::move(name), section == TTagsSection::kOn ? kTagOn : kTagOff});
+    }
+    TTags tags;
+    tags.reserve(entries.size());
+    if (!entries.empty()) {
+        auto* block = new Internal::TTagBlock(entries.size());
+        for (TEntry& entry : entries) {
+            TV730Tag* tag = new (block->Slots + block->Live) TV730Tag(std::move(entry.Name), entry.State);
+            ++block->Live;
+            tag->m_number = entry.Number;
+            tag->m_ownerList = this;
+            tags.emplace_back(tag, Internal::TTagDeleter{block});
+        }
+    }
+    // Only an "off" entry can be left out, and only one whose number or name
+    // another entry has: the check runs on the sorted indexes, and a file of
+    // a quarter of a million signals needs no sets.
+    std::vector<TV730Tag*> fileOrder;
+    if (std::any_of(tags.begin(), tags.end(), [](const Internal::TOwnedTag& tag) { return !tag->GetEnabled(); })) {
+        fileOrder.reserve(tags.size());
+        for (const Internal::TOwnedTag& tag : tags)
+            fileOrder.push_back(tag.get());
     }
     replaceAll(std::move(tags));
+    if (!fileOrder.empty() && sharesKey())
+        dropShadowedOffEntries(fileOrder);
+}
+
+bool TV730TagList::sharesKey() const
+{
+    const auto sameNumber = std::adjacent_find(
+        m_byNumber.begin(), m_byNumber.end(),
+        [](const Internal::TOwnedTag& a, const Internal::TOwnedTag& b) { return a->Number() == b->Number(); });
+    if (sameNumber != m_byNumber.end())
+        return true;
+    return std::adjacent_find(m_byName.begin(), m_byName.end(),
+                              [](const TV730Tag* a, const TV730Tag* b) { return a->Name() == b->Name(); })
+           != m_byName.end();
+}
+
+void TV730TagList::dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrder)
+{
+    TTagsFileKeys keys;
+    QSet<const TV730Tag*> dropped;
+    for (const TV730Tag* tag : fileOrder) {
+        if (!keys.Takes(tag->Number(), tag->Name(), tag->GetEnabled()))
+            dropped.insert(tag);
+    }
+    if (dropped.isEmpty())
+        return;
+    // Both indexes keep their order: each was sorted stably from file order.
+    std::erase_if(m_byName, [&dropped](const TV730Tag* tag) { return dropped.contains(tag); });
+    ++m_nameGeneration;
+    std::erase_if(m_byNumber, [&dropped](const Internal::TOwnedTag& tag) { return dropped.contains(tag.get()); });
 }
 
 void TV730TagList::replaceAll(TTags tags)
 {
-    std::stable_sort(tags.begin(), tags.end(), numberBefore);
+    // The file is written in number order: most reads find it sorted.
+    if (!std::is_sorted(tags.begin(), tags.end(), numberBefore))
+        std::stable_sort(tags.begin(), tags.end(), numberBefore);
+    // Sorted on the texts themselves, one indirection less a comparison.
+    std::vector<std::pair<QStringView, TV730Tag*>> named;
+    named.reserve(tags.size());
+    for (const Internal::TOwnedTag& tag : tags)
+        named.emplace_back(tag->Name(), tag.get());
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<TV730Tag*> byName;
     byName.reserve(tags.size());
-    for (const std::unique_ptr<TV730Tag>& tag : tags)
-        byName.push_back(tag.get());
-    std::stable_sort(byName.begin(), byName.end(), nameBefore);
+    for (const auto& [name, tag] : named)
+        byName.push_back(tag);
     m_byName = std::move(byName);
+    ++m_nameGeneration;
+    m_unindexed.clear();
+    m_unindexedNames.clear();
     m_byNumber = std::move(tags);
 }
 
@@ -414,7 +605,7 @@ bool TV730TagList::Save()
 {
     if (!TV730CustomObject::Save())
         return false;
-    for (const std::unique_ptr<TV730Tag>& tag : m_byNumber)
+    for (const Internal::TOwnedTag& tag : m_byNumber)
         tag->SetIsNew(false);
     return !m_extInfo || m_extInfo->Save();
 }

@@ -2,7 +2,9 @@
 
 #include "V730CustomObject.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -92,6 +94,35 @@ private:
     bool m_isNew = false;
 };
 
+namespace Internal {
+
+// The signals of a read file live side by side in one block, made and freed
+// in one piece: a list of a quarter of a million signals otherwise costs as
+// many allocations at each read and as many releases when it goes. The block
+// goes with its last signal.
+struct TTagBlock
+{
+    explicit TTagBlock(size_t capacity);
+    ~TTagBlock();
+    TTagBlock(const TTagBlock&) = delete;
+    TTagBlock& operator=(const TTagBlock&) = delete;
+
+    TV730Tag* Slots;
+    size_t Capacity;
+    size_t Live = 0;
+};
+
+// Frees a signal of a block by its destructor alone, any other by delete.
+struct TTagDeleter
+{
+    TTagBlock* Block = nullptr;
+    void operator()(TV730Tag* tag) const;
+};
+
+using TOwnedTag = std::unique_ptr<TV730Tag, TTagDeleter>;
+
+} // namespace Internal
+
 // The signals a node declares, owned and sorted by name (exact comparison;
 // one name may stand more than once).
 class TV730TagsSet
@@ -138,8 +169,23 @@ public:
     // In number order.
     TV730Tag* GetTag(int index);
     TV730Tag* GetTagInNameOrder(int index);
+    // The signals whose names begin with one of the prefixes, in name order,
+    // each once: a prefix's names stand together in name order, so a list
+    // that owns a few signals among many finds them without a pass over all.
+    std::vector<TV730Tag*> TagsWithPrefixes(const QStringList& prefixes);
     // The first signal of the name or number; null when none.
     TV730Tag* FindTag(const QString& name);
+    // Where the last look-up of a series stopped in the name index.
+    struct TNameCursor
+    {
+        size_t At = 0;
+        quint64 Generation = 0;
+    };
+    // As FindTag; a series of names asked in ascending order (a node's
+    // signal set) searches on from where the previous one stopped, so that
+    // neighbouring names cost a comparison or two, not a search of the
+    // whole index. Names in any other order are still found.
+    TV730Tag* FindTag(const QString& name, TNameCursor& cursor);
     TV730Tag* FindByNumber(int number);
     // 1 for an empty list, else the highest number + 1: a number is only
     // handed out again once every signal above it is gone. Raises when the
@@ -178,14 +224,30 @@ public:
     bool Save() override;
 
 private:
-    using TTags = std::vector<std::unique_ptr<TV730Tag>>;
+    using TTags = std::vector<Internal::TOwnedTag>;
 
     TV730Tag* insert(std::unique_ptr<TV730Tag> tag);
     void replaceAll(TTags tags);
+    // Merges the signals added since the last merge into the name index.
+    void indexNames();
+    // Whether two signals have one number or one name.
+    bool sharesKey() const;
+    // Leaves out each "off" signal whose number or name a signal before it
+    // in the file has (the signals in file order).
+    void dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrder);
 
     // Owning, by number; the name index points into it.
     TTags m_byNumber;
     std::vector<TV730Tag*> m_byName;
+    // Changes with every change of m_byName: a cursor of another generation
+    // points nowhere.
+    quint64 m_nameGeneration = 1;
+    // Added signals wait here, in the order of their addition, until
+    // something walks the names in order: a reconciliation adds thousands in
+    // a row, and one merge costs less than a sorted insertion each. Until
+    // then the first of each name is found through the hash.
+    std::vector<TV730Tag*> m_unindexed;
+    QHash<QString, TV730Tag*> m_unindexedNames;
     std::unique_ptr<TV730TagExtInfoList> m_extInfo;
 };
 

@@ -55,7 +55,10 @@ bool isClassNamed(const TV730ClassInfo& info, const QString& name)
 class TTagReconciliation
 {
 public:
-    TTagReconciliation(TV730TypedDynList& list, TV730TagList& tags) : m_list(list), m_tags(tags) {}
+    TTagReconciliation(TV730TypedDynList& list, TV730TagList& tags)
+        : m_list(list), m_tags(tags), m_ownPrefixes(list.OwnTagPrefixes())
+    {
+    }
 
     void Run()
     {
@@ -94,24 +97,24 @@ private:
 
     void markOwned()
     {
-        for (int i = 0; i < m_tags.GetCount(); ++i) {
-            TV730Tag* tag = m_tags.GetTag(i);
-            if (m_list.IsOwnTag(tag->Name()))
-                tag->MarkForRemoval();
-        }
+        for (TV730Tag* tag : m_tags.TagsWithPrefixes(m_ownPrefixes))
+            tag->MarkForRemoval();
     }
 
     void takeInSets()
     {
         for (const TDeclared& declared : m_declared) {
+            // A set is in name order, and its names mostly stand together
+            // in the list's.
+            TV730TagList::TNameCursor cursor;
             for (int i = 0; i < declared.Set->GetCount(); ++i)
-                takeIn(*declared.Node, *declared.Set->GetItem(i));
+                takeIn(*declared.Node, *declared.Set->GetItem(i), cursor);
         }
     }
 
-    void takeIn(const TV730TypedDynListNode& node, const TV730SimpleTag& declared)
+    void takeIn(const TV730TypedDynListNode& node, const TV730SimpleTag& declared, TV730TagList::TNameCursor& cursor)
     {
-        TV730Tag* tag = m_tags.FindTag(declared.Name());
+        TV730Tag* tag = m_tags.FindTag(declared.Name(), cursor);
         if (tag) {
             if (declared.State() == kTagOn || declared.State() == kTagOff)
                 tag->SetEnabled(declared.State() == kTagOn);
@@ -134,20 +137,14 @@ private:
 
     void settleOwned()
     {
-        std::vector<TV730Tag*> owned;
-        for (int i = 0; i < m_tags.GetCount(); ++i) {
-            TV730Tag* tag = m_tags.GetTagInNameOrder(i);
-            if (m_list.IsOwnTag(tag->Name()))
-                owned.push_back(tag);
-        }
-        for (TV730Tag* tag : owned) {
+        for (TV730Tag* tag : m_tags.TagsWithPrefixes(m_ownPrefixes)) {
             // A deleted node's signals go; its companions too, so none is
             // asked for here.
             if (tag->RemovalMark() && !ownerExists(tag->Name())) {
                 removeOrSwitchOff(tag);
                 continue;
             }
-            const QString kind = TagNameKind(tag->Name());
+            const QStringView kind = kindOf(tag->Name());
             if (kind == u"DO" || kind == u"DDO" || kind == u"AO") {
                 requireCompanion(TagNameWithKind(tag->Name(), QStringLiteral("CMD")), tag->GetEnabled());
                 if (kind != u"AO")
@@ -223,8 +220,12 @@ private:
         }
     }
 
+    // As TagNameKind, without a copy: every owned signal is asked.
+    static QStringView kindOf(const QString& name) { return QStringView(name).sliced(name.lastIndexOf(u'\\') + 1); }
+
     TV730TypedDynList& m_list;
     TV730TagList& m_tags;
+    const QStringList m_ownPrefixes;
     std::vector<TDeclared> m_declared;
     TV730Tag* m_last = nullptr;
     QHash<QString, bool> m_owners;
@@ -693,9 +694,15 @@ bool TV730TypedDynList::Delete(const QString& reference)
     return removed;
 }
 
-bool TV730TypedDynList::IsOwnTag(const QString& /*name*/) const
+bool TV730TypedDynList::IsOwnTag(const QString& name) const
 {
-    return false;
+    const QStringList prefixes = OwnTagPrefixes();
+    return std::any_of(prefixes.begin(), prefixes.end(), [&name](const QString& prefix) { return name.startsWith(prefix); });
+}
+
+QStringList TV730TypedDynList::OwnTagPrefixes() const
+{
+    return {};
 }
 
 void TV730TypedDynList::RefreshTags(bool force)

@@ -156,9 +156,12 @@ public:
     // node has (after a configuration restore); the device list also its
     // nodes' data files in the storage folder.
     void DeleteOrphanFiles();
-    // Whether the signal belongs to this list's nodes; a family that owns
-    // signal names says so.
-    virtual bool IsOwnTag(const QString& name) const;
+    // Whether the signal belongs to this list's nodes: its name begins with
+    // one of the prefixes of OwnTagPrefixes.
+    bool IsOwnTag(const QString& name) const;
+    // The beginnings of the signal names of this list's nodes; a family that
+    // owns signal names says which (none by default).
+    virtual QStringList OwnTagPrefixes() const;
     // Cleared by every change of the node set; the signal reconciliation
     // sets it.
     bool TagsRefreshed() const { return m_tagsRefreshed; }

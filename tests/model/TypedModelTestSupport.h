@@ -78,10 +78,7 @@ public:
         return info;
     }
     const TV730ClassInfo& ClassType() const override { return StaticClass(); }
-    bool IsOwnTag(const QString& name) const override
-    {
-        return name.startsWith(QStringLiteral("dev$")) || name.startsWith(QStringLiteral("self"));
-    }
+    QStringList OwnTagPrefixes() const override { return {QStringLiteral("dev$"), QStringLiteral("self")}; }
 };
 
 // The model's tests of typed nodes: the export family, in a registry of the

@@ -118,6 +118,94 @@ TEST_F(V730TagList, TheSaveWritesEverySignalTheListHoldsAlsoOfAnotherSignalsNumb
                                          "5=dev$1\\i$1\\DI\r\n7=dev$1\\i$7\\DI\r\n8=dev$1\\i$8\\DI\r\n9=dev$1\\i$3\\DI\r\n");
 }
 
+// Added signals join the name index in one merge; until then, and after it,
+// every look-up answers as if each had been inserted in its place at once.
+TEST_F(V730TagList, AddedSignalsAreFoundAndOrderedAsIfEachWereInsertedAtOnce)
+{
+    putTags("[/Tags]\r\n5=b\r\n9=d\r\n\r\n[/TagsOff]\r\n7=b$x\r\n");
+    TV730TagList& list = tags();
+    for (const char* name : {"c", "a", "d", "b", "a", "e"})
+        list.AddTag(std::make_unique<TV730Tag>(QString::fromUtf8(name)));
+    const auto numberOf = [&list](const char* name) {
+        const TV730Tag* tag = list.FindTag(QString::fromUtf8(name));
+        return tag ? tag->Number() : 0;
+    };
+    // The first of a name: a signal of the file before the added ones, and
+    // among these the earliest.
+    EXPECT_EQ(numberOf("d"), 9);
+    EXPECT_EQ(numberOf("a"), 11);
+    EXPECT_EQ(numberOf("z"), 0);
+    const auto inNameOrder = [&list](const std::vector<TV730Tag*>& tags) {
+        QStringList lines;
+        for (const TV730Tag* tag : tags)
+            lines << tag->Name() + u':' + QString::number(tag->Number());
+        return lines;
+    };
+    std::vector<TV730Tag*> all;
+    for (int i = 0; i < list.GetCount(); ++i)
+        all.push_back(list.GetTagInNameOrder(i));
+    EXPECT_EQ(inNameOrder(all), QStringList({"a:11", "a:14", "b:5", "b:13", "b$x:7", "c:10", "d:9", "d:12", "e:15"}));
+    EXPECT_EQ(list.NextNumber(), 16);
+
+    list.RemoveTag(list.FindTag("a"));
+    list.AddTag(std::make_unique<TV730Tag>("a"));
+    EXPECT_EQ(numberOf("a"), 14);
+    // The signals of some beginnings, in name order, each once.
+    const struct
+    {
+        QStringList prefixes;
+        QStringList tags;
+    } cases[] = {
+        {{"b", "a"}, {"a:14", "a:16", "b:5", "b:13", "b$x:7"}},
+        {{"b$", "b"}, {"b:5", "b:13", "b$x:7"}},
+        {{"", "c"}, {"a:14", "a:16", "b:5", "b:13", "b$x:7", "c:10", "d:9", "d:12", "e:15"}},
+        {{"f", "bb"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(inNameOrder(list.TagsWithPrefixes(c.prefixes)), c.tags) << c.prefixes.join(u',').toStdString();
+    EXPECT_EQ(list.GetText(), "[/Tags]\r\n5=b\r\n9=d\r\n10=c\r\n12=d\r\n13=b\r\n14=a\r\n15=e\r\n16=a\r\n"
+                              "\r\n[/TagsOff]\r\n7=b$x\r\n");
+}
+
+// A series of look-ups that carries a cursor answers each name as FindTag
+// does, in ascending order, in any other and across changes of the list.
+TEST_F(V730TagList, ACursorSeriesFindsWhatFindTagFinds)
+{
+    QString text = QStringLiteral("[/Tags]\r\n");
+    for (int i = 1; i <= 300; ++i)
+        text += QStringLiteral("%1=n%2\r\n").arg(i).arg(i * 2, 4, 10, QLatin1Char('0'));
+    putTags(text);
+    TV730TagList& list = tags();
+    QStringList asked;
+    for (int i = 0; i <= 610; i += 3)
+        asked << QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList descending = asked;
+    std::reverse(descending.begin(), descending.end());
+    QStringList scattered;
+    for (int i = 0; i < asked.size(); ++i)
+        scattered << asked[(i * 37) % asked.size()];
+    bool first = true;
+    for (const QStringList& series : {asked, descending, scattered}) {
+        TV730TagList::TNameCursor cursor;
+        for (const QString& name : series) {
+            ASSERT_EQ(list.FindTag(name, cursor), list.FindTag(name)) << name.toStdString();
+            // During the first series an added signal, and a removal that
+            // moves the index under the cursor.
+            if (first && name == u"n0300")
+                list.AddTag(std::make_unique<TV730Tag>("n0301"));
+            if (first && name == u"n0450")
+                list.RemoveTag(list.FindTag("n0452"));
+        }
+        first = false;
+    }
+    TV730TagList::TNameCursor cursor;
+    EXPECT_EQ(list.FindTag("n0301", cursor)->Number(), 301);
+    EXPECT_EQ(list.FindTag("n0452", cursor), nullptr);
+    EXPECT_EQ(list.FindTag("n0600", cursor)->Number(), 300);
+    EXPECT_EQ(list.FindTag("zz", cursor), nullptr);
+}
+
 TEST_F(V730TagList, TheLargestNumberLeavesNoneForANewSignal)
 {
     putTags("[/Tags]\r\n2147483647=a\r\n");

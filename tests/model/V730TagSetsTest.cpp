@@ -338,3 +338,58 @@ TEST_F(V730TagSets, SaveAllWritesTheReconciledListAndTheTextsOfTheSignalsThatRem
     EXPECT_FALSE(config.GetTagListNoRefresh()->GetChanged());
     EXPECT_FALSE(config.GetTagListNoRefresh()->FindTag("dev$10\\AI")->IsNew());
 }
+
+// Thousands of new signals at once (a large configuration read with an empty
+// signal list): numbered node after node, each node's in name order, the
+// companions last; found by name and walked in name order as one added after
+// the other would be.
+TEST_F(V730TagSets, ManyNewSignalsAreNumberedAndOrderedAsOneAfterTheOther)
+{
+    constexpr int kDevices = 3000;
+    QString entries;
+    for (int id = 1; id <= kDevices; ++id)
+        entries += QStringLiteral("[devices/list/%1]\r\ntype=1\r\norder=%1\r\n").arg(id);
+    putDevices(entries);
+    // Two signals the file holds already, one of them off.
+    putTags("[/Tags]\r\n1=dev$7\\DO\r\n\r\n[/TagsOff]\r\n2=dev$20\\AI\r\n");
+    devices().RefreshTags(true);
+
+    QStringList expected = {"1=dev$7\\DO", "2=dev$20\\AI off"};
+    int number = 3;
+    for (int id = 1; id <= kDevices; ++id) {
+        const QString device = QStringLiteral("dev$%1\\").arg(id);
+        // The type switches its input and output on, its "DI" stays off.
+        for (const QString& kind : {QStringLiteral("AI"), QStringLiteral("DI"), QStringLiteral("DO")}) {
+            if ((id == 7 && kind == u"DO") || (id == 20 && kind == u"AI"))
+                continue;
+            expected << QString::number(number++) + u'=' + device + kind + (kind == u"DI" ? " off new" : " new");
+        }
+    }
+    // Companions of the outputs, in name order of the outputs.
+    QStringList outputs;
+    for (int id = 1; id <= kDevices; ++id)
+        outputs << QStringLiteral("dev$%1\\").arg(id);
+    std::sort(outputs.begin(), outputs.end());
+    for (const QString& device : outputs) {
+        expected << QString::number(number++) + u'=' + device + "CMD new";
+        expected << QString::number(number++) + u'=' + device + "CNT new";
+    }
+    TV730TagList& list = tags();
+    EXPECT_EQ(signalLines(list), expected);
+
+    QStringList names;
+    for (int i = 0; i < list.GetCount(); ++i)
+        names << list.GetTag(i)->Name();
+    std::sort(names.begin(), names.end());
+    QStringList inNameOrder;
+    for (int i = 0; i < list.GetCount(); ++i)
+        inNameOrder << list.GetTagInNameOrder(i)->Name();
+    EXPECT_EQ(inNameOrder, names);
+    for (int i = 0; i < list.GetCount(); ++i)
+        ASSERT_EQ(list.FindTag(list.GetTag(i)->Name()), list.GetTag(i));
+
+    // Reconciled again, nothing changes.
+    const QStringList before = signalLines(list);
+    devices().RefreshTags(true);
+    EXPECT_EQ(signalLines(list), before);
+}
