@@ -56,7 +56,6 @@ TTypedListTraits AccountListTraits()
     traits.ChoosesType = false;
     traits.StampsChangeTime = false;
     traits.KeepsSameNamedValues = false;
-    traits.ParameterChangeModifies = false;
     return traits;
 }
 
@@ -152,8 +151,10 @@ bool TTypedListEditor::Load()
             fillRows();
         if (m_traits.AfterFill)
             m_traits.AfterFill(nodes);
-        if (m_traits.HasPort)
+        if (m_traits.HasPort) {
             m_portCopies.SaveList(*m_config.GetLinks());
+            watchPortCopies();
+        }
         m_controllerName = m_config.GetControllerName();
         m_selfDescription = m_config.GetSelfDescription();
         m_loadTime = TDateTime::Now();
@@ -228,8 +229,15 @@ void TTypedListEditor::onParameterChange(TRow& row, TV730CustomProperty& propert
         if (column == int(Col::Port))
             notifyParameters();
     }
-    if (m_traits.ParameterChangeModifies)
-        m_modified = true;
+    m_modified = true;
+}
+
+void TTypedListEditor::watchPortCopies()
+{
+    // Write hands the copies back to the links, so their edits count.
+    for (const auto& [id, item] : m_portCopies.Items())
+        if (item.Props)
+            item.Props->SetOnChange([this](TV730CustomProperty&) { m_modified = true; });
 }
 
 int TTypedListEditor::rowOf(const TRow& row) const
@@ -289,8 +297,7 @@ int TTypedListEditor::Add()
     m_rows.push_back(std::move(row));
     if (m_events.AfterInsert)
         m_events.AfterInsert();
-    if (m_traits.AddModifies)
-        m_modified = true;
+    m_modified = true;
     return n;
 }
 
@@ -310,6 +317,7 @@ void TTypedListEditor::ChooseType(int row, const QString& code)
     if (old && m_events.BeforeParametersFreed)
         m_events.BeforeParametersFreed();
     r[Col::Type] = code;
+    m_modified = true;
     setParameters(r, model->GetPrototype()->CloneProperties());
     if (m_traits.StampsChangeTime) {
         if (auto* stamp = dynamic_cast<TV730DateTimeProperty*>(r.Parameters->Find(QStringLiteral("changetime"))))
@@ -365,7 +373,10 @@ void TTypedListEditor::SetCell(int row, TTypedListColumn column, const QString& 
         notifyParameters();
         return;
     }
+    if (r[column] == text)
+        return;
     r[column] = text;
+    m_modified = true;
     if (m_events.RowChanged)
         m_events.RowChanged(row);
 }
@@ -393,8 +404,7 @@ bool TTypedListEditor::Delete(int row)
         if (m_events.RowChanged)
             m_events.RowChanged(i);
     }
-    if (m_traits.DeleteModifies)
-        m_modified = true;
+    m_modified = true;
     notifyParameters();
     return true;
 }

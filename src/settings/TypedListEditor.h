@@ -66,10 +66,6 @@ struct TTypedListTraits
     // Runs after the rows are filled (the ports read the links' alias
     // lists there).
     std::function<void(TV730TypedDynList&)> AfterFill;
-    // Which events set the modified flag.
-    bool ParameterChangeModifies = true;
-    bool AddModifies = true;
-    bool DeleteModifies = true;
 };
 
 TTypedListTraits SyncListTraits();
@@ -95,7 +91,8 @@ struct TTypedListCellLook
 
 // The working copies of a typed-list window: one row per node of the list
 // with its cells and its own parameter list, the Ids of deleted stored
-// nodes and the modified flag. Nothing reaches the model before Write.
+// nodes and the modified flag. Nothing reaches the model before Write, and
+// every edit Write would store sets the flag.
 class TTypedListEditor
 {
 public:
@@ -186,6 +183,7 @@ private:
     void clearRows();
     QString typeText(const TRow& row) const;
     void notifyParameters();
+    void watchPortCopies();
 
     TV730Config& m_config;
     TTypedListTraits m_traits;

@@ -133,27 +133,42 @@ TEST_F(FormTypedListTest, ClosingAsksOnlyForALocalConfigurationWithUnsavedEdits)
     }
     const TScopedGlobal<bool> localMode(LocalConfigMode, true);
     {
-        // Accounts: parameter edits alone leave nothing to ask about.
+        // Nothing edited: nothing to ask about.
         TfrmAccountList window(config);
-        window.Editor().Parameters(0)->Get("SmtpServer").SetValue("mail.local");
+        window.show();
         EXPECT_TRUE(window.close());
         EXPECT_TRUE(boxes.Boxes().isEmpty());
     }
+    {
+        // A name typed into the grid alone is worth the question.
+        TfrmAccountList window(config);
+        window.show();
+        EXPECT_TRUE(window.Model().setData(at(window, 0, Col::Description), "Склад"));
+        boxes.AnswerNextBox(IDCANCEL);
+        EXPECT_FALSE(window.close());
+        ASSERT_EQ(boxes.Boxes().size(), 1);
+        EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
+        boxes.AnswerNextBox(IDYES);
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(controllerIni("/usr/moravel/cfg/mbox/list.ini").ReadString("/mbox/list/1", "description", ""),
+                  "Склад");
+    }
+    const int base = int(boxes.Boxes().size());
     TfrmSyncList window(config);
     window.Editor().Parameters(0)->Get("ip").SetValue("10.0.0.2");
     boxes.AnswerNextBox(IDCANCEL);
     EXPECT_FALSE(window.close());
-    ASSERT_EQ(boxes.Boxes().size(), 1);
-    EXPECT_EQ(boxes.Boxes()[0].Caption, "Предупреждение!!!");
-    EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
-    EXPECT_EQ(boxes.Boxes()[0].Icon(), MB_ICONQUESTION);
+    ASSERT_EQ(boxes.Boxes().size(), base + 1);
+    EXPECT_EQ(boxes.Boxes()[base].Caption, "Предупреждение!!!");
+    EXPECT_EQ(boxes.Boxes()[base].Text, "Записать сделанные изменения?");
+    EXPECT_EQ(boxes.Boxes()[base].Icon(), MB_ICONQUESTION);
 
     // Yes with a refused save: the failure is shown and the edits stay.
     controller.RefuseNext(FakeController::Op::SendFile, 100);
     boxes.AnswerNextBox(IDYES);
     EXPECT_FALSE(window.close());
-    ASSERT_EQ(boxes.Boxes().size(), 3);
-    EXPECT_EQ(boxes.Boxes()[2].Text, "Не удалось выполнить запись конфигурации.");
+    ASSERT_EQ(boxes.Boxes().size(), base + 3);
+    EXPECT_EQ(boxes.Boxes()[base + 2].Text, "Не удалось выполнить запись конфигурации.");
     EXPECT_TRUE(window.Editor().Modified());
 
     // A write that raises before the save (the list can no longer be
@@ -162,10 +177,10 @@ TEST_F(FormTypedListTest, ClosingAsksOnlyForALocalConfigurationWithUnsavedEdits)
     controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("нет связи"), 100);
     boxes.AnswerNextBox(IDYES);
     EXPECT_FALSE(window.close());
-    ASSERT_EQ(boxes.Boxes().size(), 5);
-    EXPECT_EQ(boxes.Boxes()[4].Caption, "Предупреждение!!!");
-    EXPECT_EQ(boxes.Boxes()[4].Text, "Не удалось записать изменения");
-    EXPECT_EQ(boxes.Boxes()[4].Icon(), MB_ICONERROR);
+    ASSERT_EQ(boxes.Boxes().size(), base + 5);
+    EXPECT_EQ(boxes.Boxes()[base + 4].Caption, "Предупреждение!!!");
+    EXPECT_EQ(boxes.Boxes()[base + 4].Text, "Не удалось записать изменения");
+    EXPECT_EQ(boxes.Boxes()[base + 4].Icon(), MB_ICONERROR);
 
     boxes.AnswerNextBox(IDNO);
     EXPECT_TRUE(window.close());

@@ -199,35 +199,78 @@ TEST_F(TypedListEditorTest, ReadOnlyRowsTakeOnlyANameOutsideTheExtendedMode)
     EXPECT_EQ(listSections("links"), QStringList({"1=1", "3=2"}));
 }
 
-TEST_F(TypedListEditorTest, EachMemberSetsTheModifiedFlagOnItsOwnEvents)
+TEST_F(TypedListEditorTest, EveryEditTheWriteStoresSetsTheModifiedFlag)
 {
-    struct TCase
+    struct TMember
     {
         const char* Name;
         TTypedListTraits Traits;
         int Row;
         const char* Parameter;
-        bool ParameterModifies;
+        const char* OtherType; // null: the member has one kind of row
     };
-    const TCase cases[] = {
-        {"syncs", SyncListTraits(), 0, "ip", true},
-        {"accounts", AccountListTraits(), 0, "SmtpServer", false},
-        {"links", LinkListTraits(), 2, "port", true},
+    struct TEdit
+    {
+        const char* Name;
+        bool Extended;
+        // False when the member has no such edit.
+        std::function<bool(TTypedListEditor&, const TMember&)> Apply;
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        auto editor = open(c.Traits);
-        TV730PropertyList* parameters = editor->Parameters(c.Row);
-        ASSERT_NE(parameters, nullptr);
-        parameters->Get(c.Parameter).SetValue("77");
-        EXPECT_EQ(editor->Modified(), c.ParameterModifies);
-        editor->Undo();
-        EXPECT_FALSE(editor->Modified());
-        editor->Add();
-        EXPECT_TRUE(editor->Modified());
-        editor->Undo();
-        editor->Delete(0);
-        EXPECT_TRUE(editor->Modified());
+    const TMember members[] = {
+        {"syncs", SyncListTraits(), 0, "ip", "2"},
+        {"accounts", AccountListTraits(), 0, "SmtpServer", nullptr},
+        {"links", LinkListTraits(), 2, "port", "3"},
+    };
+    const TEdit edits[] = {
+        {"name", false,
+         [](TTypedListEditor& e, const TMember& m) {
+             e.SetCell(m.Row, Col::Description, "Новое имя");
+             return true;
+         }},
+        {"enabled", false,
+         [](TTypedListEditor& e, const TMember& m) {
+             e.SetCell(m.Row, Col::Enabled, "0");
+             return true;
+         }},
+        {"blocked", true,
+         [](TTypedListEditor& e, const TMember& m) {
+             e.SetCell(m.Row, Col::ReadOnly, "1");
+             return true;
+         }},
+        {"parameter", false,
+         [](TTypedListEditor& e, const TMember& m) {
+             e.Parameters(m.Row)->Get(m.Parameter).SetValue("77");
+             return true;
+         }},
+        {"type", false,
+         [](TTypedListEditor& e, const TMember& m) {
+             if (m.OtherType == nullptr)
+                 return false;
+             e.ChooseType(m.Row, m.OtherType);
+             return true;
+         }},
+        {"add", false,
+         [](TTypedListEditor& e, const TMember&) {
+             e.Add();
+             return true;
+         }},
+        {"delete", false, [](TTypedListEditor& e, const TMember& m) { return e.Delete(m.Row); }},
+    };
+    for (const TMember& member : members) {
+        for (const TEdit& edit : edits) {
+            SCOPED_TRACE(std::string(member.Name) + " / " + edit.Name);
+            const TScopedGlobal<bool> mode(ExclusiveMode, edit.Extended);
+            auto editor = open(member.Traits);
+            ASSERT_NE(editor->Parameters(member.Row), nullptr);
+            // Committing a cell unchanged is no edit.
+            editor->SetCell(member.Row, Col::Description, editor->Cell(member.Row, Col::Description));
+            EXPECT_FALSE(editor->Modified());
+            if (!edit.Apply(*editor, member))
+                continue;
+            EXPECT_TRUE(editor->Modified());
+            editor->Undo();
+            EXPECT_FALSE(editor->Modified());
+        }
     }
 }
 
@@ -296,9 +339,13 @@ TEST_F(TypedListEditorTest, TheTimeSourcePortTabShowsTheSavedLinkCopy)
     syncs->Parameters(1)->Get("LinkName").SetValue("/links/cfg/9");
     EXPECT_EQ(syncs->PortParameters(1), nullptr);
 
-    // Edits of the copy reach the link at the write.
+    // Edits of the copy reach the link at the write, so they alone count
+    // as an edit.
     syncs->Parameters(1)->Get("LinkName").SetValue("/links/cfg/3");
+    ASSERT_TRUE(syncs->Write());
+    EXPECT_FALSE(syncs->Modified());
     syncs->PortParameters(1)->Get("port").SetValue("503");
+    EXPECT_TRUE(syncs->Modified());
     ASSERT_TRUE(syncs->Write());
     EXPECT_EQ(controllerIni("/usr/moravel/cfg/links/3.ini").ReadString("/links/cfg/3", "port", ""), "503");
 }
