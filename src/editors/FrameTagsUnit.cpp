@@ -181,6 +181,15 @@ void TframeTags::LoadTagList(TWQTagInfoList* list)
     restoreView(focusedId, topId);
 }
 
+void TframeTags::rebuild()
+{
+    // Descriptions and default values typed in the tree stay in its nodes
+    // until saved; the rebuild would drop them.
+    if (m_model->Editable())
+        m_model->SaveEdits();
+    LoadTagList(m_list);
+}
+
 void TframeTags::rememberExpanded()
 {
     m_expanded.clear();
@@ -258,21 +267,21 @@ void TframeTags::ApplyFilter(bool tickedOnly)
 {
     m_model->SetFilterText(m_filter->text());
     m_model->SetTickedOnly(tickedOnly);
-    LoadTagList(m_list);
+    rebuild();
 }
 
 void TframeTags::ClearFilter()
 {
     m_model->SetFilterText({});
     m_model->SetTickedOnly(false);
-    LoadTagList(m_list);
+    rebuild();
 }
 
 void TframeTags::RestoreTypedFilter()
 {
     m_filter->setText(m_lastTyped);
     m_model->SetFilterText({});
-    LoadTagList(m_list);
+    rebuild();
 }
 
 QString TframeTags::FilterHelpText()

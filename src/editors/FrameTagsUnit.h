@@ -94,6 +94,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rebuilds the tree over the same list, keeping the edits made in it.
+    void rebuild();
     void rememberExpanded();
     void restoreView(const QString& focusedId, const QString& topId);
     void search();

@@ -195,12 +195,7 @@ void TTagListEditor::hookModel()
     };
     auto filter = m_model.OnFilterTag;
     m_model.OnFilterTag = [this, filter](TWQTagInfo& record) {
-        // A user signal deleted before the write stays a record until then.
-        if (record.EditState == 2)
-            return false;
-        if (CalcMode() && record.CheckState != kTagChecked && record.CheckState != 2)
-            return false;
-        return !filter || filter(record);
+        return ownsRow(record) && (!filter || filter(record));
     };
     auto canEdit = m_model.CanEdit;
     m_model.CanEdit = [this, canEdit](const TTagTreeNode& node, int column) {
@@ -214,7 +209,7 @@ void TTagListEditor::hookModel()
         if (column == colFunction)
             normaliseRow(node, value.toString());
         else if (column == colA || column == colB || column == colOperands) {
-            node.Values[size_t(column - TTagTreeModel::kFixedColumns)] = value;
+            m_model.SetValue(node, column, value);
             UpdateFormula(node);
         }
         return true;
@@ -239,6 +234,27 @@ void TTagListEditor::hookModel()
     };
 }
 
+bool TTagListEditor::ownsRow(const TWQTagInfo& record) const
+{
+    // A user signal deleted before the write stays a record until then.
+    if (record.EditState == 2)
+        return false;
+    return !CalcMode() || record.CheckState == kTagChecked || record.CheckState == 2;
+}
+
+TTagTreeNode& TTagListEditor::rowOf(TWQTagInfo& record)
+{
+    if (record.Node)
+        return *record.Node;
+    // A record the word or ticked-only filter hides: its cells live in the
+    // record, reached through a node outside the tree.
+    auto row = std::make_unique<TTagTreeNode>();
+    row->Kind = TTagNodeKind::Signal;
+    row->Record = &record;
+    m_hiddenRows.push_back(std::move(row));
+    return *m_hiddenRows.back();
+}
+
 QString TTagListEditor::cell(const TTagTreeNode& node, int column) const
 {
     return m_model.Value(node, column).toString();
@@ -255,6 +271,7 @@ bool TTagListEditor::LoadFromConfig(bool reload)
 {
     bool done = false;
     try {
+        m_hiddenRows.clear();
         m_records->LoadFromConfig(m_config, false);
         if (ShowList)
             ShowList(m_records.get());
@@ -294,9 +311,9 @@ void TTagListEditor::showCalcRules()
     for (int i = 0; i < rules->GetCount(); ++i) {
         TV730Calc* rule = rules->GetItem(i);
         TWQTagInfo* target = m_records->FindByName(rule->GetValue("DstTag").toString());
-        if (!target || !target->Node)
+        if (!target || !ownsRow(*target))
             continue;
-        TTagTreeNode& node = *target->Node;
+        TTagTreeNode& node = rowOf(*target);
         setCell(node, colFunction, rule->GetValue("Type").toString());
         if (TWQTagInfo* source = m_records->FindByName(rule->GetValue("SrcTag").toString()))
             setCell(node, colOperands, QString::number(source->TagID));
@@ -315,9 +332,9 @@ void TTagListEditor::showLogicRules()
     for (int i = 0; i < rules->GetCount(); ++i) {
         TV730Logic* rule = rules->GetItem(i);
         TWQTagInfo* target = m_records->FindByName(rule->GetValue("DstTag").toString());
-        if (!target || !target->Node)
+        if (!target || !ownsRow(*target))
             continue;
-        TTagTreeNode& node = *target->Node;
+        TTagTreeNode& node = rowOf(*target);
         TWQTagInfo* first = m_records->FindByName(rule->GetValue("SrcTag1").toString());
         QString operands = first ? QString::number(first->TagID) : QString();
         if (TWQTagInfo* second = m_records->FindByName(rule->GetValue("SrcTag2").toString()))
@@ -340,9 +357,9 @@ void TTagListEditor::showPairConversions()
         for (int i = 0; i < rules->GetCount(); ++i) {
             TV730DoubleTagConvert* rule = rules->GetItem(i);
             TWQTagInfo* row = m_records->FindByName(rule->GetValue("D" + kind).toString());
-            if (!isDouble(row) || !row->Node)
+            if (!isDouble(row))
                 continue;
-            TTagTreeNode& node = *row->Node;
+            TTagTreeNode& node = rowOf(*row);
             TWQTagInfo* on = m_records->FindByName(rule->GetValue(kind + "On").toString());
             TWQTagInfo* off = m_records->FindByName(rule->GetValue(kind + "Off").toString());
             if (on && off && (on->TypeIndex == kTagTypeDO || off->TypeIndex == kTagTypeDI)) {
@@ -438,7 +455,7 @@ bool TTagListEditor::CanEdit(const TTagTreeNode& node, int column) const
 
 void TTagListEditor::normaliseRow(TTagTreeNode& node, const QString& function)
 {
-    node.Values[size_t(colFunction - TTagTreeModel::kFixedColumns)] = function;
+    m_model.SetValue(node, colFunction, function);
     bool ok = false;
     const int code = function.toInt(&ok);
     if (function.isEmpty() || !ok) {
@@ -638,13 +655,17 @@ TTagTreeNode* TTagListEditor::DeleteUserSignal(TTagTreeNode* node)
 
 // ---- Write -------------------------------------------------------------------------
 
-std::vector<TTagTreeNode*> TTagListEditor::signalRows() const
+std::vector<TTagTreeNode*> TTagListEditor::signalRows()
 {
+    // Every row the window owns, shown or hidden by a filter: a write must
+    // not drop what the filter merely hides.
+    m_hiddenRows.clear();
     std::vector<TTagTreeNode*> rows;
-    m_model.ForEachNode([&rows](TTagTreeNode& node) {
-        if (node.Kind == TTagNodeKind::Signal && node.Record)
-            rows.push_back(&node);
-    });
+    for (int i = 0; i < m_records->Count(); ++i) {
+        TWQTagInfo& record = *m_records->GetItem(i);
+        if (ownsRow(record))
+            rows.push_back(&rowOf(record));
+    }
     return rows;
 }
 
@@ -661,7 +682,7 @@ void TTagListEditor::WriteToConfig()
     if (CalcMode()) {
         for (TTagTreeNode* row : signalRows()) {
             if (cell(*row, colFormula).contains(u'?')) {
-                if (FocusCell)
+                if (FocusCell && row->Record->Node == row)
                     FocusCell(row, colFormula);
                 throw EVX730Excetion(QStringLiteral("Заданы не все операнды"));
             }

@@ -146,6 +146,8 @@ private:
     void addColumns();
     void addColumn(int& column, const QString& caption, int width, bool editable, bool hidden = false);
     void hookModel();
+    bool ownsRow(const TWQTagInfo& record) const;
+    TTagTreeNode& rowOf(TWQTagInfo& record);
     QString cell(const TTagTreeNode& node, int column) const;
     void setCell(TTagTreeNode& node, int column, const QString& text);
     void normaliseRow(TTagTreeNode& node, const QString& function);
@@ -156,12 +158,14 @@ private:
     void storeCalcRules();
     void storePairConversions();
     QString nameOfId(int tagId);
-    std::vector<TTagTreeNode*> signalRows() const;
+    std::vector<TTagTreeNode*> signalRows();
 
     TV730Config& m_config;
     TTagTreeModel& m_model;
     const int m_mode;
     std::unique_ptr<TWQTagInfoList> m_records;
+    // Stand-in rows of the records no tree node shows; rebuilt on demand.
+    std::vector<std::unique_ptr<TTagTreeNode>> m_hiddenRows;
     std::vector<TColumnSpec> m_columns;
     bool m_modified = false;
     quint64 m_addedCount = 0;

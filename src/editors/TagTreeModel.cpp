@@ -467,15 +467,30 @@ void TTagTreeModel::SetColumnCaption(int column, const QString& caption)
 QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
 {
     const int added = column - kFixedColumns;
-    return added >= 0 && added < int(node.Values.size()) ? node.Values[size_t(added)] : QVariant();
+    const std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
+    return added >= 0 && added < int(values.size()) ? values[size_t(added)] : QVariant();
+}
+
+QVariant* TTagTreeModel::hostCell(TTagTreeNode& node, int column) const
+{
+    const int added = column - kFixedColumns;
+    if (added < 0 || added >= int(m_addedColumns.size()))
+        return nullptr;
+    std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
+    if (values.size() < m_addedColumns.size())
+        values.resize(m_addedColumns.size());
+    return &values[size_t(added)];
 }
 
 void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& value)
 {
-    const int added = column - kFixedColumns;
-    if (added < 0 || added >= int(node.Values.size()))
+    QVariant* stored = hostCell(node, column);
+    if (!stored)
         return;
-    node.Values[size_t(added)] = value;
+    *stored = value;
+    // A stand-in of a record the filter hides is no row of the tree.
+    if (node.Record && node.Record->Node != &node)
+        return;
     const QModelIndex cell = IndexOf(&node, column);
     emit dataChanged(cell, cell);
 }
@@ -661,8 +676,8 @@ bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int
         node->DefValue = edited.toString();
     else if (column == colText)
         node->ColText = edited.toString();
-    else if (column >= kFixedColumns)
-        node->Values[size_t(column - kFixedColumns)] = edited;
+    else if (QVariant* cell = hostCell(*node, column))
+        *cell = edited;
     else
         return false;
     emit dataChanged(index, index);

@@ -53,7 +53,9 @@ struct TTagTreeNode
     int ImageIndex = -1;
     quint8 Check = kNodeUnchecked;
     TWQTagInfo* Record = nullptr;
-    // The cells of the columns hosts added, by added column.
+    // The cells of the columns hosts added, by added column. A signal's
+    // cells are its record's HostValues instead: they outlive the rebuilds
+    // a filter change makes.
     std::vector<QVariant> Values;
 };
 
@@ -207,6 +209,9 @@ private:
     void notifyRows(TTagTreeNode& parent);
     void notifySubtree(TTagTreeNode& node);
     bool isEditable(const TTagTreeNode& node, int column) const;
+    // The stored cell of an added column (the record's for a signal); null
+    // for the frame's own columns.
+    QVariant* hostCell(TTagTreeNode& node, int column) const;
 
     const bool m_showUnits;
     const bool m_singleDevice;

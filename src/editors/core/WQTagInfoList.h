@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TV730Config;
 class TV730TagsSet;
@@ -91,6 +92,9 @@ struct TWQTagInfo
     TTagValueFormatter ValueFormatter;
     // The tree node that shows the record; null when it is not shown.
     TTagTreeNode* Node = nullptr;
+    // The cells of the columns the tree's host added, by added column; kept
+    // here rather than in the node, which the next rebuild destroys.
+    std::vector<QVariant> HostValues;
 };
 
 // ---- Hooks installed by the data views ------------------------------------

@@ -324,3 +324,29 @@ TEST_F(FrameTags, TheTreeGoesToAWorkbookWithAndWithoutTheSaveDialog)
     EXPECT_EQ(boxes.Boxes().last().Icon(), MB_ICONERROR);
     EXPECT_EQ(QFileInfo(locked).size(), 0) << "the old file stays as it was";
 }
+
+TEST_F(FrameTags, EditsInTheTreeOutliveTheFilter)
+{
+    TframeTags editable{nullptr, false, true, false};
+    TTagTreeModel& model = *editable.Model();
+    const int host = model.AddColumn("Адрес", true);
+    editable.LoadTagList(&list);
+    const QString name = "dev$1\\i\\AI";
+    const auto cellOf = [&](int column) { return model.IndexOf(list.FindByName(name)->Node, column); };
+    ASSERT_TRUE(model.setData(cellOf(TTagTreeModel::colSignal), "Ток ввода"));
+    ASSERT_TRUE(model.setData(cellOf(TTagTreeModel::colDefValue), "7"));
+    ASSERT_TRUE(model.setData(cellOf(host), "12"));
+
+    // The filter hides the row, then shows it again.
+    for (const char* filter : {"частота", ""}) {
+        editable.dxFilter()->setText(filter);
+        QTest::keyClick(editable.dxFilter(), Qt::Key_Return);
+    }
+    ASSERT_EQ(model.FilterText(), "");
+    EXPECT_EQ(model.data(cellOf(TTagTreeModel::colSignal)).toString(), "Ток ввода");
+    EXPECT_EQ(model.data(cellOf(TTagTreeModel::colDefValue)).toString(), "7");
+    EXPECT_EQ(model.data(cellOf(host)).toString(), "12");
+    model.SaveEdits();
+    EXPECT_EQ(list.FindByName(name)->DefaultValue, "7");
+    EXPECT_EQ(list.FindByName(name)->UserDescription, "Ток ввода");
+}

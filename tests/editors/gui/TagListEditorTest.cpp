@@ -422,3 +422,50 @@ TEST_F(TagListEditorTest, UserSignalsAreAddedDeletedAndCreatedOnce)
     EXPECT_NE(list.Records().FindByName(user[1]), nullptr);
     EXPECT_EQ(tags->GetExtInfo()->GetName(tags->FindTag(user[0])->Number()), "Свой выход");
 }
+
+TEST_F(TagListEditorTest, HostCellsOutliveFilterRebuildsAndAreWrittenWhileHidden)
+{
+    TTagListEditor& calc = open(TTagListEditor::kCalcMode);
+    ASSERT_TRUE(edit(2, calc.colFunction, "0"));
+    model.SetValue(row(2), calc.colOperands, "1");
+    ASSERT_TRUE(edit(2, calc.colA, "3"));
+    ASSERT_TRUE(edit(2, calc.colB, "-0,5"));
+    ASSERT_TRUE(edit(4, calc.colFunction, "1001"));
+    model.SetValue(row(4), calc.colOperands, "3" + kBar + "11");
+    calc.UpdateFormula(row(4));
+
+    // The filter hides the edited rows: written all the same.
+    model.SetFilterText("Ток");
+    model.BuildTree(&calc.Records());
+    ASSERT_EQ(calc.Records().FindByID(2)->Node, nullptr);
+    ASSERT_EQ(calc.Records().FindByID(4)->Node, nullptr);
+    calc.WriteToConfig();
+    EXPECT_EQ(readBack("raroze", {"DstTag", "SrcTag", "Type", "Koef", "Koef_b"}),
+              QStringList({"dev$3\\i$2\\AI|dev$3\\i$1\\AI|0|3|-0.5"}));
+    EXPECT_EQ(readBack("zirured", {"DstTag", "SrcTag1", "SrcTag2", "Type"}),
+              QStringList({"dev$3\\i$2\\DI|dev$3\\i$1\\DI|dev$10\\i$1\\DI|1"}));
+
+    // Shown again, the rows still hold what was typed.
+    model.SetFilterText({});
+    model.BuildTree(&calc.Records());
+    EXPECT_EQ(cell(2, calc.colFormula), "= 3 * [Ток] - 0,5");
+    EXPECT_EQ(cell(2, calc.colA), "3");
+    EXPECT_EQ(cell(4, calc.colFunction), "1001");
+}
+
+TEST_F(TagListEditorTest, PairConversionsOfHiddenRowsAreLoadedAndKept)
+{
+    PutController("/usr/moravel/cfg/sub/di2ddi.ini",
+                  "[/sub/cfg/di2ddi/1]\r\nDIOn=dev$3\\i$1\\DI\r\nDIOff=dev$3\\i$2\\DI\r\nDDI=dev$3\\i$3\\DDI\r\n"
+                  "Delay=0.5\r\n");
+    // Loaded under a filter that hides the double signal.
+    model.SetFilterText("Дверь");
+    TTagListEditor& list = open(TTagListEditor::kTagListMode);
+    ASSERT_EQ(list.Records().FindByID(7)->Node, nullptr);
+    list.WriteToConfig();
+    EXPECT_EQ(readBack("di2ddi", {"DIOn", "DIOff", "DDI", "Delay"}),
+              QStringList({"dev$3\\i$1\\DI|dev$3\\i$2\\DI|dev$3\\i$3\\DDI|0.5"}));
+    model.SetFilterText({});
+    model.BuildTree(&list.Records());
+    EXPECT_EQ(cell(7, list.colDelay), FloatToDisplayText(0.5));
+}
