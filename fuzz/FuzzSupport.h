@@ -5,6 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+
 // Puts the input into a file of the given name in a temporary folder that
 // lives as long as the process; the file's path, or an empty text when it
 // could not be written.
@@ -16,4 +19,21 @@ inline QString WriteFuzzFile(QByteArrayView bytes, const QString& name)
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data(), bytes.size()) != bytes.size())
         return {};
     return path;
+}
+
+// A property the target asserts: a failed one must stop the run where the
+// fuzzer records the input, whatever the build's NDEBUG.
+inline void FuzzCheck(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The same, naming the broken rule on stderr beside the fuzzer's report.
+inline void FuzzCheck(bool condition, const char* rule)
+{
+    if (condition)
+        return;
+    std::fprintf(stderr, "broken: %s\n", rule);
+    std::abort();
 }

@@ -15,15 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QStringList content(const QString& folder)
 {
@@ -34,7 +28,7 @@ void cutListing(QByteArrayView bytes)
 {
     for (const QString& name : CutFileListNames(Decode1251(bytes))) {
         const qsizetype dot = name.indexOf(u'.');
-        check(dot >= 0 && name.size() - dot - 1 <= 3);
+        FuzzCheck(dot >= 0 && name.size() - dot - 1 <= 3);
     }
 }
 
@@ -49,30 +43,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString pathRefusal = QStringLiteral("Недопустимый путь к файлу: ");
     QTemporaryDir outer;
     const QString target = outer.filePath(QStringLiteral("target"));
-    check(QDir().mkpath(target));
+    FuzzCheck(QDir().mkpath(target));
     bool checkRefusedName = false;
     bool checkPassed = false;
     try {
         CheckConfigArchive(path);
         checkPassed = true;
     } catch (const EVX730NotConfigArchive& e) {
-        check(e.Message() == QStringLiteral("Файл %1 не является файлом конфигурации!").arg(path));
+        FuzzCheck(e.Message() == QStringLiteral("Файл %1 не является файлом конфигурации!").arg(path));
     } catch (const EVX730Excetion& e) {
         checkRefusedName = e.Message().startsWith(pathRefusal);
-        check(checkRefusedName);
+        FuzzCheck(checkRefusedName);
     }
-    check(content(outer.path()) == QStringList{QStringLiteral("target")} && content(target).isEmpty());
+    FuzzCheck(content(outer.path()) == QStringList{QStringLiteral("target")} && content(target).isEmpty());
     try {
         UnpackConfigArchive(path, target);
-        check(!checkRefusedName);
+        FuzzCheck(!checkRefusedName);
     } catch (const EVX730Excetion& e) {
         const bool refused = e.Message().startsWith(pathRefusal);
         // A name the check refused is refused here too; one it passed is not.
-        check(checkRefusedName ? refused : !(checkPassed && refused));
-        check(refused || e.Message() == QStringLiteral("Не удалось открыть файл %1!").arg(path));
+        FuzzCheck(checkRefusedName ? refused : !(checkPassed && refused));
+        FuzzCheck(refused || e.Message() == QStringLiteral("Не удалось открыть файл %1!").arg(path));
         if (refused)
-            check(content(target).isEmpty());
+            FuzzCheck(content(target).isEmpty());
     }
-    check(content(outer.path()) == QStringList{QStringLiteral("target")});
+    FuzzCheck(content(outer.path()) == QStringList{QStringLiteral("target")});
     return 0;
 }

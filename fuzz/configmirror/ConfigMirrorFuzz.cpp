@@ -6,6 +6,7 @@
 // was; a read that succeeds must give records that agree with themselves; a
 // written mirror must read back into records that write the same bytes again.
 
+#include "../FuzzSupport.h"
 #include "ControllerConfigReader.h"
 #include "ControllerConfigWriter.h"
 #include "ControllerFileTree.h"
@@ -21,15 +22,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 struct TMirrorFile
 {
@@ -114,13 +109,13 @@ void InstallSentinels()
 
 void CheckSentinels()
 {
-    check(ZRVTags.MaxNumber == -7 && ZRVTags.Tags.size() == 1);
+    FuzzCheck(ZRVTags.MaxNumber == -7 && ZRVTags.Tags.size() == 1);
     for (const TTypes* types : {&LinkTypes, &HWTypes, &DevTypes, &ServiceTypes, &ExportTypes})
-        check(types->size() == 1 && types->first().Code == -7);
-    check(Links.size() == 1 && Links[0].Number == -7);
-    check(Devices.size() == 1 && Devices[0].Number == -7);
-    check(Services.size() == 1 && Services[0].Number == -7);
-    check(Exports.size() == 1 && Exports[0].Number == -7);
+        FuzzCheck(types->size() == 1 && types->first().Code == -7);
+    FuzzCheck(Links.size() == 1 && Links[0].Number == -7);
+    FuzzCheck(Devices.size() == 1 && Devices[0].Number == -7);
+    FuzzCheck(Services.size() == 1 && Services[0].Number == -7);
+    FuzzCheck(Exports.size() == 1 && Exports[0].Number == -7);
 }
 
 // Every entry whose own file was read has a name that stays in its folder;
@@ -129,10 +124,10 @@ template <class TEntry, class TReadsOwnFile>
 void CheckHeads(const QList<TEntry>& entries, TReadsOwnFile readsOwnFile)
 {
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        check(entries[i].Number == i + 1);
-        check(entries[i].FileName == entries[i].Name + QStringLiteral(".ini"));
+        FuzzCheck(entries[i].Number == i + 1);
+        FuzzCheck(entries[i].FileName == entries[i].Name + QStringLiteral(".ini"));
         if (readsOwnFile(entries[i]))
-            check(IsSafeFileName(entries[i].FileName));
+            FuzzCheck(IsSafeFileName(entries[i].FileName));
     }
 }
 
@@ -147,33 +142,33 @@ void CheckZRVModule(const TZRVScanner& scanner)
         const TModule& module = scanner.Modules[n];
         TModule model = module;
         ApplyModelTable(model);
-        check(model.Kind == module.Kind && model.Code == module.Code && model.Channels == module.Channels);
+        FuzzCheck(model.Kind == module.Kind && model.Code == module.Code && model.Channels == module.Channels);
         const TTagTable slotTags = SelectSlotTags(1, n + 1, TTagOwner::ModuleSlot);
-        check(slotTags.size() == module.Tags.size());
+        FuzzCheck(slotTags.size() == module.Tags.size());
         if (module.Kind == kDiscreteOutputKind)
             continue;
         const TImpulseLimits& limits = scanner.Impulses[n];
-        check(std::all_of(limits.Min.begin(), limits.Min.end(), [&](int v) { return v == scanner.DefaultMin; }));
-        check(std::all_of(limits.Max.begin(), limits.Max.end(), [&](int v) { return v == scanner.DefaultMax; }));
+        FuzzCheck(std::all_of(limits.Min.begin(), limits.Min.end(), [&](int v) { return v == scanner.DefaultMin; }));
+        FuzzCheck(std::all_of(limits.Max.begin(), limits.Max.end(), [&](int v) { return v == scanner.DefaultMax; }));
     }
 }
 
 void CheckRecords(bool firmware20)
 {
     for (const TTag& tag : std::as_const(ZRVTags.Tags))
-        check(tag.Number <= ZRVTags.MaxNumber);
+        FuzzCheck(tag.Number <= ZRVTags.MaxNumber);
     CheckHeads(Links, Always);
     CheckHeads(Devices, Always);
     CheckHeads(Exports, Always);
     if (!firmware20)
         CheckHeads(Services, [](const TService& service) { return service.Type == 4; });
     else
-        check(Services.size() == 1 && Services[0].FileName == QStringLiteral("gsmconnect.ini"));
+        FuzzCheck(Services.size() == 1 && Services[0].FileName == QStringLiteral("gsmconnect.ini"));
     for (const TDevice& device : std::as_const(Devices)) {
         if (device.Type == kDeviceZRVModule)
             CheckZRVModule(device.ZRVScanner);
         if (device.Type == kDeviceV730Inputs)
-            check(device.V730Scanner.Tags.size() <= kV730InputCount);
+            FuzzCheck(device.V730Scanner.Tags.size() <= kV730InputCount);
     }
 }
 
@@ -206,9 +201,9 @@ bool WriteBack()
     const TWrittenRecords records;
     QString error;
     if (WriteControllerConfiguration(&error) != 0) {
-        check(!error.isEmpty());
-        check(MirrorFiles() == before);
-        check(TWrittenRecords() == records);
+        FuzzCheck(!error.isEmpty());
+        FuzzCheck(MirrorFiles() == before);
+        FuzzCheck(TWrittenRecords() == records);
         return false;
     }
     return true;
@@ -218,14 +213,14 @@ void CheckWrittenMirror(bool firmware20)
 {
     if (!WriteBack())
         return;
-    check(ReadControllerConfiguration() == 0);
+    FuzzCheck(ReadControllerConfiguration() == 0);
     CheckRecords(firmware20);
     const QMap<QString, QByteArray> written = MirrorFiles();
     const TWrittenRecords records;
-    check(WriteBack());
-    check(MirrorFiles() == written);
-    check(ReadControllerConfiguration() == 0);
-    check(TWrittenRecords() == records);
+    FuzzCheck(WriteBack());
+    FuzzCheck(MirrorFiles() == written);
+    FuzzCheck(ReadControllerConfiguration() == 0);
+    FuzzCheck(TWrittenRecords() == records);
 }
 
 } // namespace
@@ -238,11 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     InstallSentinels();
     QString error;
     if (ReadControllerConfiguration(&error) == 0) {
-        check(error.isEmpty());
+        FuzzCheck(error.isEmpty());
         CheckRecords(firmware20);
         CheckWrittenMirror(firmware20);
     } else {
-        check(!error.isEmpty());
+        FuzzCheck(!error.isEmpty());
         CheckSentinels();
     }
     return 0;

@@ -4,6 +4,7 @@
 // the list stays sorted and the look-up of a signal's earliest value finds
 // its first item.
 
+#include "../FuzzSupport.h"
 #include "V730Exception.h"
 #include "WQDataList.h"
 #include "WQDataReport.h"
@@ -13,15 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 std::optional<qint32> resolve(const QString& name)
 {
@@ -54,26 +49,26 @@ void readAs(const QByteArray& bytes, qint32 day)
     } catch (const EVX730Excetion&) {
         parsed = false;
     }
-    check(parsed || list.Count() == 0);
-    check(std::size_t(list.Count()) <= records);
+    FuzzCheck(parsed || list.Count() == 0);
+    FuzzCheck(std::size_t(list.Count()) <= records);
     for (int i = 0; i < list.Count(); ++i) {
         const TWQDataItem* item = list.GetItem(i);
-        check(item->TagId == 1 || item->TagId == 2 || item->TagId == 4);
-        check(item->Stamp != kAnyStamp);
-        check(item->Day == day);
-        check(item->Order >= 1 && std::size_t(item->Order) <= records);
+        FuzzCheck(item->TagId == 1 || item->TagId == 2 || item->TagId == 4);
+        FuzzCheck(item->Stamp != kAnyStamp);
+        FuzzCheck(item->Day == day);
+        FuzzCheck(item->Order >= 1 && std::size_t(item->Order) <= records);
         if (i > 0)
-            check(CompareDataItems(list.GetItem(i - 1), item) <= 0);
+            FuzzCheck(CompareDataItems(list.GetItem(i - 1), item) <= 0);
     }
     for (qint32 tag : {1, 2, 3, 4}) {
         int position = -1;
         const TWQDataItem* first = list.FindItem(tag, position, kAnyStamp);
         if (!first) {
-            check(position == -1);
+            FuzzCheck(position == -1);
             continue;
         }
-        check(first == list.GetItem(position) && first->TagId == tag);
-        check(position == 0 || list.GetItem(position - 1)->TagId < tag);
+        FuzzCheck(first == list.GetItem(position) && first->TagId == tag);
+        FuzzCheck(position == 0 || list.GetItem(position - 1)->TagId < tag);
     }
 }
 

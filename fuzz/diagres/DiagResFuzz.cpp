@@ -4,6 +4,7 @@
 // every batch each resource writes its properties, which a second service
 // takes; written again they must give the same records.
 
+#include "../FuzzSupport.h"
 #include "DiagResourcesUnit.h"
 
 #include <QCoreApplication>
@@ -11,16 +12,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Channels are named by numbers, and their connections "<number>|<name>".
 const char* const kChannelNames[] = {"1", "11", "2", "7"};
@@ -78,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TResourcesService& copy = manager.GetService(2);
     copy.SubmitChanges(1, written);
-    check(writeAll(copy, 1) == written);
+    FuzzCheck(writeAll(copy, 1) == written);
     return 0;
 }

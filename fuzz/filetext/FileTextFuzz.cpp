@@ -3,44 +3,34 @@
 // the text written back keeps its line breaks, and the log highlighter
 // gives every character of a line one style.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "FileEditDocument.h"
 #include "LogFileLexer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString loaded = Decode1251(QByteArrayView(data, qsizetype(size)));
     TFileEditDocument document(QStringLiteral("/tmp/fuzz.log"), {}, 0, TFileOrigin::Controller);
     const QString shown = document.Examine(loaded);
-    check(shown.size() == loaded.size());
-    check(shown.indexOf(QChar(0), 1) < 0);
+    FuzzCheck(shown.size() == loaded.size());
+    FuzzCheck(shown.indexOf(QChar(0), 1) < 0);
 
     // Line breaks keep their number; without the LF flag each is a CR LF,
     // with it each CR LF lost its CR.
     const QString written = document.TextToWrite(shown);
-    check(written.count(u'\n') == shown.count(u'\n'));
+    FuzzCheck(written.count(u'\n') == shown.count(u'\n'));
     if (document.LFFlag()) {
-        check(written.size() == shown.size() - shown.count(QStringLiteral("\r\n")));
+        FuzzCheck(written.size() == shown.size() - shown.count(QStringLiteral("\r\n")));
     } else {
         for (qsizetype i = 0; i < written.size(); ++i)
-            check(written[i] != u'\n' || (i > 0 && written[i - 1] == u'\r'));
+            FuzzCheck(written[i] != u'\n' || (i > 0 && written[i - 1] == u'\r'));
     }
 
     for (const QString& line : shown.split(u'\n'))
-        check(TLogFileLexer::LineStyles(line).size() == line.size());
+        FuzzCheck(TLogFileLexer::LineStyles(line).size() == line.size());
     return 0;
 }

@@ -3,21 +3,16 @@
 // not fail, and when the save succeeds, loading its text and saving again
 // must give the same text.
 
+#include "../FuzzSupport.h"
 #include "IECAddressSet.h"
 #include "IECMapModel.h"
 #include "WQTagInfoList.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 TWQTagInfoList& signalList()
 {
@@ -47,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     model.LoadMap(text);
     const TIECMapSave first = model.SaveMap();
     if (!first.Ok) {
-        check(first.ErrorRow >= 0 && first.ErrorRow < model.RowCount() && model.Row(first.ErrorRow).Ticked);
+        FuzzCheck(first.ErrorRow >= 0 && first.ErrorRow < model.RowCount() && model.Row(first.ErrorRow).Ticked);
         return 0;
     }
     model.LoadMap(first.Text);
     const TIECMapSave second = model.SaveMap();
-    check(second.Ok && second.Text == first.Text);
+    FuzzCheck(second.Ok && second.Text == first.Text);
     for (int row = 0; row < model.RowCount(); ++row) {
         const qint64 address = model.Address(row);
-        check(address < 0 || address > TIECAddressSet::kMaxAddress || IECUsedAddresses().IsUsed(address));
+        FuzzCheck(address < 0 || address > TIECAddressSet::kMaxAddress || IECUsedAddresses().IsUsed(address));
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 // (typed readers that fail by exception, writes compared against the whole
 // text) take a bounded number of keys and sections.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
@@ -17,7 +18,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -27,11 +27,6 @@ namespace {
 constexpr int kTypedKeys = 64;
 constexpr int kCheckedWrites = 8;
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Section names in file order, each name once (without regard to case, as
 // the class compares them).
@@ -65,12 +60,12 @@ void checkWideInteger(const TV730IniFile& ini, const QString& section, const QSt
     const QString text = ini.ReadString(section, key, QString());
     const bool hex = text.startsWith(u'$') || text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
     if (narrowRead && !hex)
-        check(wide == narrow);
+        FuzzCheck(wide == narrow);
     if (wide == none)
         return;
     TV730IniFile copy;
     copy.WriteInt64(QStringLiteral("s"), QStringLiteral("k"), wide);
-    check(copy.ReadInt64(QStringLiteral("s"), QStringLiteral("k"), none) == wide);
+    FuzzCheck(copy.ReadInt64(QStringLiteral("s"), QStringLiteral("k"), none) == wide);
 }
 
 // Every key is found by name, and by its name in capitals where that is the
@@ -81,12 +76,12 @@ void readEverything(const TV730IniFile& ini, bool typed)
     const TDateTime none(-1);
     int typedLeft = typed ? kTypedKeys : 0;
     for (const QString& section : distinctSections(ini)) {
-        check(ini.SectionExists(section));
-        check(!sameWithoutCase(section) || ini.SectionExists(section.toUpper()));
+        FuzzCheck(ini.SectionExists(section));
+        FuzzCheck(!sameWithoutCase(section) || ini.SectionExists(section.toUpper()));
         ini.ReadSectionValues(section);
         for (const QString& key : ini.ReadSection(section)) {
-            check(ini.ValueExists(section, key));
-            check(!sameWithoutCase(key) || ini.ValueExists(section, key.toUpper()));
+            FuzzCheck(ini.ValueExists(section, key));
+            FuzzCheck(!sameWithoutCase(key) || ini.ValueExists(section, key.toUpper()));
             ini.ReadString(section, key, QStringLiteral("default"));
             if (typedLeft-- <= 0)
                 continue;
@@ -107,7 +102,7 @@ void checkTextRoundTrip(const TV730IniFile& ini)
     const QString text = ini.GetText();
     TV730IniFile again;
     again.SetText(text);
-    check(again.GetText() == text);
+    FuzzCheck(again.GetText() == text);
 }
 
 // A write either is refused and changes nothing, or finds its key after.
@@ -119,11 +114,11 @@ void writeAndCheck(TV730IniFile& ini, const QString& section, const QString& key
     try {
         ini.WriteString(section, key, value);
     } catch (const EVX730Excetion&) {
-        check(ini.GetText() == before);
+        FuzzCheck(ini.GetText() == before);
         return;
     }
     if (!key.contains(u'='))
-        check(ini.ValueExists(section, key));
+        FuzzCheck(ini.ValueExists(section, key));
 }
 
 void editAndCheck(TV730IniFile ini)
@@ -148,7 +143,7 @@ void editAndCheck(TV730IniFile ini)
     if (!sections.isEmpty()) {
         ini.EraseSection(sections.first());
         ini.WriteString(sections.first(), QStringLiteral("k"), QStringLiteral("a;b c"));
-        check(ini.ReadString(sections.first(), QStringLiteral("k"), QString()) == QStringLiteral("a;b c"));
+        FuzzCheck(ini.ReadString(sections.first(), QStringLiteral("k"), QString()) == QStringLiteral("a;b c"));
     }
     readEverything(ini, false);
     checkTextRoundTrip(ini);
@@ -198,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // Loading the written form again changes nothing more.
         TV730IniFile written;
         written.SetText(fromFile.GetText());
-        check(Encode1251(written.GetText()) == Encode1251(fromFile.GetText()));
+        FuzzCheck(Encode1251(written.GetText()) == Encode1251(fromFile.GetText()));
         editAndCheck(fromFile);
     }
     return 0;

@@ -3,25 +3,20 @@
 // their rows upwards; the GPRS state is at most one row; a correction read
 // back from its own text is the one written.
 
+#include "../FuzzSupport.h"
 #include "ControllerJournal.h"
 #include "Cp1251.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void checkWidth(const QList<TJournalTableModel::TRow>& rows, qsizetype width)
 {
     for (const TJournalTableModel::TRow& row : rows)
-        check(row.size() == width);
+        FuzzCheck(row.size() == width);
 }
 
 } // namespace
@@ -35,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkWidth(power, 3);
     int previous = 0;
     for (const TJournalTableModel::TRow& row : power) {
-        check(row[0].toInt() > previous);
+        FuzzCheck(row[0].toInt() > previous);
         previous = row[0].toInt();
     }
     checkWidth(JournalRows::ClockChanges(bytes), 4);
     checkWidth(JournalRows::GprsJournal(bytes), 4);
     const auto state = JournalRows::GprsState(bytes);
-    check(state.size() <= 1);
+    FuzzCheck(state.size() <= 1);
     checkWidth(state, 6);
 
     // The first line as the interval, the rest as the milliseconds.
@@ -50,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParseCorrection(text.left(split), split < 0 ? QString() : text.mid(split + 1));
     if (correction) {
         const TJournalTableModel::TRow row = JournalRows::TimeCorrection(*correction).first();
-        check(ParseCorrection(row[1].toString(), row[2].toString()) == correction);
+        FuzzCheck(ParseCorrection(row[1].toString(), row[2].toString()) == correction);
     }
     return 0;
 }

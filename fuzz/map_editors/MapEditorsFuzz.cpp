@@ -5,6 +5,7 @@
 // agree. The one value the INI dialect cannot carry (a double quote before a
 // ";", cut on reading) may change once; the second save is then final.
 
+#include "../FuzzSupport.h"
 #include "AgConfirmMap.h"
 #include "FixIntervals.h"
 #include "MBMasterMap.h"
@@ -14,16 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool holdsQuoteBeforeSemicolon(const QString& text)
 {
@@ -39,10 +34,10 @@ void checkStable(const QString& saved, const std::function<QString(const QString
 {
     const QString again = resave(saved);
     if (!holdsQuoteBeforeSemicolon(saved)) {
-        check(again == saved);
+        FuzzCheck(again == saved);
         return;
     }
-    check(resave(again) == again);
+    FuzzCheck(resave(again) == again);
 }
 
 void modbus(const QString& text, bool withDescriptions)
@@ -54,12 +49,12 @@ void modbus(const QString& text, bool withDescriptions)
     map.Description = QStringLiteral("Насос");
     if (!map.LoadMap(text, withDescriptions))
         return;
-    check(table.GetDataSet().RecordCount() <= map.RowCount());
+    FuzzCheck(table.GetDataSet().RecordCount() <= map.RowCount());
     const QString saved = map.SaveMap(withDescriptions);
     const int rows = map.RowCount();
     checkStable(saved, [&](const QString& text) {
-        check(map.LoadMap(text, withDescriptions));
-        check(map.RowCount() == rows && table.GetDataSet().RecordCount() == rows);
+        FuzzCheck(map.LoadMap(text, withDescriptions));
+        FuzzCheck(map.RowCount() == rows && table.GetDataSet().RecordCount() == rows);
         return map.SaveMap(withDescriptions);
     });
 }
@@ -69,11 +64,11 @@ void confirmation(const QString& text)
     TTagSetTable table;
     TAgConfirmMap::BuildColumns(table);
     TAgConfirmMap map(table);
-    check(map.LoadMap(text));
+    FuzzCheck(map.LoadMap(text));
     const QString saved = map.SaveMap();
-    check(map.RowCount() == table.GetDataSet().RecordCount());
+    FuzzCheck(map.RowCount() == table.GetDataSet().RecordCount());
     checkStable(saved, [&](const QString& text) {
-        check(map.LoadMap(text));
+        FuzzCheck(map.LoadMap(text));
         return map.SaveMap();
     });
 }
@@ -90,7 +85,7 @@ void fixation(const QString& text)
     const int count = intervals.Count();
     checkStable(saved, [&](const QString& text) {
         intervals.LoadIntervals(text);
-        check(!intervals.IsNewer() && intervals.Count() == count);
+        FuzzCheck(!intervals.IsNewer() && intervals.Count() == count);
         return intervals.SaveIntervals();
     });
 }

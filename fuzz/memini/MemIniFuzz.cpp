@@ -5,6 +5,7 @@
 // routines (stripping nothing must change nothing; adding a prefix must leave
 // every header carrying it and every key line as it was).
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730BlobProperties.h"
 #include "V730Exception.h"
@@ -14,15 +15,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void memIniIsStable(const QString& text, bool normalise)
 {
@@ -31,14 +26,14 @@ void memIniIsStable(const QString& text, bool normalise)
     const QString once = MemIniToText(&first);
     TV730IniFile second;
     LoadMemIniFromText(once, &second, normalise);
-    check(MemIniToText(&second) == once);
+    FuzzCheck(MemIniToText(&second) == once);
     QStringList lines = TextToLines(once);
     NormaliseIniLines(lines);
     for (const QString& line : lines) {
         QString name;
         QString value;
         if (SplitNameValue(line, name, value))
-            check(!name.isEmpty() && name == name.trimmed() && value == value.trimmed());
+            FuzzCheck(!name.isEmpty() && name == name.trimmed() && value == value.trimmed());
     }
 }
 
@@ -62,7 +57,7 @@ void propertiesRoundTrip(const TV730IniFile& source)
         list.LoadFromIni(ini, section, nullptr);
         const int lines = memo->Count();
         const int listed = items->Count();
-        check(lines >= 0 && listed >= 0);
+        FuzzCheck(lines >= 0 && listed >= 0);
         items->Edit(nullptr);
         try {
             list.StoreToIni(ini, section);
@@ -72,7 +67,7 @@ void propertiesRoundTrip(const TV730IniFile& source)
             continue;
         }
         memo->LoadFromIni(ini, section);
-        check(memo->Count() == lines);
+        FuzzCheck(memo->Count() == lines);
         schedule->LoadFromIni(ini, section);
         items->LoadFromIni(ini, section);
     }
@@ -98,17 +93,17 @@ void timePlanPrefixes(const QString& text)
     const QStringList original = TextToLines(text);
     QStringList lines = original;
     if (!StripTimePlanIdPrefix(lines))
-        check(lines == original);
+        FuzzCheck(lines == original);
     TV730IniFile plan;
     LoadMemIniFromText(lines.join(QStringLiteral("\r\n")), &plan, false);
     while (plan.SectionExists(QStringLiteral("@")))
         plan.EraseSection(QStringLiteral("@"));
     const QStringList expectedKeys = keyLines(TextToLines(MemIniToText(&plan)));
     AddTimePlanIdPrefix(lines, QStringLiteral("/timeplan/cfg/7"));
-    check(keyLines(lines) == expectedKeys);
+    FuzzCheck(keyLines(lines) == expectedKeys);
     for (const QString& line : lines) {
         if (isHeader(line))
-            check(line.startsWith(QStringLiteral("[/timeplan/cfg/7")));
+            FuzzCheck(line.startsWith(QStringLiteral("[/timeplan/cfg/7")));
     }
 }
 

@@ -7,6 +7,7 @@
 // owns whole sections nor those sections. The checks of the tariff, hexadecimal and
 // module kinds run on whatever was read.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730DeviceProperties.h"
 #include "V730Exception.h"
@@ -16,8 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -30,13 +29,6 @@ const QString kObject = QStringLiteral("/devices/cfg/1");
 const QString kClientObject = QStringLiteral("/devices/cfg/2");
 
 // Names the broken rule before stopping, so that a finding tells which.
-void check(bool condition, const char* rule)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken: %s\n", rule);
-    std::abort();
-}
 
 struct TNode
 {
@@ -152,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::unique_ptr<TNode> second;
     if (!round(ini, second))
         return 0;
-    check(second->Counts() == first->Counts(), "counts kept by a round");
+    FuzzCheck(second->Counts() == first->Counts(), "counts kept by a round");
     const QString stored = sectionsBelowObjects(ini);
     // A value with double quotes of its own is beyond what the INI dialect
     // carries unchanged (its quotes and the blanks inside them move): the
@@ -160,9 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (stored.contains(u'"'))
         return 0;
     std::unique_ptr<TNode> third;
-    check(round(ini, third), "a stored file stores again");
-    check(third->snmp->Count() == second->snmp->Count(), "SNMP count stable");
-    check(third->Texts() == second->Texts(), "texts stable");
-    check(sectionsBelowObjects(ini) == stored, "map sections stable");
+    FuzzCheck(round(ini, third), "a stored file stores again");
+    FuzzCheck(third->snmp->Count() == second->snmp->Count(), "SNMP count stable");
+    FuzzCheck(third->Texts() == second->Texts(), "texts stable");
+    FuzzCheck(sectionsBelowObjects(ini) == stored, "map sections stable");
     return 0;
 }

@@ -11,25 +11,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void readEverything(const TProfileIniFile& ini)
 {
     for (const QString& section : ini.ReadSections()) {
-        check(ini.SectionExists(section));
+        FuzzCheck(ini.SectionExists(section));
         const QStringList values = ini.ReadSectionValues(section);
         const QStringList keys = ini.ReadSection(section);
-        check(values.size() == keys.size());
+        FuzzCheck(values.size() == keys.size());
         for (const QString& key : keys) {
-            check(ini.ValueExists(section, key));
+            FuzzCheck(ini.ValueExists(section, key));
             ini.ReadString(section, key, QStringLiteral("default"));
             ini.ReadInteger(section, key, 0);
             ini.ReadBool(section, key, false);
@@ -76,18 +70,18 @@ void writeAndCheck(TProfileIniFile& ini, const QString& section, const QString& 
     try {
         ini.WriteString(section, key, value);
     } catch (const EVX730Excetion&) {
-        check(linesOf(ini) == before);
+        FuzzCheck(linesOf(ini) == before);
         return;
     }
     const QStringList after = linesOf(ini);
-    check(ini.ValueExists(section, key));
+    FuzzCheck(ini.ValueExists(section, key));
     // The reader trims and drops one pair of quotes, so what it reads lies
     // inside what was written.
-    check(value.contains(ini.ReadString(section, key, QString())));
+    FuzzCheck(value.contains(ini.ReadString(section, key, QString())));
     if (existed)
-        check(after.size() == before.size() && differingLines(before, after) <= 1);
+        FuzzCheck(after.size() == before.size() && differingLines(before, after) <= 1);
     else
-        check(after.size() > before.size() && isSubsequence(before, after));
+        FuzzCheck(after.size() > before.size() && isSubsequence(before, after));
 }
 
 void editAndCheck(TProfileIniFile ini, const QString& seed)
@@ -99,15 +93,15 @@ void editAndCheck(TProfileIniFile ini, const QString& seed)
         if (!keys.isEmpty()) {
             TProfileIniFile deleted = ini;
             deleted.DeleteKey(section, keys.first());
-            check(linesOf(deleted).size() == linesOf(ini).size() - 1);
-            check(isSubsequence(linesOf(deleted), linesOf(ini)));
+            FuzzCheck(linesOf(deleted).size() == linesOf(ini).size() - 1);
+            FuzzCheck(isSubsequence(linesOf(deleted), linesOf(ini)));
             writeAndCheck(ini, section, keys.last(), seed);
         }
         writeAndCheck(ini, section, QStringLiteral("NewKey"), seed);
         TProfileIniFile erased = ini;
         erased.EraseSection(section);
-        check(linesOf(erased).size() < linesOf(ini).size());
-        check(isSubsequence(linesOf(erased), linesOf(ini)));
+        FuzzCheck(linesOf(erased).size() < linesOf(ini).size());
+        FuzzCheck(isSubsequence(linesOf(erased), linesOf(ini)));
     }
     writeAndCheck(ini, seed.left(8), seed.mid(8, 8), seed.mid(16));
     writeAndCheck(ini, QStringLiteral("Others"), QStringLiteral("RxTimeOut"), seed.left(12));
@@ -116,7 +110,7 @@ void editAndCheck(TProfileIniFile ini, const QString& seed)
     // Written and loaded again, the content is the same.
     TProfileIniFile again;
     again.SetText(ini.GetText());
-    check(again.GetText() == ini.GetText());
+    FuzzCheck(again.GetText() == ini.GetText());
 }
 
 } // namespace
@@ -133,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Untouched, the file goes back as it came, up to its line ends.
     ini.UpdateFile();
     const TProfileIniFile reloaded(file);
-    check(reloaded.GetText() == ini.GetText());
-    check(reloaded.ReadSections() == ini.ReadSections());
+    FuzzCheck(reloaded.GetText() == ini.GetText());
+    FuzzCheck(reloaded.ReadSections() == ini.ReadSections());
 
     editAndCheck(ini, Decode1251(bytes.first(std::min<qsizetype>(bytes.size(), 40))));
     return 0;

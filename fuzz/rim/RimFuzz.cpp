@@ -6,22 +6,17 @@
 // and then for real, which must give the same answer and leave a model whose
 // text still saves, loads and saves to the same text.
 
+#include "../FuzzSupport.h"
 #include "V730RIMTopology.h"
 
 #include "Cp1251.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The saved text and every field the text does not hold.
 QString Snapshot(const TRIMConfig& config)
@@ -39,8 +34,8 @@ void CheckRoundTrip(const TRIMConfig& config)
 {
     const QString saved = config.SaveToXML();
     TRIMConfig again;
-    check(again.LoadFromXML(saved));
-    check(again.SaveToXML() == saved);
+    FuzzCheck(again.LoadFromXML(saved));
+    FuzzCheck(again.SaveToXML() == saved);
 }
 
 // Reads the operation script: each byte picks an operation or an argument;
@@ -121,11 +116,11 @@ void CheckThenApply(const TRIMConfig& config, const std::function<bool(bool)>& o
 {
     const QString before = Snapshot(config);
     const bool allowed = operation(true);
-    check(Snapshot(config) == before);
+    FuzzCheck(Snapshot(config) == before);
     const bool done = operation(false);
-    check(done == allowed);
+    FuzzCheck(done == allowed);
     if (!done)
-        check(Snapshot(config) == before);
+        FuzzCheck(Snapshot(config) == before);
 }
 
 void RunOperation(TRIMConfig& config, TScript& s)
@@ -136,7 +131,7 @@ void RunOperation(TRIMConfig& config, TScript& s)
         config.SyncDevice(unit, a485, type, phase, s.Byte() & 1, s.Text(), s.Text());
         break;
     }
-    case 1: check(config.DeleteDevice(s.Unit())); break;
+    case 1: FuzzCheck(config.DeleteDevice(s.Unit())); break;
     case 2: config.DeleteNode(s.NodeId()); break;
     case 3: {
         const QString node = s.NodeId(), unit = s.Unit();
@@ -157,14 +152,14 @@ void RunOperation(TRIMConfig& config, TScript& s)
         const QStringList units = s.Units();
         QString checked, made;
         CheckThenApply(config, [&](bool c) { return config.NewRoute(units, c ? checked : made, c); });
-        check(checked == made);
+        FuzzCheck(checked == made);
         break;
     }
     case 7: {
         const QString route = s.Route(), level = s.Level(), unit = s.Unit();
         const QString before = Snapshot(config);
         config.CanAddToRouteLevel(route, level, unit);
-        check(Snapshot(config) == before);
+        FuzzCheck(Snapshot(config) == before);
         break;
     }
     case 8: {
@@ -204,7 +199,7 @@ void RunOperation(TRIMConfig& config, TScript& s)
         const QString route = s.Route(), unit = s.Unit();
         QString checked, made;
         CheckThenApply(config, [&](bool c) { return config.MakeDeviceRelay(route, c ? checked : made, c, unit); });
-        check(checked == made);
+        FuzzCheck(checked == made);
         break;
     }
     case 14: {
@@ -239,7 +234,7 @@ void RunOperation(TRIMConfig& config, TScript& s)
             node->ParentNode();
             node->Group();
         }
-        check(Snapshot(config) == before);
+        FuzzCheck(Snapshot(config) == before);
         break;
     }
     }
@@ -256,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TRIMConfig config;
     QString error;
     if (!config.LoadFromXML(Decode1251(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(textSize))), &error)) {
-        check(error.startsWith(QString::fromUtf8("Не удалось загрузить топологию сети: ошибка XML в строке ")));
-        check(config.SaveToXML() == TRIMConfig().SaveToXML());
+        FuzzCheck(error.startsWith(QString::fromUtf8("Не удалось загрузить топологию сети: ошибка XML в строке ")));
+        FuzzCheck(config.SaveToXML() == TRIMConfig().SaveToXML());
         return 0;
     }
     CheckRoundTrip(config);

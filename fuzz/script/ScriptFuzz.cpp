@@ -6,20 +6,15 @@
 // arguments and hands objects back; then the symbol tables are walked as
 // code completion walks them.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "ScriptEngine.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 TScriptEngine& engine()
 {
@@ -51,15 +46,15 @@ void walk(const TSymbolTable& table, int depth)
     if (depth > 8)
         return;
     for (const TSymbol* s : table.Symbols()) {
-        check(!s->Name().isEmpty());
+        FuzzCheck(!s->Name().isEmpty());
         if (auto* f = dynamic_cast<const TFuncSymbol*>(s)) {
             for (const TDataSymbol* p : f->Parameters())
-                check(p->Type() != nullptr);
+                FuzzCheck(p->Type() != nullptr);
             walk(f->Table(), depth + 1);
         } else if (auto* c = dynamic_cast<const TStructSymbol*>(s)) {
             walk(c->Members(), depth + 1);
         } else if (auto* v = dynamic_cast<const TValueSymbol*>(s)) {
-            check(v->Type() != nullptr);
+            FuzzCheck(v->Type() != nullptr);
         }
     }
 }
@@ -73,10 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TSymbolTable* t : program->Scope())
         walk(*t, 0);
     if (!program->Messages().empty()) {
-        check(program->Messages().size() == 1);
+        FuzzCheck(program->Messages().size() == 1);
         const TScriptMessage& m = program->Messages().front();
-        check(m.Line() >= 1 && m.Column() >= 1 && m.Line() <= text.size() + 1);
-        check(!m.AsInfo().isEmpty());
+        FuzzCheck(m.Line() >= 1 && m.Column() >= 1 && m.Line() <= text.size() + 1);
+        FuzzCheck(!m.AsInfo().isEmpty());
         return 0;
     }
     TScriptExecuteOptions options;
@@ -84,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.MaxStringLength = 1 << 12;
     options.MaxItemCount = 256;
     const TScriptRunResult r = program->Execute(options);
-    check(r.State != EScriptRunState::Failed || !r.Message.Text().isEmpty());
+    FuzzCheck(r.State != EScriptRunState::Failed || !r.Message.Text().isEmpty());
     return 0;
 }

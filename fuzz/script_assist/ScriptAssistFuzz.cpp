@@ -3,21 +3,16 @@
 // the argument hint is prepared and, at the same caret, must still be for the
 // same call; every item's texts are made.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "DWSHelpContext.h"
 #include "MassUpdateTestUnit.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 const TScriptEngine& engine()
 {
@@ -32,9 +27,9 @@ const TScriptEngine& engine()
 void checkList(const TCompletionList& list, const QString& lineBeforeCaret)
 {
     for (const TSymbol* s : list.Items())
-        check(SymbolItemHint(s).endsWith(u';'));
+        FuzzCheck(SymbolItemHint(s).endsWith(u';'));
     const int best = list.BestItem(lineBeforeCaret);
-    check(list.Items().empty() ? best == -1 : best >= 0 && best < int(list.Items().size()));
+    FuzzCheck(list.Items().empty() ? best == -1 : best >= 0 && best < int(list.Items().size()));
 }
 
 } // namespace
@@ -55,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString before = lines[line].left(column);
 
     const TTextRange word = IdentifierAroundCaret(lines[line], column);
-    check(word.Start <= column && column <= word.End && word.End <= lines[line].size());
+    FuzzCheck(word.Start <= column && column <= word.End && word.End <= lines[line].size());
     if (!CaretInsideString(before)) {
         for (bool automatic : {false, true}) {
             TCompletionList list;
             const bool filled = list.Fill(engine(), lines, line, column, automatic);
-            check(filled || list.Items().empty());
+            FuzzCheck(filled || list.Items().empty());
             checkList(list, before);
         }
     }
@@ -68,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TArgHint hint;
     if (hint.Prepare(engine(), lines, line, column)) {
         const int index = hint.ParameterIndex();
-        check(hint.Update(lines, line, column) && hint.ParameterIndex() == index);
+        FuzzCheck(hint.Update(lines, line, column) && hint.ParameterIndex() == index);
         const QSize size = ArgHintSize(hint.Segments(), [](const QString& s, bool bold) { return int(s.size()) * (bold ? 7 : 6); }, 12);
-        check(size.width() >= 10 && size.height() == 16);
+        FuzzCheck(size.width() >= 10 && size.height() == 16);
     } else {
-        check(hint.Parameters().empty() && hint.Line() == -1);
+        FuzzCheck(hint.Parameters().empty() && hint.Line() == -1);
     }
     return 0;
 }

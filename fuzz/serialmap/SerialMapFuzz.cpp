@@ -4,26 +4,13 @@
 // joined by "+"; reading the same text again gives the same map, and each
 // of its keys finds its own device reference.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730DeviceList.h"
 #include "V730Exception.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition, const char* rule)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "broken: %s\n", rule);
-    std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -34,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EVX730Excetion&) {
         return 0;
     }
-    check(map == TV730DeviceList::ParseSerialFile(text), "a second read gives the same map");
+    FuzzCheck(map == TV730DeviceList::ParseSerialFile(text), "a second read gives the same map");
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        check(it.key().contains(u'+'), "every key joins a serial number and a key by +");
-        check(map.value(it.key()) == it.value(), "a key finds its own device");
+        FuzzCheck(it.key().contains(u'+'), "every key joins a serial number and a key by +");
+        FuzzCheck(map.value(it.key()) == it.value(), "a key finds its own device");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // two rules for one destination or a rule without a function) is no
 // finding, and neither is a value that the INI dialect cannot carry.
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
@@ -13,16 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A rule list read from an INI object instead of the controller: it counts
 // as loaded once read.
@@ -116,8 +111,8 @@ void roundTrip(const QString& id, QByteArrayView bytes)
     if (once.isEmpty() || (rules.isEmpty() && list->GetCount() > 0))
         return;
     auto again = readList<TList, TNode>(id, once);
-    check(rulesOf(*again) == rules);
-    check(stored(*again, once) == once);
+    FuzzCheck(rulesOf(*again) == rules);
+    FuzzCheck(stored(*again, once) == once);
 }
 
 } // namespace

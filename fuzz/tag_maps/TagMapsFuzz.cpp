@@ -5,6 +5,7 @@
 // INI dialect cannot carry (a double quote before a ";", cut on reading) may
 // change once; the second save is then final.
 
+#include "../FuzzSupport.h"
 #include "MBSlaveMap.h"
 #include "TagBankMap.h"
 #include "TagSetTable.h"
@@ -13,16 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool holdsQuoteBeforeSemicolon(const QString& text)
 {
@@ -38,10 +33,10 @@ bool holdsQuoteBeforeSemicolon(const QString& text)
 void checkStable(const QString& saved, const QString& again, const std::function<QString(const QString&)>& resave)
 {
     if (!holdsQuoteBeforeSemicolon(saved)) {
-        check(again == saved);
+        FuzzCheck(again == saved);
         return;
     }
-    check(resave(again) == again);
+    FuzzCheck(resave(again) == again);
 }
 
 void modbus(const QString& text, bool withDescriptions)
@@ -54,13 +49,13 @@ void modbus(const QString& text, bool withDescriptions)
         return;
     const QString saved = map.SaveMap(withDescriptions);
     const int rows = map.RowCount();
-    check(rows <= holding.GetDataSet().RecordCount() + input.GetDataSet().RecordCount());
+    FuzzCheck(rows <= holding.GetDataSet().RecordCount() + input.GetDataSet().RecordCount());
     const auto resave = [&](const QString& text) {
-        check(map.LoadMap(text, withDescriptions));
+        FuzzCheck(map.LoadMap(text, withDescriptions));
         return map.SaveMap(withDescriptions);
     };
     const QString again = resave(saved);
-    check(map.RowCount() == rows);
+    FuzzCheck(map.RowCount() == rows);
     checkStable(saved, again, resave);
 }
 
@@ -69,11 +64,11 @@ void bank(const QString& text)
     TTagSetTable table;
     TTagBankMap::BuildColumns(table);
     TTagBankMap map(table);
-    check(map.LoadMap(text));
+    FuzzCheck(map.LoadMap(text));
     const QString saved = map.SaveMap();
-    check(map.RowCount() == table.GetDataSet().RecordCount());
+    FuzzCheck(map.RowCount() == table.GetDataSet().RecordCount());
     const auto resave = [&](const QString& text) {
-        check(map.LoadMap(text));
+        FuzzCheck(map.LoadMap(text));
         return map.SaveMap();
     };
     checkStable(saved, resave(saved), resave);

@@ -4,21 +4,16 @@
 // bytes again (the first read of a written file may leave out an "off"
 // signal of an "on" signal's number or name, never more than that once).
 
+#include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "V730TagList.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // Without the model's sources table the list has no file: it is read and
 // written as text only.
@@ -34,20 +29,20 @@ void checkIndexes(TV730TagList& list)
     int previous = 0;
     for (int i = 0; i < list.GetCount(); ++i) {
         TV730Tag* tag = list.GetTag(i);
-        check(tag->Number() > 0 && tag->Number() >= previous);
+        FuzzCheck(tag->Number() > 0 && tag->Number() >= previous);
         previous = tag->Number();
-        check(list.FindByNumber(tag->Number())->Number() == tag->Number());
-        check(list.FindTag(tag->Name())->Name() == tag->Name());
-        check(list.GetTagInNameOrder(i) != nullptr);
+        FuzzCheck(list.FindByNumber(tag->Number())->Number() == tag->Number());
+        FuzzCheck(list.FindTag(tag->Name())->Name() == tag->Name());
+        FuzzCheck(list.GetTagInNameOrder(i) != nullptr);
     }
     if (previous == std::numeric_limits<int>::max()) {
         try {
             list.NextNumber();
-            check(false);
+            FuzzCheck(false);
         } catch (const EVX730Excetion&) {
         }
     } else {
-        check(list.NextNumber() == previous + 1);
+        FuzzCheck(list.NextNumber() == previous + 1);
     }
 }
 
@@ -62,17 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString written = list->GetText();
     // A line per signal beside the two headers and the empty line between
     // them: a name read from lines holds no line break.
-    check(written.count(u'\n') == list->GetCount() + 3);
+    FuzzCheck(written.count(u'\n') == list->GetCount() + 3);
 
     const std::unique_ptr<TV730TagList> read = newList();
     read->LoadFromText(written);
     checkIndexes(*read);
-    check(read->GetCount() <= list->GetCount());
+    FuzzCheck(read->GetCount() <= list->GetCount());
     const QByteArray stored = Encode1251(read->GetText());
 
     const std::unique_ptr<TV730TagList> again = newList();
     again->LoadFromText(Decode1251(stored));
     checkIndexes(*again);
-    check(Encode1251(again->GetText()) == stored);
+    FuzzCheck(Encode1251(again->GetText()) == stored);
     return 0;
 }

@@ -9,15 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -29,7 +23,7 @@ void ReadAllForms(const QString& path)
 {
     const QStringList parts{QStringLiteral("self\\pin$"), QStringLiteral("AI"), QStringLiteral("a")};
     for (const TXMLTag& tag : ReadTagsXml(path, parts))
-        check(tag.N.contains(parts[0]) || tag.N.contains(parts[1]) || tag.N.contains(parts[2]));
+        FuzzCheck(tag.N.contains(parts[0]) || tag.N.contains(parts[1]) || tag.N.contains(parts[2]));
     try {
         ReadControllerTime(path);
     } catch (const EConvertError&) {
@@ -48,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WrapTagsXmlFile(path);
     const QByteArray wrapped = ReadAll(path);
     WrapTagsXmlFile(path);
-    check(ReadAll(path) == wrapped);
+    FuzzCheck(ReadAll(path) == wrapped);
     ReadAllForms(path);
     return 0;
 }

@@ -9,17 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -27,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TV730TimeZone zone;
     zone.ParseResponse(Decode1251(bytes));
     const double days = zone.GetDateTime().Value();
-    check(days == 0 || (days > 0 && days <= 2958466));
+    FuzzCheck(days == 0 || (days > 0 && days <= 2958466));
     if (days != 0)
-        check(zone.GetDateTime().Date().isValid());
+        FuzzCheck(zone.GetDateTime().Date().isValid());
     // An answer may name its zone with an empty text; only an unknown zone
     // always says so.
-    check(zone.GetStatus() == 0 || !zone.GetDisplayName().isEmpty());
+    FuzzCheck(zone.GetStatus() == 0 || !zone.GetDisplayName().isEmpty());
 
     const QString path = WriteFuzzFile(bytes, QStringLiteral("tz.ini"));
     if (path.isEmpty())
@@ -43,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EVX730Excetion&) {
         return 0;
     }
-    check(zones.size() <= TV730TimeZone::kMaxZones);
-    check(zone.GetDateTime().Value() == 0);
+    FuzzCheck(zones.size() <= TV730TimeZone::kMaxZones);
+    FuzzCheck(zone.GetDateTime().Value() == 0);
     return 0;
 }
