@@ -130,29 +130,15 @@ bool TfrmMBMasterTagMap::chooseFile(bool open, QString& fileName)
 void TfrmMBMasterTagMap::ExportToFile()
 {
     QString fileName;
-    if (!chooseFile(false, fileName))
-        return;
-    if (QFileInfo::exists(fileName)
-        && !ask(TMBMasterMap::kOverwriteCaption, TMBMasterMap::OverwriteQuestion(fileName), MB_ICONQUESTION))
-        return;
-    if (!SaveTextToFile(fileName, m_map->SaveMap(true), false, false))
-        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось записать файл: %1.").arg(fileName),
-                       MB_OK | MB_ICONERROR);
+    if (chooseFile(false, fileName))
+        WriteExportedMap(this, fileName, m_map->SaveMap(true));
 }
 
 void TfrmMBMasterTagMap::ImportFromFile()
 {
     QString fileName;
-    if (!chooseFile(true, fileName) || !QFileInfo::exists(fileName))
-        return;
     QString text;
-    if (!LoadTextFromFile(fileName, text)) {
-        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось загрузить файл: %1.").arg(fileName),
-                       MB_OK | MB_ICONERROR);
-        return;
-    }
-    if (m_map->RowCount() > 0
-        && !ask(TMBMasterMap::kImportCaption, TMBMasterMap::ImportQuestion(fileName), MB_ICONWARNING))
-        return;
-    LoadMap(text, true);
+    if (chooseFile(true, fileName)
+        && ReadImportedMap(this, fileName, m_map->RowCount() > 0, TMBMasterMap::ImportQuestion(fileName), text))
+        LoadMap(text, true);
 }

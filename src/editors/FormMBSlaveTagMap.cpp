@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -168,14 +167,8 @@ void TfrmMBSlaveTagMap::ExportToFile()
     // The overwrite question is the editor's own.
     options.ConfirmOverwrite = false;
     QString fileName = m_map->Description.isEmpty() ? QString() : m_map->Description + QStringLiteral(".modbusmap");
-    if (!ExecuteFileDialog(this, options, fileName))
-        return;
-    if (QFileInfo::exists(fileName)
-        && !ask(TMBSlaveMap::kOverwriteCaption, TMBSlaveMap::OverwriteQuestion(fileName), MB_ICONQUESTION))
-        return;
-    if (!SaveTextToFile(fileName, m_map->SaveMap(true), false, false))
-        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось записать файл: %1.").arg(fileName),
-                       MB_OK | MB_ICONERROR);
+    if (ExecuteFileDialog(this, options, fileName))
+        WriteExportedMap(this, fileName, m_map->SaveMap(true));
 }
 
 void TfrmMBSlaveTagMap::ImportFromFile()
@@ -185,16 +178,8 @@ void TfrmMBSlaveTagMap::ImportFromFile()
     options.InitialFolder = QDir::currentPath();
     options.Open = true;
     QString fileName;
-    if (!ExecuteFileDialog(this, options, fileName) || !QFileInfo::exists(fileName))
-        return;
     QString text;
-    if (!LoadTextFromFile(fileName, text)) {
-        MessageBoxText(this, windowTitle(), QStringLiteral("Не удалось загрузить файл: %1.").arg(fileName),
-                       MB_OK | MB_ICONERROR);
-        return;
-    }
-    if (m_map->RowCount() > 0
-        && !ask(TMBSlaveMap::kImportCaption, TMBSlaveMap::ImportQuestion(fileName), MB_ICONWARNING))
-        return;
-    LoadMap(text, true);
+    if (ExecuteFileDialog(this, options, fileName)
+        && ReadImportedMap(this, fileName, m_map->RowCount() > 0, TMBSlaveMap::ImportQuestion(fileName), text))
+        LoadMap(text, true);
 }

@@ -1,8 +1,14 @@
 #include "MapDialogChrome.h"
 
+#include "DialogService.h"
+#include "FileUtils.h"
+#include "MBSlaveMap.h"
+#include "MessageBoxes.h"
+
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
@@ -56,4 +62,30 @@ void LayoutMapDialog(QDialog* dialog, QToolBar* toolbar, QWidget* grid)
     layout->addWidget(toolbar);
     layout->addWidget(grid, 1);
     layout->addWidget(buttons);
+}
+
+void WriteExportedMap(QDialog* dialog, const QString& fileName, const QString& text)
+{
+    if (QFileInfo::exists(fileName)
+        && MessageBoxText(dialog, TMBSlaveMap::kOverwriteCaption, TMBSlaveMap::OverwriteQuestion(fileName),
+                          MB_YESNO | MB_ICONQUESTION)
+               != IDYES)
+        return;
+    if (!SaveTextToFile(fileName, text, false, false))
+        MessageBoxText(dialog, dialog->windowTitle(), QStringLiteral("Не удалось записать файл: %1.").arg(fileName),
+                       MB_OK | MB_ICONERROR);
+}
+
+bool ReadImportedMap(QDialog* dialog, const QString& fileName, bool tableHasRows, const QString& importQuestion,
+                     QString& text)
+{
+    if (!QFileInfo::exists(fileName))
+        return false;
+    if (!LoadTextFromFile(fileName, text)) {
+        MessageBoxText(dialog, dialog->windowTitle(), QStringLiteral("Не удалось загрузить файл: %1.").arg(fileName),
+                       MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return !tableHasRows
+        || MessageBoxText(dialog, TMBSlaveMap::kImportCaption, importQuestion, MB_YESNO | MB_ICONWARNING) == IDYES;
 }

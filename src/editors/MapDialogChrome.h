@@ -29,3 +29,13 @@ void AddMapImportExportButton(QToolBar* toolbar, const std::function<void()>& im
 // Lays the toolbar, the grid (stretched) and the OK/"Отмена" buttons
 // ("ButtonOk", "ButtonCancel") out in the dialog.
 void LayoutMapDialog(QDialog* dialog, QToolBar* toolbar, QWidget* grid);
+
+// Writes an exported map into the chosen file, asking first when it would
+// overwrite one; a failed write is reported in a box.
+void WriteExportedMap(QDialog* dialog, const QString& fileName, const QString& text);
+
+// Reads the chosen map file into `text`; when the table holds rows, asks
+// `importQuestion` before they are replaced. False when nothing is to be
+// imported (the file is gone, unreadable or the user said no).
+bool ReadImportedMap(QDialog* dialog, const QString& fileName, bool tableHasRows, const QString& importQuestion,
+                     QString& text);

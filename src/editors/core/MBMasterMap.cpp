@@ -10,8 +10,6 @@
 #include <limits>
 
 const QString TMBMasterMap::kFileFilter = QStringLiteral("*.mbmastermap|*.mbmastermap");
-const QString TMBMasterMap::kImportCaption = QStringLiteral("Импорт настроек");
-const QString TMBMasterMap::kOverwriteCaption = QStringLiteral("Перезапись файла");
 const QString TMBMasterMap::kFormatText =
     QStringLiteral("Ошибка: не задан формат сигнала.\r\nНеобходимо выбрать формат сигнала!");
 const QString TMBMasterMap::kFunctionText =
@@ -423,9 +421,4 @@ QString TMBMasterMap::ImportQuestion(const QString& fileName)
     return QStringLiteral("Все сделанные настройки в таблице пропадут\r\nи будут заменены на те, что в импортируемом "
                           "файле.\r\n\r\nУверены, что хотите импортировать таблицу из файла?\r\n\r\n")
            + fileName;
-}
-
-QString TMBMasterMap::OverwriteQuestion(const QString& fileName)
-{
-    return TMBSlaveMap::OverwriteQuestion(fileName);
 }

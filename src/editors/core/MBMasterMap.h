@@ -46,8 +46,6 @@ class TMBMasterMap
 public:
     static constexpr int kEditorVersion = 2;
     static const QString kFileFilter;
-    static const QString kImportCaption;
-    static const QString kOverwriteCaption;
     static const QString kFormatText;
     static const QString kFunctionText;
     static const QString kRegisterText;
@@ -82,7 +80,6 @@ public:
     // separators and control characters made "_"; empty without one.
     QString ProposedFileName() const;
     static QString ImportQuestion(const QString& fileName);
-    static QString OverwriteQuestion(const QString& fileName);
 
 private:
     void loadRow(const TV730IniFile& ini, const QString& section, bool withDescriptions);
