@@ -1,5 +1,7 @@
 #include "BandedHeaderView.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -36,12 +38,7 @@ void TBandedHeaderView::SetFixedSections(int count)
 
 int TBandedHeaderView::FixedWidth() const
 {
-    int width = 0;
-    for (int section = 0; section < std::min(m_fixed, count()); ++section) {
-        if (!isSectionHidden(section))
-            width += sectionSize(section);
-    }
-    return width;
+    return FixedSectionsWidth(*this, m_fixed);
 }
 
 bool TBandedHeaderView::Fixing() const
@@ -166,4 +163,14 @@ void TBandedHeaderView::mouseReleaseEvent(QMouseEvent* event)
         QHeaderView::mouseReleaseEvent(event);
     if (pressed >= 0 && !resized && (!HasBands() || at.y() >= height() / 2) && sectionAt(at) == pressed)
         emit captionClicked(pressed, event->modifiers());
+}
+
+int TBandedHeaderView::FixedSectionsWidth(const QHeaderView& header, int count)
+{
+    int width = 0;
+    for (int section = 0; section < std::min(count, header.count()); ++section) {
+        if (!header.isSectionHidden(section))
+            width += header.sectionSize(section);
+    }
+    return width;
 }

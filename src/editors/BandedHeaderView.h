@@ -29,6 +29,9 @@ public:
     // Sections 0..count-1 stay at the left edge, while they leave this much
     // room for the others (else everything scrolls).
     static constexpr int kScrolledRoom = 120;
+    // The width the first `count` sections of a header take on screen, the
+    // fixed band of the views that keep them in place.
+    static int FixedSectionsWidth(const QHeaderView& header, int count);
     void SetFixedSections(int count);
     bool Fixing() const;
     int FixedSections() const { return m_fixed; }

@@ -25,12 +25,7 @@ void TFixedColumnsTableView::SetFixedColumns(int count)
 
 int TFixedColumnsTableView::FixedWidth() const
 {
-    int width = 0;
-    for (int column = 0; column < std::min(m_fixed, horizontalHeader()->count()); ++column) {
-        if (!isColumnHidden(column))
-            width += columnWidth(column);
-    }
-    return width;
+    return TBandedHeaderView::FixedSectionsWidth(*horizontalHeader(), m_fixed);
 }
 
 bool TFixedColumnsTableView::onFixedCells(const QPoint& point) const

@@ -26,12 +26,7 @@ void TFixedColumnsTreeView::SetFixedColumns(int count)
 
 int TFixedColumnsTreeView::FixedWidth() const
 {
-    int width = 0;
-    for (int column = 0; column < std::min(m_fixed, header()->count()); ++column) {
-        if (!isColumnHidden(column))
-            width += columnWidth(column);
-    }
-    return width;
+    return TBandedHeaderView::FixedSectionsWidth(*header(), m_fixed);
 }
 
 bool TFixedColumnsTreeView::onFixedCells(const QPoint& point) const
