@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 // Puts the input into a file of the given name in a temporary folder that
 // lives as long as the process; the file's path, or an empty text when it
@@ -36,4 +37,23 @@ inline void FuzzCheck(bool condition, const char* rule)
         return;
     std::fprintf(stderr, "broken: %s\n", rule);
     std::abort();
+}
+
+// A saved map and the text saving it again gave must be equal. The one value
+// the INI dialect cannot carry (a double quote before a ";", cut on reading)
+// may change once; the second save is then final.
+inline void FuzzCheckStableSave(const QString& saved, const QString& again,
+                                const std::function<QString(const QString&)>& resave)
+{
+    bool quoteBeforeSemicolon = false;
+    for (const QString& line : saved.split(QStringLiteral("\r\n"))) {
+        const qsizetype quote = line.indexOf(u'"', 1);
+        if (quote >= 0 && line.indexOf(u';', quote) > quote)
+            quoteBeforeSemicolon = true;
+    }
+    if (!quoteBeforeSemicolon) {
+        FuzzCheck(again == saved);
+        return;
+    }
+    FuzzCheck(resave(again) == again);
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 QStringList content(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 struct TMirrorFile
 {
     int folderCode;

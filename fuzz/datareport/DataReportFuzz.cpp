@@ -17,7 +17,6 @@
 
 namespace {
 
-
 std::optional<qint32> resolve(const QString& name)
 {
     static const QHash<QString, qint32> tags{

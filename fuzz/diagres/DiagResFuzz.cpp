@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Channels are named by numbers, and their connections "<number>|<name>".
 const char* const kChannelNames[] = {"1", "11", "2", "7"};
 const char* const kConnectionNames[] = {"1|a", "1|b", "11|a", "2|x", "1|*", "*", "7|", "1"};

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 TWQTagInfoList& signalList()
 {
     static TWQTagInfoList list;

@@ -27,7 +27,6 @@ namespace {
 constexpr int kTypedKeys = 64;
 constexpr int kCheckedWrites = 8;
 
-
 // Section names in file order, each name once (without regard to case, as
 // the class compares them).
 QStringList distinctSections(const TV730IniFile& ini)

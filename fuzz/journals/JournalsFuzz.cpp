@@ -12,7 +12,6 @@
 
 namespace {
 
-
 void checkWidth(const QList<TJournalTableModel::TRow>& rows, qsizetype width)
 {
     for (const TJournalTableModel::TRow& row : rows)

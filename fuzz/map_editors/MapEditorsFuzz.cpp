@@ -19,25 +19,10 @@
 
 namespace {
 
-
-bool holdsQuoteBeforeSemicolon(const QString& text)
-{
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        const qsizetype quote = line.indexOf(u'"', 1);
-        if (quote >= 0 && line.indexOf(u';', quote) > quote)
-            return true;
-    }
-    return false;
-}
-
+// The map saved again from its own saved text.
 void checkStable(const QString& saved, const std::function<QString(const QString&)>& resave)
 {
-    const QString again = resave(saved);
-    if (!holdsQuoteBeforeSemicolon(saved)) {
-        FuzzCheck(again == saved);
-        return;
-    }
-    FuzzCheck(resave(again) == again);
+    FuzzCheckStableSave(saved, resave(saved), resave);
 }
 
 void modbus(const QString& text, bool withDescriptions)

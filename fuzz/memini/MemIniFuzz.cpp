@@ -18,7 +18,6 @@
 
 namespace {
 
-
 void memIniIsStable(const QString& text, bool normalise)
 {
     TV730IniFile first;

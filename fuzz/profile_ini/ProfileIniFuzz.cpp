@@ -14,7 +14,6 @@
 
 namespace {
 
-
 void readEverything(const TProfileIniFile& ini)
 {
     for (const QString& section : ini.ReadSections()) {

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // The saved text and every field the text does not hold.
 QString Snapshot(const TRIMConfig& config)
 {

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 TScriptEngine& engine()
 {
     static TScriptEngine* e = [] {

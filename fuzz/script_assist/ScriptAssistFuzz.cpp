@@ -13,7 +13,6 @@
 
 namespace {
 
-
 const TScriptEngine& engine()
 {
     static TScriptEngine* e = [] {

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // A rule list read from an INI object instead of the controller: it counts
 // as loaded once read.
 template <class TList>

@@ -18,27 +18,6 @@
 
 namespace {
 
-
-bool holdsQuoteBeforeSemicolon(const QString& text)
-{
-    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
-        const qsizetype quote = line.indexOf(u'"', 1);
-        if (quote >= 0 && line.indexOf(u';', quote) > quote)
-            return true;
-    }
-    return false;
-}
-
-// A saved text and the text saving it again gave.
-void checkStable(const QString& saved, const QString& again, const std::function<QString(const QString&)>& resave)
-{
-    if (!holdsQuoteBeforeSemicolon(saved)) {
-        FuzzCheck(again == saved);
-        return;
-    }
-    FuzzCheck(resave(again) == again);
-}
-
 void modbus(const QString& text, bool withDescriptions)
 {
     TTagSetTable holding, input;
@@ -56,7 +35,7 @@ void modbus(const QString& text, bool withDescriptions)
     };
     const QString again = resave(saved);
     FuzzCheck(map.RowCount() == rows);
-    checkStable(saved, again, resave);
+    FuzzCheckStableSave(saved, again, resave);
 }
 
 void bank(const QString& text)
@@ -71,7 +50,7 @@ void bank(const QString& text)
         FuzzCheck(map.LoadMap(text));
         return map.SaveMap();
     };
-    checkStable(saved, resave(saved), resave);
+    FuzzCheckStableSave(saved, resave(saved), resave);
 }
 
 } // namespace

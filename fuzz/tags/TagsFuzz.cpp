@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Without the model's sources table the list has no file: it is read and
 // written as text only.
 std::unique_ptr<TV730TagList> newList()

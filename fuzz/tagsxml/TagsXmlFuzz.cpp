@@ -12,7 +12,6 @@
 
 namespace {
 
-
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
