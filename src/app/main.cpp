@@ -10,6 +10,7 @@
 #include "FTPLink.h"
 #include "FormControllerJournal.h"
 #include "FormDataCompleteness.h"
+#include "FormDataView.h"
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
@@ -128,6 +129,8 @@ void registerViewWindows(TOperMainForm& mainWindow)
         true);
     mainWindow.RegisterWindowFactory(QStringLiteral("TFrmDataCompleteness"),
                                      [](const TWindowRequest&) { return CreateDataCompletenessWindow(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmDataView"),
+                                     [](const TWindowRequest&) { return CreateDataViewWindow(); });
 }
 
 // The windows of the settings layer.
