@@ -435,10 +435,12 @@ void TDataViewPresenter::deactivateMaster()
 
 void TDataViewPresenter::SetupReadProtocol()
 {
+    // Deactivation ends the commands in progress, which clears their rows'
+    // switching marks: that needs the addresses still known.
+    deactivateMaster();
     clearIecAddresses();
     m_iecColumnsShown = m_protocolId != kMainOnly;
     if (m_protocolId == kMainOnly) {
-        deactivateMaster();
         m_labelColor = TLabelColor::Black;
         if (MainFormUI)
             MainFormUI->SetLinkActivity(0);
@@ -471,7 +473,6 @@ void TDataViewPresenter::SetupReadProtocol()
     } catch (std::exception& error) {
         ShowV730Error(nullptr, error, QStringLiteral("Не удалось выполнить загрузку данных."));
     }
-    deactivateMaster();
     m_labelColor = TLabelColor::Red;
     stateChanged();
     createMaster();

@@ -272,6 +272,7 @@ TEST_F(DataViewPresenterTest, OverTcpIpTheServedExportsAreOfferedAndAFallenOneRe
     EXPECT_FALSE(presenter.IecColumnsShown());
 
     // The chosen export's link becomes a client: the choice falls back.
+    // (Export 2 on the client link is never offered.)
     Put("/usr/moravel/cfg/exports/1.ini", "[/exports/cfg/1]\r\nlinkname=/links/cfg/2\r\nDevNum=7\r\n");
     env.Root.Reset();
     presenter.ChooseProtocol("1");
@@ -279,6 +280,16 @@ TEST_F(DataViewPresenterTest, OverTcpIpTheServedExportsAreOfferedAndAFallenOneRe
     EXPECT_FALSE(presenter.IecColumnsShown());
     EXPECT_TRUE(presenter.Protocols().empty());
     EXPECT_EQ(presenter.ProtocolLabelColor(), TDataViewPresenter::TLabelColor::Black);
+}
+
+TEST_F(DataViewPresenterTest, WithoutIec104ExportsThereIsNoChoice)
+{
+    env.Controller.AccessInterface = 2;
+    Put("/usr/moravel/cfg/exports/list.ini", "[/exports/list/2]\r\ntype=4\r\ndescription=МЭК на клиенте\r\n");
+    ASSERT_TRUE(presenter.Start());
+    EXPECT_TRUE(presenter.Protocols().empty());
+    EXPECT_FALSE(presenter.ProtocolPanelVisible());
+    EXPECT_EQ(presenter.Master(), nullptr);
 }
 
 TEST_F(DataViewPresenterTest, LoadFailuresAreShownWithTheirContextAndKeepTheValues)
@@ -491,6 +502,21 @@ TEST_F(DataViewIecTest, TheExportConnectsAndItsInterrogationFillsTheRows)
         tx = tx || line.contains("IEC-TX:  пакет-U, начало передачи, активация");
     }
     EXPECT_TRUE(rx && tx) << journalLines.Lines().join("\n").toStdString();
+    // The raw frames too, STARTDT act among the sent ones.
+    EXPECT_TRUE(journalLines.Lines().join("\n").contains("68_04_07_00_00_00"))
+        << journalLines.Lines().join("\n").toStdString();
+
+    // A refresh interrogates the station again.
+    const size_t asked = slave.ReceivedAsdus().size();
+    presenter.Refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slave.ReceivedAsdus().size() > asked; }, kWait));
+    EXPECT_EQ(SlaveAsdus()[asked], "64 01 06 00 07 00 00 00 00 14");
+
+    // A dropped connection turns the label red.
+    slave.DropConnection();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return presenter.ProtocolLabelColor() == TDataViewPresenter::TLabelColor::Red; }, kWait));
+    EXPECT_FALSE(presenter.IecConnected());
     EXPECT_TRUE(std::any_of(env.MainForm.LinkActivity.begin(), env.MainForm.LinkActivity.end(),
                             [](int bytes) { return bytes > 0; }));
 
@@ -500,6 +526,21 @@ TEST_F(DataViewIecTest, TheExportConnectsAndItsInterrogationFillsTheRows)
     EXPECT_EQ(presenter.IecAddressCount(), 0);
     EXPECT_EQ(presenter.IecAddress(Record("dev$3\\x\\DO")), -1);
     EXPECT_EQ(presenter.ProtocolLabelColor(), TDataViewPresenter::TLabelColor::Black);
+}
+
+TEST_F(DataViewIecTest, TheMapMayComeFromAnotherExport)
+{
+    Put("/usr/moravel/cfg/exports/list.ini", "[/exports/list/1]\r\ntype=4\r\ndescription=МЭК на сервере\r\n"
+                                             "[/exports/list/3]\r\ntype=4\r\ndescription=МЭК по карте 1\r\n");
+    Put("/usr/moravel/cfg/exports/3.ini", "[/exports/cfg/3]\r\nlinkname=/links/cfg/1\r\nDevNum=7\r\n"
+                                          "SettingsTag=/exports/cfg/1\r\n[/exports/cfg/3/Address]\r\n3=999\r\n"
+                                          "[/exports/cfg/3/Tags]\r\n3=dev$3\\f\\AI\r\n");
+    ASSERT_TRUE(presenter.Start());
+    ASSERT_EQ(presenter.Protocols().size(), 3u);
+    presenter.ChooseProtocol("3");
+    EXPECT_EQ(presenter.IecAddress(Record("dev$3\\f\\AI")), 102);
+    EXPECT_EQ(presenter.IecAddressCount(), 4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value("dev$3\\z\\DDO") == "[2]"; }, kWait));
 }
 
 TEST_F(DataViewIecTest, ADOCommandIsSelectedThenExecutedAndReported)
@@ -543,6 +584,20 @@ TEST_F(DataViewIecTest, ARefusedExecuteShowsTheFailure)
     EXPECT_EQ(env.Boxes.Boxes()[0].Icon(), MB_ICONERROR);
     // A double command: off.
     EXPECT_EQ(SlaveAsdus()[before], "2e 01 06 00 07 00 67 00 00 8d");
+}
+
+TEST_F(DataViewIecTest, AnUnansweredCommandEndsQuietlyWhenTheProtocolChanges)
+{
+    Connect();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value("self\\EnableControl\\DO") == "[1]"; }, kWait));
+    slave.Faults().commands = TIec104CommandAnswer::Silent;
+    TWQTagInfo& dout = Record("dev$3\\x\\DO");
+    presenter.TuMenuClick(dout, true);
+    QTest::qWait(100);
+    EXPECT_EQ(presenter.Cell(dout, presenter.colSwitching), "1");
+    presenter.ChooseProtocol("0");
+    EXPECT_EQ(presenter.Cell(dout, presenter.colSwitching), "");
+    EXPECT_TRUE(env.Boxes.Boxes().isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
 TEST_F(DataViewIecTest, ForbiddenTelecontrolIsAskedAbout)

@@ -192,6 +192,17 @@ TEST_F(FormDataViewTest, TheAnalogCommandAsksItsValueInTheEditDialog)
     EXPECT_TRUE(env.Boxes.Boxes()[0].Text.startsWith("Команда управления передана."));
 }
 
+TEST_F(FormDataViewTest, TheWindowStaysWhileAControllerOperationRuns)
+{
+    TfrmDataView window(env.Root);
+    window.show();
+    env.MainForm.OperationRunning = true;
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    env.MainForm.OperationRunning = false;
+    EXPECT_TRUE(window.close());
+}
+
 TEST_F(FormDataViewTest, ASignalListThatCannotLoadGivesNoWindow)
 {
     const TScopedGlobal<TV730Config*> none(CurrentConfig, nullptr);
