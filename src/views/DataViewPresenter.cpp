@@ -193,8 +193,10 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
             m_changedTimer.stop();
             for (int i = 0; i < m_tags.Count(); ++i) {
                 TWQTagInfo& record = *m_tags.GetItem(i);
-                for (const int column : {colTime, colValue, colChanged})
-                    SetCell(record, column, QString());
+                for (const int column : {colTime, colValue, colChanged}) {
+                    if (!Cell(record, column).isEmpty())
+                        SetCell(record, column, QString());
+                }
             }
         }
         for (int i = 0; i < m_tags.Count(); ++i) {

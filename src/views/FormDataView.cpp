@@ -217,7 +217,9 @@ TfrmDataView::TfrmDataView(TV730Config& config, QWidget* parent) : QWidget(paren
 
 TfrmDataView::~TfrmDataView()
 {
-    // The presenter leaves the tree before the frame goes.
+    // The frame forgets the presenter's list, and the presenter leaves the
+    // tree, before either goes.
+    m_tree->LoadTagList(nullptr);
     m_logic.reset();
 }
 
