@@ -22,6 +22,9 @@
 #include <QColor>
 #include <QDateTime>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString kMainOnly = QStringLiteral("0");

@@ -29,7 +29,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -152,10 +152,8 @@ TfrmDataView::TfrmDataView(TV730Config& config, QWidget* parent) : QWidget(paren
     tree->setItemDelegateForColumn(m_logic->colValue, new TValueCellDelegate(tree));
     const std::pair<int, int> widths[] = {
         {m_logic->colTime, 190}, {m_logic->colValue, 120}, {m_logic->colIecAddress, 80}, {m_logic->colIecStatus, 90}};
-    for (const auto& [column, width] : widths) {
-        m_tree->Model()->setHeaderData(column, Qt::Horizontal, Qt::AlignCenter, Qt::TextAlignmentRole);
+    for (const auto& [column, width] : widths)
         tree->setColumnWidth(column, width);
-    }
 
     QMenu* menu = m_tree->mnuTags();
     mnuTuSeparator = menu->addSeparator();
