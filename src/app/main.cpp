@@ -11,10 +11,13 @@
 #include "FormControllerJournal.h"
 #include "FormDataCompleteness.h"
 #include "FormDateAndTime.h"
+#include "FormExportList.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormPlcIIList.h"
+#include "FormSPODUSRouteTableEdit.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -143,6 +146,10 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenAccountList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
                                      [](const TWindowRequest&) { return OpenLinkList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmExportList"),
+                                     [](const TWindowRequest&) { return OpenExportList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPlcIIList"),
+                                     [](const TWindowRequest&) { return OpenPlcIIList(); });
 }
 
 } // namespace
@@ -156,6 +163,7 @@ int main(int argc, char** argv)
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
     RegisterPropertyEditors();
+    RegisterSPODUSRouteTableEditor();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

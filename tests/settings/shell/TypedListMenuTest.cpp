@@ -1,12 +1,14 @@
 // The typed-list windows opened from the main menu as the program registers
 // them.
 
+#include "ExportPoolFixture.h"
+#include "FormExportList.h"
 #include "FormLinkList.h"
+#include "FormPlcIIList.h"
 #include "FormTypedList.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
 #include "ScriptedDialogPresenter.h"
-#include "TypedListFixture.h"
 #include "TypedListModel.h"
 #include "WindowRegistry.h"
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-class TypedListMenuTest : public TypedListFixture
+class TypedListMenuTest : public ExportPoolFixture
 {
 protected:
     TypedListMenuTest()
@@ -29,6 +31,8 @@ protected:
         Registry.RegisterWindowFactory("TfrmSyncList", [](const TWindowRequest&) { return OpenSyncList(); });
         Registry.RegisterWindowFactory("TfrmAccountList", [](const TWindowRequest&) { return OpenAccountList(); });
         Registry.RegisterWindowFactory("TfrmLinkList", [](const TWindowRequest&) { return OpenLinkList(); });
+        Registry.RegisterWindowFactory("TfrmExportList", [](const TWindowRequest&) { return OpenExportList(); });
+        Registry.RegisterWindowFactory("TfrmPlcIIList", [](const TWindowRequest&) { return OpenPlcIIList(); });
         Window.show();
     }
     ~TypedListMenuTest() override { Area->closeAllSubWindows(); }
@@ -61,6 +65,8 @@ TEST_F(TypedListMenuTest, EachListOpensOnceFromItsItem)
         {"mnuSyncList", "Источники точного времени", 2},
         {"mnuAccountList", "Список учётных записей", 2},
         {"mnuLinkList", "Список портов", 3},
+        {"mnuExports", "Связь с центром сбора", 4},
+        {"mnuPlcII", "Список модемных пулов", 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Item);
@@ -71,11 +77,11 @@ TEST_F(TypedListMenuTest, EachListOpensOnceFromItsItem)
         EXPECT_EQ(opened->windowTitle(), c.Title);
         EXPECT_EQ(opened->Model().rowCount(), c.Rows);
     }
-    EXPECT_EQ(Area->subWindowList().size(), 3);
+    EXPECT_EQ(Area->subWindowList().size(), 5);
     TfrmTypedList* syncs = dynamic_cast<TfrmTypedList*>(Area->subWindowList().at(0)->widget());
     Model.Click("mnuSyncList");
     EXPECT_EQ(front(), syncs);
-    EXPECT_EQ(Area->subWindowList().size(), 3);
+    EXPECT_EQ(Area->subWindowList().size(), 5);
 
     // Closed, it is made anew.
     Area->currentSubWindow()->close();
