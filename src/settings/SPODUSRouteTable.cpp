@@ -52,12 +52,9 @@ void TSPODUSRouteTable::fillDevices()
     }
 }
 
-bool TSPODUSRouteTable::LoadFromText(const QString& text)
+std::vector<TSPODUSRoute> TSPODUSRouteTable::ParseRoutes(const QString& text)
 {
-    fillDevices();
-    if (m_events.BeforeReset)
-        m_events.BeforeReset();
-    m_rows.clear();
+    std::vector<TSPODUSRoute> routes;
     const TV730SectionText sections = TV730SectionText::Parse(text);
     for (int n = 1; n <= kMaxRows; ++n) {
         const TV730TextSection* section = sections.Find(QString::number(n));
@@ -91,22 +88,17 @@ bool TSPODUSRouteTable::LoadFromText(const QString& text)
                 route.DevId = value;
             }
         }
-        m_rows.push_back(std::move(route));
+        routes.push_back(std::move(route));
     }
-    if (m_events.AfterReset)
-        m_events.AfterReset();
-    m_controllerName = m_config.GetControllerName();
-    m_selfDescription = m_config.GetSelfDescription();
-    m_loadTime = TDateTime::Now();
-    return true;
+    return routes;
 }
 
-QString TSPODUSRouteTable::SaveToText() const
+QString TSPODUSRouteTable::RoutesToText(const std::vector<TSPODUSRoute>& routes)
 {
     QString text;
-    const int count = std::min(GetRouteCount(), kMaxRows);
+    const int count = std::min(int(routes.size()), kMaxRows);
     for (int n = 1; n <= count; ++n) {
-        const TSPODUSRoute& route = m_rows[size_t(n - 1)];
+        const TSPODUSRoute& route = routes[size_t(n - 1)];
         text += SectionToText(QString::number(n), {
                                                       kSMId + u'=' + oneLine(route.SMId),
                                                       kMeterId + u'=' + oneLine(route.MeterId),
@@ -117,6 +109,20 @@ QString TSPODUSRouteTable::SaveToText() const
                                                   });
     }
     return text;
+}
+
+bool TSPODUSRouteTable::LoadFromText(const QString& text)
+{
+    fillDevices();
+    if (m_events.BeforeReset)
+        m_events.BeforeReset();
+    m_rows = ParseRoutes(text);
+    if (m_events.AfterReset)
+        m_events.AfterReset();
+    m_controllerName = m_config.GetControllerName();
+    m_selfDescription = m_config.GetSelfDescription();
+    m_loadTime = TDateTime::Now();
+    return true;
 }
 
 void TSPODUSRouteTable::append(TSPODUSRoute route)

@@ -52,12 +52,15 @@ public:
 
     TEvents& Events() { return m_events; }
 
-    // Reads the devices for the pick list and the rows of the text, up to
-    // the first missing section number and at most kMaxRows; addresses out
-    // of range are dropped.
-    bool LoadFromText(const QString& text);
+    // The rows of a table text, up to the first missing section number and
+    // at most kMaxRows; addresses out of range are dropped.
+    static std::vector<TSPODUSRoute> ParseRoutes(const QString& text);
     // The rows as sections numbered by position, at most kMaxRows.
-    QString SaveToText() const;
+    static QString RoutesToText(const std::vector<TSPODUSRoute>& routes);
+
+    // Reads the devices for the pick list and the rows of the text.
+    bool LoadFromText(const QString& text);
+    QString SaveToText() const { return RoutesToText(m_rows); }
     int GetRouteCount() const { return int(m_rows.size()); }
 
     const TSPODUSRoute& Route(int row) const { return m_rows.at(size_t(row)); }
