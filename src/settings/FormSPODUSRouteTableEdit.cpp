@@ -87,6 +87,7 @@ TfrmSPODUSRouteTableEdit::TfrmSPODUSRouteTableEdit(TV730Config& config, QWidget*
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new TDeviceDelegate(*m_model, this));
     m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->horizontalHeader()->setSectionsMovable(true);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -101,6 +102,7 @@ TfrmSPODUSRouteTableEdit::TfrmSPODUSRouteTableEdit(TV730Config& config, QWidget*
         buttons->addWidget(button);
     buttons->addStretch(1);
     auto* body = new QHBoxLayout;
+    body->setContentsMargins(6, 0, 6, 0);
     body->addWidget(m_grid, 1);
     body->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
@@ -165,18 +167,12 @@ void TfrmSPODUSRouteTableEdit::sizeColumns()
         {RouteModel::colMeterId, 150},
         {RouteModel::colPermitted, 90},
     };
-    int taken = 0;
-    for (const auto& [column, width] : widths) {
-        m_grid->setColumnWidth(column, width);
-        taken += width;
-    }
-    m_grid->setColumnWidth(RouteModel::colDevice, std::max(100, m_grid->viewport()->width() - taken));
-}
-
-void TfrmSPODUSRouteTableEdit::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    sizeColumns();
+    // The widths are the least; a caption that needs more gets it.
+    QHeaderView& header = *m_grid->horizontalHeader();
+    for (const auto& [column, width] : widths)
+        m_grid->setColumnWidth(column, std::max(width, header.sectionSizeHint(column)));
+    // The device column takes the rest of the grid's width.
+    header.setSectionResizeMode(RouteModel::colDevice, QHeaderView::Stretch);
 }
 
 void RegisterSPODUSRouteTableEditor()

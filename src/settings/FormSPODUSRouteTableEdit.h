@@ -31,9 +31,6 @@ public:
     QPushButton* btnAddNotExists() const { return m_addNotExists; }
     QPushButton* btnOk() const { return m_ok; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void btnAddClick();
     void btnDeleteClick();
