@@ -17,6 +17,7 @@
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
 #include "FormPlcIIList.h"
+#include "FormPowerControl.h"
 #include "FormSPODUSRouteTableEdit.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
@@ -150,6 +151,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenExportList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPlcIIList"),
                                      [](const TWindowRequest&) { return OpenPlcIIList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPowerControl"),
+                                     [](const TWindowRequest&) { return OpenPowerControl(); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "FormExportList.h"
 #include "FormLinkList.h"
 #include "FormPlcIIList.h"
+#include "FormPowerControl.h"
 #include "FormTypedList.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
@@ -33,6 +34,7 @@ protected:
         Registry.RegisterWindowFactory("TfrmLinkList", [](const TWindowRequest&) { return OpenLinkList(); });
         Registry.RegisterWindowFactory("TfrmExportList", [](const TWindowRequest&) { return OpenExportList(); });
         Registry.RegisterWindowFactory("TfrmPlcIIList", [](const TWindowRequest&) { return OpenPlcIIList(); });
+        Registry.RegisterWindowFactory("TfrmPowerControl", [](const TWindowRequest&) { return OpenPowerControl(); });
         Window.show();
     }
     ~TypedListMenuTest() override { Area->closeAllSubWindows(); }
@@ -100,4 +102,17 @@ TEST_F(TypedListMenuTest, AListThatCannotBeReadOpensNothing)
     ASSERT_EQ(Dialogs.Boxes().size(), 1);
     EXPECT_EQ(Dialogs.Boxes()[0].Text, "Не удалось выполнить загрузку конфигурации.");
     EXPECT_FALSE(Busy);
+}
+
+TEST_F(TypedListMenuTest, LoadControlOpensOnceCaptionedByItsItem)
+{
+    ASSERT_TRUE(Model.IsEnabled("mnuPowerControl"));
+    Model.Click("mnuPowerControl");
+    ASSERT_NE(Area->currentSubWindow(), nullptr);
+    auto* opened = dynamic_cast<TfrmPowerControl*>(Area->currentSubWindow()->widget());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Управление нагрузкой");
+    Model.Click("mnuPowerControl");
+    EXPECT_EQ(Area->subWindowList().size(), 1);
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty());
 }
