@@ -14,6 +14,7 @@
 #include "FormExportList.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormFilePlugin.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
 #include "FormPlcIIList.h"
@@ -153,6 +154,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenPlcIIList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPowerControl"),
                                      [](const TWindowRequest&) { return OpenPowerControl(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmFilePlugin"),
+                                     [](const TWindowRequest&) { return OpenFilePlugin(); });
 }
 
 } // namespace

@@ -135,6 +135,7 @@ bool TFilePluginQuery::SendRequest(const QString& functionText, const QString& r
 {
     m_statistics.clear();
     m_answer.clear();
+    m_outcome = TOutcome::NotSent;
     const int function = GetFunctionNumber(functionText);
     if (function < 0) {
         m_statistics << QStringLiteral("Ошибка - не праивльно введен номер функции = \"") + functionText +
@@ -151,9 +152,11 @@ bool TFilePluginQuery::SendRequest(const QString& functionText, const QString& r
         const TDateTime arrived = TDateTime::Now();
         m_answer = answer;
         m_statistics << StatisticsLines(sent, arrived, request.size(), answer.size()).mid(1);
+        m_outcome = TOutcome::Answered;
         return answered;
     } catch (std::exception& error) {
         m_busy = false;
+        m_outcome = TOutcome::Failed;
         if (m_errorReporter)
             m_errorReporter(QStringLiteral("Не удалось получить ответ"), error);
         m_statistics << QStringLiteral("Ошибка!         ") + stampText(TDateTime::Now()) +

@@ -31,6 +31,13 @@ public:
         OnBySignal,
         OffBySignal,
     };
+    // How the last sending ended.
+    enum class TOutcome
+    {
+        NotSent,   // no function number
+        Failed,    // the call raised
+        Answered,  // the call came back (its result aside)
+    };
     using TErrorReporter = std::function<void(const QString& context, std::exception& error)>;
 
     explicit TFilePluginQuery(TV730Config& config);
@@ -58,6 +65,7 @@ public:
     // answer; false (after the statistics tell why, and a failed call's
     // report) when nothing came back.
     bool SendRequest(const QString& functionText, const QString& request);
+    TOutcome Outcome() const { return m_outcome; }
     const QString& Answer() const { return m_answer; }
     const QStringList& Statistics() const { return m_statistics; }
     // While a request runs.
@@ -68,5 +76,6 @@ private:
     TErrorReporter m_errorReporter;
     QString m_answer;
     QStringList m_statistics;
+    TOutcome m_outcome = TOutcome::NotSent;
     bool m_busy = false;
 };

@@ -3,6 +3,7 @@
 
 #include "ExportPoolFixture.h"
 #include "FormExportList.h"
+#include "FormFilePlugin.h"
 #include "FormLinkList.h"
 #include "FormPlcIIList.h"
 #include "FormPowerControl.h"
@@ -35,6 +36,7 @@ protected:
         Registry.RegisterWindowFactory("TfrmExportList", [](const TWindowRequest&) { return OpenExportList(); });
         Registry.RegisterWindowFactory("TfrmPlcIIList", [](const TWindowRequest&) { return OpenPlcIIList(); });
         Registry.RegisterWindowFactory("TfrmPowerControl", [](const TWindowRequest&) { return OpenPowerControl(); });
+        Registry.RegisterWindowFactory("TfrmFilePlugin", [](const TWindowRequest&) { return OpenFilePlugin(); });
         Window.show();
     }
     ~TypedListMenuTest() override { Area->closeAllSubWindows(); }
@@ -115,4 +117,18 @@ TEST_F(TypedListMenuTest, LoadControlOpensOnceCaptionedByItsItem)
     Model.Click("mnuPowerControl");
     EXPECT_EQ(Area->subWindowList().size(), 1);
     EXPECT_TRUE(Dialogs.Boxes().isEmpty());
+}
+
+TEST_F(TypedListMenuTest, EachPluginQueryButtonClickOpensANewWindow)
+{
+    const TScopedGlobal<bool> extended(ExclusiveMode, true);
+    Model.ApplyExtendedMode();
+    ASSERT_TRUE(Model.IsEnabled("dxBarButtonFilePlugin"));
+    Model.Click("dxBarButtonFilePlugin");
+    Model.Click("dxBarButtonFilePlugin");
+    ASSERT_EQ(Area->subWindowList().size(), 2);
+    for (QMdiSubWindow* window : Area->subWindowList()) {
+        ASSERT_NE(dynamic_cast<TfrmFilePlugin*>(window->widget()), nullptr);
+        EXPECT_EQ(window->widget()->windowTitle(), "Запрос с использованием функций плагинов");
+    }
 }
