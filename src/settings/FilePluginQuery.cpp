@@ -91,7 +91,8 @@ QString TFilePluginQuery::AppendTtl(const QString& request)
 QStringList TFilePluginQuery::StatisticsLines(TDateTime sent, TDateTime answered, qsizetype requestLength,
                                               qsizetype answerLength)
 {
-    double delta = (answered.Value() - sent.Value()) * 86400;
+    // The clock counts whole milliseconds; the day fraction would add noise.
+    double delta = double(qRound64((answered.Value() - sent.Value()) * kMsPerDay)) / 1000;
     if (delta == 0)
         delta = 0.001;
     QString deltaText = decimalText(delta) + QStringLiteral(" сек.");

@@ -127,6 +127,9 @@ QsciScintilla* TfrmFilePlugin::makeEditor(const char* name, bool readOnly)
     editor->setFont(editorFont());
     editor->setReadOnly(readOnly);
     editor->setEolMode(QsciScintilla::EolWindows);
+    // The horizontal bar follows the longest line instead of a fixed width.
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
     for (int margin = 0; margin < editor->margins(); ++margin)
         editor->setMarginWidth(margin, 0);
     return editor;
