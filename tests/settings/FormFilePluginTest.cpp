@@ -3,6 +3,7 @@
 
 #include "FormFilePlugin.h"
 
+#include "EditorSearch.h"
 #include "ScintillaText.h"
 #include "ScriptedDialogPresenter.h"
 #include "TypedListFixture.h"
@@ -105,6 +106,37 @@ TEST_F(FormFilePluginTest, SavingOffersTheDialogAgainUntilTheFileIsWritten)
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("<a>1</a>\r\n<a>2</a>"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormFilePluginTest, TheAnswerScrollsToItsEndWhenAskedAndIsSearched)
+{
+    TfrmFilePlugin window(config);
+    window.show();
+    window.Action("N2")->trigger();
+    EXPECT_TRUE(window.Action("N2")->isChecked());
+    window.SendRequest();
+    int line = -1;
+    int index = -1;
+    window.txtFile()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1) << "the caret at the answer's end";
+
+    window.txtFile()->setCursorPosition(0, 0);
+    window.Search().Settings().SearchText = QStringLiteral("<a>");
+    window.Action("mnuFindNext")->trigger();
+    window.Action("mnuFindNext")->trigger();
+    int fromLine = -1;
+    int fromIndex = -1;
+    int toLine = -1;
+    int toIndex = -1;
+    window.txtFile()->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    EXPECT_EQ(fromLine, 1) << "the second occurrence";
+    EXPECT_EQ(window.txtFile()->selectedText(), "<a>");
+    emit window.mnuFileEditor()->aboutToShow();
+    EXPECT_TRUE(window.Action("mnuCopy")->isEnabled());
 }
 
 } // namespace
