@@ -7,9 +7,14 @@
 // writing the rows must stay linear in their number. Each figure is the best
 // of several runs.
 //
+// The routing table's editor reads the property's text into its rows and
+// writes them back; that pair is timed beside the property's own load and
+// store of the same table (in memory), with a target of at most twice.
+//
 // Usage: bench_maps [runs]
 
 #include "../BenchTiming.h"
+#include "SPODUSRouteTable.h"
 #include "V730IniFile.h"
 #include "V730MapProperties.h"
 #include "V730SignalMapProperties.h"
@@ -96,6 +101,32 @@ void print(const char* what, int rows, int count, const TFigures& figures)
     std::printf("  cycle / baseline: %.2f (target at most 4)\n", figures.cycleMs / figures.baselineMs);
 }
 
+// The editor's read and write of the routing table's text against the
+// property's load from and store into an INI object of the same rows.
+void measureRouteEditor(int runs, const QString& path, const QString& object)
+{
+    const TV730IniFile ini(path, true);
+    TV730SPODUSRoutingTableProperty property(nullptr, QStringLiteral("route"), QString(), QString(), QString());
+    const double propertyMs = BestMs(runs, [&] {
+        property.LoadFromIni(ini, object);
+        TV730IniFile stored;
+        property.StoreToIni(stored, object);
+    });
+    const QString text = property.Text();
+    int rows = 0;
+    const double editorMs = BestMs(runs, [&] {
+        const std::vector<TSPODUSRoute> routes = TSPODUSRouteTable::ParseRoutes(text);
+        rows = int(routes.size());
+        const QString written = TSPODUSRouteTable::RoutesToText(routes);
+        if (written.isEmpty())
+            std::abort();
+    });
+    std::printf("routing table editor: %d rows\n", rows);
+    std::printf("  %-44s %9.1f ms\n", "property load and store (baseline)", propertyMs);
+    std::printf("  %-44s %9.1f ms\n", "editor LoadFromText and SaveToText", editorMs);
+    std::printf("  editor / property: %.2f (target at most 2)\n", editorMs / propertyMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,6 +151,7 @@ int main(int argc, char** argv)
         },
         count);
     print("routing table", routingRows, count, routing);
+    measureRouteEditor(runs, dir.filePath(QStringLiteral("3.ini")), exportObject);
 
     const int modbusRows = 10000;
     const QString deviceObject = QStringLiteral("/devices/cfg/5");

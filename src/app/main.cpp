@@ -12,10 +12,15 @@
 #include "FormDataCompleteness.h"
 #include "FormDataView.h"
 #include "FormDateAndTime.h"
+#include "FormExportList.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormFilePlugin.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormPlcIIList.h"
+#include "FormPowerControl.h"
+#include "FormSPODUSRouteTableEdit.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -146,6 +151,14 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenAccountList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
                                      [](const TWindowRequest&) { return OpenLinkList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmExportList"),
+                                     [](const TWindowRequest&) { return OpenExportList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPlcIIList"),
+                                     [](const TWindowRequest&) { return OpenPlcIIList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPowerControl"),
+                                     [](const TWindowRequest&) { return OpenPowerControl(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmFilePlugin"),
+                                     [](const TWindowRequest&) { return OpenFilePlugin(); });
 }
 
 } // namespace
@@ -159,6 +172,7 @@ int main(int argc, char** argv)
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
     RegisterPropertyEditors();
+    RegisterSPODUSRouteTableEditor();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

@@ -437,7 +437,10 @@ TV730ExportProperty::TV730ExportProperty(const QString& name, const QString& gro
 
 TV730CustomProperty* TV730ExportProperty::Clone(TV730PropertyList& list) const
 {
-    return CloneAs<TV730ExportProperty>(list);
+    // A copy edited in a window must still show and hide its dependent.
+    TV730CustomProperty* clone = CloneAs<TV730ExportProperty>(list);
+    clone->SetDependent(DependentName());
+    return clone;
 }
 
 void TV730ExportProperty::LoadFromIni(const TV730IniFile& ini, const QString& section)

@@ -134,6 +134,11 @@ TfrmTypedList::TfrmTypedList(TV730Config& config, TTypedListTraits traits, const
         m_portParameters->setObjectName(QStringLiteral("tshLinkParams"));
         m_pages->addTab(m_portParameters, QStringLiteral("Порт"));
     }
+    if (Editor().Traits().HasLinkedPort) {
+        m_linkedPortParameters = new TframeProperties;
+        m_linkedPortParameters->setObjectName(QStringLiteral("tshLink2Params"));
+        m_pages->addTab(m_linkedPortParameters, QStringLiteral("Связаный порт"));
+    }
     auto* splitter = new QSplitter(this);
     splitter->addWidget(m_grid);
     splitter->addWidget(m_pages);
@@ -169,6 +174,8 @@ TfrmTypedList::TfrmTypedList(TV730Config& config, TTypedListTraits traits, const
         m_parameters->Clear();
         if (m_portParameters)
             m_portParameters->Clear();
+        if (m_linkedPortParameters)
+            m_linkedPortParameters->Clear();
     };
     editor.Events().ParametersChanged = [this] { m_selectionTimer->start(); };
 
@@ -185,6 +192,8 @@ TfrmTypedList::~TfrmTypedList()
     m_parameters->Clear();
     if (m_portParameters)
         m_portParameters->Clear();
+    if (m_linkedPortParameters)
+        m_linkedPortParameters->Clear();
     Editor().Events().BeforeParametersFreed = nullptr;
     Editor().Events().ParametersChanged = nullptr;
 }
@@ -281,18 +290,18 @@ void TfrmTypedList::ShowParameters()
     if (TV730PropertyList* parameters = Editor().Parameters(row))
         m_parameters->AddPropertyList(parameters);
     m_parameters->EndUpdate();
-    showPortTab(row);
+    showPortTab(m_portParameters, Editor().PortParameters(row));
+    showPortTab(m_linkedPortParameters, Editor().LinkedPortParameters(row));
 }
 
-void TfrmTypedList::showPortTab(int row)
+void TfrmTypedList::showPortTab(TframeProperties* frame, TV730PropertyList* port)
 {
-    if (m_portParameters == nullptr)
+    if (frame == nullptr)
         return;
-    m_portParameters->Clear();
-    TV730PropertyList* port = Editor().PortParameters(row);
-    const int tab = m_pages->indexOf(m_portParameters);
+    frame->Clear();
+    const int tab = m_pages->indexOf(frame);
     if (port)
-        m_portParameters->ShowPropertyList(port);
+        frame->ShowPropertyList(port);
     else if (m_pages->currentIndex() == tab)
         m_pages->setCurrentIndex(0);
     m_pages->setTabVisible(tab, port != nullptr);
@@ -351,7 +360,13 @@ bool TfrmTypedList::WriteChanges()
         QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget*, cellEditor));
         m_grid->closePersistentEditor(current);
     }
+    const int number = Editor().Cell(FocusedRow(), Col::Order).toInt();
     const bool saved = Editor().Write();
+    if (saved && Editor().Traits().ReloadsAfterWrite) {
+        // The rows were read anew: the focus goes back as after Refresh.
+        afterLoad(Editor().Loaded());
+        FocusRow(Editor().RowNumbered(number));
+    }
     ShowParameters();
     return saved;
 }

@@ -48,6 +48,8 @@ public:
     TframeProperties* Parameters() const { return m_parameters; }
     // Null for a member without a port tab.
     TframeProperties* PortParameters() const { return m_portParameters; }
+    // Null for a member without a linked port tab.
+    TframeProperties* LinkedPortParameters() const { return m_linkedPortParameters; }
     THeaderPanel* pnlTop() const { return m_header; }
     QLabel* pnlDevName() const;
     QLabel* pnlUpdateTime() const;
@@ -87,7 +89,7 @@ protected:
 private:
     void updateColumns();
     void afterLoad(bool loaded);
-    void showPortTab(int row);
+    void showPortTab(TframeProperties* frame, TV730PropertyList* port);
 
     TTypedListModel* m_model;
     THeaderPanel* m_header;
@@ -95,6 +97,7 @@ private:
     QTabWidget* m_pages;
     TframeProperties* m_parameters;
     TframeProperties* m_portParameters = nullptr;
+    TframeProperties* m_linkedPortParameters = nullptr;
     TImageColumnDelegate* m_typeEditor;
     TImageColumnDelegate* m_portEditor;
     QTimer* m_selectionTimer;

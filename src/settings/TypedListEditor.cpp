@@ -72,12 +72,61 @@ TTypedListTraits LinkListTraits()
     traits.TrimsTypeForDrawing = false;
     traits.DrawsParameterMarks = false;
     traits.OrdersByPositionFallback = true;
-    traits.AfterFill = [](TV730TypedDynList& list) {
+    traits.AfterFill = [](TV730Config&, TV730TypedDynList& list) {
         // Reading the aliases now spares the first port editor a wait.
         if (auto* links = dynamic_cast<TV730LinkList*>(&list)) {
             links->GetSerialPortAliases().GetCount();
             links->GetNetAdapterAliases().GetCount();
         }
+    };
+    return traits;
+}
+
+TTypedListTraits ExportListTraits()
+{
+    TTypedListTraits traits;
+    traits.Stem = QStringLiteral("colExports");
+    traits.NamePrefix = QStringLiteral("Экспорт ");
+    traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации!");
+    traits.List = [](TV730Config& config) { return config.GetExports(); };
+    traits.Columns = kNameBeforeType;
+    traits.HasPort = true;
+    // A task type names its port "linkname", else "linkname1", else "Link".
+    traits.PortNames = {kLinkName, QStringLiteral("linkname1"), QStringLiteral("Link")};
+    traits.HasLinkedPort = true;
+    traits.HidesReferencedDependents = true;
+    traits.ModifiedByAdd = false;
+    traits.ModifiedByDelete = false;
+    traits.AfterFill = [](TV730Config& config, TV730TypedDynList&) {
+        // Read now, the adapter choices spare the first task editor a wait.
+        config.GetNetAdapterValues().GetCount();
+    };
+    return traits;
+}
+
+TTypedListTraits PlcIIListTraits()
+{
+    TTypedListTraits traits;
+    traits.Stem = QStringLiteral("colModems");
+    traits.NamePrefix = QStringLiteral("Модемный пул ");
+    traits.WriteFailureText = QStringLiteral("Не удалось выполнить запись конфигурации!");
+    traits.List = [](TV730Config& config) { return config.GetPlcIIs(); };
+    traits.Columns = {Col::Order,    Col::Enabled, Col::Description, Col::Type,       Col::OriginType,
+                      Col::ReadOnly, Col::Id,      Col::New,         Col::EmptyConfig};
+    traits.ModifiedByDelete = false;
+    traits.EditsWithoutParameters = true;
+    traits.ReloadsAfterWrite = true;
+    traits.BeforeFill = [](TV730Config& config, TV730TypedDynList&) {
+        // The pools' port choices are the links.
+        config.GetLinks()->GetCount();
+    };
+    traits.BeforeAssign = [](TV730TypedDynListNode& node, TV730PropertyList& parameters) {
+        // The firmware update of a Lumor network is the controller's own
+        // business: the window never changes what the pool holds.
+        if (node.ModelCode() != QLatin1String("19"))
+            return;
+        for (const QString& name : {QStringLiteral("UpdateBuild"), QStringLiteral("UpdateRetranslators")})
+            parameters.Get(name).SetInitialValue(node.GetProperties().Get(name).GetValue());
     };
     return traits;
 }
@@ -140,17 +189,24 @@ void TTypedListEditor::Clear()
 
 bool TTypedListEditor::Load()
 {
+    return load(QStringLiteral("Не удалось выполнить загрузку конфигурации."));
+}
+
+bool TTypedListEditor::load(const QString& failureContext)
+{
     if (m_events.BeforeReset)
         m_events.BeforeReset();
     clearRows();
     bool loaded = true;
     try {
         TV730TypedDynList& nodes = list();
+        if (m_traits.BeforeFill)
+            m_traits.BeforeFill(m_config, nodes);
         if (FillDeviceModelColumn(m_typeItems, m_config, nodes) &&
             (!m_traits.HasPort || FillLinkColumn(m_portItems, m_config)))
             fillRows();
         if (m_traits.AfterFill)
-            m_traits.AfterFill(nodes);
+            m_traits.AfterFill(m_config, nodes);
         if (m_traits.HasPort) {
             m_portCopies.SaveList(*m_config.GetLinks());
             watchPortCopies();
@@ -160,7 +216,7 @@ bool TTypedListEditor::Load()
         m_loadTime = TDateTime::Now();
     } catch (std::exception& error) {
         if (m_errorReporter)
-            m_errorReporter(QStringLiteral("Не удалось выполнить загрузку конфигурации."), error);
+            m_errorReporter(failureContext, error);
         loaded = false;
     }
     if (!loaded)
@@ -210,26 +266,51 @@ void TTypedListEditor::setParameters(TRow& row, std::unique_ptr<TV730PropertyLis
     }
 }
 
+TV730CustomProperty* TTypedListEditor::firstPort(const TRow& row) const
+{
+    if (!m_traits.HasPort || !row.Parameters)
+        return nullptr;
+    for (const QString& name : m_traits.PortNames)
+        if (TV730CustomProperty* port = row.Parameters->Find(name))
+            return port;
+    return nullptr;
+}
+
 TV730CustomProperty* TTypedListEditor::mirroredParameter(const TRow& row, TTypedListColumn column) const
 {
-    const QString name = ColumnName(column);
-    return name.isEmpty() || !row.Parameters ? nullptr : row.Parameters->Find(name);
+    return column == Col::Port ? firstPort(row) : nullptr;
 }
 
 void TTypedListEditor::onParameterChange(TRow& row, TV730CustomProperty& property)
 {
     const int index = rowOf(row);
-    for (int column = 0; column < kTypedListColumnCount && index >= 0; ++column) {
-        const QString name = ColumnName(Col(column));
-        if (name.isEmpty() || name.compare(property.Name(), Qt::CaseInsensitive) != 0)
-            continue;
-        row.Cells[size_t(column)] = property.GetValue().toString();
+    if (index >= 0 && &property == firstPort(row)) {
+        row[Col::Port] = property.GetValue().toString();
         if (m_events.RowChanged)
             m_events.RowChanged(index);
-        if (column == int(Col::Port))
-            notifyParameters();
     }
+    if (m_traits.HasPort && property.Name().startsWith(kLinkName, Qt::CaseInsensitive))
+        notifyParameters();
+    else if (m_traits.HidesReferencedDependents && dynamic_cast<TV730ExportProperty*>(&property))
+        showReferenceDependent(row, property);
     m_modified = true;
+}
+
+void TTypedListEditor::showReferenceDependent(const TRow& row, TV730CustomProperty& reference)
+{
+    TV730CustomProperty* dependent =
+        reference.HasDependent() && row.Parameters ? row.Parameters->Find(reference.DependentName()) : nullptr;
+    if (dependent == nullptr)
+        return;
+    // A row not yet written has no branch of its own that a reference could
+    // name.
+    const TV730TypedDynListNode* task = row[Col::New] == kOne ? nullptr : list().FindByName(row[Col::Id]);
+    const QString value = reference.GetValue().toString();
+    const bool hidden = !value.isEmpty() && (task == nullptr || value != task->Section() + task->Id());
+    if (dependent->Hidden() == hidden)
+        return;
+    dependent->SetHidden(hidden);
+    notifyParameters();
 }
 
 void TTypedListEditor::watchPortCopies()
@@ -264,14 +345,27 @@ TV730PropertyList* TTypedListEditor::Parameters(int row) const
     return row >= 0 && row < RowCount() ? m_rows[size_t(row)]->Parameters.get() : nullptr;
 }
 
+TV730CustomProperty* TTypedListEditor::PortParameter(int row) const
+{
+    return row >= 0 && row < RowCount() ? firstPort(*m_rows[size_t(row)]) : nullptr;
+}
+
+TV730PropertyList* TTypedListEditor::portCopyOf(const TV730CustomProperty* reference) const
+{
+    const QString path = reference ? reference->GetValue().toString() : QString();
+    return path.isEmpty() ? nullptr : m_portCopies.FindById(lastPathElement(path));
+}
+
 TV730PropertyList* TTypedListEditor::PortParameters(int row) const
 {
-    if (!m_traits.HasPort)
+    return portCopyOf(PortParameter(row));
+}
+
+TV730PropertyList* TTypedListEditor::LinkedPortParameters(int row) const
+{
+    if (!m_traits.HasLinkedPort || PortParameter(row) == nullptr)
         return nullptr;
-    TV730PropertyList* parameters = Parameters(row);
-    const TV730CustomProperty* port = parameters ? parameters->Find(kLinkName) : nullptr;
-    const QString path = port ? port->GetValue().toString() : QString();
-    return path.isEmpty() ? nullptr : m_portCopies.FindById(lastPathElement(path));
+    return portCopyOf(Parameters(row)->Find(QStringLiteral("linkname2")));
 }
 
 int TTypedListEditor::Add()
@@ -297,7 +391,8 @@ int TTypedListEditor::Add()
     m_rows.push_back(std::move(row));
     if (m_events.AfterInsert)
         m_events.AfterInsert();
-    m_modified = true;
+    if (m_traits.ModifiedByAdd)
+        m_modified = true;
     return n;
 }
 
@@ -354,7 +449,7 @@ bool TTypedListEditor::CanEdit(int row, TTypedListColumn column) const
     case Col::Port:
         return mirroredParameter(r, column) != nullptr;
     default:
-        return r.Parameters != nullptr;
+        return m_traits.EditsWithoutParameters || r.Parameters != nullptr;
     }
 }
 
@@ -404,7 +499,8 @@ bool TTypedListEditor::Delete(int row)
         if (m_events.RowChanged)
             m_events.RowChanged(i);
     }
-    m_modified = true;
+    if (m_traits.ModifiedByDelete)
+        m_modified = true;
     notifyParameters();
     return true;
 }
@@ -414,6 +510,11 @@ int TTypedListEditor::Refresh(int focusedRow)
     const int number = Cell(focusedRow, Col::Order).toInt();
     m_config.Reset();
     Load();
+    return RowNumbered(number);
+}
+
+int TTypedListEditor::RowNumbered(int number) const
+{
     if (m_rows.empty())
         return -1;
     return number <= 0 || number > RowCount() ? 0 : number - 1;
@@ -451,8 +552,11 @@ bool TTypedListEditor::Write()
         const int order = r[Col::Order].toInt(&isNumber);
         node->SetOrder(isNumber || !m_traits.OrdersByPositionFallback ? order : int(i + 1));
         node->SetDescription(r[Col::Description]);
-        if (r.Parameters)
+        if (r.Parameters) {
+            if (m_traits.BeforeAssign)
+                m_traits.BeforeAssign(*node, *r.Parameters);
             node->AssignProperties(*r.Parameters);
+        }
         r[Col::EmptyConfig] = flag(node->IsMissing());
     }
     for (const QString& id : std::as_const(m_deletedIds)) {
@@ -474,6 +578,12 @@ bool TTypedListEditor::Write()
     } catch (std::exception& error) {
         if (m_errorReporter)
             m_errorReporter(m_traits.WriteFailureText, error);
+    }
+    if (saved && m_traits.ReloadsAfterWrite) {
+        // What Write put into the nodes, read back as the rows; the nodes
+        // are not read again from the controller.
+        load(m_traits.WriteFailureText);
+        return true;
     }
     if (saved)
         m_modified = false;

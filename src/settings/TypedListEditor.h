@@ -17,6 +17,7 @@ class TV730Config;
 class TV730CustomModel;
 class TV730CustomProperty;
 class TV730TypedDynList;
+class TV730TypedDynListNode;
 
 // The cells of a row of a typed-list window.
 enum class TTypedListColumn : int
@@ -63,14 +64,36 @@ struct TTypedListTraits
     bool TrimsTypeForDrawing = true;
     bool DrawsParameterMarks = true;
     bool OrdersByPositionFallback = false;
-    // Runs after the rows are filled (the ports read the links' alias
-    // lists there).
-    std::function<void(TV730TypedDynList&)> AfterFill;
+    // The parameters the "Порт" column mirrors: the first of them a row has.
+    QStringList PortNames = {QStringLiteral("linkname")};
+    // A "Связаный порт" tab shows the saved copy of the link "linkname2"
+    // names, beside the first port's.
+    bool HasLinkedPort = false;
+    // A task reference hides its dependent while it names another task.
+    bool HidesReferencedDependents = false;
+    // Which of Add and Delete count as changes (Write stores them all the
+    // same).
+    bool ModifiedByAdd = true;
+    bool ModifiedByDelete = true;
+    // Outside the read-only rule every column the row has is editable, with
+    // or without parameters.
+    bool EditsWithoutParameters = false;
+    // After a good save the rows are read again from the model objects,
+    // which Write changed.
+    bool ReloadsAfterWrite = false;
+    // Run before and after the rows are filled (lists read there spare the
+    // first parameter editor a wait).
+    std::function<void(TV730Config&, TV730TypedDynList&)> BeforeFill;
+    std::function<void(TV730Config&, TV730TypedDynList&)> AfterFill;
+    // Just before a row's parameters reach its node; a refusal passes on.
+    std::function<void(TV730TypedDynListNode& node, TV730PropertyList& parameters)> BeforeAssign;
 };
 
 TTypedListTraits SyncListTraits();
 TTypedListTraits AccountListTraits();
 TTypedListTraits LinkListTraits();
+TTypedListTraits ExportListTraits();
+TTypedListTraits PlcIIListTraits();
 
 // How a cell is drawn beyond its text.
 struct TTypedListCellLook
@@ -151,8 +174,17 @@ public:
     int RowCount() const { return int(m_rows.size()); }
     QString Cell(int row, TTypedListColumn column) const;
     TV730PropertyList* Parameters(int row) const;
-    // The saved copy of the link the row's "linkname" names, or null.
+    // The saved copy of the link the row's first port parameter names, or
+    // null.
     TV730PropertyList* PortParameters(int row) const;
+    // The saved copy of the link "linkname2" names, only beside a first
+    // port; else null.
+    TV730PropertyList* LinkedPortParameters(int row) const;
+    // The row's first port parameter, or null.
+    TV730CustomProperty* PortParameter(int row) const;
+    // The row to focus after a reload: the one numbered as the focused row
+    // was before (its № cell), else the first; -1 without rows.
+    int RowNumbered(int number) const;
     bool IsNew(int row) const { return Cell(row, TTypedListColumn::New) == QLatin1String("1"); }
     TTypedListCellLook Look(int row, TTypedListColumn column, bool selected, bool focused) const;
     // The mirroring column's parameter name, empty for a structural column.
@@ -174,7 +206,11 @@ private:
 
     TV730TypedDynList& list() const;
     TV730CustomModel* findModel(const QString& code) const;
+    bool load(const QString& failureContext);
     void fillRows();
+    TV730CustomProperty* firstPort(const TRow& row) const;
+    TV730PropertyList* portCopyOf(const TV730CustomProperty* reference) const;
+    void showReferenceDependent(const TRow& row, TV730CustomProperty& reference);
     void setParameters(TRow& row, std::unique_ptr<TV730PropertyList> parameters);
     void onParameterChange(TRow& row, TV730CustomProperty& property);
     TV730CustomProperty* mirroredParameter(const TRow& row, TTypedListColumn column) const;

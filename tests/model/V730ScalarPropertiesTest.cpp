@@ -323,6 +323,12 @@ TEST_F(V730ScalarProperties, ExportReferenceHidesItsDependentWhileItNamesAnother
         EXPECT_EQ(tags->Hidden(), c.hidden) << c.value.toStdString();
         EXPECT_EQ(orphan->Text(), c.value);
     }
+
+    // A copy, as the windows edit, still governs its dependent.
+    TV730PropertyList copies;
+    auto* copy = reference->CloneTo(copies);
+    EXPECT_TRUE(copy->HasDependent());
+    EXPECT_EQ(copy->DependentName(), "tags");
 }
 
 TEST_F(V730ScalarProperties, ClonesKeepKindBoundsAndValueButNotScale)

@@ -1,12 +1,16 @@
 // The typed-list windows opened from the main menu as the program registers
 // them.
 
+#include "ExportPoolFixture.h"
+#include "FormExportList.h"
+#include "FormFilePlugin.h"
 #include "FormLinkList.h"
+#include "FormPlcIIList.h"
+#include "FormPowerControl.h"
 #include "FormTypedList.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
 #include "ScriptedDialogPresenter.h"
-#include "TypedListFixture.h"
 #include "TypedListModel.h"
 #include "WindowRegistry.h"
 
@@ -18,7 +22,7 @@
 
 namespace {
 
-class TypedListMenuTest : public TypedListFixture
+class TypedListMenuTest : public ExportPoolFixture
 {
 protected:
     TypedListMenuTest()
@@ -29,6 +33,10 @@ protected:
         Registry.RegisterWindowFactory("TfrmSyncList", [](const TWindowRequest&) { return OpenSyncList(); });
         Registry.RegisterWindowFactory("TfrmAccountList", [](const TWindowRequest&) { return OpenAccountList(); });
         Registry.RegisterWindowFactory("TfrmLinkList", [](const TWindowRequest&) { return OpenLinkList(); });
+        Registry.RegisterWindowFactory("TfrmExportList", [](const TWindowRequest&) { return OpenExportList(); });
+        Registry.RegisterWindowFactory("TfrmPlcIIList", [](const TWindowRequest&) { return OpenPlcIIList(); });
+        Registry.RegisterWindowFactory("TfrmPowerControl", [](const TWindowRequest&) { return OpenPowerControl(); });
+        Registry.RegisterWindowFactory("TfrmFilePlugin", [](const TWindowRequest&) { return OpenFilePlugin(); });
         Window.show();
     }
     ~TypedListMenuTest() override { Area->closeAllSubWindows(); }
@@ -61,6 +69,8 @@ TEST_F(TypedListMenuTest, EachListOpensOnceFromItsItem)
         {"mnuSyncList", "Источники точного времени", 2},
         {"mnuAccountList", "Список учётных записей", 2},
         {"mnuLinkList", "Список портов", 3},
+        {"mnuExports", "Связь с центром сбора", 4},
+        {"mnuPlcII", "Список модемных пулов", 5},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Item);
@@ -71,11 +81,11 @@ TEST_F(TypedListMenuTest, EachListOpensOnceFromItsItem)
         EXPECT_EQ(opened->windowTitle(), c.Title);
         EXPECT_EQ(opened->Model().rowCount(), c.Rows);
     }
-    EXPECT_EQ(Area->subWindowList().size(), 3);
+    EXPECT_EQ(Area->subWindowList().size(), 5);
     TfrmTypedList* syncs = dynamic_cast<TfrmTypedList*>(Area->subWindowList().at(0)->widget());
     Model.Click("mnuSyncList");
     EXPECT_EQ(front(), syncs);
-    EXPECT_EQ(Area->subWindowList().size(), 3);
+    EXPECT_EQ(Area->subWindowList().size(), 5);
 
     // Closed, it is made anew.
     Area->currentSubWindow()->close();
@@ -94,4 +104,31 @@ TEST_F(TypedListMenuTest, AListThatCannotBeReadOpensNothing)
     ASSERT_EQ(Dialogs.Boxes().size(), 1);
     EXPECT_EQ(Dialogs.Boxes()[0].Text, "Не удалось выполнить загрузку конфигурации.");
     EXPECT_FALSE(Busy);
+}
+
+TEST_F(TypedListMenuTest, LoadControlOpensOnceCaptionedByItsItem)
+{
+    ASSERT_TRUE(Model.IsEnabled("mnuPowerControl"));
+    Model.Click("mnuPowerControl");
+    ASSERT_NE(Area->currentSubWindow(), nullptr);
+    auto* opened = dynamic_cast<TfrmPowerControl*>(Area->currentSubWindow()->widget());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->windowTitle(), "Управление нагрузкой");
+    Model.Click("mnuPowerControl");
+    EXPECT_EQ(Area->subWindowList().size(), 1);
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty());
+}
+
+TEST_F(TypedListMenuTest, EachPluginQueryButtonClickOpensANewWindow)
+{
+    const TScopedGlobal<bool> extended(ExclusiveMode, true);
+    Model.ApplyExtendedMode();
+    ASSERT_TRUE(Model.IsEnabled("dxBarButtonFilePlugin"));
+    Model.Click("dxBarButtonFilePlugin");
+    Model.Click("dxBarButtonFilePlugin");
+    ASSERT_EQ(Area->subWindowList().size(), 2);
+    for (QMdiSubWindow* window : Area->subWindowList()) {
+        ASSERT_NE(dynamic_cast<TfrmFilePlugin*>(window->widget()), nullptr);
+        EXPECT_EQ(window->widget()->windowTitle(), "Запрос с использованием функций плагинов");
+    }
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <Qsci/qscilexercustom.h>
+
+// The highlighter of the plug-in query's statistics: the unit words "байт",
+// "Кбайт", "мин" and "сек" in grey, numbers in bold blue.
+class TStatisticsLexer final : public QsciLexerCustom
+{
+public:
+    enum TStyle
+    {
+        Default = 0,
+        Unit = 1,
+        Number = 2,
+    };
+
+    explicit TStatisticsLexer(QObject* parent);
+
+    const char* language() const override;
+    QString description(int style) const override;
+    QColor defaultColor(int style) const override;
+    QFont defaultFont(int style) const override;
+    void styleText(int start, int end) override;
+
+    // The style of each character of one line.
+    static QList<int> LineStyles(const QString& line);
+};
