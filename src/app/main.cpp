@@ -17,6 +17,7 @@
 #include "FormMassUpdate.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
+#include "FormTimePlanList.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
@@ -143,6 +144,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenAccountList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
                                      [](const TWindowRequest&) { return OpenLinkList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimePlanList"),
+                                     [](const TWindowRequest&) { return OpenTimePlanList(); });
 }
 
 } // namespace

@@ -177,7 +177,13 @@ QWidget* TfrmTimePlanEditor::buildGeneralPage()
     m_fileName->setObjectName(QStringLiteral("RowFileName"));
     m_type = new QComboBox;
     m_type->setObjectName(QStringLiteral("RowTypes"));
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor.EditName(text); });
+    // A row counts as edited once its editing ends, as the inspector's rows
+    // do: the file name follows the name only while it is empty then.
+    connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        if (m_name->isModified())
+            m_editor.EditName(m_name->text());
+        m_name->setModified(false);
+    });
     connect(m_fileName, &QLineEdit::editingFinished, this, [this] {
         if (m_fileName->isModified())
             m_editor.EditFileName(m_fileName->text());
@@ -207,7 +213,11 @@ QWidget* TfrmTimePlanEditor::buildDictionaryPage()
     page->setObjectName(QStringLiteral("tsEdDictionary"));
     m_valueKind = new QLineEdit;
     m_valueKind->setObjectName(QStringLiteral("RowValueKind"));
-    connect(m_valueKind, &QLineEdit::textEdited, this, [this](const QString& text) { m_editor.EditValueKind(text); });
+    connect(m_valueKind, &QLineEdit::editingFinished, this, [this] {
+        if (m_valueKind->isModified())
+            m_editor.EditValueKind(m_valueKind->text());
+        m_valueKind->setModified(false);
+    });
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Вид значения (Тариф, Режим ...)"), m_valueKind);
     m_guide = new QPlainTextEdit;
@@ -248,25 +258,25 @@ QWidget* TfrmTimePlanEditor::buildIntervalPage()
         if (b.Slot)
             connect(action, &QAction::triggered, this, b.Slot);
     }
-    connect(Action("BtnUndo"), &QAction::triggered, this, [this] {
+    connect(toolbar->findChild<QAction*>(QStringLiteral("BtnUndo")), &QAction::triggered, this, [this] {
         m_editor.Undo();
         restoreFocus();
     });
-    connect(Action("BtnDeleteRecord1"), &QAction::triggered, this, [this] {
+    connect(toolbar->findChild<QAction*>(QStringLiteral("BtnDeleteRecord1")), &QAction::triggered, this, [this] {
         commitEdit();
         const int row = m_intervals->currentIndex().isValid() ? m_intervals->currentIndex().row() : -1;
         m_editor.DeleteInterval(row);
         restoreFocus();
     });
-    connect(Action("BtnSelectAll"), &QAction::triggered, this, [this] {
+    connect(toolbar->findChild<QAction*>(QStringLiteral("BtnSelectAll")), &QAction::triggered, this, [this] {
         commitEdit();
         m_editor.ClearIntervals();
     });
-    connect(Action("BtnCopy"), &QAction::triggered, this, [this] {
+    connect(toolbar->findChild<QAction*>(QStringLiteral("BtnCopy")), &QAction::triggered, this, [this] {
         commitEdit();
         m_editor.RememberIntervals();
     });
-    connect(Action("BtnPaste"), &QAction::triggered, this, [this] {
+    connect(toolbar->findChild<QAction*>(QStringLiteral("BtnPaste")), &QAction::triggered, this, [this] {
         commitEdit();
         m_editor.PasteIntervals();
         restoreFocus();
