@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,7 +69,7 @@ TfrmTimePlanEditor::TfrmTimePlanEditor(TTimePlanEditor& editor, QWidget* owner)
       m_resultModel(new TTimePlanResultModel(editor, this))
 {
     setObjectName(QStringLiteral("frmTimePlanEditor"));
-    resize(980, 560);
+    resize(1180, 600);
     m_editor.SetOwner(this);
 
     buildGroups();
@@ -94,7 +95,7 @@ TfrmTimePlanEditor::TfrmTimePlanEditor(TTimePlanEditor& editor, QWidget* owner)
     splitter->addWidget(m_groups);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 760});
+    splitter->setSizes({300, 880});
 
     m_ok = new QPushButton(QStringLiteral("Ок"));
     m_ok->setObjectName(QStringLiteral("btnOk"));
@@ -153,7 +154,9 @@ void TfrmTimePlanEditor::buildGroups()
     m_dayGroup->setObjectName(QStringLiteral("RzGroup3"));
     m_calendar = new QCalendarWidget;
     m_calendar->setObjectName(QStringLiteral("MonthCalendar1"));
+    m_calendar->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     m_calendar->setSelectedDate(QDate::currentDate());
+    m_calendar->setMinimumWidth(m_calendar->sizeHint().width());
     connect(m_calendar, &QCalendarWidget::clicked, this, &TfrmTimePlanEditor::ClickCalendar);
     auto* feb29 = new QLabel(QStringLiteral("<a href=\"feb29\">29 февраля</a>"));
     feb29->setObjectName(QStringLiteral("RzLabel1"));
@@ -305,12 +308,15 @@ QWidget* TfrmTimePlanEditor::buildIntervalPage()
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(panelLabel(QStringLiteral(" Редактор ")));
-    leftLayout->addWidget(toolbar);
     leftLayout->addWidget(m_intervals, 1);
 
     m_result = new QTreeView;
     m_result->setObjectName(QStringLiteral("dxTreeListViewer"));
     m_result->setModel(m_resultModel);
+    connect(m_resultModel, &QAbstractItemModel::modelReset, m_result, [this] {
+        for (int column = 0; column < m_resultModel->columnCount(); ++column)
+            m_result->resizeColumnToContents(column);
+    });
     m_result->setRootIsDecorated(false);
     m_result->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* right = new QWidget;
@@ -319,9 +325,14 @@ QWidget* TfrmTimePlanEditor::buildIntervalPage()
     rightLayout->addWidget(panelLabel(QStringLiteral("  Результат")));
     rightLayout->addWidget(m_result, 1);
 
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(left, 2);
-    layout->addWidget(right, 3);
+    // The buttons' captions need more room than the interval list has.
+    auto* lists = new QSplitter;
+    lists->addWidget(left);
+    lists->addWidget(right);
+    lists->setSizes({330, 520});
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(toolbar);
+    layout->addWidget(lists, 1);
     return page;
 }
 
@@ -332,6 +343,8 @@ QWidget* TfrmTimePlanEditor::buildCheckPage()
     auto* toolbar = new QToolBar;
     QAction* check = toolbar->addAction(QStringLiteral("Проверить..."));
     check->setObjectName(QStringLiteral("ToolButton1"));
+    // A tool button would drop the dots of the action's text.
+    check->setIconText(check->text());
     connect(check, &QAction::triggered, this, [this] { m_editor.RunCheck(); });
     m_checkList = new QListWidget;
     m_checkList->setObjectName(QStringLiteral("ListBoxCheck"));
