@@ -18,6 +18,7 @@
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimePlanList.h"
+#include "ScheduleListUnit.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
@@ -146,6 +147,7 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenLinkList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimePlanList"),
                                      [](const TWindowRequest&) { return OpenTimePlanList(); });
+    RegisterScheduleMaskEditors();
 }
 
 } // namespace
