@@ -19,6 +19,7 @@
 #include "FormTagsSelDlg.h"
 #include "FormTimePlanList.h"
 #include "ScheduleListUnit.h"
+#include "Unit13.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
@@ -147,6 +148,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenLinkList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimePlanList"),
                                      [](const TWindowRequest&) { return OpenTimePlanList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("ShowGprsScenariosForm"),
+                                     [](const TWindowRequest&) { return ShowGprsScenariosForm(); });
     RegisterScheduleMaskEditors();
 }
 
