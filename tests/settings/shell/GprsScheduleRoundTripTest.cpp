@@ -15,6 +15,7 @@
 #include "TempHome.h"
 #include "TestFiles.h"
 #include "V730BlobProperties.h"
+#include "V730CfgChangeItem.h"
 #include "V730Config.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
@@ -80,4 +81,13 @@ TEST(GprsScheduleRoundTrip, TheDialogsMomentsReadBackInTheScenariosWindow)
     ASSERT_TRUE(scenarios.Load());
     EXPECT_EQ(scenarios.OnMasks(), QStringList({"**.**.**** 08:00:00"}));
     EXPECT_EQ(scenarios.OffMasks(), QStringList({"**.**.**** 18:30:00"}));
+
+    // The window's save is journalled with the file's texts before and after.
+    config.ClearChanges();
+    ASSERT_TRUE(scenarios.Save({"**.**.**** 06:00:00"}, {}));
+    ASSERT_EQ(config.Changes().size(), 1);
+    const TV730CfgChangeItem& change = *config.Changes().front();
+    EXPECT_EQ(change.Key(), "/usr/moravel/cfg/srv/gprs.ini");
+    EXPECT_EQ(change.Kind(), "M");
+    EXPECT_EQ(change.Path(), "/srv/cfg/gprs");
 }
