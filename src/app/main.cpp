@@ -23,6 +23,9 @@
 #include "FormSPODUSRouteTableEdit.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
+#include "FormTimePlanList.h"
+#include "ScheduleListUnit.h"
+#include "Unit13.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
@@ -159,6 +162,11 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenPowerControl(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmFilePlugin"),
                                      [](const TWindowRequest&) { return OpenFilePlugin(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTimePlanList"),
+                                     [](const TWindowRequest&) { return OpenTimePlanList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("ShowGprsScenariosForm"),
+                                     [](const TWindowRequest&) { return ShowGprsScenariosForm(); });
+    RegisterScheduleMaskEditors();
 }
 
 } // namespace

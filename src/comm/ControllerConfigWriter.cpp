@@ -292,11 +292,13 @@ void EraseEverySection(TIni& ini, const QString& section)
 
 // "Time" holds the first line of a scenario, 1, 2 and so on the rest.
 template <class TIni>
+// The moments as "Time1" to "TimeN", the keys the schedule dialog and the
+// scenarios window read; readers take every value in file order.
 void WriteScenario(TIni& ini, const QString& section, const QStringList& lines)
 {
     EraseEverySection(ini, section);
     for (qsizetype i = 0; i < lines.size(); ++i)
-        ini.WriteString(section, i == 0 ? QStringLiteral("Time") : QString::number(i), lines[i]);
+        ini.WriteString(section, QStringLiteral("Time") + QString::number(i + 1), lines[i]);
 }
 
 void StageGprsConnectScenarios(TMirrorFileBatch& files)

@@ -61,3 +61,20 @@ void AddTimePlanIdPrefix(QStringList& lines, const QString& prefix)
         line = u'[' + prefix + name + u']';
     }
 }
+
+void DropUnusedPlanSections(QStringList& lines)
+{
+    TV730IniFile ini;
+    LoadMemIniFromText(lines.join(QStringLiteral("\r\n")), &ini, false);
+    const int type = ini.ReadInteger(QStringLiteral("@"), QStringLiteral("@Type"), 1);
+    if (type == 1)
+        return;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = type == 3 ? 1 : 0; day <= 31; ++day) {
+            const QString section = QStringLiteral("/plan/") + QString::number(month) + u'/' + QString::number(day);
+            while (ini.SectionExists(section))
+                ini.EraseSection(section);
+        }
+    }
+    lines = TextToLines(MemIniToText(&ini));
+}

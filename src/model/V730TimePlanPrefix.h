@@ -19,3 +19,9 @@ bool StripTimePlanIdPrefix(QStringList& lines);
 // and lines before the first section go), then renames every header "[x]" to
 // "[" + prefix + x + "]", with a "/" put before a non-empty x that lacks one.
 void AddTimePlanIdPrefix(QStringList& lines, const QString& prefix);
+
+// Removes the day plans that the text's type ("@Type", 1 when missing) does
+// not use: a type other than 1 keeps no plan of a month or a day, type 3
+// keeps the month plans. The text is then in INI form; type 1 leaves it as
+// it stands.
+void DropUnusedPlanSections(QStringList& lines);

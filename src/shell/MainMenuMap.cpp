@@ -75,6 +75,7 @@ const std::vector<TMenuBarDef>& MainMenuMap()
              item("mnuTimeZone", QStringLiteral("Настройки зоны времени")),
              item("mnuChangeAuthParams", QStringLiteral("Изменить параметры  авторизации"), ExtendedOnly),
              grouped(item("mnuGPRSParam", QStringLiteral("Параметры подключения GSM/GPRS"), NotOnZRV)),
+             item("mnuGPRSScenarios", QStringLiteral("Сценарии GPRS-соединений"), NotOnZRV),
              item("mnuLinkList", QStringLiteral("Список портов")),
              item("mnuExports", QStringLiteral("Связь с центром сбора")),
              item("mnuDeviceList", QStringLiteral("Список устройств")),

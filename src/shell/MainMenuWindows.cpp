@@ -70,6 +70,7 @@ const std::vector<TWindowCommand>& MainMenuWindows()
         window("mnuTimeZone", "TfrmTimeZoneSetup"),
         captioned("mnuChangeAuthParams", "TfrmChangeAuthParams"),
         captioned("mnuGPRSParam", "TfrmGPRSParam"),
+        window("mnuGPRSScenarios", "ShowGprsScenariosForm", EachTime),
         window("mnuLinkList", "TfrmLinkList"),
         window("mnuExports", "TfrmExportList"),
         window("mnuDeviceList", "TfrmDeviceList"),

@@ -352,8 +352,8 @@ TEST_F(FixtureMirror, ZRVControllerIntoTheRecords)
     EXPECT_DOUBLE_EQ(bare.Ktn, 1);
 
     ASSERT_EQ(Services.size(), 2);
-    EXPECT_EQ(Services[1].OnScenarios, QStringList({"30", "AT+CGATT=1", "ATD*99#"}));
-    EXPECT_EQ(Services[1].OffScenarios, QStringList({"10", "ATH"}));
+    EXPECT_EQ(Services[1].OnScenarios, QStringList({"**.**.**** 08:00:00", "**.**.**** 20:00:00"}));
+    EXPECT_EQ(Services[1].OffScenarios, QStringList({"**.**.**** 09:00:00"}));
     ASSERT_EQ(Exports.size(), 2);
     EXPECT_EQ(Exports[1].Link2, 2);
 }
@@ -374,8 +374,8 @@ TEST_F(FixtureMirror, Firmware20IntoTheRecords)
     EXPECT_EQ(Numbers(inputs.Tags), QList<int>({1}));
     ASSERT_EQ(Services.size(), 1);
     EXPECT_EQ(Services[0].FileName, "gsmconnect.ini");
-    EXPECT_EQ(Services[0].OnScenarios, QStringList({"60", "AT+CGDCONT=1,\"IP\",\"internet\"", "ATD*99***1#"}));
-    EXPECT_EQ(Services[0].OffScenarios, QStringList({"5", "+++", "ATH0"}));
+    EXPECT_EQ(Services[0].OnScenarios, QStringList({"**.**.**** **:**:**", "01.**.**** 06:00:00"}));
+    EXPECT_EQ(Services[0].OffScenarios, QStringList({"**.**.**** 23:00:00"}));
     EXPECT_EQ(ServiceTypes.size(), 1) << "firmware 2.0 has no service catalogue";
     EXPECT_TRUE(Exports.isEmpty());
 }

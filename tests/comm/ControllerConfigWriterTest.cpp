@@ -228,26 +228,28 @@ TEST_F(ConfigWriter, GprsScenariosOfFirmware20)
     UseFixture("mirror-fw20");
     Primary.VersionNumber = 20;
     ASSERT_EQ(ReadControllerConfiguration(), 0);
-    Services[0].OnScenarios = {"90", "ATZ", "ATD*99#"};
+    Services[0].OnScenarios = {"**.**.**** 06:00:00", "интервал: 30м"};
     Services[0].OffScenarios = {};
     ASSERT_EQ(WriteControllerConfiguration(), 0);
-    EXPECT_EQ(BytesOf(kFolderSrv, "gsmconnect.ini"), "[srv/cfg/gprsconnect/scenon]\r\nTime=90\r\n1=ATZ\r\n2=ATD*99#\r\n");
+    const QByteArray written = "[srv/cfg/gprsconnect/scenon]\r\nTime1=**.**.**** 06:00:00\r\nTime2=" +
+                               Encode1251(u"интервал: 30м") + "\r\n";
+    EXPECT_EQ(BytesOf(kFolderSrv, "gsmconnect.ini"), written);
 
     Services.clear();
     WriteGprsConnectScenarios();
-    EXPECT_EQ(BytesOf(kFolderSrv, "gsmconnect.ini"), "[srv/cfg/gprsconnect/scenon]\r\nTime=90\r\n1=ATZ\r\n2=ATD*99#\r\n")
-        << "without a service nothing is written";
+    EXPECT_EQ(BytesOf(kFolderSrv, "gsmconnect.ini"), written) << "without a service nothing is written";
 }
 
 TEST_F(ConfigWriter, ServiceScenariosInTheControllersDialect)
 {
     ReadZRVFixture();
-    Services[1].OnScenarios = {"15", "AT+CGDCONT=1,\"IP\",\"internet\"", "ATD *99#"};
+    Services[1].OnScenarios = {"01.**.2024 08:00:00", "**.**.**** 20:00:00", "**.**.**** 21:00:00"};
     WriteServiceScenarios();
-    EXPECT_EQ(BytesOf(kFolderSrv, "gprs.ini"), "[/srv/cfg/gprs/scenon]\r\nTime=15\r\n1=AT+CGDCONT=1,\"IP\",\"internet\"\r\n"
-                                               "2=\"ATD *99#\"\r\n\r\n[/srv/cfg/gprs/scenoff]\r\nTime=10\r\n1=ATH\r\n\r\n");
+    EXPECT_EQ(BytesOf(kFolderSrv, "gprs.ini"),
+              "[/srv/cfg/gprs/scenon]\r\nTime1=\"01.**.2024 08:00:00\"\r\nTime2=\"**.**.**** 20:00:00\"\r\n"
+              "Time3=\"**.**.**** 21:00:00\"\r\n\r\n[/srv/cfg/gprs/scenoff]\r\nTime1=\"**.**.**** 09:00:00\"\r\n\r\n");
     ReadServices();
-    EXPECT_EQ(Services[1].OnScenarios, QStringList({"15", "AT+CGDCONT=1,\"IP\",\"internet\"", "ATD *99#"}));
+    EXPECT_EQ(Services[1].OnScenarios, QStringList({"01.**.2024 08:00:00", "**.**.**** 20:00:00", "**.**.**** 21:00:00"}));
 }
 
 // A step that cannot be written fails the whole write before any file changes.

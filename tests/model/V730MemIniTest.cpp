@@ -111,3 +111,37 @@ TEST(V730TimePlanPrefix, StripAndAddAreInverseOnANodeFile)
     AddTimePlanIdPrefix(lines, "tariff");
     EXPECT_EQ(lines, node);
 }
+
+TEST(V730TimePlanPrefix, DropKeepsOnlyTheDayPlansTheTypeUses)
+{
+    const QString plans = "[/plan/0/0]\r\n1=.000000.000000.1\r\n[/plan/4/0]\r\n1=.000000.000000.2\r\n"
+                          "[/plan/4/15]\r\n1=.000000.000000.3\r\n[/plan/12/31]\r\n1=.000000.000000.4\r\n"
+                          "[/guide]\r\n1=день\r\n";
+    const struct
+    {
+        const char* Type;
+        QStringList Sections;
+    } cases[] = {
+        {"@Type=3", {"/plan/0/0", "/plan/4/0", "/guide", "@"}},
+        {"@Type=2", {"/plan/0/0", "/guide", "@"}},
+        {"@Type=0", {"/plan/0/0", "/guide", "@"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        QStringList lines = TextToLines(plans + "[@]\r\n" + c.Type + "\r\n");
+        DropUnusedPlanSections(lines);
+        TV730IniFile ini;
+        LoadMemIniFromText(lines.join("\r\n"), &ini, false);
+        EXPECT_EQ(ini.ReadSections(), c.Sections);
+        const QStringList once = lines;
+        DropUnusedPlanSections(lines);
+        EXPECT_EQ(lines, once) << "dropping again changes nothing";
+    }
+    for (const char* type : {"@Type=1", "@Description=без типа"}) {
+        SCOPED_TRACE(type);
+        const QStringList original = TextToLines("; as typed\r\n" + plans + "[@]\r\n" + type);
+        QStringList lines = original;
+        DropUnusedPlanSections(lines);
+        EXPECT_EQ(lines, original) << "type 1, also by default, uses every plan";
+    }
+}

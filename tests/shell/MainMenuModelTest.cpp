@@ -70,7 +70,7 @@ TEST_F(MainMenuModelTest, TagsChecksAndStartStatesAreThoseOfTheMap)
     const auto withTag = [&](int bit) {
         return namesWhere(Model, [bit](const TMenuItemState& item) { return (item.Def.Tag & bit) != 0; });
     };
-    EXPECT_EQ(withTag(MenuTag::NotOnZRV), QStringList({"mnuGPRSParam", "mnuStateGPRS", "mnuLogGPRS", "mnuGPRSState", "mnuRegPppdLog"}));
+    EXPECT_EQ(withTag(MenuTag::NotOnZRV), QStringList({"mnuGPRSParam", "mnuGPRSScenarios", "mnuStateGPRS", "mnuLogGPRS", "mnuGPRSState", "mnuRegPppdLog"}));
     EXPECT_EQ(withTag(MenuTag::OnlyOnZRV), QStringList());
     EXPECT_EQ(withTag(MenuTag::ExtendedOnly),
               QStringList({"mnuChangeAuthParams", "mnuTimeSynchro", "mnuFileManager", "dxBarButtonFilePlugin"}));

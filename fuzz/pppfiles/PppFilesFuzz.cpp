@@ -1,0 +1,94 @@
+// Splits the input at "\x01" into a peer file, its chat script and the CHAP
+// and PAP secrets, loads them and writes fixed values. Lines the window does
+// not own stay, in their order (empty lines aside); the journal texts never
+// hold the password written.
+
+#include "../FuzzSupport.h"
+#include "Cp1251.h"
+#include "GprsPppFiles.h"
+#include "V730Exception.h"
+
+#include <QMap>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+const QString kPassword = QStringLiteral("Pw9sEcReT");
+
+bool startsWithAfterBlanks(const QString& line, const QString& prefix)
+{
+    return line.trimmed().startsWith(prefix) || line.startsWith(prefix);
+}
+
+// Every kept line appears in the written lines in the same order.
+bool keptInOrder(const QStringList& kept, const QStringList& written)
+{
+    qsizetype at = 0;
+    for (const QString& line : kept) {
+        while (at < written.size() && written[at] != line)
+            ++at;
+        if (at == written.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString input = Decode1251(QByteArrayView(data, qsizetype(size)));
+    QStringList parts = input.split(QChar(1));
+    while (parts.size() < 4)
+        parts.append(QString());
+    const QMap<QString, QString> texts = {
+        {QStringLiteral("/etc/ppp/peers/abc"), parts[0]},
+        {QStringLiteral("/etc/ppp/chap-secrets"), parts[2]},
+        {QStringLiteral("/etc/ppp/pap-secrets"), parts[3]},
+    };
+    TGprsPppFiles files;
+    QString chatPath;
+    try {
+        files.Load(QStringLiteral("abc"), false, [&](const QString& path) {
+            if (texts.contains(path))
+                return texts.value(path);
+            chatPath = path;
+            return parts[1];
+        });
+    } catch (const EVX730Excetion&) {
+        return 0;
+    }
+    const QString readUser = files.Slot(0).User;
+    const QList<TGprsPppFiles::TChange> changes = files.Write({"apn.x", "fz", kPassword, true}, {});
+    for (const TGprsPppFiles::TChange& change : changes) {
+        FuzzCheck(input.contains(kPassword) || !change.MaskedAfter.contains(kPassword), "no password in the journal");
+        FuzzCheck(!change.Text.contains(QStringLiteral("\n\n")) && change.Text.endsWith(u'\n'), "LF lines, none empty");
+        QString original;
+        if (change.Path == QLatin1String("/etc/ppp/peers/abc"))
+            original = parts[0];
+        else if (change.Path == chatPath)
+            original = parts[1];
+        else
+            original = change.Path.endsWith(QLatin1String("chap-secrets")) ? parts[2] : parts[3];
+        QStringList kept;
+        for (const QString& line : TGprsPppFiles::SplitLines(original)) {
+            if (line.isEmpty())
+                continue;
+            const bool owned =
+                change.Path.contains(QLatin1String("/peers/"))
+                    ? startsWithAfterBlanks(line, QStringLiteral("user ")) ||
+                          startsWithAfterBlanks(line, QStringLiteral("remotename "))
+                : change.Path == chatPath
+                    ? line.contains(QStringLiteral("OK AT+CGDCONT=1,\"IP\",")) ||
+                          line.contains(QStringLiteral("OK AT\\^SGAUTH=1,2"))
+                    : !readUser.isEmpty() && startsWithAfterBlanks(line, readUser + u' ');
+            if (!owned)
+                kept.append(line);
+        }
+        FuzzCheck(keptInOrder(kept, TGprsPppFiles::SplitLines(change.Text)), "other lines stay in order");
+    }
+    return 0;
+}

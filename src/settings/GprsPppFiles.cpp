@@ -1,0 +1,347 @@
+#include "GprsPppFiles.h"
+
+#include "V730Exception.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kUser = QStringLiteral("user ");
+const QString kRemoteName = QStringLiteral("remotename ");
+const QString kConnect = QStringLiteral("connect 'chat ");
+const QString kApnLine = QStringLiteral("OK AT+CGDCONT=1,\"IP\",");
+const QString kRadioAuth = QStringLiteral("OK AT\\^SGAUTH=1,2");
+const QString kMask = QStringLiteral("******");
+
+// Whether the line begins with the prefix after its leading blanks.
+bool startsWith(const QString& line, const QString& prefix)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+        ++at;
+    return QStringView(line).mid(at).startsWith(prefix);
+}
+
+QString rest(const QString& line, const QString& prefix)
+{
+    return line.trimmed().mid(prefix.size());
+}
+
+int find(const QStringList& lines, const QString& prefix)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (startsWith(lines[i], prefix))
+            return i;
+    }
+    return -1;
+}
+
+int findContaining(const QStringList& lines, const QString& text)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(text))
+            return i;
+    }
+    return -1;
+}
+
+// A script path the daemon would run as named: absolute, without "." or
+// ".." elements.
+bool isPlainAbsolutePath(const QString& path)
+{
+    if (!path.startsWith(u'/'))
+        return false;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    return !parts.isEmpty() &&
+           std::none_of(parts.begin(), parts.end(), [](const QString& p) { return p == u"." || p == u".."; });
+}
+
+QString joined(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines) {
+        if (!line.isEmpty())
+            text += line + u'\n';
+    }
+    return text;
+}
+
+} // namespace
+
+QStringList TGprsPppFiles::SplitLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(u'\n');
+    if (text.endsWith(u'\n'))
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    }
+    return lines;
+}
+
+void TGprsPppFiles::Load(const QString& peerName, bool twoSlots, const TReader& read)
+{
+    m_twoSlots = twoSlots;
+    m_files = {};
+    m_slots = {};
+    m_positions = {};
+    chap().Path = QString::fromLatin1(kChapSecrets);
+    pap().Path = QString::fromLatin1(kPapSecrets);
+    chap().Secrets = pap().Secrets = true;
+    for (TFile* file : {&chap(), &pap()}) {
+        file->LastText = read(file->Path);
+        file->Lines = SplitLines(file->LastText);
+    }
+    const QString peers = QStringLiteral("/etc/ppp/peers/");
+    loadSlot(0, peers + peerName, read);
+    if (twoSlots)
+        loadSlot(1, peers + peerName + u'2', read);
+}
+
+void TGprsPppFiles::loadSlot(int slot, const QString& peerPath, const TReader& read)
+{
+    TFile& peerFile = peer(slot);
+    peerFile.Path = peerPath;
+    peerFile.LastText = read(peerPath);
+    peerFile.Lines = SplitLines(peerFile.LastText);
+    TPositions& at = m_positions[size_t(slot)];
+    TSlot& values = m_slots[size_t(slot)];
+    at.User = find(peerFile.Lines, kUser);
+    if (at.User >= 0)
+        values.User = rest(peerFile.Lines[at.User], kUser).trimmed();
+    at.RemoteName = find(peerFile.Lines, kRemoteName);
+    const QString remoteName = at.RemoteName >= 0 ? rest(peerFile.Lines[at.RemoteName], kRemoteName).trimmed()
+                                                  : QString();
+    const int connect = find(peerFile.Lines, kConnect);
+    if (connect < 0)
+        throw EVX730Excetion(QStringLiteral("Неизвестный сценарий установки соединения."));
+    const QStringList words = rest(peerFile.Lines[connect], kConnect).split(u' ', Qt::SkipEmptyParts);
+    const QString script = words.isEmpty() ? QString() : QString(words.last()).remove(u'\'');
+    if (!isPlainAbsolutePath(script))
+        throw EVX730Excetion(QStringLiteral("Неизвестный сценарий обмена с модемом."));
+
+    TFile& chatFile = chat(slot);
+    chatFile.Path = script;
+    chatFile.LastText = read(script);
+    chatFile.Lines = SplitLines(chatFile.LastText);
+    at.Apn = find(chatFile.Lines, kApnLine);
+    if (at.Apn < 0)
+        throw EVX730Excetion(QStringLiteral("Неизвестный сценарий обмена с модемом."));
+    values.Apn = rest(chatFile.Lines[at.Apn], kApnLine).trimmed().remove(u'"');
+    values.RadioAuth = findContaining(chatFile.Lines, kRadioAuth) >= 0;
+    if (!values.User.isEmpty())
+        findPassword(slot, remoteName);
+}
+
+void TGprsPppFiles::findPassword(int slot, const QString& remoteName)
+{
+    TPositions& at = m_positions[size_t(slot)];
+    const QString& user = m_slots[size_t(slot)].User;
+    QString key = user + QStringLiteral(" *");
+    at.Chap = find(chap().Lines, key);
+    if (at.Chap < 0 && !remoteName.isEmpty()) {
+        key = user + u' ' + remoteName;
+        at.Chap = find(chap().Lines, key);
+    }
+    if (at.Chap >= 0)
+        m_slots[size_t(slot)].Password = rest(chap().Lines[at.Chap], key).trimmed();
+    at.Pap = find(pap().Lines, key);
+    // One line found by both slots' keys belongs to slot 1: slot 2 then
+    // appends a line of its own and removes none.
+    if (slot == 1) {
+        if (at.Chap == m_positions[0].Chap)
+            at.Chap = -1;
+        if (at.Pap == m_positions[0].Pap)
+            at.Pap = -1;
+    }
+}
+
+void TGprsPppFiles::validate(int slot, const TSlot& values)
+{
+    const auto refuse = [slot](const char16_t* field) {
+        throw EVX730Excetion(QStringLiteral("Слот %1: недопустимые символы в поле \"%2\".")
+                                 .arg(slot + 1)
+                                 .arg(QString::fromUtf16(field)));
+    };
+    static const QRegularExpression apn(QStringLiteral("^[A-Za-z0-9._-]*$"));
+    if (!apn.match(values.Apn).hasMatch())
+        refuse(u"Точка доступа (APN)");
+    const auto plain = [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() > 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\'' && c != u'\\' && c != u'#';
+        });
+    };
+    if (!plain(values.User))
+        refuse(u"Имя пользователя");
+    if (!plain(values.Password))
+        refuse(u"Пароль");
+}
+
+void TGprsPppFiles::put(TFile& file, int& position, const QString& line)
+{
+    if (position >= 0 && position < file.Lines.size()) {
+        file.Lines[position] = line;
+        return;
+    }
+    file.Lines.append(line);
+    position = int(file.Lines.size()) - 1;
+}
+
+void TGprsPppFiles::remove(TFile& file, int& position)
+{
+    if (position >= 0 && position < file.Lines.size())
+        file.Lines[position].clear();
+    position = -1;
+}
+
+void TGprsPppFiles::compact(TFile& file)
+{
+    std::vector<int*> owned;
+    for (TPositions& at : m_positions) {
+        if (&file == &chap())
+            owned.push_back(&at.Chap);
+        else if (&file == &pap())
+            owned.push_back(&at.Pap);
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        TPositions& at = m_positions[size_t(slot)];
+        if (&file == &peer(slot)) {
+            owned.push_back(&at.User);
+            owned.push_back(&at.RemoteName);
+        } else if (&file == &chat(slot)) {
+            owned.push_back(&at.Apn);
+        }
+    }
+    QStringList kept;
+    std::vector<int> moved(size_t(file.Lines.size()), -1);
+    for (int i = 0; i < file.Lines.size(); ++i) {
+        if (file.Lines[i].isEmpty())
+            continue;
+        moved[size_t(i)] = int(kept.size());
+        kept.append(file.Lines[i]);
+    }
+    for (int* position : owned) {
+        if (*position >= 0)
+            *position = *position < int(moved.size()) ? moved[size_t(*position)] : -1;
+    }
+    file.Lines = kept;
+}
+
+QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSlot& slot2)
+{
+    TSlot s1 = slot1;
+    TSlot s2 = m_twoSlots ? slot2 : TSlot();
+    for (TSlot* s : {&s1, &s2}) {
+        s->Apn = s->Apn.trimmed();
+        s->User = s->User.trimmed();
+        s->Password = s->Password.trimmed();
+    }
+    validate(0, s1);
+    if (m_twoSlots)
+        validate(1, s2);
+
+    TPositions& p1 = m_positions[0];
+    TPositions& p2 = m_positions[1];
+    const bool shared = m_twoSlots && s1.User == s2.User && s1.Password != s2.Password;
+    const QString line1 = s1.User + (shared ? QStringLiteral(" sim1 ") : QStringLiteral(" * ")) + s1.Password;
+    const QString line2 = s2.User + (shared ? QStringLiteral(" sim2 ") : QStringLiteral(" * ")) + s2.Password;
+    if (shared) {
+        put(chap(), p1.Chap, line1);
+        put(pap(), p1.Pap, line1);
+        put(peer(0), p1.RemoteName, QStringLiteral("remotename  sim1 "));
+        put(chap(), p2.Chap, line2);
+        put(pap(), p2.Pap, line2);
+        put(peer(1), p2.RemoteName, QStringLiteral("remotename  sim2 "));
+    } else {
+        remove(peer(0), p1.RemoteName);
+        if (m_twoSlots)
+            remove(peer(1), p2.RemoteName);
+        if (!s1.User.isEmpty() && !s1.Password.isEmpty()) {
+            put(chap(), p1.Chap, line1);
+            put(pap(), p1.Pap, line1);
+        } else {
+            remove(chap(), p1.Chap);
+            remove(pap(), p1.Pap);
+        }
+        if (m_twoSlots && !s2.User.isEmpty() && !s2.Password.isEmpty() && s2.User != s1.User) {
+            put(chap(), p2.Chap, line2);
+            put(pap(), p2.Pap, line2);
+        } else if (m_twoSlots) {
+            remove(chap(), p2.Chap);
+            remove(pap(), p2.Pap);
+        }
+    }
+    const int slotCount = m_twoSlots ? 2 : 1;
+    for (int slot = 0; slot < slotCount; ++slot) {
+        const TSlot& s = slot == 0 ? s1 : s2;
+        TPositions& at = m_positions[size_t(slot)];
+        if (!s.User.isEmpty())
+            put(peer(slot), at.User, kUser + s.User);
+        else
+            remove(peer(slot), at.User);
+        TFile& script = chat(slot);
+        put(script, at.Apn, kApnLine + u'"' + s.Apn + u'"');
+        if (s.RadioAuth && !s.User.isEmpty()) {
+            const QString auth = kRadioAuth + QStringLiteral(",\"") + s.User + QStringLiteral("\",\"") + s.Password + u'"';
+            const int apn = findContaining(script.Lines, kApnLine);
+            if (apn + 1 < script.Lines.size() && script.Lines[apn + 1].contains(kRadioAuth))
+                script.Lines[apn + 1] = auth;
+            else
+                script.Lines.insert(apn + 1, auth);
+        } else {
+            for (QString& line : script.Lines) {
+                if (line.contains(kRadioAuth))
+                    line.clear();
+            }
+        }
+    }
+
+    QList<TChange> changes;
+    const int order[] = {0, 1, 3, 2, 5, 4};
+    for (int index : order) {
+        if (index >= fileCount())
+            continue;
+        TFile& file = m_files[size_t(index)];
+        compact(file);
+        const QString text = joined(file.Lines);
+        if (text != file.LastText)
+            changes.append({file.Path, text, MaskPasswords(file.LastText, file.Secrets),
+                            MaskPasswords(text, file.Secrets)});
+    }
+    m_slots[0] = s1;
+    if (m_twoSlots)
+        m_slots[1] = s2;
+    return changes;
+}
+
+void TGprsPppFiles::MarkWritten(const QString& path)
+{
+    for (TFile& file : m_files) {
+        if (!file.Path.isEmpty() && file.Path == path)
+            file.LastText = joined(file.Lines);
+    }
+}
+
+QString TGprsPppFiles::MaskPasswords(const QString& text, bool secrets)
+{
+    QStringList lines = SplitLines(text);
+    for (QString& line : lines) {
+        if (secrets) {
+            // client server secret [addresses]: the third word.
+            static const QRegularExpression words(QStringLiteral("^(\\s*\\S+\\s+\\S+\\s+)(\\S+)"));
+            const QRegularExpressionMatch match = words.match(line);
+            if (match.hasMatch() && !line.trimmed().startsWith(u'#'))
+                line = match.captured(1) + kMask + line.mid(match.capturedEnd(2));
+        } else if (line.contains(kRadioAuth)) {
+            // ...,"user","password": the last quoted field, or all after the
+            // command when the line has another form.
+            const qsizetype last = line.lastIndexOf(QStringLiteral("\",\""));
+            const qsizetype from = last > line.indexOf(kRadioAuth) ? last + 3 : line.indexOf(kRadioAuth) + kRadioAuth.size();
+            line = line.left(from) + kMask + (last > 0 && from == last + 3 ? QStringLiteral("\"") : QString());
+        }
+    }
+    return text.isEmpty() ? QString() : lines.join(u'\n') + (text.endsWith(u'\n') ? QStringLiteral("\n") : QString());
+}

@@ -1,0 +1,205 @@
+#include "GprsPppFiles.h"
+
+#include "QtTestPrinters.h"
+#include "V730Exception.h"
+
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TSlot = TGprsPppFiles::TSlot;
+
+// A controller with two slots sharing one chat script layout, other users'
+// secrets and lines the window does not own.
+class GprsPppFilesTest : public ::testing::Test
+{
+protected:
+    GprsPppFilesTest()
+    {
+        texts["/etc/ppp/peers/kvq"] = "# slot 1\nuser mts\r\nconnect 'chat -v -f /etc/ppp/chat-kvq'\n"
+                                      "noauth\n";
+        texts["/etc/ppp/peers/kvq2"] = "user mts\nremotename sim2\nconnect 'chat -f /etc/ppp/chat-kvq2'\n";
+        texts["/etc/ppp/chat-kvq"] = "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"internet.mts.ru\"\n"
+                                     "OK AT\\^SGAUTH=1,2,\"mts\",\"mts\"\nOK ATD*99#\n";
+        texts["/etc/ppp/chat-kvq2"] = "OK AT+CGDCONT=1,\"IP\",\"m2m\"\nOK ATD*99#\n";
+        texts["/etc/ppp/chap-secrets"] = "# client server secret\nother * secret1\n\nmts * mts\n";
+        texts["/etc/ppp/pap-secrets"] = "mts * mts\n";
+    }
+
+    void load(bool twoSlots)
+    {
+        files.Load("kvq", twoSlots, [this](const QString& path) { return texts.value(path); });
+    }
+    QString textOf(const QList<TGprsPppFiles::TChange>& changes, const QString& path) const
+    {
+        for (const auto& change : changes) {
+            if (change.Path == path)
+                return change.Text;
+        }
+        return "<unchanged>";
+    }
+    QStringList paths(const QList<TGprsPppFiles::TChange>& changes) const
+    {
+        QStringList result;
+        for (const auto& change : changes)
+            result.append(change.Path);
+        return result;
+    }
+
+    QMap<QString, QString> texts;
+    TGprsPppFiles files;
+};
+
+} // namespace
+
+TEST_F(GprsPppFilesTest, LoadReadsEachSlotsValues)
+{
+    load(true);
+    EXPECT_TRUE(files.TwoSlots());
+    EXPECT_EQ(files.Slot(0).User, "mts");
+    EXPECT_EQ(files.Slot(0).Apn, "internet.mts.ru");
+    EXPECT_EQ(files.Slot(0).Password, "mts");
+    EXPECT_TRUE(files.Slot(0).RadioAuth);
+    EXPECT_EQ(files.Slot(1).Apn, "m2m");
+    EXPECT_FALSE(files.Slot(1).RadioAuth);
+    EXPECT_EQ(files.Slot(1).Password, "mts") << "the same key finds slot 1's line";
+}
+
+TEST_F(GprsPppFilesTest, PeersAndScriptsTheWindowCannotUseAreRefused)
+{
+    const struct
+    {
+        const char* Path;
+        const char* Text;
+        const char* Error;
+    } cases[] = {
+        {"/etc/ppp/peers/kvq", "user mts\n", "Неизвестный сценарий установки соединения."},
+        {"/etc/ppp/peers/kvq", "connect 'chat -f chat-kvq'\n", "Неизвестный сценарий обмена с модемом."},
+        {"/etc/ppp/peers/kvq", "connect 'chat -f /etc/ppp/../x'\n", "Неизвестный сценарий обмена с модемом."},
+        {"/etc/ppp/chat-kvq", "OK ATD*99#\n", "Неизвестный сценарий обмена с модемом."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString saved = texts[c.Path];
+        texts[c.Path] = QString::fromUtf8(c.Text);
+        try {
+            load(false);
+            ADD_FAILURE() << "loaded";
+        } catch (const EVX730Excetion& error) {
+            EXPECT_EQ(error.Message(), QString::fromUtf8(c.Error));
+        }
+        texts[c.Path] = saved;
+    }
+}
+
+TEST_F(GprsPppFilesTest, TheSameUserAndPasswordOnBothSlotsWriteOneSecretsLine)
+{
+    load(true);
+    const auto changes = files.Write({"internet", "beeline", "pw", false}, {"m2m", "beeline", "pw", false});
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chap-secrets"), "# client server secret\nother * secret1\nbeeline * pw\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/pap-secrets"), "beeline * pw\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/peers/kvq2"), "user beeline\nconnect 'chat -f /etc/ppp/chat-kvq2'\n")
+        << "no remotename";
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"), "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"internet\"\nOK ATD*99#\n")
+        << "radio authentication off removes its line";
+    EXPECT_EQ(paths(changes), QStringList({"/etc/ppp/chap-secrets", "/etc/ppp/pap-secrets", "/etc/ppp/chat-kvq",
+                                           "/etc/ppp/peers/kvq", "/etc/ppp/peers/kvq2"}))
+        << "in their order; the second script's text did not change";
+}
+
+TEST_F(GprsPppFilesTest, TheSameUserWithTwoPasswordsSharesTheLoginBySimName)
+{
+    load(true);
+    const auto changes = files.Write({"internet", "mts", "one", true}, {"m2m", "mts", "two", false});
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chap-secrets"),
+              "# client server secret\nother * secret1\nmts sim1 one\nmts sim2 two\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/pap-secrets"), "mts sim1 one\nmts sim2 two\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/peers/kvq"),
+              "# slot 1\nuser mts\nconnect 'chat -v -f /etc/ppp/chat-kvq'\nnoauth\nremotename  sim1 \n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/peers/kvq2"), "user mts\nremotename  sim2 \nconnect 'chat -f /etc/ppp/chat-kvq2'\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"),
+              "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"internet\"\nOK AT\\^SGAUTH=1,2,\"mts\",\"one\"\nOK ATD*99#\n");
+
+    // Nothing changed since: nothing to upload once the files went.
+    for (const auto& change : changes)
+        files.MarkWritten(change.Path);
+    EXPECT_TRUE(files.Write({"internet", "mts", "one", true}, {"m2m", "mts", "two", false}).isEmpty());
+}
+
+TEST_F(GprsPppFilesTest, AnEmptyPasswordRemovesTheSecretsLinesButKeepsTheUser)
+{
+    load(false);
+    const auto changes = files.Write({"internet", "mts", "", true}, {});
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chap-secrets"), "# client server secret\nother * secret1\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/pap-secrets"), "");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/peers/kvq"), "# slot 1\nuser mts\nconnect 'chat -v -f /etc/ppp/chat-kvq'\nnoauth\n")
+        << "the user stays; the CR of its line goes";
+    EXPECT_FALSE(paths(changes).contains("/etc/ppp/peers/kvq2")) << "one slot";
+
+    // Radio authentication on without a user: no line.
+    const auto noUser = files.Write({"internet", "", "", true}, {});
+    EXPECT_EQ(textOf(noUser, "/etc/ppp/chat-kvq"), "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"internet\"\nOK ATD*99#\n");
+    EXPECT_EQ(textOf(noUser, "/etc/ppp/peers/kvq"),
+              "# slot 1\nconnect 'chat -v -f /etc/ppp/chat-kvq'\nnoauth\n");
+}
+
+TEST_F(GprsPppFilesTest, AFileWithEmptyLinesIsRewrittenEvenWithoutChanges)
+{
+    load(false);
+    const auto changes = files.Write(files.Slot(0), {});
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chap-secrets"), "# client server secret\nother * secret1\nmts * mts\n");
+    EXPECT_EQ(textOf(changes, "/etc/ppp/peers/kvq"),
+              "# slot 1\nuser mts\nconnect 'chat -v -f /etc/ppp/chat-kvq'\nnoauth\n")
+        << "the CR goes";
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"), "<unchanged>");
+}
+
+TEST_F(GprsPppFilesTest, ValuesThatWouldBreakTheirLineAreRefusedBeforeAnythingChanges)
+{
+    load(true);
+    const struct
+    {
+        TSlot One;
+        TSlot Two;
+        const char* Error;
+    } cases[] = {
+        {{"inter net", "u", "p", false}, {}, "Слот 1: недопустимые символы в поле \"Точка доступа (APN)\"."},
+        {{"a\"b", "u", "p", false}, {}, "Слот 1: недопустимые символы в поле \"Точка доступа (APN)\"."},
+        {{"apn", "u s", "p", false}, {}, "Слот 1: недопустимые символы в поле \"Имя пользователя\"."},
+        {{"apn", "u", "p#q", false}, {}, "Слот 1: недопустимые символы в поле \"Пароль\"."},
+        {{"apn", "u", "p", false}, {"apn", "u", "x\"y", false}, "Слот 2: недопустимые символы в поле \"Пароль\"."},
+        {{"apn", "u", "p", false}, {"apn", "пользователь", "p", false},
+         "Слот 2: недопустимые символы в поле \"Имя пользователя\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        try {
+            files.Write(c.One, c.Two);
+            ADD_FAILURE() << "written";
+        } catch (const EVX730Excetion& error) {
+            EXPECT_EQ(error.Message(), QString::fromUtf8(c.Error));
+        }
+    }
+    EXPECT_EQ(files.Slot(0).Apn, "internet.mts.ru");
+    const auto changes = files.Write(files.Slot(0), files.Slot(1));
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"), "<unchanged>") << "the refusals changed no line";
+}
+
+TEST_F(GprsPppFilesTest, JournalTextsCarryNoPassword)
+{
+    load(true);
+    const auto changes = files.Write({"internet", "mts", "one", true}, {"m2m", "mts", "two", false});
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.Path.toStdString());
+        for (const char* secret : {"one", "two", "secret1", "\"mts\",\"mts\""}) {
+            EXPECT_FALSE(change.MaskedAfter.contains(QString::fromLatin1(secret))) << secret;
+            EXPECT_FALSE(change.MaskedBefore.contains(QString::fromLatin1(secret))) << secret;
+        }
+    }
+    EXPECT_EQ(TGprsPppFiles::MaskPasswords("# c s secret\nother * secret1 10.0.0.1\n", true),
+              "# c s secret\nother * ****** 10.0.0.1\n");
+    EXPECT_EQ(TGprsPppFiles::MaskPasswords("OK AT\\^SGAUTH=1,2,\"mts\",\"pw\"\n", false),
+              "OK AT\\^SGAUTH=1,2,\"mts\",\"******\"\n");
+}
