@@ -8,6 +8,7 @@
 #include "DialogService.h"
 #include "EditorWindows.h"
 #include "FTPLink.h"
+#include "FormChangeAuthParams.h"
 #include "FormControllerJournal.h"
 #include "FormDataCompleteness.h"
 #include "FormDateAndTime.h"
@@ -143,6 +144,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenAccountList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
                                      [](const TWindowRequest&) { return OpenLinkList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmChangeAuthParams"),
+                                     [](const TWindowRequest&) { return OpenChangeAuthParams(); });
 }
 
 } // namespace
