@@ -16,6 +16,7 @@
 #include "FormFileManager.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormNetConfig.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -146,6 +147,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenLinkList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmChangeAuthParams"),
                                      [](const TWindowRequest&) { return OpenChangeAuthParams(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmNetConfig"),
+                                     [](const TWindowRequest&) { return OpenNetConfig(); });
 }
 
 } // namespace

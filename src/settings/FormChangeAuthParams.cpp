@@ -29,7 +29,7 @@ TfrmChangeAuthParams::TfrmChangeAuthParams(TV730Config& config, QWidget* owner)
       m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("frmChangeAuthParams"));
-    setWindowTitle(QStringLiteral("Изменить параметры авторизации"));
+    setWindowTitle(QStringLiteral("Изменить параметры  авторизации"));
     resize(720, 420);
     m_grid->setObjectName(QStringLiteral("tlUsers"));
     m_menu->setObjectName(QStringLiteral("mnuUsers"));
