@@ -21,6 +21,7 @@
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
+#include "SettingsPropertyEditors.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
     RegisterPropertyEditors();
+    RegisterSettingsPropertyEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();
