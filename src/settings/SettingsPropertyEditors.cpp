@@ -2,6 +2,7 @@
 
 #include "FormAccountListProperty.h"
 #include "FormIPFilter.h"
+#include "FormSNMPConfig.h"
 #include "V730ModelHost.h"
 
 void RegisterSettingsPropertyEditors()
@@ -9,4 +10,5 @@ void RegisterSettingsPropertyEditors()
     TV730ModelHost& host = ModelHost();
     host.RegisterEditor(QStringLiteral("TfrmIPFilter"), &EditIPFilter);
     host.RegisterEditor(QStringLiteral("TfrmAccountListProperty"), &EditAccountListProperty);
+    host.RegisterEditor(QStringLiteral("TfrmSNMPConfig"), &EditSNMPConfig);
 }
