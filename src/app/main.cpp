@@ -14,6 +14,7 @@
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
+#include "FormGPRSState.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
 #include "FormNetConfig.h"
@@ -150,6 +151,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenChangeAuthParams(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmNetConfig"),
                                      [](const TWindowRequest&) { return OpenNetConfig(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmGPRSState"),
+                                     [](const TWindowRequest&) { return OpenGPRSState(); });
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "AuthUsersFixture.h"
 #include "AuthUsersModel.h"
 #include "FormChangeAuthParams.h"
+#include "FormGPRSState.h"
+#include "GPRSStateModel.h"
 #include "FormNetConfig.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
@@ -28,6 +30,7 @@ protected:
         Registry.RegisterWindowFactory("TfrmChangeAuthParams",
                                        [](const TWindowRequest&) { return OpenChangeAuthParams(); });
         Registry.RegisterWindowFactory("TfrmNetConfig", [](const TWindowRequest&) { return OpenNetConfig(); });
+        Registry.RegisterWindowFactory("TfrmGPRSState", [](const TWindowRequest&) { return OpenGPRSState(); });
         Window.show();
     }
     ~AuthAndNetMenuTest() override { Area->closeAllSubWindows(); }
@@ -75,4 +78,17 @@ TEST_F(AuthAndNetMenuTest, InALocalConfigurationTheNetworkWindowOnlySaysSo)
     EXPECT_EQ(Dialogs.Boxes()[0].Text,
               "Настройка сетевых параметров не поддерживается в режиме локальной конфигурации.");
     EXPECT_FALSE(Busy);
+}
+
+TEST_F(AuthAndNetMenuTest, TheDiagnosticsOpensOnceWithItsItemsCaption)
+{
+    Model.Click("mnuStateGPRS");
+    auto* diagnostics = dynamic_cast<TfrmGPRSState*>(front());
+    ASSERT_NE(diagnostics, nullptr);
+    EXPECT_EQ(diagnostics->windowTitle(), "Диагностика GSM/GPRS");
+    EXPECT_EQ(diagnostics->Model().rowCount(), 13);
+    Model.Click("mnuChangeAuthParams");
+    Model.Click("mnuStateGPRS");
+    EXPECT_EQ(front(), diagnostics);
+    EXPECT_EQ(Area->subWindowList().size(), 2);
 }
