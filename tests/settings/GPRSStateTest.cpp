@@ -148,7 +148,7 @@ TEST_F(GPRSStateTest, TheWindowShowsCopiesAndExportsTheTable)
     EXPECT_EQ(lines[5], "IP адрес GPRS\t\tпараметр не поддерживается");
     EXPECT_FALSE(window.Action("mnuExcel")->isVisible());
 
-    // The controller's serial number is no safe file name: "Диагностика".
+    // Without a serial number of "self" the name is "Диагностика" alone.
     const QString file = ExeFolder() + "Диагностика.xlsx";
     boxes.AnswerNextDialog([&file](QDialog& dialog) {
         auto& save = dynamic_cast<QFileDialog&>(dialog);
