@@ -3,11 +3,11 @@
 
 #include "ColumnFillers.h"
 #include "ControllerFileTree.h"
-#include "DLLUtils.h"
 #include "DiagResourcesUnit.h"
 #include "DialogService.h"
+#include "DLLUtils.h"
 #include "EditorWindows.h"
-#include "FTPLink.h"
+#include "FormChangeAuthParams.h"
 #include "FormControllerJournal.h"
 #include "FormDataCompleteness.h"
 #include "FormDataView.h"
@@ -16,36 +16,40 @@
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormFilePlugin.h"
+#include "FormGPRSState.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormNetConfig.h"
 #include "FormPlcIIList.h"
 #include "FormPowerControl.h"
 #include "FormSPODUSRouteTableEdit.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimePlanList.h"
-#include "ScheduleListUnit.h"
-#include "Unit13.h"
 #include "FormTimeZoneSetup.h"
-#include "PropertyEditors.h"
-#include "TagMapEditors.h"
 #include "FtpClient.h"
+#include "FTPLink.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
 #include "LocalLink.h"
-#include "MainFormWorkbooks.h"
 #include "Mainform.h"
+#include "MainFormWorkbooks.h"
 #include "MessageBoxes.h"
 #include "ModemDialForm.h"
+#include "PropertyEditors.h"
+#include "ScheduleListUnit.h"
+#include "SettingsPropertyEditors.h"
+#include "TagMapEditors.h"
+#include "Unit13.h"
 #include "V730Application.h"
+#include "V730ChanelsObject.h"
 #include "V730Global.h"
 #include "V730ModelInit.h"
-#include "WQDataModule.h"
-#include "WQTagValues.h"
-#include "V730ChanelsObject.h"
 #include "V730Protocol.h"
 #include "V730QVController.h"
 #include "Wait.h"
+#include "WQDataModule.h"
+#include "WQTagValues.h"
 
 #include <QProxyStyle>
 
@@ -167,6 +171,12 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
     mainWindow.RegisterWindowFactory(QStringLiteral("ShowGprsScenariosForm"),
                                      [](const TWindowRequest&) { return ShowGprsScenariosForm(); });
     RegisterScheduleMaskEditors();
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmChangeAuthParams"),
+                                     [](const TWindowRequest&) { return OpenChangeAuthParams(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmNetConfig"),
+                                     [](const TWindowRequest&) { return OpenNetConfig(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmGPRSState"),
+                                     [](const TWindowRequest&) { return OpenGPRSState(); });
 }
 
 } // namespace
@@ -181,6 +191,7 @@ int main(int argc, char** argv)
     RegisterTagMapEditors();
     RegisterPropertyEditors();
     RegisterSPODUSRouteTableEditor();
+    RegisterSettingsPropertyEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
     GetResourceManager();

@@ -31,6 +31,14 @@ QStringList ApplyProgramSettings(const std::function<QString(const QString& key)
     take("PppOperatorName", ProgramSettings.PppOperatorName);
     take("MeterDefaultPassword", ProgramSettings.MeterDefaultPassword);
 
+    const QString models = readValue(QStringLiteral("TwoEthernetHardwareModels"));
+    if (!models.isNull()) {
+        ProgramSettings.TwoEthernetHardwareModels.clear();
+        for (const QString& model : models.split(u',', Qt::SkipEmptyParts))
+            if (!model.trimmed().isEmpty())
+                ProgramSettings.TwoEthernetHardwareModels << model.trimmed();
+    }
+
     const QString key = readValue(QStringLiteral("PasswordDigestKey"));
     if (!key.isNull()) {
         const QString digits = key.trimmed();

@@ -22,6 +22,9 @@ struct TProgramSettings
     QString SprintRouterPassword = QStringLiteral("VOVEV");
     QString PppOperatorName;
     QString MeterDefaultPassword = QStringLiteral("471958");
+    // The "HardwareModel" codes of controllers with a second Ethernet port;
+    // [Others] TwoEthernetHardwareModels, separated by commas.
+    QStringList TwoEthernetHardwareModels;
 };
 
 extern TProgramSettings ProgramSettings;

@@ -26,6 +26,7 @@ TEST(ProgramSettings, AbsentKeysKeepTheDefaults)
     EXPECT_EQ(ProgramSettings.MeterDefaultPassword, "471958");
     EXPECT_TRUE(ProgramSettings.PlcModemAddressPrefix.isEmpty());
     EXPECT_TRUE(ProgramSettings.PppOperatorName.isEmpty());
+    EXPECT_TRUE(ProgramSettings.TwoEthernetHardwareModels.isEmpty());
 }
 
 TEST(ProgramSettings, PresentKeysReplaceTheDefaults)
@@ -38,6 +39,9 @@ TEST(ProgramSettings, PresentKeysReplaceTheDefaults)
     EXPECT_EQ(ProgramSettings.DefaultPassword, "") << "an empty value present in the file is a value";
     EXPECT_EQ(ProgramSettings.PppOperatorName, "op");
     EXPECT_EQ(ProgramSettings.PasswordDigestKey, QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+
+    EXPECT_TRUE(Apply({{"TwoEthernetHardwareModels", " 730-02, ,Q5T5 "}}).isEmpty());
+    EXPECT_EQ(ProgramSettings.TwoEthernetHardwareModels, QStringList({"730-02", "Q5T5"}));
 }
 
 TEST(ProgramSettings, UnusableDigestKeyKeepsTheDefaultAndNeverShowsTheValue)

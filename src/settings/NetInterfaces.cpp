@@ -1,0 +1,199 @@
+#include "NetInterfaces.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString kAuto = QStringLiteral("auto");
+const QString kIface = QStringLiteral("iface");
+const char* const kOptions[] = {"address", "netmask", "gateway"};
+
+const QRegularExpression& blanks()
+{
+    static const QRegularExpression expression(QStringLiteral("[ \\t\\r\\f\\v]+"));
+    return expression;
+}
+
+// A line taken apart: whether it is commented, and its words after the "#".
+struct TLine
+{
+    bool Commented = false;
+    QStringList Words;
+};
+
+TLine parse(const QString& line)
+{
+    TLine parsed;
+    QString text = line.trimmed();
+    if (text.startsWith(u'#')) {
+        parsed.Commented = true;
+        text = text.mid(1).trimmed();
+    }
+    parsed.Words = text.split(blanks(), Qt::SkipEmptyParts);
+    return parsed;
+}
+
+bool isAutoLine(const TLine& line, const QString& name)
+{
+    return line.Words.size() == 2 && line.Words[0] == kAuto && line.Words[1] == name;
+}
+
+bool isStanzaLine(const TLine& line, const QString& name)
+{
+    return line.Words.size() == 4 && line.Words[0] == kIface && line.Words[1] == name &&
+           line.Words[2] == QLatin1String("inet") && line.Words[3] == QLatin1String("static");
+}
+
+bool endsStanza(const TLine& line)
+{
+    return !line.Words.isEmpty() && (line.Words[0] == kAuto || line.Words[0] == kIface);
+}
+
+int findLine(const QStringList& lines, const QString& name, bool (*matches)(const TLine&, const QString&))
+{
+    for (int i = 0; i < lines.size(); ++i)
+        if (matches(parse(lines[i]), name))
+            return i;
+    return -1;
+}
+
+// The option's line in the stanza that begins at the line stanza: with
+// inForceFirst the first line in force, else the first commented one;
+// without it the first line of either kind. -1 when there is none.
+int findOption(const QStringList& lines, int stanza, const QString& option, bool inForceFirst)
+{
+    int commented = -1;
+    for (int i = stanza + 1; i < lines.size(); ++i) {
+        const TLine line = parse(lines[i]);
+        if (endsStanza(line))
+            break;
+        if (line.Words.isEmpty() || line.Words[0] != option)
+            continue;
+        if (!line.Commented || !inForceFirst)
+            return i;
+        if (commented < 0)
+            commented = i;
+    }
+    return commented;
+}
+
+// A second option line in force would win over the one just written, on
+// the controller and at the next reading.
+void commentDuplicates(QStringList& lines, int stanza, int written, const QString& option)
+{
+    for (int i = stanza + 1; i < lines.size(); ++i) {
+        const TLine line = parse(lines[i]);
+        if (endsStanza(line))
+            break;
+        if (i != written && !line.Commented && !line.Words.isEmpty() && line.Words[0] == option)
+            lines[i] = u'#' + lines[i];
+    }
+}
+
+QString* valueOf(TNetIF& netIf, int option)
+{
+    switch (option) {
+    case 0:
+        return &netIf.Address;
+    case 1:
+        return &netIf.Netmask;
+    default:
+        return &netIf.Gateway;
+    }
+}
+
+QString commentedIf(bool commented, const QString& line)
+{
+    return commented ? u'#' + line : line;
+}
+
+// A structural line in force or commented; a commented one keeps its "#".
+void setStructuralLine(QStringList& lines, int index, const QString& line, bool active)
+{
+    if (index < 0)
+        lines.append(commentedIf(!active, line));
+    else if (active)
+        lines[index] = line;
+    else if (!lines[index].trimmed().startsWith(u'#'))
+        lines[index] = u'#' + lines[index];
+}
+
+} // namespace
+
+QStringList SplitInterfacesText(const QString& text)
+{
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    return lines;
+}
+
+QString JoinInterfacesLines(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + u'\n';
+    return text;
+}
+
+void ReadNetIF(const QStringList& lines, TNetIF& netIf)
+{
+    netIf.Active = false;
+    netIf.Address.clear();
+    netIf.Netmask.clear();
+    netIf.Gateway.clear();
+    const int stanza = findLine(lines, netIf.Name, isStanzaLine);
+    if (stanza < 0)
+        return;
+    netIf.Active = !parse(lines[stanza]).Commented;
+    for (int option = 0; option < 3; ++option) {
+        const int index = findOption(lines, stanza, QString::fromLatin1(kOptions[option]), true);
+        if (index < 0)
+            continue;
+        const TLine line = parse(lines[index]);
+        if (line.Commented && netIf.Active)
+            continue;
+        *valueOf(netIf, option) = line.Words.value(1);
+    }
+}
+
+void WriteNetIF(QStringList& lines, const TNetIF& netIf)
+{
+    setStructuralLine(lines, findLine(lines, netIf.Name, isAutoLine), kAuto + u' ' + netIf.Name, netIf.Active);
+    setStructuralLine(lines, findLine(lines, netIf.Name, isStanzaLine),
+                      kIface + u' ' + netIf.Name + QStringLiteral(" inet static"), netIf.Active);
+    const int stanza = findLine(lines, netIf.Name, isStanzaLine);
+    TNetIF values = netIf;
+    for (int option = 0; option < 3; ++option) {
+        const QString name = QString::fromLatin1(kOptions[option]);
+        const QString& value = *valueOf(values, option);
+        const QString line = commentedIf(!netIf.Active || value.isEmpty(), u'\t' + name + u' ' + value);
+        // The first line of the option takes the value, and no other stays
+        // in force: the next reading finds the value there again, and the
+        // next writing the same line.
+        int index = findOption(lines, stanza, name, false);
+        if (index < 0) {
+            index = stanza + 1;
+            lines.insert(index, line);
+        } else {
+            lines[index] = line;
+        }
+        commentDuplicates(lines, stanza, index, name);
+    }
+}
+
+QString MacFromAddressFile(const QString& text)
+{
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).value(0);
+}
+
+bool IsDottedQuad(const QString& text)
+{
+    // Anchored as a whole: "$" alone would let a final line feed through.
+    static const QRegularExpression quad(QRegularExpression::anchoredPattern(
+        QStringLiteral("(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}")));
+    return quad.match(text).hasMatch();
+}

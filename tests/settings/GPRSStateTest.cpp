@@ -1,0 +1,162 @@
+#include "../editors/TagConfigFixture.h"
+#include "FormGPRSState.h"
+#include "GPRSState.h"
+#include "GPRSStateModel.h"
+#include "HeaderPanel.h"
+#include "QtTestPrinters.h"
+#include "ScriptedDialogPresenter.h"
+#include "WQTagInfoList.h"
+#include "WQTagValues.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QClipboard>
+#include <QColor>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QTreeView>
+
+namespace {
+
+// A controller with the modem's signals; its description list names the
+// signal level "Уровень_сигнала_GSM".
+class GPRSStateTest : public TagConfigTest
+{
+protected:
+    GPRSStateTest()
+    {
+        PutTags({"1=self\\GSM\\CREG\\AI", "2=self\\GSM\\RSSI\\AI", "3=self\\GSM\\RSSI\\DI", "4=self\\GPRS\\State\\DI"},
+                {"5=self\\GPRS\\CGREG\\AI"});
+    }
+
+    QStringList rows() const
+    {
+        QStringList result;
+        for (const TGPRSState::TRow& row : state.Rows())
+            result << QStringList({row.Name, row.Time, row.Value, QString::number(row.State)}).join(u'|');
+        return result;
+    }
+    void putReport(const QString& text) { controller.PutFile("/tmp/mdm_0.xml", Encode1251(text)); }
+
+    TScriptedDialogPresenter boxes;
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScopedGlobal<TTagDescriptionLookup> descriptions{
+        TagDescriptionLookup, [](const QString& key, QString& description, QString& unit, int& power) {
+            if (key != "GSM\\RSSI")
+                return false;
+            description = "Уровень_сигнала_GSM";
+            unit.clear();
+            power = 0;
+            return true;
+        }};
+    // As the program installs it at start.
+    TScopedGlobal<TTagValueFormatterChooser> formatters{TagValueFormatterChooser, &AssignTagValueFormatterByTables};
+    TGPRSState state{config};
+};
+
+const QString kModem = "<r N=\"dev$1\\EV\" V=\"1\"/>\r\n"
+                       "<r N=\"mdm$0/EV\" S=\"20261217101500\" V=\"0\" mode=\"-1\" operator=\"MTS RUS\" creg=\"5\" "
+                       "rssi=\"20\" rssi_di=\"0\" state=\"1\" rx=\"1024.9\" tx=\"12\" IMEI=\"35000\"/>\r\n";
+
+} // namespace
+
+TEST_F(GPRSStateTest, AReportWithItsDeclarationGivesTheModemElementsRows)
+{
+    putReport("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n" + kModem);
+    state.Refresh();
+    ASSERT_TRUE(state.ReportUsed());
+    const QString at = "17.12.2026 10:15:00";
+    int eventState = 0;
+    QString eventText;
+    FormatEventCode(0, eventState, eventText);
+    EXPECT_EQ(rows(), QStringList({"Режим|" + at + "|не определен|3",
+                                   "Состояние_модема|" + at + "|" + eventText + "|" + QString::number(eventState),
+                                   "||параметр не поддерживается|3",
+                                   "Оператор|" + at + "|MTS RUS|0",
+                                   "|" + at + "|5:  \"Есть регистрация (роуминг).\"|1",
+                                   "||параметр не поддерживается|3",
+                                   "Уровень_сигнала_GSM|" + at + "|20 (-73 дБм) (низкий)|0",
+                                   "||параметр не поддерживается|3",
+                                   "|" + at + "|подключен|0",
+                                   "|" + at + "|1024|0",
+                                   "|" + at + "|12|0",
+                                   "IMEI|" + at + "|35000|0",
+                                   "IP_адрес_GPRS||параметр не поддерживается|3"}));
+    EXPECT_EQ(TGPRSState::DisplayName("IP_адрес_GPRS"), "IP адрес GPRS");
+}
+
+TEST_F(GPRSStateTest, WithoutAUsableReportTheCurrentValuesServe)
+{
+    controller.PutFile("/tmp/tags.xml", "<tag N=\"self\\GSM\\CREG\\AI\" S=\"20261217090000000000\" R=\"20261217090000000000\" V=\"1\"/>\r\n"
+                                        "<tag N=\"self\\GSM\\RSSI\\AI\" S=\"20261217090001000000\" R=\"20261217090001000000\" V=\"99\"/>\r\n"
+                                        "<tag N=\"self\\GSM\\RSSI\\DI\" R=\"20261217090001000000\" V=\"1\"/>\r\n"
+                                        "<tag N=\"self\\GPRS\\State\\DI\" R=\"20261217090001000000\" V=\"1\"/>\r\n");
+    const char* const unusable[] = {
+        nullptr,                                           // no report at all
+        "<r N=\"mdm$1/EV\" V=\"1\"/>",                     // no modem element
+        "<r N=\"mdm$0/EV\" V=\"1\">",                      // does not parse
+        "",                                                // no element
+        "<!DOCTYPE r [<!ENTITY x \"y\">]><r N=\"mdm$0/EV\"/>",  // a document type
+    };
+    for (const char* report : unusable) {
+        SCOPED_TRACE(report ? report : "none");
+        if (report)
+            putReport(QString::fromUtf8(report));
+        state.Refresh();
+        EXPECT_FALSE(state.ReportUsed());
+        const QStringList found = rows();
+        ASSERT_EQ(found.size(), 13);
+        EXPECT_EQ(found[0], "Режим||параметр не поддерживается|3");
+        EXPECT_EQ(found[1], "Состояние_модема||параметр не поддерживается|3") << "mdm$0\\EV is not configured";
+        EXPECT_TRUE(found[4].endsWith("|17.12.2026 09:00:00|1: \"Есть регистрация (домашняя сеть).\"|0")) << found[4].toStdString();
+        // No data for the level: the low-signal text is not appended.
+        EXPECT_TRUE(found[6].endsWith("|17.12.2026 09:00:01|нет данных|3")) << found[6].toStdString();
+        // Switched off, and without a current value.
+        EXPECT_TRUE(found[7].endsWith("||параметр не поддерживается|3")) << found[7].toStdString();
+        // A value without a usable time shows none.
+        EXPECT_TRUE(found[8].endsWith("||подключен|0")) << found[8].toStdString();
+        EXPECT_EQ(found[12], "IP_адрес_GPRS||параметр не поддерживается|3");
+    }
+}
+
+TEST_F(GPRSStateTest, TheWindowShowsCopiesAndExportsTheTable)
+{
+    putReport(kModem);
+    TfrmGPRSState window(config);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Диагностика GSM/GPRS");
+    EXPECT_TRUE(window.Header()->pnlDevName()->text().endsWith(" - Контроллер"));
+    TGPRSStateModel& model = window.Model();
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model.rowCount(), 13);
+    EXPECT_TRUE(window.tlParams()->isColumnHidden(TGPRSStateModel::colCategory));
+    EXPECT_EQ(model.index(12, TGPRSStateModel::colTag).data().toString(), "IP адрес GPRS");
+    const TRGBColor noData = GetTagStateColor(3, {});
+    EXPECT_EQ(model.index(12, TGPRSStateModel::colValue).data(Qt::BackgroundRole).value<QColor>(),
+              QColor(noData.Red, noData.Green, noData.Blue));
+    EXPECT_FALSE(model.index(3, TGPRSStateModel::colValue).data(Qt::BackgroundRole).isValid());
+
+    window.tlParams()->setCurrentIndex(model.index(3, TGPRSStateModel::colValue));
+    window.Action("mnuCopy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "MTS RUS");
+    window.Action("mnuCopyAll")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    // Rows with a name only; the last line is the empty rest after CR LF.
+    ASSERT_EQ(lines.size(), 6 + 1);
+    EXPECT_EQ(lines[0], "Режим\t17.12.2026 10:15:00\tне определен");
+    EXPECT_EQ(lines[5], "IP адрес GPRS\t\tпараметр не поддерживается");
+    EXPECT_FALSE(window.Action("mnuExcel")->isVisible());
+
+    // Without a serial number of "self" the name is "Диагностика" alone.
+    const QString file = ExeFolder() + "Диагностика.xlsx";
+    boxes.AnswerNextDialog([&file](QDialog& dialog) {
+        auto& save = dynamic_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(save.windowTitle(), "Сохранить файл");
+        EXPECT_EQ(save.selectedFiles().value(0).section('/', -1), "Диагностика.xls");
+        TScriptedDialogPresenter::TypeFileNames(save, {file});
+        return int(QDialog::Accepted);
+    });
+    window.SaveAs(TChildSaveFormat::Excel);
+    EXPECT_TRUE(QFile::exists(file));
+}
