@@ -17,6 +17,9 @@
 #include <QMenu>
 #include <QTabWidget>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 class FormFilePluginTest : public TypedListFixture
@@ -26,6 +29,8 @@ protected:
     {
         controller.SetPluginHandler([this](const QString& request, int function) {
             requests << QString::number(function) + ":" + request;
+            if (duringRequest)
+                duringRequest();
             if (fail)
                 throw EVX730Excetion("нет связи");
             return QStringLiteral("<a>1</a>\r\n<a>2</a>");
@@ -35,6 +40,8 @@ protected:
     TScriptedDialogPresenter boxes;
     QStringList requests;
     bool fail = false;
+    // Runs while the controller "works" on a request.
+    std::function<void()> duringRequest;
 };
 
 TEST_F(FormFilePluginTest, TemplatesFollowTheFunctionAndTheRequestGoesOutAsWritten)
@@ -83,6 +90,25 @@ TEST_F(FormFilePluginTest, AFailedCallIsShownAndTheStatisticsComeForward)
     EXPECT_EQ(boxes.Boxes()[0].Text, "Не удалось получить ответ");
     EXPECT_EQ(window.RzPageControl1()->currentWidget(), window.SynEditStat());
     EXPECT_TRUE(ScintillaText(*window.txtFile()).isEmpty());
+}
+
+TEST_F(FormFilePluginTest, TheWindowStaysOpenWhileItsRequestRuns)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a failing call" : "an answered call");
+        TfrmFilePlugin window(config);
+        window.show();
+        fail = failing;
+        std::optional<bool> closedDuringRequest;
+        duringRequest = [&] { closedDuringRequest = window.close(); };
+        EXPECT_EQ(window.SendRequest(), !failing);
+        ASSERT_TRUE(closedDuringRequest.has_value());
+        EXPECT_FALSE(*closedDuringRequest);
+        EXPECT_TRUE(window.isVisible());
+        duringRequest = nullptr;
+        // Once the answer (or the failure) is in, nothing holds it.
+        EXPECT_TRUE(window.close());
+    }
 }
 
 TEST_F(FormFilePluginTest, SavingOffersTheDialogAgainUntilTheFileIsWritten)

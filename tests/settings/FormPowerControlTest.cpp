@@ -18,6 +18,9 @@
 #include <QSpinBox>
 #include <QTableView>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 using Model = TPowerControlModel;
@@ -29,6 +32,8 @@ protected:
     {
         controller.SetPluginHandler([this](const QString& request, int) {
             requests << request;
+            if (duringRequest)
+                duringRequest();
             return QStringLiteral("<t N=\"dev$3\\relay\\CMD\" OResult=\"0\"/><t N=\"dev$7\\relay\\CMD\" OResult=\"1\"/>");
         });
     }
@@ -43,6 +48,8 @@ protected:
 
     TScriptedDialogPresenter boxes;
     QStringList requests;
+    // Runs while the controller "works" on a request.
+    std::function<void()> duringRequest;
 };
 
 TEST_F(FormPowerControlTest, TheSelectedRowsAreSwitchedAndTheirStatesDrawn)
@@ -92,6 +99,22 @@ TEST_F(FormPowerControlTest, TheLifetimeSpinMarksTheWindowAndALocalCloseAsks)
     EXPECT_EQ(controllerIni("/usr/moravel/cfg/devices/cfg.ini").ReadString("ControlPower", "ttl", ""), "10");
     ASSERT_EQ(boxes.Boxes().size(), 2);
     EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
+}
+
+TEST_F(FormPowerControlTest, TheWindowStaysOpenWhileASwitchingRequestRuns)
+{
+    TfrmPowerControl window(config);
+    window.show();
+    select(window, {0});
+    std::optional<bool> closedDuringRequest;
+    duringRequest = [&] { closedDuringRequest = window.close(); };
+    window.Action("mnuPowerOn")->trigger();
+    ASSERT_TRUE(closedDuringRequest.has_value());
+    EXPECT_FALSE(*closedDuringRequest);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Model().index(0, Model::colState).data().toString(), ">>> Вкл");
+    duringRequest = nullptr;
+    EXPECT_TRUE(window.close());
 }
 
 TEST_F(FormPowerControlTest, TheSpinAndTheInspectorShowTheSameLifetime)
