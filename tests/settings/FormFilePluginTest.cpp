@@ -4,6 +4,8 @@
 #include "FormFilePlugin.h"
 
 #include "EditorSearch.h"
+#include "dlgConfirmReplace.h"
+#include "dlgReplaceText.h"
 #include "ScintillaText.h"
 #include "ScriptedDialogPresenter.h"
 #include "TypedListFixture.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -163,6 +167,41 @@ TEST_F(FormFilePluginTest, TheAnswerScrollsToItsEndWhenAskedAndIsSearched)
     EXPECT_EQ(window.txtFile()->selectedText(), "<a>");
     emit window.mnuFileEditor()->aboutToShow();
     EXPECT_TRUE(window.Action("mnuCopy")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormFilePluginTest, TheAnswerIsReplacedFromItsMenuAfterTheQuestion)
+{
+    TfrmFilePlugin window(config);
+    window.show();
+    window.SendRequest();
+    window.txtFile()->setCursorPosition(0, 0);
+    boxes.AnswerNextDialog([](QDialog& dialog) {
+        auto& replace = dynamic_cast<TTextReplaceDialog&>(dialog);
+        EXPECT_EQ(dialog.windowTitle(), "Замена");
+        replace.SetSearchText("<a>");
+        replace.SetReplaceText("<b>");
+        replace.btnOK->click();
+        return dialog.result();
+    });
+    // Each occurrence is asked about: the first replaced, then the rest
+    // cancelled.
+    QStringList questions;
+    for (const bool replace : {true, false}) {
+        boxes.AnswerNextDialog([&questions, replace](QDialog& dialog) {
+            auto& confirm = dynamic_cast<TConfirmReplaceDialog&>(dialog);
+            questions << confirm.lblConfirmation->text();
+            (replace ? confirm.btnReplace : confirm.btnCancel)->click();
+            return confirm.result();
+        });
+    }
+    window.Action("mnuReplace")->trigger();
+    EXPECT_EQ(questions, QStringList({"Заменить на <b>?", "Заменить на <b>?"}));
+    EXPECT_EQ(ScintillaText(*window.txtFile()), "<b>1</a>\r\n<a>2</a>");
+    EXPECT_EQ(window.Search().Settings().ReplaceText, "<b>") << "the window keeps its settings";
 }
 
 } // namespace
