@@ -96,6 +96,8 @@ TfrmPowerControl::TfrmPowerControl(TV730Config& config, QWidget* owner)
         if (m_model->Control().Ttl() != minutes)
             m_model->Control().SetTtl(minutes);
     });
+    // The inspector edits the same lifetime: the spin follows it.
+    control.Events().TtlChanged = [this] { showTtl(); };
 
     m_loaded = control.Load();
     m_separator->setVisible(ExclusiveMode);
@@ -107,6 +109,7 @@ TfrmPowerControl::TfrmPowerControl(TV730Config& config, QWidget* owner)
 
 TfrmPowerControl::~TfrmPowerControl()
 {
+    m_model->Control().Events().TtlChanged = nullptr;
     m_inspector->Clear();
 }
 
@@ -120,8 +123,13 @@ void TfrmPowerControl::showHeader()
     const TPowerControl& control = m_model->Control();
     m_header->SetDevName(control.ControllerName(), control.SelfDescription());
     m_header->SetUpdateTime(control.LoadTime());
+    showTtl();
+}
+
+void TfrmPowerControl::showTtl()
+{
     const QSignalBlocker quiet(m_ttl);
-    m_ttl->setValue(control.Ttl());
+    m_ttl->setValue(m_model->Control().Ttl());
 }
 
 QList<int> TfrmPowerControl::RowsToSwitch() const

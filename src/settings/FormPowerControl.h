@@ -29,6 +29,8 @@ public:
     TPowerControlModel& Model() const { return *m_model; }
     QTableView* tlDevices() const { return m_grid; }
     QSpinBox* txtTTL() const { return m_ttl; }
+    // The side pane's inspector of the same lifetime.
+    TframeProperties* Inspector() const { return m_inspector; }
     THeaderPanel* pnlTop() const { return m_header; }
     QMenu* mnuDevs() const { return m_menu; }
     QAction* Action(const QString& name) const;
@@ -50,6 +52,7 @@ protected:
 
 private:
     void showHeader();
+    void showTtl();
 
     TPowerControlModel* m_model;
     THeaderPanel* m_header;

@@ -53,7 +53,11 @@ TPowerControl::TPowerControl(TV730Config& config)
     m_properties->AddNew<TV730IntegerProperty>(kTtl, QStringLiteral("1|Настройка"),
                                                QStringLiteral("1|Время жизни команды (мин.)"), kDefaultTtl, 0,
                                                2147483647.0, nullptr);
-    m_properties->SetOnChange([this](TV730CustomProperty&) { m_changed = true; });
+    m_properties->SetOnChange([this](TV730CustomProperty&) {
+        m_changed = true;
+        if (m_events.TtlChanged)
+            m_events.TtlChanged();
+    });
 }
 
 TPowerControl::~TPowerControl() = default;

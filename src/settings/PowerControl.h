@@ -44,6 +44,8 @@ public:
         std::function<void()> BeforeReset;
         std::function<void()> AfterReset;
         std::function<void(int row)> RowChanged;
+        // "ttl" changed, from whichever editor.
+        std::function<void()> TtlChanged;
     };
     using TErrorReporter = std::function<void(const QString& context, std::exception& error)>;
 

@@ -15,9 +15,12 @@
 #include "V730PropertyList.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -77,6 +80,33 @@ TEST_F(FormExportListTest, TheFocusedTaskShowsItsPortAndItsLinkedPort)
     for (const char* item : {"mnu_", "mnuViewLog1", "mnuViewLog2"})
         EXPECT_FALSE(window.Action(QString::fromLatin1(item))->isVisible()) << item;
     EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
+TEST_F(FormExportListTest, TheInspectorDropsAMapTakenFromAnotherTask)
+{
+    TfrmExportList window(config);
+    window.show();
+    window.FocusRow(1);
+    window.ShowParameters();
+    TPropertyInspectorModel& inspector = window.Parameters()->Model();
+    // The inspector is rebuilt once the selection timer fires.
+    const auto mapShown = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.SelectionTimer()->isActive(); }, 2000));
+        QCoreApplication::sendPostedEvents();
+        return inspector.IndexOfName("ModbusMap").isValid();
+    };
+    ASSERT_TRUE(inspector.IndexOfName("ExportLocation").isValid());
+    EXPECT_FALSE(mapShown()) << "task 2 takes its map from task 1";
+    const struct
+    {
+        const char* Reference;
+        bool Shown;
+    } cases[] = {{"", true}, {"/exports/cfg/1", false}, {"/exports/cfg/2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reference);
+        window.Editor().Parameters(1)->Get("ExportLocation").SetValue(QString::fromLatin1(c.Reference));
+        EXPECT_EQ(mapShown(), c.Shown);
+    }
 }
 
 TEST_F(FormExportListTest, TheExtendedModeOpensTheLogsOfBothPorts)

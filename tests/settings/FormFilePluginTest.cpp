@@ -4,6 +4,8 @@
 #include "FormFilePlugin.h"
 
 #include "EditorSearch.h"
+#include "dlgConfirmReplace.h"
+#include "dlgReplaceText.h"
 #include "ScintillaText.h"
 #include "ScriptedDialogPresenter.h"
 #include "TypedListFixture.h"
@@ -14,8 +16,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QTabWidget>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -26,6 +33,8 @@ protected:
     {
         controller.SetPluginHandler([this](const QString& request, int function) {
             requests << QString::number(function) + ":" + request;
+            if (duringRequest)
+                duringRequest();
             if (fail)
                 throw EVX730Excetion("нет связи");
             return QStringLiteral("<a>1</a>\r\n<a>2</a>");
@@ -35,6 +44,8 @@ protected:
     TScriptedDialogPresenter boxes;
     QStringList requests;
     bool fail = false;
+    // Runs while the controller "works" on a request.
+    std::function<void()> duringRequest;
 };
 
 TEST_F(FormFilePluginTest, TemplatesFollowTheFunctionAndTheRequestGoesOutAsWritten)
@@ -83,6 +94,25 @@ TEST_F(FormFilePluginTest, AFailedCallIsShownAndTheStatisticsComeForward)
     EXPECT_EQ(boxes.Boxes()[0].Text, "Не удалось получить ответ");
     EXPECT_EQ(window.RzPageControl1()->currentWidget(), window.SynEditStat());
     EXPECT_TRUE(ScintillaText(*window.txtFile()).isEmpty());
+}
+
+TEST_F(FormFilePluginTest, TheWindowStaysOpenWhileItsRequestRuns)
+{
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a failing call" : "an answered call");
+        TfrmFilePlugin window(config);
+        window.show();
+        fail = failing;
+        std::optional<bool> closedDuringRequest;
+        duringRequest = [&] { closedDuringRequest = window.close(); };
+        EXPECT_EQ(window.SendRequest(), !failing);
+        ASSERT_TRUE(closedDuringRequest.has_value());
+        EXPECT_FALSE(*closedDuringRequest);
+        EXPECT_TRUE(window.isVisible());
+        duringRequest = nullptr;
+        // Once the answer (or the failure) is in, nothing holds it.
+        EXPECT_TRUE(window.close());
+    }
 }
 
 TEST_F(FormFilePluginTest, SavingOffersTheDialogAgainUntilTheFileIsWritten)
@@ -137,6 +167,41 @@ TEST_F(FormFilePluginTest, TheAnswerScrollsToItsEndWhenAskedAndIsSearched)
     EXPECT_EQ(window.txtFile()->selectedText(), "<a>");
     emit window.mnuFileEditor()->aboutToShow();
     EXPECT_TRUE(window.Action("mnuCopy")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FormFilePluginTest, TheAnswerIsReplacedFromItsMenuAfterTheQuestion)
+{
+    TfrmFilePlugin window(config);
+    window.show();
+    window.SendRequest();
+    window.txtFile()->setCursorPosition(0, 0);
+    boxes.AnswerNextDialog([](QDialog& dialog) {
+        auto& replace = dynamic_cast<TTextReplaceDialog&>(dialog);
+        EXPECT_EQ(dialog.windowTitle(), "Замена");
+        replace.SetSearchText("<a>");
+        replace.SetReplaceText("<b>");
+        replace.btnOK->click();
+        return dialog.result();
+    });
+    // Each occurrence is asked about: the first replaced, then the rest
+    // cancelled.
+    QStringList questions;
+    for (const bool replace : {true, false}) {
+        boxes.AnswerNextDialog([&questions, replace](QDialog& dialog) {
+            auto& confirm = dynamic_cast<TConfirmReplaceDialog&>(dialog);
+            questions << confirm.lblConfirmation->text();
+            (replace ? confirm.btnReplace : confirm.btnCancel)->click();
+            return confirm.result();
+        });
+    }
+    window.Action("mnuReplace")->trigger();
+    EXPECT_EQ(questions, QStringList({"Заменить на <b>?", "Заменить на <b>?"}));
+    EXPECT_EQ(ScintillaText(*window.txtFile()), "<b>1</a>\r\n<a>2</a>");
+    EXPECT_EQ(window.Search().Settings().ReplaceText, "<b>") << "the window keeps its settings";
 }
 
 } // namespace

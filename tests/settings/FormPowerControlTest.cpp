@@ -3,8 +3,10 @@
 
 #include "FormPowerControl.h"
 
+#include "FrameV730PropertiesUnit.h"
 #include "PowerControlFixture.h"
 #include "PowerControlModel.h"
+#include "PropertyInspectorModel.h"
 #include "ScriptedDialogPresenter.h"
 
 #include <QAbstractItemModelTester>
@@ -15,6 +17,9 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTableView>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -27,6 +32,8 @@ protected:
     {
         controller.SetPluginHandler([this](const QString& request, int) {
             requests << request;
+            if (duringRequest)
+                duringRequest();
             return QStringLiteral("<t N=\"dev$3\\relay\\CMD\" OResult=\"0\"/><t N=\"dev$7\\relay\\CMD\" OResult=\"1\"/>");
         });
     }
@@ -41,6 +48,8 @@ protected:
 
     TScriptedDialogPresenter boxes;
     QStringList requests;
+    // Runs while the controller "works" on a request.
+    std::function<void()> duringRequest;
 };
 
 TEST_F(FormPowerControlTest, TheSelectedRowsAreSwitchedAndTheirStatesDrawn)
@@ -90,6 +99,43 @@ TEST_F(FormPowerControlTest, TheLifetimeSpinMarksTheWindowAndALocalCloseAsks)
     EXPECT_EQ(controllerIni("/usr/moravel/cfg/devices/cfg.ini").ReadString("ControlPower", "ttl", ""), "10");
     ASSERT_EQ(boxes.Boxes().size(), 2);
     EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
+}
+
+TEST_F(FormPowerControlTest, TheWindowStaysOpenWhileASwitchingRequestRuns)
+{
+    TfrmPowerControl window(config);
+    window.show();
+    select(window, {0});
+    std::optional<bool> closedDuringRequest;
+    duringRequest = [&] { closedDuringRequest = window.close(); };
+    window.Action("mnuPowerOn")->trigger();
+    ASSERT_TRUE(closedDuringRequest.has_value());
+    EXPECT_FALSE(*closedDuringRequest);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Model().index(0, Model::colState).data().toString(), ">>> Вкл");
+    duringRequest = nullptr;
+    EXPECT_TRUE(window.close());
+}
+
+TEST_F(FormPowerControlTest, TheSpinAndTheInspectorShowTheSameLifetime)
+{
+    TfrmPowerControl window(config);
+    window.show();
+    TPropertyInspectorModel& inspector = window.Inspector()->Model();
+    const QModelIndex ttl = inspector.IndexOfName("ttl", 1);
+    ASSERT_TRUE(ttl.isValid());
+    EXPECT_EQ(ttl.data().toString(), "5");
+
+    ASSERT_TRUE(inspector.setData(ttl, 12));
+    EXPECT_EQ(window.txtTTL()->value(), 12) << "the inspector's edit reaches the spin";
+    EXPECT_TRUE(window.Model().Control().Changed());
+
+    window.txtTTL()->setValue(7);
+    EXPECT_EQ(window.Model().Control().Ttl(), 7);
+    EXPECT_EQ(inspector.IndexOfName("ttl", 1).data().toString(), "7") << "the spin's edit reaches the inspector";
+
+    window.Write();
+    EXPECT_EQ(controllerIni("/usr/moravel/cfg/devices/cfg.ini").ReadString("ControlPower", "ttl", ""), "7");
 }
 
 TEST_F(FormPowerControlTest, TheExtendedModeShowsEveryDeviceTheIdAndTheInertLogItem)

@@ -61,6 +61,29 @@ TEST_F(PowerControlTest, EnabledDevicesWithTheThreeRelaySignalsTakePartWithTheir
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(PowerControlTest, StatesThatCannotBeReadAreReportedAndTheCellsStay)
+{
+    ASSERT_TRUE(power.Load());
+    const TPowerRow before = power.Row(0);
+    ASSERT_FALSE(before.State.isEmpty());
+    // A new value on the controller that never arrives.
+    put("/tmp/tags.xml", "");
+    controller.FailNext(FakeController::Op::GetFile, EVX730Excetion("нет связи"));
+    power.RefreshStates(true);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Ну удалось прочитать текущее состояние обмена")) << errors[0].toStdString();
+    EXPECT_EQ(power.Row(0).State, before.State);
+    EXPECT_EQ(power.Row(0).StateTime, before.StateTime);
+    EXPECT_EQ(power.Row(0).Event, before.Event);
+    EXPECT_FALSE(power.Busy());
+
+    // Read again: the empty values empty the cells.
+    power.RefreshStates(true);
+    EXPECT_TRUE(power.Row(0).State.isEmpty());
+    EXPECT_TRUE(power.Row(0).EventTime.isEmpty());
+    EXPECT_EQ(errors.size(), 1);
+}
+
 TEST_F(PowerControlTest, SwitchingSendsOneNumberedBlockPerDeviceAndShowsTheResults)
 {
     ASSERT_TRUE(power.Load());
