@@ -97,7 +97,6 @@ TTypedListTraits ExportListTraits()
     traits.HidesReferencedDependents = true;
     traits.ModifiedByAdd = false;
     traits.ModifiedByDelete = false;
-    traits.ModifiedByPortEdit = true;
     traits.AfterFill = [](TV730Config& config, TV730TypedDynList&) {
         // Read now, the adapter choices spare the first task editor a wait.
         config.GetNetAdapterValues().GetCount();
@@ -210,8 +209,7 @@ bool TTypedListEditor::load(const QString& failureContext)
             m_traits.AfterFill(m_config, nodes);
         if (m_traits.HasPort) {
             m_portCopies.SaveList(*m_config.GetLinks());
-            if (m_traits.ModifiedByPortEdit)
-                watchPortCopies();
+            watchPortCopies();
         }
         m_controllerName = m_config.GetControllerName();
         m_selfDescription = m_config.GetSelfDescription();
@@ -317,6 +315,7 @@ void TTypedListEditor::showReferenceDependent(const TRow& row, TV730CustomProper
 
 void TTypedListEditor::watchPortCopies()
 {
+    // Write hands the copies back to the links, so their edits count.
     for (const auto& [id, item] : m_portCopies.Items())
         if (item.Props)
             item.Props->SetOnChange([this](TV730CustomProperty&) { m_modified = true; });

@@ -71,11 +71,10 @@ struct TTypedListTraits
     bool HasLinkedPort = false;
     // A task reference hides its dependent while it names another task.
     bool HidesReferencedDependents = false;
-    // Which of Add, Delete and an edit in a port tab count as changes
-    // (Write stores them all the same).
+    // Which of Add and Delete count as changes (Write stores them all the
+    // same).
     bool ModifiedByAdd = true;
     bool ModifiedByDelete = true;
-    bool ModifiedByPortEdit = false;
     // Outside the read-only rule every column the row has is editable, with
     // or without parameters.
     bool EditsWithoutParameters = false;

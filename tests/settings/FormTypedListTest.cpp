@@ -3,7 +3,6 @@
 #include "ColumnFillers.h"
 #include "FrameV730PropertiesUnit.h"
 #include "HeaderPanel.h"
-#include "PropertyInspectorModel.h"
 #include "ScriptedDialogPresenter.h"
 #include "TypedListFixture.h"
 #include "TypedListModel.h"
@@ -185,22 +184,6 @@ TEST_F(FormTypedListTest, ClosingAsksOnlyForALocalConfigurationWithUnsavedEdits)
 
     boxes.AnswerNextBox(IDNO);
     EXPECT_TRUE(window.close());
-}
-
-TEST_F(FormTypedListTest, ATimeSourcePortTabEditAloneClosesWithoutAQuestion)
-{
-    const TScopedGlobal<bool> localMode(LocalConfigMode, true);
-    TfrmSyncList window(config);
-    window.show();
-    window.FocusRow(1);
-    ASSERT_TRUE(window.Model().setData(at(window, 1, Col::Port), "/links/cfg/3"));
-    ASSERT_TRUE(window.Editor().Write());
-    window.ShowParameters();
-    TPropertyInspectorModel& port = window.PortParameters()->Model();
-    ASSERT_TRUE(port.setData(port.IndexOfName("port", 1), "503"));
-    EXPECT_FALSE(window.Editor().Modified());
-    EXPECT_TRUE(window.close());
-    EXPECT_TRUE(boxes.Boxes().isEmpty());
 }
 
 TEST_F(FormTypedListTest, TheAccountsStartANewRowWithItsParameters)

@@ -339,13 +339,13 @@ TEST_F(TypedListEditorTest, TheTimeSourcePortTabShowsTheSavedLinkCopy)
     syncs->Parameters(1)->Get("LinkName").SetValue("/links/cfg/9");
     EXPECT_EQ(syncs->PortParameters(1), nullptr);
 
-    // Edits of the copy reach the link at the write, yet they alone leave
-    // the list unmarked (the export tasks differ: their tabs mark it).
+    // Edits of the copy reach the link at the write, so they alone count
+    // as an edit.
     syncs->Parameters(1)->Get("LinkName").SetValue("/links/cfg/3");
     ASSERT_TRUE(syncs->Write());
     EXPECT_FALSE(syncs->Modified());
     syncs->PortParameters(1)->Get("port").SetValue("503");
-    EXPECT_FALSE(syncs->Modified());
+    EXPECT_TRUE(syncs->Modified());
     ASSERT_TRUE(syncs->Write());
     EXPECT_EQ(controllerIni("/usr/moravel/cfg/links/3.ini").ReadString("/links/cfg/3", "port", ""), "503");
 }
