@@ -20,6 +20,7 @@
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
+#include "IEC61850MapEditors.h"
 #include "FtpClient.h"
 #include "GlobalGuard.h"
 #include "LinkFactory.h"
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     InstallTagValueHooks();
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
+    RegisterIEC61850MapEditors();
     RegisterPropertyEditors();
     // The tag trees' pictures, made once before any window.
     dmWQ();
