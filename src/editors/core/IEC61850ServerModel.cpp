@@ -30,7 +30,9 @@ const QString kSUBGSEKind = QStringLiteral("SUBGSE");
 
 bool sameKey(QStringView a, const QString& b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    // The length first: a load compares every attribute line with "Name"
+    // and "Mode".
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // A number of the text within [low, high] (the field's width unless given);
