@@ -35,6 +35,29 @@ bool sameKey(QStringView a, const QString& b)
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A value as it reads back once saved. KeyLine writes a value without a
+// blank, tab or ";" unquoted, and normalising then trims what QString counts
+// as space (a no-break space too) where the INI class trims control
+// characters: such a value loses both at its ends.
+QString readBack(QStringView value)
+{
+    const bool quoted =
+        std::any_of(value.begin(), value.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
+    if (!quoted) {
+        const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
+        while (!value.isEmpty() && blank(value.front()))
+            value = value.sliced(1);
+        while (!value.isEmpty() && blank(value.back()))
+            value.chop(1);
+    }
+    return value.toString();
+}
+
+QString readText(const TV730IniFile& ini, const QString& section, const QString& key, const QString& defaultValue)
+{
+    return readBack(ini.ReadString(section, key, defaultValue));
+}
+
 // A number of the text within [low, high] (the field's width unless given);
 // the default for any other text.
 template <class T>
@@ -100,7 +123,7 @@ void loadNode(TIEC61850ServerModel& model, const TV730IniFile& ini, const QStrin
     node.Mode = readNumber<int>(ini, section, kMode, 1, 1, 5);
     ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
         if (value && !sameKey(key, kName) && !sameKey(key, kMode))
-            node.Tags.push_back({key.toString(), value->toString()});
+            node.Tags.push_back({key.toString(), readBack(*value)});
     });
 }
 
@@ -109,16 +132,16 @@ void loadDataSet(TIEC61850ServerModel& model, const TV730IniFile& ini, const QSt
     TIECDataSet& set = model.DataSets.Add(name);
     ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
         if (value && !sameKey(key, kName))
-            set.Members << value->toString();
+            set.Members << readBack(*value);
     });
 }
 
 void loadRCB(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
 {
     TRCB& rcb = model.RCBs.Add(name);
-    rcb.Parent = ini.ReadString(section, kParent, rcb.Parent);
-    rcb.DataSet = ini.ReadString(section, kDataSet, rcb.DataSet);
-    rcb.RptId = ini.ReadString(section, QStringLiteral("RptId"), rcb.RptId);
+    rcb.Parent = readText(ini, section, kParent, rcb.Parent);
+    rcb.DataSet = readText(ini, section, kDataSet, rcb.DataSet);
+    rcb.RptId = readText(ini, section, QStringLiteral("RptId"), rcb.RptId);
     rcb.Buffered = ini.ReadBool(section, QStringLiteral("Buffered"), rcb.Buffered);
     rcb.ConfRev = readNumber(ini, section, kConfRev, rcb.ConfRev);
     rcb.TrgOps = readNumber(ini, section, QStringLiteral("TrgOps"), rcb.TrgOps);
@@ -130,13 +153,13 @@ void loadRCB(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString
 void loadGOOSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
 {
     TGOOSE& goose = model.GOOSEs.Add(name);
-    goose.Parent = ini.ReadString(section, kParent, goose.Parent);
-    goose.DataSet = ini.ReadString(section, kDataSet, goose.DataSet);
-    goose.GoID = ini.ReadString(section, QStringLiteral("GoID"), goose.GoID);
+    goose.Parent = readText(ini, section, kParent, goose.Parent);
+    goose.DataSet = readText(ini, section, kDataSet, goose.DataSet);
+    goose.GoID = readText(ini, section, QStringLiteral("GoID"), goose.GoID);
     goose.ConfRev = readNumber(ini, section, kConfRev, goose.ConfRev);
     goose.VlanPrio = readNumber(ini, section, QStringLiteral("VlanPrio"), goose.VlanPrio);
     goose.VlanId = readNumber(ini, section, QStringLiteral("VlanId"), goose.VlanId);
-    const QString address = IECCheckedMacAddress(ini.ReadString(section, QStringLiteral("DstAddr"), goose.DstAddr));
+    const QString address = IECCheckedMacAddress(readText(ini, section, QStringLiteral("DstAddr"), goose.DstAddr));
     goose.DstAddr = address.isEmpty() ? TGOOSE::kDefaultDstAddr : address;
     goose.If = readNumber(ini, section, kIf, goose.If);
     goose.AppId = readNumber(ini, section, kAppId, goose.AppId);
@@ -149,8 +172,8 @@ void loadGOOSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QStri
 void loadSUBGSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
 {
     TSUBGSE& sub = model.SUBGSEs.Add(name);
-    sub.Parent = ini.ReadString(section, kParent, sub.Parent);
-    sub.DataSet = ini.ReadString(section, kDataSet, sub.DataSet);
+    sub.Parent = readText(ini, section, kParent, sub.Parent);
+    sub.DataSet = readText(ini, section, kDataSet, sub.DataSet);
     sub.ConfRev = readNumber(ini, section, kConfRev, sub.ConfRev);
     sub.If = readNumber(ini, section, kIf, sub.If);
     sub.AppId = readNumber(ini, section, kAppId, sub.AppId);
@@ -297,7 +320,7 @@ void TIEC61850ServerModel::Load(const QString& text)
                                        [&](const auto& entry) { return upper.startsWith(entry.first); });
         if (kind == std::end(kinds))
             continue;
-        const QString name = ini.ReadString(section, kName, {});
+        const QString name = readText(ini, section, kName, {});
         if (!name.isEmpty())
             kind->second(*this, ini, section, name);
     }
