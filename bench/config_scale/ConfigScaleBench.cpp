@@ -8,7 +8,9 @@
 // files the save wrote). Targets: the changed save at most 2 times the INI
 // writes, freeing at most a tenth of the load, each figure linear in N. The
 // freeing removes the local copy of every file; the same number of plain
-// removals is printed beside it.
+// removals is printed beside it. Last, every other meter is deleted and the
+// signal list reconciled ("del half": 25 N signals go), which must grow
+// linearly too.
 //
 // Linear: each figure grows at most a quarter faster than N, or no faster
 // than the INI file's own load or write of the same files (what the file
@@ -155,6 +157,8 @@ struct TFigures
     double UnchangedSave = 0;
     double ChangedSave = 0;
     double Free = 0;
+    // Reconciling the signal list after every other meter was deleted.
+    double DeleteHalf = 0;
 };
 
 TFigures measure(int meters, int runs)
@@ -240,6 +244,21 @@ TFigures measure(int meters, int runs)
             std::exit(1);
         }
     }
+    f.DeleteHalf = 1e300;
+    for (int run = 0; run < runs; ++run) {
+        TV730Config config;
+        loadAll(config);
+        TV730TypedDynList* devices = config.GetDevices();
+        QStringList ids;
+        for (int i = 0; i < devices->GetCount(); i += 2)
+            ids << devices->GetItem(i)->Id();
+        for (const QString& id : ids)
+            devices->Delete(id);
+        QElapsedTimer timer;
+        timer.start();
+        devices->RefreshTags(true);
+        f.DeleteHalf = std::min(f.DeleteHalf, double(timer.nsecsElapsed()) / 1e6);
+    }
     return f;
 }
 
@@ -261,14 +280,15 @@ int main(int argc, char** argv)
         all.push_back(measure(meters, runs));
 
     std::printf("best of %d runs; times in ms; files under %s\n", runs, qPrintable(QDir::tempPath()));
-    std::printf("%8s %6s %8s | %9s %9s %9s | %9s %9s %9s %9s | %8s %8s %8s\n", "devices", "files", "signals",
-                "INI load", "INI write", "remove", "load", "save", "save chg", "free", "chg/wr", "free/ld",
-                "(f-rm)/ld");
+    std::printf("%8s %6s %8s | %9s %9s %9s | %9s %9s %9s %9s %9s | %8s %8s %8s\n", "devices", "files", "signals",
+                "INI load", "INI write", "remove", "load", "save", "save chg", "free", "del half", "chg/wr",
+                "free/ld", "(f-rm)/ld");
     bool met = true;
     for (const TFigures& f : all) {
-        std::printf("%8d %6d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f %8.2f\n", f.Meters,
-                    f.Files, f.Signals, f.IniLoad, f.IniWrite, f.Remove, f.Load, f.UnchangedSave, f.ChangedSave,
-                    f.Free, f.ChangedSave / f.IniWrite, f.Free / f.Load, (f.Free - f.Remove) / f.Load);
+        std::printf("%8d %6d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f %8.2f\n",
+                    f.Meters, f.Files, f.Signals, f.IniLoad, f.IniWrite, f.Remove, f.Load, f.UnchangedSave,
+                    f.ChangedSave, f.Free, f.DeleteHalf, f.ChangedSave / f.IniWrite, f.Free / f.Load,
+                    (f.Free - f.Remove) / f.Load);
         met = met && f.ChangedSave <= 2 * f.IniWrite && f.Free <= 0.1 * f.Load;
     }
     std::printf("targets: changed save at most 2 times the INI writes, freeing at most 0.1 of the load: %s\n"
@@ -284,11 +304,11 @@ int main(int argc, char** argv)
         const double n = double(b.Meters) / a.Meters;
         const double floor = std::max({1.25 * n, b.IniLoad / a.IniLoad, b.IniWrite / a.IniWrite});
         const double growth[] = {b.Load / a.Load, b.UnchangedSave / a.UnchangedSave, b.ChangedSave / a.ChangedSave,
-                                 b.Free / a.Free};
+                                 b.Free / a.Free, b.DeleteHalf / a.DeleteHalf};
         const bool linear = std::all_of(std::begin(growth), std::end(growth), [floor](double g) { return g <= floor; });
-        std::printf("growth from %d to %d devices (%.1fx): load %.2fx, save %.2fx, changed save %.2fx, free %.2fx; "
-                    "INI load %.2fx, INI write %.2fx: %s\n",
-                    a.Meters, b.Meters, n, growth[0], growth[1], growth[2], growth[3], b.IniLoad / a.IniLoad,
+        std::printf("growth from %d to %d devices (%.1fx): load %.2fx, save %.2fx, changed save %.2fx, free %.2fx, "
+                    "del half %.2fx; INI load %.2fx, INI write %.2fx: %s\n",
+                    a.Meters, b.Meters, n, growth[0], growth[1], growth[2], growth[3], growth[4], b.IniLoad / a.IniLoad,
                     b.IniWrite / a.IniWrite, linear ? "linear" : "NOT linear");
     }
     return 0;

@@ -27,6 +27,9 @@
 #include "FormTagsSelDlg.h"
 #include "FormTimePlanList.h"
 #include "FormTimeZoneSetup.h"
+#include "PropertyEditors.h"
+#include "TagMapEditors.h"
+#include "IEC61850MapEditors.h"
 #include "FtpClient.h"
 #include "FTPLink.h"
 #include "GlobalGuard.h"
@@ -189,6 +192,7 @@ int main(int argc, char** argv)
     InstallTagValueHooks();
     RegisterTagChoiceEditor();
     RegisterTagMapEditors();
+    RegisterIEC61850MapEditors();
     RegisterPropertyEditors();
     RegisterSPODUSRouteTableEditor();
     RegisterSettingsPropertyEditors();

@@ -489,7 +489,8 @@ bool worthCompacting(qsizetype dead, qsizetype total)
 
 bool holdsLineBreak(QStringView text)
 {
-    return text.contains(u'\r') || text.contains(u'\n');
+    // One pass: keys and values are short, and a save checks every line.
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
 }
 
 } // namespace

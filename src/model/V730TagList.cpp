@@ -418,17 +418,26 @@ TV730Tag* TV730TagList::AddNew(const QString& nameTemplate)
 
 void TV730TagList::RemoveTag(TV730Tag* tag)
 {
+    RemoveTags({tag});
+}
+
+void TV730TagList::RemoveTags(const std::vector<TV730Tag*>& tags)
+{
     EnsureLoaded();
     indexNames();
-    const auto byName = std::equal_range(m_byName.begin(), m_byName.end(), tag, nameBefore);
-    const auto named = std::find(byName.first, byName.second, tag);
-    if (named == byName.second)
+    std::vector<TV730Tag*> removed(tags);
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    const auto isRemoved = [&removed](const TV730Tag* tag) {
+        return std::binary_search(removed.begin(), removed.end(), tag);
+    };
+    // Only what the name index holds is the list's own.
+    const size_t named = m_byName.size();
+    std::erase_if(m_byName, isRemoved);
+    if (m_byName.size() == named)
         return;
-    m_byName.erase(named);
     ++m_nameGeneration;
-    const auto byNumber = std::equal_range(m_byNumber.begin(), m_byNumber.end(), tag->Number(), TNumberOrder());
-    m_byNumber.erase(std::find_if(byNumber.first, byNumber.second,
-                                  [tag](const Internal::TOwnedTag& item) { return item.get() == tag; }));
+    std::erase_if(m_byNumber, [&isRemoved](const Internal::TOwnedTag& item) { return isRemoved(item.get()); });
     Modified(nullptr);
 }
 

@@ -201,6 +201,10 @@ public:
     // directive raises EConvertError and adds nothing.
     TV730Tag* AddNew(const QString& nameTemplate);
     void RemoveTag(TV730Tag* tag);
+    // Removes every signal of the list among the tags, in one pass over the
+    // list: removing many one at a time would move the rest of the list for
+    // each. Tags the list does not hold, and repeats, are passed over.
+    void RemoveTags(const std::vector<TV730Tag*>& tags);
     // Removes the signal when it exists and bears its removal mark.
     bool RemoveMarked(const QString& name);
     bool RemoveMarkedByNumber(int number);

@@ -137,11 +137,14 @@ private:
 
     void settleOwned()
     {
+        // A deleted node's signals go together at the end: the look-ups
+        // below ask only for signals of nodes that exist.
+        std::vector<TV730Tag*> removals;
         for (TV730Tag* tag : m_tags.TagsWithPrefixes(m_ownPrefixes)) {
             // A deleted node's signals go; its companions too, so none is
             // asked for here.
             if (tag->RemovalMark() && !ownerExists(tag->Name())) {
-                removeOrSwitchOff(tag);
+                removeOrSwitchOff(tag, &removals);
                 continue;
             }
             const QStringView kind = kindOf(tag->Name());
@@ -153,6 +156,7 @@ private:
                 m_setAside << tag->Name();
             }
         }
+        m_tags.RemoveTags(removals);
     }
 
     bool hasOutput(const QString& companion)
@@ -181,10 +185,12 @@ private:
     // The highest number is the controller's key for the next new signal:
     // its signal stays, switched off, so that the number is never handed out
     // again.
-    void removeOrSwitchOff(TV730Tag* tag)
+    void removeOrSwitchOff(TV730Tag* tag, std::vector<TV730Tag*>* removals = nullptr)
     {
         if (tag == m_last)
             tag->SetEnabled(false);
+        else if (removals)
+            removals->push_back(tag);
         else
             m_tags.RemoveTag(tag);
     }

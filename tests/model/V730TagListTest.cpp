@@ -465,3 +465,31 @@ TEST_F(V730TagList, SignalSetsAreSortedByNameAndTheirCloneLeavesTheTypeOut)
     EXPECT_EQ(set.GetCount(), 0);
     EXPECT_EQ(clone->GetCount(), 3);
 }
+
+TEST_F(V730TagList, ManySignalsGoInOnePassAndOnlyTheListsOwn)
+{
+    QString text = QStringLiteral("[/Tags]\r\n");
+    for (int n = 1; n <= 2000; ++n)
+        text += QStringLiteral("%1=s%2\r\n").arg(n).arg(n % 1000, 4, 10, QLatin1Char('0'));
+    putTags(text);
+    TV730TagList& list = tags();
+    // Every other signal, asked twice, and one the list does not hold.
+    std::vector<TV730Tag*> removed;
+    for (int n = 2; n <= 2000; n += 2)
+        removed.push_back(list.FindByNumber(n));
+    removed.push_back(removed.front());
+    TV730Tag stranger(QStringLiteral("s0001"));
+    removed.push_back(&stranger);
+    list.RemoveTags(removed);
+    ASSERT_EQ(list.GetCount(), 1000);
+    EXPECT_TRUE(list.GetChanged());
+    for (int i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(list.GetTag(i)->Number(), 2 * i + 1);
+    // Both signals of a repeated name stay found in name order.
+    EXPECT_EQ(list.GetTagInNameOrder(0)->Name(), "s0001");
+    EXPECT_EQ(list.GetTagInNameOrder(1)->Name(), "s0001");
+    EXPECT_EQ(list.FindTag("s0001")->Number(), 1);
+    EXPECT_EQ(list.FindTag("s0002"), nullptr);
+    EXPECT_EQ(list.FindByNumber(1002), nullptr);
+    EXPECT_EQ(list.NextNumber(), 2000);
+}

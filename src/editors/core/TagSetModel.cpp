@@ -97,10 +97,16 @@ bool TTagSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const TTagSetColumn& column = m_table.Columns()[size_t(index.column())];
     TTagSetDataSet& data = m_table.GetDataSet();
-    if (column.Kind == TTagSetColumn::TKind::Tag)
+    if (column.Kind == TTagSetColumn::TKind::Tag && (!m_table.OnTagTyped || role != Qt::EditRole))
         return false;
     if (data.RecNo() != index.row())
         data.MoveTo(index.row());
+    if (column.Kind == TTagSetColumn::TKind::Tag) {
+        if (!m_table.OnTagTyped(value.toString()))
+            return false;
+        data.Post();
+        return true;
+    }
     if (column.Kind == TTagSetColumn::TKind::Check) {
         if (role != Qt::CheckStateRole)
             return false;
@@ -115,6 +121,8 @@ bool TTagSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             data.Edit();
             data.SetValue(data.FieldIndex(column.FieldName), text.isEmpty() ? QVariant() : QVariant(number));
         } else {
+            if (m_table.OnTextTyped && !m_table.OnTextTyped(column.FieldName, value.toString()))
+                return false;
             m_table.SetFieldText(column.FieldName, value.toString());
         }
     } else {
@@ -133,8 +141,9 @@ Qt::ItemFlags TTagSetModel::flags(const QModelIndex& index) const
     case TTagSetColumn::TKind::Check:
         return flags | Qt::ItemIsUserCheckable;
     case TTagSetColumn::TKind::Tag:
-        // Chosen through the column's buttons, never typed.
-        return flags;
+        // Chosen through the column's buttons; typed only where the host
+        // takes typed signals.
+        return m_table.OnTagTyped ? flags | Qt::ItemIsEditable : flags;
     default:
         return flags | Qt::ItemIsEditable;
     }

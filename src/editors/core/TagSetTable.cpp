@@ -34,7 +34,11 @@ QString PickItemCode(const QString& itemText)
 
 TTagSetTable::TTagSetTable()
 {
-    m_data.SetAfterPost([this] { Resort(); });
+    m_data.SetAfterPost([this] {
+        Resort();
+        if (OnPosted)
+            OnPosted();
+    });
 }
 TTagSetTable::~TTagSetTable() = default;
 

@@ -153,6 +153,14 @@ public:
     // What an empty cell shows instead (the record stays empty); empty
     // leaves the cell empty.
     std::function<QString(int row, int column)> OnEmptyCellText;
+    // A text typed into a text column of the grid; false refuses it and the
+    // cell keeps its value.
+    std::function<bool(const QString& fieldName, const QString& text)> OnTextTyped;
+    // Set, the signal column also takes typed text, handed here with the
+    // record in edit state; false refuses it.
+    std::function<bool(const QString& text)> OnTagTyped;
+    // A pending change of a record was posted (and the order kept).
+    std::function<void()> OnPosted;
 
 private:
     void addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind);

@@ -1,0 +1,422 @@
+#include "IEC61850ServerModel.h"
+
+#include "TextLines.h"
+#include "V730IniFile.h"
+#include "V730MemIni.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+#include <limits>
+
+const QString TGOOSE::kDefaultDstAddr = QStringLiteral("01-0C-CD-01-00-00");
+
+namespace {
+
+const QString kName = QStringLiteral("Name");
+const QString kMode = QStringLiteral("Mode");
+const QString kParent = QStringLiteral("Parent");
+const QString kDataSet = QStringLiteral("DataSet");
+const QString kConfRev = QStringLiteral("ConfRev");
+const QString kAppId = QStringLiteral("AppId");
+const QString kIf = QStringLiteral("if");
+
+const QString kNodeKind = QStringLiteral("LogicalNode");
+const QString kDataSetKind = QStringLiteral("DataSet");
+const QString kRCBKind = QStringLiteral("RCB");
+const QString kGOOSEKind = QStringLiteral("GOOSE");
+const QString kSUBGSEKind = QStringLiteral("SUBGSE");
+
+bool sameKey(QStringView a, const QString& b)
+{
+    // The length first: a load compares every attribute line with "Name"
+    // and "Mode".
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A value as it reads back once saved. KeyLine writes a value without a
+// blank, tab or ";" unquoted, and normalising then trims what QString counts
+// as space (a no-break space too) where the INI class trims control
+// characters: such a value loses both at its ends.
+QString readBack(QStringView value)
+{
+    const bool quoted =
+        std::any_of(value.begin(), value.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
+    if (!quoted) {
+        const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
+        while (!value.isEmpty() && blank(value.front()))
+            value = value.sliced(1);
+        while (!value.isEmpty() && blank(value.back()))
+            value.chop(1);
+    }
+    return value.toString();
+}
+
+QString readText(const TV730IniFile& ini, const QString& section, const QString& key, const QString& defaultValue)
+{
+    return readBack(ini.ReadString(section, key, defaultValue));
+}
+
+// A number of the text within [low, high] (the field's width unless given);
+// the default for any other text.
+template <class T>
+T readNumber(const TV730IniFile& ini, const QString& section, const QString& key, T defaultValue,
+             qint64 low = std::numeric_limits<T>::min(), qint64 high = std::numeric_limits<T>::max())
+{
+    constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
+    const qint64 value = ini.ReadInt64(section, key, kUnread);
+    return value == kUnread || value < low || value > high ? defaultValue : T(value);
+}
+
+// Writes one section: its line, its key lines and the empty line after it.
+class TSectionWriter
+{
+public:
+    TSectionWriter(QString& text, const QString& kind, int n) : m_text(text), m_section(kind + QString::number(n))
+    {
+        m_text += u'[' + m_section + QStringLiteral("]\r\n");
+    }
+    ~TSectionWriter() { m_text += QStringLiteral("\r\n"); }
+    TSectionWriter(const TSectionWriter&) = delete;
+    TSectionWriter& operator=(const TSectionWriter&) = delete;
+
+    void Put(const QString& key, const QString& value)
+    {
+        m_text += TV730IniFile::KeyLine(m_section, key, value);
+        m_text += QStringLiteral("\r\n");
+    }
+    void Put(const QString& key, qint64 value) { Put(key, QString::number(value)); }
+    void Put(const QString& key, bool value) { Put(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
+
+private:
+    QString& m_text;
+    QString m_section;
+};
+
+// True when normalising would change no line that holds something: every
+// such line trimmed, no comment and no blank beside the first "=" of a key
+// line. Save writes such text, which then goes to the INI class as it stands.
+bool isNormal(const QString& text)
+{
+    bool normal = true;
+    ForEachLine(QStringView(text), [&](QStringView line) {
+        if (!normal || line.isEmpty())
+            return;
+        if (line.front().isSpace() || line.back().isSpace() || line.front() == u';') {
+            normal = false;
+            return;
+        }
+        if (line.front() == u'[')
+            return;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || (eq == 0 && line.indexOf(u'=', 1) < 0))
+            return;
+        normal = !(eq > 0 && line.at(eq - 1).isSpace()) && !(eq + 1 < line.size() && line.at(eq + 1).isSpace());
+    });
+    return normal;
+}
+
+void loadNode(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    TLogicalNode& node = model.LogicalNodes.Add(name);
+    node.Mode = readNumber<int>(ini, section, kMode, 1, 1, 5);
+    ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
+        if (value && !sameKey(key, kName) && !sameKey(key, kMode))
+            node.Tags.push_back({key.toString(), readBack(*value)});
+    });
+}
+
+void loadDataSet(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    TIECDataSet& set = model.DataSets.Add(name);
+    ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
+        if (value && !sameKey(key, kName))
+            set.Members << readBack(*value);
+    });
+}
+
+void loadRCB(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    TRCB& rcb = model.RCBs.Add(name);
+    rcb.Parent = readText(ini, section, kParent, rcb.Parent);
+    rcb.DataSet = readText(ini, section, kDataSet, rcb.DataSet);
+    rcb.RptId = readText(ini, section, QStringLiteral("RptId"), rcb.RptId);
+    rcb.Buffered = ini.ReadBool(section, QStringLiteral("Buffered"), rcb.Buffered);
+    rcb.ConfRev = readNumber(ini, section, kConfRev, rcb.ConfRev);
+    rcb.TrgOps = readNumber(ini, section, QStringLiteral("TrgOps"), rcb.TrgOps);
+    rcb.Options = readNumber(ini, section, QStringLiteral("Options"), rcb.Options);
+    rcb.BufTm = readNumber(ini, section, QStringLiteral("BufTm"), rcb.BufTm);
+    rcb.IntgPd = readNumber(ini, section, QStringLiteral("IntgPd"), rcb.IntgPd);
+}
+
+void loadGOOSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    TGOOSE& goose = model.GOOSEs.Add(name);
+    goose.Parent = readText(ini, section, kParent, goose.Parent);
+    goose.DataSet = readText(ini, section, kDataSet, goose.DataSet);
+    goose.GoID = readText(ini, section, QStringLiteral("GoID"), goose.GoID);
+    goose.ConfRev = readNumber(ini, section, kConfRev, goose.ConfRev);
+    goose.VlanPrio = readNumber(ini, section, QStringLiteral("VlanPrio"), goose.VlanPrio);
+    goose.VlanId = readNumber(ini, section, QStringLiteral("VlanId"), goose.VlanId);
+    const QString address = IECCheckedMacAddress(readText(ini, section, QStringLiteral("DstAddr"), goose.DstAddr));
+    goose.DstAddr = address.isEmpty() ? TGOOSE::kDefaultDstAddr : address;
+    goose.If = readNumber(ini, section, kIf, goose.If);
+    goose.AppId = readNumber(ini, section, kAppId, goose.AppId);
+    goose.RetrStb = readNumber(ini, section, QStringLiteral("RetrStb"), goose.RetrStb);
+    goose.RetrEvent = readNumber(ini, section, QStringLiteral("RetrEvent"), goose.RetrEvent);
+    goose.RetrCnt = readNumber(ini, section, QStringLiteral("RetrCnt"), goose.RetrCnt);
+    goose.Enable = ini.ReadBool(section, QStringLiteral("Enable"), goose.Enable);
+}
+
+void loadSUBGSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+{
+    TSUBGSE& sub = model.SUBGSEs.Add(name);
+    sub.Parent = readText(ini, section, kParent, sub.Parent);
+    sub.DataSet = readText(ini, section, kDataSet, sub.DataSet);
+    sub.ConfRev = readNumber(ini, section, kConfRev, sub.ConfRev);
+    sub.If = readNumber(ini, section, kIf, sub.If);
+    sub.AppId = readNumber(ini, section, kAppId, sub.AppId);
+}
+
+} // namespace
+
+const QStringList& IECModeNames()
+{
+    static const QStringList names{QStringLiteral("on"), QStringLiteral("blocked"), QStringLiteral("test"),
+                                   QStringLiteral("test/blocked"), QStringLiteral("off")};
+    return names;
+}
+
+const QStringList& RCBTriggerNames()
+{
+    static const QStringList names{QStringLiteral("Data changed"), QStringLiteral("Quality changed"),
+                                   QStringLiteral("Data update"), QStringLiteral("Integrity"),
+                                   QStringLiteral("General interrogation")};
+    return names;
+}
+
+const QStringList& RCBOptionNames()
+{
+    static const QStringList names{QStringLiteral("Sequence number"),      QStringLiteral("Report Time Stamp"),
+                                   QStringLiteral("Reason for inclusion"), QStringLiteral("Dataset Name"),
+                                   QStringLiteral("Data reference"),       QStringLiteral("Buffer Overflow"),
+                                   QStringLiteral("Entry Id"),             QStringLiteral("Configuration Revision")};
+    return names;
+}
+
+const QStringList& IECNodeClasses()
+{
+    static const QStringList classes{
+        QStringLiteral("LLN0"), QStringLiteral("LPHD1"), QStringLiteral("XCBR"), QStringLiteral("MMXU"),
+        QStringLiteral("MMTR"), QStringLiteral("MSQI"),  QStringLiteral("MMXN"), QStringLiteral("MMTN"),
+        QStringLiteral("CSWI"), QStringLiteral("CILO"),  QStringLiteral("GGIO")};
+    return classes;
+}
+
+QString IECNodeClassOf(const QString& nodeName)
+{
+    for (const QString& nodeClass : IECNodeClasses()) {
+        if (nodeName.startsWith(nodeClass))
+            return nodeClass;
+    }
+    return {};
+}
+
+const QStringList& IECClassAttributes(const QString& nodeClass)
+{
+    static const QStringList lln0{
+        "Mod.stVal",          "Beh.stVal",          "Health.stVal",          "Loc.stVal",
+        "LocSta.stVal",       "Oper.ctlVal",        "Oper.origin.orCat",     "Mod.Oper.origin.orIdent",
+        "Mod.Oper.ctlNum",    "Mod.Oper.T",         "Mod.Oper.Test",         "Mod.Oper.Check",
+        "LocSta.Oper.ctlVal", "LocSta.Oper.origin.orCat", "LocSta.Oper.origin.orIdent", "LocSta.Oper.ctlNum",
+        "LocSta.Oper.T",      "LocSta.Oper.Test",   "LocSta.Oper.Check",     "Mod.ctlModel",
+        "LocSta.ctlModel",    "NamPlt.vendor",      "NamPlt.swRev",          "NamPlt.d",
+        "NamPlt.configRev",   "NamPlt.ldNs",        "Mod.blkEna",            "Beh.blkEna",
+        "Health.blkEna",      "Loc.blkEna",         "LocSta.blkEna"};
+    static const QStringList lphd1{
+        "PhyHealth.stVal",    "Proxy.stVal",          "Sim.stVal",              "WrmStr.stVal",
+        "WacTrg.stVal",       "PwrSupAlm.stVal",      "RsStat.stVal",           "Sim.Oper.ctlVal",
+        "Sim.Oper.origin.orCat", "Sim.Oper.origin.orIdent", "Sim.Oper.ctlNum",  "Sim.Oper.T",
+        "Sim.Oper.Test",      "Sim.Oper.Check",       "RsStat.Oper.ctlVal",     "RsStat.Oper.origin.orCat",
+        "RsStat.Oper.origin.orIdent", "RsStat.Oper.ctlNum", "RsStat.Oper.T",    "RsStat.Oper.Test",
+        "RsStat.Oper.Check",  "Sim.ctlModel",         "RsStat.ctlModel",        "PhyNam.vendor",
+        "PhyNam.hwRev",       "PhyNam.swRev",         "PhyNam.model",           "PhyHealth.blkEna",
+        "Proxy.blkEna",       "Sim.blkEna",           "WrmStr.blkEna",          "WacTrg.blkEna",
+        "PwrSupAlm.blkEna",   "RsStat.blkEna"};
+    static const QStringList none;
+    if (nodeClass == QLatin1String("LLN0"))
+        return lln0;
+    if (nodeClass == QLatin1String("LPHD1"))
+        return lphd1;
+    return none;
+}
+
+QString IECCheckedMacAddress(const QString& text)
+{
+    const QString address = text.toUpper();
+    if (address.size() != 17)
+        return {};
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        const bool dash = i % 3 == 2;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return {};
+    }
+    return address;
+}
+
+bool IECValueFits(const QString& value)
+{
+    return std::none_of(value.begin(), value.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+}
+
+bool IECAttributeNameFits(const QString& name)
+{
+    // One pass over the characters: a save checks every attribute of the
+    // model.
+    // The INI class trims control characters as blanks, QString spaces.
+    const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
+    if (name.isEmpty() || blank(name.front()) || blank(name.back()) || name.front() == u'['
+        || name.front() == u';')
+        return false;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return c == u'=' || c == u'\r' || c == u'\n'; }))
+        return false;
+    return !sameKey(name, kName) && !sameKey(name, kMode);
+}
+
+void TIEC61850ServerModel::Clear()
+{
+    LogicalNodes.Clear();
+    DataSets.Clear();
+    RCBs.Clear();
+    GOOSEs.Clear();
+    SUBGSEs.Clear();
+}
+
+void TIEC61850ServerModel::Load(const QString& text)
+{
+    Clear();
+    TV730IniFile ini;
+    // Empty lines, which only normalising would drop, read as no key.
+    if (isNormal(text))
+        ini.SetText(text);
+    else
+        LoadMemIniFromText(text, &ini, true);
+    using TLoader = void (*)(TIEC61850ServerModel&, const TV730IniFile&, const QString&, const QString&);
+    static const std::pair<QString, TLoader> kinds[] = {
+        {QStringLiteral("LOGICALNODE"), &loadNode}, {QStringLiteral("DATASET"), &loadDataSet},
+        {QStringLiteral("RCB"), &loadRCB},          {QStringLiteral("GOOSE"), &loadGOOSE},
+        {QStringLiteral("SUBGSE"), &loadSUBGSE}};
+    // A repeated section name reads as its first section, which was taken.
+    QSet<QString> seen;
+    for (const QString& section : ini.ReadSections()) {
+        const QString upper = section.toUpper();
+        if (seen.contains(upper))
+            continue;
+        seen.insert(upper);
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                       [&](const auto& entry) { return upper.startsWith(entry.first); });
+        if (kind == std::end(kinds))
+            continue;
+        const QString name = readText(ini, section, kName, {});
+        if (!name.isEmpty())
+            kind->second(*this, ini, section, name);
+    }
+}
+
+QString TIEC61850ServerModel::Save() const
+{
+    // Room for the attribute lines, the bulk of a large model, at once.
+    qsizetype size = 0;
+    for (int n = 0; n < LogicalNodes.Count(); ++n) {
+        for (const TLNTag& tag : LogicalNodes.Item(n)->Tags)
+            size += tag.Attribute.size() + tag.Signal.size() + 3;
+    }
+    QString text;
+    text.reserve(size + 64 * qsizetype(ItemCount()));
+    for (int n = 0; n < LogicalNodes.Count(); ++n) {
+        const TLogicalNode& node = *LogicalNodes.Item(n);
+        TSectionWriter section(text, kNodeKind, n);
+        section.Put(kName, node.Name);
+        section.Put(kMode, qint64(node.Mode));
+        for (const TLNTag& tag : node.Tags) {
+            if (IECAttributeNameFits(tag.Attribute) && IECValueFits(tag.Signal))
+                section.Put(tag.Attribute, tag.Signal);
+        }
+    }
+    for (int n = 0; n < DataSets.Count(); ++n) {
+        const TIECDataSet& set = *DataSets.Item(n);
+        TSectionWriter section(text, kDataSetKind, n);
+        section.Put(kName, set.Name);
+        for (qsizetype m = 0; m < set.Members.size(); ++m)
+            section.Put(QString::number(m), set.Members.at(m));
+    }
+    for (int n = 0; n < RCBs.Count(); ++n) {
+        const TRCB& rcb = *RCBs.Item(n);
+        TSectionWriter section(text, kRCBKind, n);
+        section.Put(kName, rcb.Name);
+        section.Put(kParent, rcb.Parent);
+        section.Put(kDataSet, rcb.DataSet);
+        section.Put(QStringLiteral("RptId"), rcb.RptId);
+        section.Put(QStringLiteral("Buffered"), rcb.Buffered);
+        section.Put(kConfRev, qint64(rcb.ConfRev));
+        section.Put(QStringLiteral("TrgOps"), qint64(rcb.TrgOps));
+        section.Put(QStringLiteral("Options"), qint64(rcb.Options));
+        section.Put(QStringLiteral("BufTm"), qint64(rcb.BufTm));
+        section.Put(QStringLiteral("IntgPd"), qint64(rcb.IntgPd));
+    }
+    for (int n = 0; n < GOOSEs.Count(); ++n) {
+        const TGOOSE& goose = *GOOSEs.Item(n);
+        TSectionWriter section(text, kGOOSEKind, n);
+        section.Put(kName, goose.Name);
+        section.Put(kParent, goose.Parent);
+        section.Put(kDataSet, goose.DataSet);
+        section.Put(QStringLiteral("GoID"), goose.GoID);
+        section.Put(kConfRev, qint64(goose.ConfRev));
+        section.Put(QStringLiteral("VlanPrio"), qint64(goose.VlanPrio));
+        section.Put(QStringLiteral("VlanId"), qint64(goose.VlanId));
+        section.Put(QStringLiteral("DstAddr"), goose.DstAddr);
+        section.Put(kIf, qint64(goose.If));
+        section.Put(kAppId, qint64(goose.AppId));
+        section.Put(QStringLiteral("RetrStb"), qint64(goose.RetrStb));
+        section.Put(QStringLiteral("RetrEvent"), qint64(goose.RetrEvent));
+        section.Put(QStringLiteral("RetrCnt"), qint64(goose.RetrCnt));
+        section.Put(QStringLiteral("Enable"), goose.Enable);
+    }
+    for (int n = 0; n < SUBGSEs.Count(); ++n) {
+        const TSUBGSE& sub = *SUBGSEs.Item(n);
+        TSectionWriter section(text, kSUBGSEKind, n);
+        section.Put(kName, sub.Name);
+        section.Put(kParent, sub.Parent);
+        section.Put(kDataSet, sub.DataSet);
+        section.Put(kConfRev, qint64(sub.ConfRev));
+        section.Put(kIf, qint64(sub.If));
+        section.Put(kAppId, qint64(sub.AppId));
+    }
+    return text;
+}
+
+int TIEC61850ServerModel::ItemCount() const
+{
+    return LogicalNodes.Count() + DataSets.Count() + RCBs.Count() + GOOSEs.Count() + SUBGSEs.Count();
+}
+
+QStringList TIEC61850ServerModel::OfferedNodeNames() const
+{
+    QStringList offered;
+    for (const QString& nodeClass : IECNodeClasses()) {
+        int count = 0;
+        for (int n = 0; n < LogicalNodes.Count(); ++n) {
+            if (IECNodeClassOf(LogicalNodes.Item(n)->Name) == nodeClass)
+                ++count;
+        }
+        const bool single = nodeClass == QLatin1String("LLN0") || nodeClass == QLatin1String("LPHD1");
+        if (!single)
+            offered << nodeClass + QString::number(count + 1);
+        else if (count == 0)
+            offered << nodeClass;
+    }
+    return offered;
+}
