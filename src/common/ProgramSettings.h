@@ -22,6 +22,8 @@ struct TProgramSettings
     QString SprintRouterPassword = QStringLiteral("VOVEV");
     QString PppOperatorName;
     QString MeterDefaultPassword = QStringLiteral("471958");
+    // The password a meter added to a module's device table starts with.
+    QString NewDevicePassword = QStringLiteral("583920");
 };
 
 extern TProgramSettings ProgramSettings;
