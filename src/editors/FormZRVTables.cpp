@@ -76,9 +76,12 @@ void ShowZRVChildWindow(QWidget& window, QWidget* owner)
         window.show();
         return;
     }
+    const QSize wanted = window.size();
     QMdiSubWindow* frame = area->addSubWindow(&window);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->show();
+    // The frame starts at the window's own size, not at its size hint.
+    frame->resize(frame->size() - window.size() + wanted);
     area->setActiveSubWindow(frame);
 }
 
@@ -104,7 +107,7 @@ TZRVTables::TZRVTables(int folder, QWidget* owner)
     m_commands->setMovement(QListView::Static);
     m_commands->setWrapping(false);
     m_commands->setIconSize(QSize(32, 32));
-    m_commands->setGridSize(QSize(110, 64));
+    m_commands->setGridSize(QSize(110, 70));
     m_commands->setWordWrap(true);
     const QList<int>& commands = m_editor.Layout().Commands;
     for (int command = 0; command < ZRVCommandCaptions().size(); ++command) {
@@ -127,16 +130,17 @@ TZRVTables::TZRVTables(int folder, QWidget* owner)
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
+    m_grid->setWordWrap(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
     m_grid->horizontalHeader()->setSortIndicatorShown(true);
     const QList<TZRVColumn>& columns = m_editor.Layout().Columns;
     for (int column = 0; column < columns.size(); ++column) {
         m_grid->setColumnHidden(column, !columns.at(column).Visible);
-        if (columns.at(column).Width > 0)
-            m_grid->setColumnWidth(column, qMax(columns.at(column).Width, 40));
-        else
-            m_grid->setColumnWidth(column, 160);
+        // A caption wider than its column's width widens it.
+        const int width = columns.at(column).Width > 0 ? columns.at(column).Width : 160;
+        m_grid->setColumnWidth(column, qMax(width, m_grid->horizontalHeader()->sectionSizeHint(column)));
     }
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
@@ -225,10 +229,19 @@ void TZRVTables::Refresh()
 {
     try {
         if (!read())
-            close();
+            closeWindow();
     } catch (std::exception& error) {
         ShowV730Error(this, error);
     }
+}
+
+void TZRVTables::closeWindow()
+{
+    // Inside the main window's area the frame closes, and with it the window.
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
 }
 
 void TZRVTables::Write()

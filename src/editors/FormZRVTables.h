@@ -53,6 +53,7 @@ protected:
 private:
     void showRows();
     bool read();
+    void closeWindow();
 
     TZRVTablesEditor m_editor;
     THeaderPanel* m_header;

@@ -238,7 +238,7 @@ bool TZRVTablesEditor::CommandsAllowed() const
 int TZRVTablesEditor::Execute(int command, int currentRow)
 {
     if (!CommandsAllowed() || !m_layout->Commands.contains(command))
-        return -1;
+        return currentRow;
     int current = currentRow;
     switch (command) {
     case ZRVCommand::Add:

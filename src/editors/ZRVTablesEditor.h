@@ -112,7 +112,8 @@ public:
 
     bool CommandsAllowed() const;
     // Runs the command for the current row (-1 for none). Returns the row to
-    // make current afterwards, or -1. Raises for a refused deletion.
+    // make current afterwards (the current one for a command ignored), or -1.
+    // Raises for a refused deletion.
     int Execute(int command, int currentRow);
     // The double click of the centre-link table: its converter.
     void OpenRow(int row);

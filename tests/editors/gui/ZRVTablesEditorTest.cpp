@@ -165,7 +165,8 @@ TEST_F(ZRVTablesEditorTest, ReadingFillsRefusesOrRaisesAndAReadInsideARunningOne
         EXPECT_TRUE(channels->Busy());
         EXPECT_EQ(channels->Read(), TZRVTablesEditor::TReadResult::Ignored);
         EXPECT_FALSE(channels->Write());
-        EXPECT_EQ(channels->Execute(ZRVCommand::Add, 0), -1);
+        EXPECT_EQ(channels->Execute(ZRVCommand::Add, 0), 0);
+        EXPECT_EQ(Links.size(), 3) << "no command while the read runs";
     };
     EXPECT_EQ(channels->Read(), TZRVTablesEditor::TReadResult::Filled);
     EXPECT_EQ(channels->RowCount(), 2);
