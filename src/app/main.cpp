@@ -9,6 +9,7 @@
 #include "EditorWindows.h"
 #include "FTPLink.h"
 #include "FormControllerJournal.h"
+#include "FormConverter.h"
 #include "FormDataCompleteness.h"
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
@@ -18,6 +19,7 @@
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
+#include "FormZRVTables.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
 #include "FtpClient.h"
@@ -179,6 +181,11 @@ int main(int argc, char** argv)
                                          [](const TWindowRequest&) { return OpenDeviceList(); });
         mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTags"),
                                          [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
+        // The ZRV module's tables, by folder; the channels table is "Каналы связи".
+        mainWindow.RegisterWindowFactory(QStringLiteral("ShowZRVTables"), [](const TWindowRequest& request) {
+            return OpenZRVTables(request.Argument.toInt(), request.Owner);
+        });
+        SetConverterFormOpener([](int exportNumber, QWidget* owner) { ShowConverterForm(exportNumber, owner); });
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

@@ -76,6 +76,7 @@ const std::vector<TMenuBarDef>& MainMenuMap()
              item("mnuChangeAuthParams", QStringLiteral("Изменить параметры  авторизации"), ExtendedOnly),
              grouped(item("mnuGPRSParam", QStringLiteral("Параметры подключения GSM/GPRS"), NotOnZRV)),
              item("mnuLinkList", QStringLiteral("Список портов")),
+             item("mnuLinks", QStringLiteral("Каналы связи")),
              item("mnuExports", QStringLiteral("Связь с центром сбора")),
              item("mnuDeviceList", QStringLiteral("Список устройств")),
              item("mnuSyncList", QStringLiteral("Источники точного времени")),

@@ -64,7 +64,7 @@ TEST_F(MainMenuBarTest, BarsMatchTheMapInOrderCaptionsShortcutsAndSeparators)
         {"Управление",
          {"mnuDateTime|Дата и время|", "mnuTimeZone|Настройки зоны времени|",
           "mnuChangeAuthParams|Изменить параметры  авторизации|", "-",
-          "mnuGPRSParam|Параметры подключения GSM/GPRS|", "mnuLinkList|Список портов|",
+          "mnuGPRSParam|Параметры подключения GSM/GPRS|", "mnuLinkList|Список портов|", "mnuLinks|Каналы связи|",
           "mnuExports|Связь с центром сбора|", "mnuDeviceList|Список устройств|",
           "mnuSyncList|Источники точного времени|", "mnuAccountList|Список учётных записей|",
           "mnuTimeSynchro|Параметры ведения времени|",
