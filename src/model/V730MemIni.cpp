@@ -30,17 +30,24 @@ void LoadMemIniFromText(const QString& text, TV730IniFile* ini, bool normalise)
     ini->Clear();
     if (text.isEmpty())
         return;
-    QStringList lines = TextToLines(text);
-    if (normalise)
-        NormaliseIniLines(lines);
+    // One pass, as TextToLines, NormaliseIniLines and the dropping of empty
+    // and comment lines would give it: maps of many thousand rows come here.
     QString content;
-    for (const QString& line : lines) {
-        const QString trimmed = line.trimmed();
+    content.reserve(text.size() + 2);
+    ForEachLine(QStringView(text), [&](QStringView line) {
+        const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.front() == u';')
-            continue;
-        content += trimmed;
+            return;
+        if (normalise && trimmed.front() != u'[' && trimmed.indexOf(u'=', 1) >= 0) {
+            const qsizetype eq = trimmed.indexOf(u'=');
+            content += trimmed.left(eq).trimmed();
+            content += u'=';
+            content += trimmed.mid(eq + 1).trimmed();
+        } else {
+            content += trimmed;
+        }
         content += u"\r\n";
-    }
+    });
     // Taken as it stands: lines before the first section line are dropped
     // there.
     ini->SetText(content);

@@ -4,6 +4,7 @@
 #include "V730Config.h"
 
 #include <algorithm>
+#include <cmath>
 
 const QString TTagSetTable::kTagField = QStringLiteral("TAG");
 const QString TTagSetTable::kTagTextField = QStringLiteral("TAGTXT");
@@ -319,8 +320,25 @@ QString TTagSetTable::GetFieldText(const QString& fieldName, const QString& defa
     return text.isEmpty() ? defaultValue : text;
 }
 
+namespace {
+
+// A number field holding a whole number that its text shows digit for digit:
+// reading it through its text would give it back unchanged.
+bool isPlainWholeNumber(const QVariant& value, double& number)
+{
+    if (value.typeId() != QMetaType::Double)
+        return false;
+    number = value.toDouble();
+    return std::trunc(number) == number && std::fabs(number) < 1e15 && !std::signbit(number);
+}
+
+} // namespace
+
 qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultValue) const
 {
+    double number = 0;
+    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+        return qint64(number);
     bool ok = false;
     const qint64 value = GetFieldText(fieldName, {}).trimmed().toLongLong(&ok);
     return ok ? value : defaultValue;
@@ -328,6 +346,9 @@ qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultVal
 
 double TTagSetTable::GetFieldFloat(const QString& fieldName, double defaultValue) const
 {
+    double number = 0;
+    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+        return number;
     QString text = GetFieldText(fieldName, {}).trimmed();
     text.replace(u',', u'.');
     bool ok = false;
