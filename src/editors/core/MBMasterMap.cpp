@@ -254,7 +254,7 @@ void TMBMasterMap::beginSection(QString& text, const QString& section)
 
 void TMBMasterMap::addKey(QString& text, const QString& section, const QString& key, const QString& value)
 {
-    text += TV730IniFile::KeyLine(section, key, value);
+    TV730IniFile::AppendKeyLine(text, section, key, value);
     text += u"\r\n";
 }
 

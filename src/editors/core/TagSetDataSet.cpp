@@ -205,6 +205,9 @@ void TTagSetDataSet::Sort(const std::function<bool(int a, int b)>& less)
         Post();
     std::vector<int> order(m_records.size());
     std::iota(order.begin(), order.end(), 0);
+    // Records already in order (a loaded map, mostly) stay where they are.
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return;
     std::stable_sort(order.begin(), order.end(), less);
     if (std::is_sorted(order.begin(), order.end()))
         return;

@@ -27,10 +27,20 @@ QString PickItemPrefix(const QString& code)
     return code + kItemSeparator;
 }
 
-QString PickItemCode(const QString& itemText)
+namespace {
+
+// PickItemCode without a copy.
+QStringView pickItemCodeView(const QString& itemText)
 {
     const qsizetype at = itemText.indexOf(kItemSeparator);
-    return at > 0 ? itemText.left(at) : itemText;
+    return at > 0 ? QStringView(itemText).left(at) : QStringView(itemText);
+}
+
+} // namespace
+
+QString PickItemCode(const QString& itemText)
+{
+    return pickItemCodeView(itemText).toString();
 }
 
 TTagSetTable::TTagSetTable()
@@ -290,7 +300,7 @@ void TTagSetTable::SetPickValue(const QString& fieldName, const QString& code)
         return;
     QString text = code;
     for (const QString& item : m_columns[size_t(column)].Items) {
-        if (PickItemCode(item) == code) {
+        if (pickItemCodeView(item) == code) {
             text = item;
             break;
         }
