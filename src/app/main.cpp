@@ -9,6 +9,7 @@
 #include "EditorWindows.h"
 #include "FormChangeAuthParams.h"
 #include "FormControllerJournal.h"
+#include "FormConverter.h"
 #include "FormDataCompleteness.h"
 #include "FormDataView.h"
 #include "FormDateAndTime.h"
@@ -27,6 +28,7 @@
 #include "FormTagsSelDlg.h"
 #include "FormTimePlanList.h"
 #include "FormTimeZoneSetup.h"
+#include "FormZRVTables.h"
 #include "FtpClient.h"
 #include "FTPLink.h"
 #include "GlobalGuard.h"
@@ -217,6 +219,11 @@ int main(int argc, char** argv)
                                          [](const TWindowRequest&) { return OpenDeviceList(); });
         mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTags"),
                                          [](const TWindowRequest& request) { return OpenTagList(request.Argument); });
+        // The ZRV module's tables, by folder; the channels table is "Каналы связи".
+        mainWindow.RegisterWindowFactory(QStringLiteral("ShowZRVTables"), [](const TWindowRequest& request) {
+            return OpenZRVTables(request.Argument.toInt(), request.Owner);
+        });
+        SetConverterFormOpener([](int exportNumber, QWidget* owner) { ShowConverterForm(exportNumber, owner); });
         // The editors open controller files in the viewer and editor windows
         // by name.
         const TScopedGlobal<TRemoteFileOpener> remoteFiles(

@@ -30,6 +30,7 @@ QStringList ApplyProgramSettings(const std::function<QString(const QString& key)
     take("SprintRouterPassword", ProgramSettings.SprintRouterPassword);
     take("PppOperatorName", ProgramSettings.PppOperatorName);
     take("MeterDefaultPassword", ProgramSettings.MeterDefaultPassword);
+    take("NewDevicePassword", ProgramSettings.NewDevicePassword);
 
     const QString models = readValue(QStringLiteral("TwoEthernetHardwareModels"));
     if (!models.isNull()) {

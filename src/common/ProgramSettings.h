@@ -25,6 +25,8 @@ struct TProgramSettings
     // The "HardwareModel" codes of controllers with a second Ethernet port;
     // [Others] TwoEthernetHardwareModels, separated by commas.
     QStringList TwoEthernetHardwareModels;
+    // The password a meter added to a module's device table starts with.
+    QString NewDevicePassword = QStringLiteral("583920");
 };
 
 extern TProgramSettings ProgramSettings;

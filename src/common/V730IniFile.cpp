@@ -1060,9 +1060,17 @@ QString TV730IniFile::ReadString(const QString& section, const QString& key, con
 
 QString TV730IniFile::KeyLine(const QString& section, const QString& key, const QString& value)
 {
+    QString line;
+    line.reserve(key.size() + value.size() + 3);
+    AppendKeyLine(line, section, key, value);
+    return line;
+}
+
+void TV730IniFile::AppendKeyLine(QString& text, const QString& section, const QString& key, const QString& value)
+{
     // A ";" is quoted too: written bare, "a;b" would read back as "a". One
-    // pass over the value and one allocation: a save writes every setting of
-    // thousands of objects through here.
+    // pass over the value and no allocation of its own: a save writes every
+    // setting of thousands of objects through here.
     const bool quote = std::any_of(value.begin(), value.end(),
                                    [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
     const QStringView written = quote ? QStringView(value) : trimmed(QStringView(value));
@@ -1072,16 +1080,13 @@ QString TV730IniFile::KeyLine(const QString& section, const QString& key, const 
         || bareKey.startsWith(u';'))
         throw EVX730Excetion(QStringLiteral("Недопустимые символы в параметре ") + key + QStringLiteral(" секции ")
                              + section);
-    QString line;
-    line.reserve(key.size() + written.size() + 3);
-    line += key;
-    line += u'=';
+    text += key;
+    text += u'=';
     if (quote)
-        line += u'"';
-    line += written;
+        text += u'"';
+    text += written;
     if (quote)
-        line += u'"';
-    return line;
+        text += u'"';
 }
 
 void TV730IniFile::WriteString(const QString& section, const QString& key, const QString& value)

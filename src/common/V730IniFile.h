@@ -154,6 +154,8 @@ public:
     // The line WriteString would write for the key, with the same refusals:
     // for callers that build a content as text and take it in with SetText.
     static QString KeyLine(const QString& section, const QString& key, const QString& value);
+    // KeyLine appended to the text, which is left as it was when it raises.
+    static void AppendKeyLine(QString& text, const QString& section, const QString& key, const QString& value);
 
     // Decimal with an optional sign, or hexadecimal after "0x", "0X" or "$"
     // (up to eight digits, taken as the 32-bit pattern: 0xFFFFFFFF is -1).

@@ -15,6 +15,7 @@ TFormAgConfirm::TFormAgConfirm(QWidget* owner, TV730Config* config)
     setSizeGripEnabled(true);
     TAgConfirmMap::BuildColumns(m_frame->Table());
     m_frame->ApplyColumns();
+    m_frame->FixFirstBand();
     m_frame->LoadTags(config);
 
     QToolBar* toolbar = NewMapToolBar(this);

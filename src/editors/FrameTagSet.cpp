@@ -175,11 +175,7 @@ TfrmTagSet::TfrmTagSet(QWidget* owner)
     m_grid->setObjectName(QStringLiteral("dxDBGrid1"));
     auto* header = new TBandedHeaderView(m_grid);
     m_grid->setHorizontalHeader(header);
-    header->SetBands(
-        [this](int section) {
-            return m_model->headerData(section, Qt::Horizontal, TTagSetModel::BandIndexRole).toInt();
-        },
-        [this](int band) { return band >= 0 && band < m_table.Bands().size() ? m_table.Bands()[band] : QString(); });
+    showBandHeaders();
     header->SortMarkOf = [this](int section) { return m_table.SortOrderOf(section); };
     // A click sorts by the column; with Shift or Ctrl the column joins the keys.
     connect(header, &TBandedHeaderView::captionClicked, this, [this](int section, Qt::KeyboardModifiers modifiers) {
@@ -220,8 +216,26 @@ QTableView* TfrmTagSet::dxDBGrid1() const
     return m_grid;
 }
 
+void TfrmTagSet::showBandHeaders()
+{
+    auto* header = static_cast<TBandedHeaderView*>(m_grid->horizontalHeader());
+    if (!m_table.BandHeadersVisible()) {
+        if (header->HasBands())
+            header->SetBands({}, {});
+        return;
+    }
+    if (header->HasBands())
+        return;
+    header->SetBands(
+        [this](int section) {
+            return m_model->headerData(section, Qt::Horizontal, TTagSetModel::BandIndexRole).toInt();
+        },
+        [this](int band) { return band >= 0 && band < m_table.Bands().size() ? m_table.Bands()[band] : QString(); });
+}
+
 void TfrmTagSet::ApplyColumns()
 {
+    showBandHeaders();
     const int w = m_grid->fontMetrics().horizontalAdvance(u'W');
     const std::vector<TTagSetColumn>& columns = m_table.Columns();
     for (size_t i = 0; i < columns.size(); ++i) {

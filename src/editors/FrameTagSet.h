@@ -67,6 +67,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The band row over the captions, unless the table hides it.
+    void showBandHeaders();
     void fitColumns();
 
     TTagSetTable m_table;

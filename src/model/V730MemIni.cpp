@@ -30,9 +30,8 @@ void LoadMemIniFromText(const QString& text, TV730IniFile* ini, bool normalise)
     ini->Clear();
     if (text.isEmpty())
         return;
-    // One pass over views of the text, as TextToLines and NormaliseIniLines
-    // would take it: a map of many thousands of lines is read without a
-    // string for each.
+    // One pass, as TextToLines, NormaliseIniLines and the dropping of empty
+    // and comment lines would give it: maps of many thousand rows come here.
     QString content;
     content.reserve(text.size() + 2);
     ForEachLine(QStringView(text), [&](QStringView line) {

@@ -77,6 +77,7 @@ const std::vector<TMenuBarDef>& MainMenuMap()
              grouped(item("mnuGPRSParam", QStringLiteral("Параметры подключения GSM/GPRS"), NotOnZRV)),
              item("mnuGPRSScenarios", QStringLiteral("Сценарии GPRS-соединений"), NotOnZRV),
              item("mnuLinkList", QStringLiteral("Список портов")),
+             item("mnuLinks", QStringLiteral("Каналы связи")),
              item("mnuExports", QStringLiteral("Связь с центром сбора")),
              item("mnuDeviceList", QStringLiteral("Список устройств")),
              item("mnuSyncList", QStringLiteral("Источники точного времени")),

@@ -1,5 +1,6 @@
 #include "MainMenuWindows.h"
 
+#include "ControllerFileTree.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "MainMenuModel.h"
@@ -72,6 +73,7 @@ const std::vector<TWindowCommand>& MainMenuWindows()
         captioned("mnuGPRSParam", "TfrmGPRSParam"),
         window("mnuGPRSScenarios", "ShowGprsScenariosForm", EachTime),
         window("mnuLinkList", "TfrmLinkList"),
+        withArgument(window("mnuLinks", "ShowZRVTables"), QString::number(kFolderLinks)),
         window("mnuExports", "TfrmExportList"),
         window("mnuDeviceList", "TfrmDeviceList"),
         window("mnuSyncList", "TfrmSyncList"),

@@ -24,6 +24,7 @@ TEST(ProgramSettings, AbsentKeysKeepTheDefaults)
     EXPECT_EQ(ProgramSettings.SnmpCommunityWrite, "gondrix");
     EXPECT_EQ(ProgramSettings.SprintRouterPassword, "VOVEV");
     EXPECT_EQ(ProgramSettings.MeterDefaultPassword, "471958");
+    EXPECT_EQ(ProgramSettings.NewDevicePassword, "583920");
     EXPECT_TRUE(ProgramSettings.PlcModemAddressPrefix.isEmpty());
     EXPECT_TRUE(ProgramSettings.PppOperatorName.isEmpty());
     EXPECT_TRUE(ProgramSettings.TwoEthernetHardwareModels.isEmpty());
@@ -33,11 +34,13 @@ TEST(ProgramSettings, PresentKeysReplaceTheDefaults)
 {
     TScopedGlobal<TProgramSettings> keep(ProgramSettings, TProgramSettings());
     EXPECT_TRUE(Apply({{"DefaultLogin", "admin"}, {"DefaultPassword", ""}, {"PppOperatorName", "op"},
+                       {"NewDevicePassword", "1111"},
                        {"PasswordDigestKey", "00112233445566778899aabbccddeeff"}})
                     .isEmpty());
     EXPECT_EQ(ProgramSettings.DefaultLogin, "admin");
     EXPECT_EQ(ProgramSettings.DefaultPassword, "") << "an empty value present in the file is a value";
     EXPECT_EQ(ProgramSettings.PppOperatorName, "op");
+    EXPECT_EQ(ProgramSettings.NewDevicePassword, "1111");
     EXPECT_EQ(ProgramSettings.PasswordDigestKey, QByteArray::fromHex("00112233445566778899aabbccddeeff"));
 
     EXPECT_TRUE(Apply({{"TwoEthernetHardwareModels", " 730-02, ,Q5T5 "}}).isEmpty());

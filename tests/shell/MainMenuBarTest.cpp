@@ -65,7 +65,7 @@ TEST_F(MainMenuBarTest, BarsMatchTheMapInOrderCaptionsShortcutsAndSeparators)
          {"mnuDateTime|Дата и время|", "mnuTimeZone|Настройки зоны времени|",
           "mnuChangeAuthParams|Изменить параметры  авторизации|", "-",
           "mnuGPRSParam|Параметры подключения GSM/GPRS|", "mnuGPRSScenarios|Сценарии GPRS-соединений|",
-          "mnuLinkList|Список портов|",
+          "mnuLinkList|Список портов|", "mnuLinks|Каналы связи|",
           "mnuExports|Связь с центром сбора|", "mnuDeviceList|Список устройств|",
           "mnuSyncList|Источники точного времени|", "mnuAccountList|Список учётных записей|",
           "mnuTimeSynchro|Параметры ведения времени|",

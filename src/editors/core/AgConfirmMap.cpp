@@ -17,6 +17,7 @@ TAgConfirmMap::TAgConfirmMap(TTagSetTable& table) : m_table(table), m_rows(table
 void TAgConfirmMap::BuildColumns(TTagSetTable& table)
 {
     const int band = table.AddBand(QString(), false);
+    table.SetBandHeadersVisible(false);
     table.AddTagColumn(band, QStringLiteral("Сигнал"));
     table.OnFilterTag = [](TWQTagInfo& record) { return record.TypeCode == QLatin1String("DI"); };
 }

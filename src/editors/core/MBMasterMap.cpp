@@ -224,23 +224,41 @@ QString TMBMasterMap::userDescription(const QString& tagName)
 
 QString TMBMasterMap::SaveMap(bool withDescriptions)
 {
-    TV730IniFile ini;
     TTagSetDataSet& data = m_table.GetDataSet();
     data.Post();
+    // The text as TV730IniFile writes it, built in one go: every section
+    // once, its keys in the order written, an empty line after it.
+    QString text;
+    text.reserve(qsizetype(data.RecordCount()) * 128 + 64);
     int written = 0;
     for (int row = 0; row < data.RecordCount(); ++row) {
         data.MoveTo(row);
-        saveRow(ini, written, withDescriptions);
+        saveRow(text, written, withDescriptions);
     }
-    ini.WriteInteger(kGeneral, kVersion, kEditorVersion);
+    beginSection(text, kGeneral);
+    addKey(text, kGeneral, kVersion, QString::number(kEditorVersion));
     if (withDescriptions)
-        ini.WriteString(kGeneral, kDescription, Description);
+        addKey(text, kGeneral, kDescription, Description);
+    text += u"\r\n";
     m_rows.SetRowCount(written);
     data.First();
-    return MemIniToText(&ini);
+    return text;
 }
 
-void TMBMasterMap::saveRow(TV730IniFile& ini, int& written, bool withDescriptions)
+void TMBMasterMap::beginSection(QString& text, const QString& section)
+{
+    text += u'[';
+    text += section;
+    text += u"]\r\n";
+}
+
+void TMBMasterMap::addKey(QString& text, const QString& section, const QString& key, const QString& value)
+{
+    TV730IniFile::AppendKeyLine(text, section, key, value);
+    text += u"\r\n";
+}
+
+void TMBMasterMap::saveRow(QString& text, int& written, bool withDescriptions)
 {
     const qint64 area = m_table.GetFieldInteger(kMapArea, -1);
     const qint64 type = m_table.GetFieldInteger(kMapType, -1);
@@ -251,37 +269,39 @@ void TMBMasterMap::saveRow(TV730IniFile& ini, int& written, bool withDescription
     if (area < 0 || type < 0 || number < 0 || (bit < 0 && (reg < 0 || regCount < 0)))
         return;
     const QString section = QString::number(++written);
-    ini.WriteString(section, kMapArea, QString::number(area));
-    ini.WriteString(section, kMapType, QString::number(type));
+    beginSection(text, section);
+    addKey(text, section, kMapArea, QString::number(area));
+    addKey(text, section, kMapType, QString::number(type));
     const QString tagName = MBMasterTagName(number, int(area), int(type));
     if (!tagName.isEmpty())
-        ini.WriteString(section, kTagName, tagName);
+        addKey(text, section, kTagName, tagName);
     const QString description = m_table.GetFieldText(kTagDescription, {});
     if (withDescriptions && !description.isEmpty())
-        ini.WriteString(section, kDescription, description);
+        addKey(text, section, kDescription, description);
     if (reg >= 0)
-        ini.WriteString(section, kReg, QString::number(reg));
+        addKey(text, section, kReg, QString::number(reg));
     if (regCount >= 0)
-        ini.WriteString(section, kRegCount, QString::number(regCount));
-    ini.WriteString(section, kBit, QString::number(bit < 0 ? -1 : bit));
+        addKey(text, section, kRegCount, QString::number(regCount));
+    addKey(text, section, kBit, QString::number(bit < 0 ? -1 : bit));
     if (m_table.GetFieldBool(kReverse, false))
-        ini.WriteString(section, kReverse, QStringLiteral("1"));
+        addKey(text, section, kReverse, QStringLiteral("1"));
     if (m_table.GetFieldBool(kInv, false))
-        ini.WriteString(section, kInv, QStringLiteral("1"));
+        addKey(text, section, kInv, QStringLiteral("1"));
     double a = m_table.GetFieldFloat(kA, 1);
     if (a == 0)
         a = 1;
     if (a != 1)
-        IniWriteFloatDot(ini, section, kA, a);
+        addKey(text, section, kA, FloatToStrGeneral(a, u'.'));
     const double b = m_table.GetFieldFloat(kB, 0);
     if (b != 0)
-        IniWriteFloatDot(ini, section, kB, b);
+        addKey(text, section, kB, FloatToStrGeneral(b, u'.'));
     const double aperture = m_table.GetFieldFloat(kApDB, 0);
     if (aperture != 0)
-        IniWriteFloatDot(ini, section, kApDB, aperture);
+        addKey(text, section, kApDB, FloatToStrGeneral(aperture, u'.'));
     const QString defValue = m_table.GetFieldText(kDefValue, {});
     if (!defValue.isEmpty())
-        ini.WriteString(section, kDefValue, defValue);
+        addKey(text, section, kDefValue, defValue);
+    text += u"\r\n";
 }
 
 // ---- Row commands -----------------------------------------------------------------------

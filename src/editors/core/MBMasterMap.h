@@ -83,7 +83,11 @@ public:
 
 private:
     void loadRow(const TV730IniFile& ini, const QString& section, bool withDescriptions);
-    void saveRow(TV730IniFile& ini, int& written, bool withDescriptions);
+    // Appends the row's section when it is written.
+    void saveRow(QString& text, int& written, bool withDescriptions);
+    static void beginSection(QString& text, const QString& section);
+    // The key's line as TV730IniFile writes it, with its refusals.
+    static void addKey(QString& text, const QString& section, const QString& key, const QString& value);
     QString userDescription(const QString& tagName);
 
     TTagSetTable& m_table;

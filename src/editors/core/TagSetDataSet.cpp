@@ -27,16 +27,26 @@ void TTagSetDataSet::AddField(const QString& name, TFieldKind kind)
     m_eof = true;
     m_state = TState::Browse;
     m_fields.push_back({name, kind});
+    m_fieldIndexes.clear();
     call(m_events.EndReset);
 }
 
 int TTagSetDataSet::FieldIndex(const QString& name) const
 {
+    // The editors ask by the same few spellings for every cell of every row.
+    const auto known = m_fieldIndexes.constFind(name);
+    if (known != m_fieldIndexes.cend())
+        return *known;
+    int index = -1;
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (m_fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
+        if (m_fields[i].Name.compare(name, Qt::CaseInsensitive) == 0) {
+            index = int(i);
+            break;
+        }
     }
-    return -1;
+    if (m_fieldIndexes.size() < 256)
+        m_fieldIndexes.insert(name, index);
+    return index;
 }
 
 void TTagSetDataSet::setCurrent(int row)
@@ -195,6 +205,9 @@ void TTagSetDataSet::Sort(const std::function<bool(int a, int b)>& less)
         Post();
     std::vector<int> order(m_records.size());
     std::iota(order.begin(), order.end(), 0);
+    // Records already in order (a loaded map, mostly) stay where they are.
+    if (std::is_sorted(order.begin(), order.end(), less))
+        return;
     std::stable_sort(order.begin(), order.end(), less);
     if (std::is_sorted(order.begin(), order.end()))
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -94,6 +95,8 @@ private:
     TEvents m_events;
     std::function<void()> m_afterPost;
     std::vector<TField> m_fields;
+    // FieldIndex by the spelling asked; emptied when a field is added.
+    mutable QHash<QString, int> m_fieldIndexes;
     std::vector<TRecord> m_records;
     int m_current = -1;
     bool m_eof = true;

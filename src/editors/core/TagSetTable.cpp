@@ -4,6 +4,7 @@
 #include "V730Config.h"
 
 #include <algorithm>
+#include <cmath>
 
 const QString TTagSetTable::kTagField = QStringLiteral("TAG");
 const QString TTagSetTable::kTagTextField = QStringLiteral("TAGTXT");
@@ -26,10 +27,20 @@ QString PickItemPrefix(const QString& code)
     return code + kItemSeparator;
 }
 
-QString PickItemCode(const QString& itemText)
+namespace {
+
+// PickItemCode without a copy.
+QStringView pickItemCodeView(const QString& itemText)
 {
     const qsizetype at = itemText.indexOf(kItemSeparator);
-    return at > 0 ? itemText.left(at) : itemText;
+    return at > 0 ? QStringView(itemText).left(at) : QStringView(itemText);
+}
+
+} // namespace
+
+QString PickItemCode(const QString& itemText)
+{
+    return pickItemCodeView(itemText).toString();
 }
 
 TTagSetTable::TTagSetTable()
@@ -293,7 +304,7 @@ void TTagSetTable::SetPickValue(const QString& fieldName, const QString& code)
         return;
     QString text = code;
     for (const QString& item : m_columns[size_t(column)].Items) {
-        if (PickItemCode(item) == code) {
+        if (pickItemCodeView(item) == code) {
             text = item;
             break;
         }
@@ -323,8 +334,25 @@ QString TTagSetTable::GetFieldText(const QString& fieldName, const QString& defa
     return text.isEmpty() ? defaultValue : text;
 }
 
+namespace {
+
+// A number field holding a whole number that its text shows digit for digit:
+// reading it through its text would give it back unchanged.
+bool isPlainWholeNumber(const QVariant& value, double& number)
+{
+    if (value.typeId() != QMetaType::Double)
+        return false;
+    number = value.toDouble();
+    return std::trunc(number) == number && std::fabs(number) < 1e15 && !std::signbit(number);
+}
+
+} // namespace
+
 qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultValue) const
 {
+    double number = 0;
+    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+        return qint64(number);
     bool ok = false;
     const qint64 value = GetFieldText(fieldName, {}).trimmed().toLongLong(&ok);
     return ok ? value : defaultValue;
@@ -332,6 +360,9 @@ qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultVal
 
 double TTagSetTable::GetFieldFloat(const QString& fieldName, double defaultValue) const
 {
+    double number = 0;
+    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+        return number;
     QString text = GetFieldText(fieldName, {}).trimmed();
     text.replace(u',', u'.');
     bool ok = false;

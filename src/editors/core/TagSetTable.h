@@ -89,6 +89,9 @@ public:
     const TTagSetDataSet& GetDataSet() const { return m_data; }
     const QStringList& Bands() const { return m_bands; }
     const std::vector<bool>& BandsVisible() const { return m_bandVisible; }
+    // Whether the grid draws the row of band captions over the columns.
+    bool BandHeadersVisible() const { return m_bandHeadersVisible; }
+    void SetBandHeadersVisible(bool visible) { m_bandHeadersVisible = visible; }
     const std::vector<TTagSetColumn>& Columns() const { return m_columns; }
     // The column bound to the field; -1 for none.
     int ColumnOfField(int field) const;
@@ -171,6 +174,7 @@ private:
     QStringList m_bands{QString()};
     std::vector<bool> m_bandVisible{false};
     bool m_bandTaken = false;
+    bool m_bandHeadersVisible = true;
     bool m_hasTagColumn = false;
     std::vector<TTagSetColumn> m_columns;
     std::vector<TTagSetSortKey> m_sortKeys;

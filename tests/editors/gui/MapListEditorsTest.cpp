@@ -1,4 +1,5 @@
 #include "../TagConfigFixture.h"
+#include "BandedHeaderView.h"
 #include "DialogService.h"
 #include "FormAgConfirmMap.h"
 #include "FormFixByTime.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -191,6 +193,14 @@ TEST_F(MapListEditors, ConfirmationSignalsOpenFromThePropertyAndStopAtTen)
         EXPECT_EQ(frame.Model()->headerData(frame.Table().ColumnOfField(frame.GetDataSet().FieldIndex("TAGTXT")),
                                             Qt::Horizontal, Qt::DisplayRole),
                   "Сигнал");
+        // One band whose captions row stays hidden: the header is the column captions alone.
+        auto* header = qobject_cast<TBandedHeaderView*>(frame.dxDBGrid1()->horizontalHeader());
+        EXPECT_TRUE(header && !header->HasBands());
+        editor.show();
+        QTest::qWait(0);
+        if (const QString keep = qEnvironmentVariable("OVX_SCREENSHOT_AGCONFIRM"); !keep.isEmpty())
+            editor.grab().save(keep);
+        EXPECT_LT(header->height(), 2 * frame.dxDBGrid1()->verticalHeader()->defaultSectionSize());
         frame.GetDataSet().MoveTo(1);
         while (frame.Model()->rowCount() < 10)
             editor.BtnInsertRecord()->trigger();
