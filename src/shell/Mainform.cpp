@@ -460,6 +460,8 @@ void TOperMainForm::sizeStatusPanes()
         pane->SetPreferredWidth(width);
     };
     fit(spTime, {kLongestTime});
+    // The clock is short and always wanted whole: the other panes yield first.
+    m_panes[spTime]->setMinimumWidth(m_panes[spTime]->PreferredWidth());
     fit(spChannelState, TMainFormChannel::ChannelStateTexts());
     fit(spChannelParam, kLongestParams);
 }
