@@ -24,6 +24,60 @@ void TFixedColumnsTreeView::SetFixedColumns(int count)
     viewport()->update();
 }
 
+void TFixedColumnsTreeView::SetGridLines(bool on)
+{
+    m_gridLines = on;
+    viewport()->update();
+}
+
+void TFixedColumnsTreeView::SetTreeLines(bool on)
+{
+    m_treeLines = on;
+    viewport()->update();
+}
+
+void TFixedColumnsTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (!m_gridLines)
+        return;
+    painter->save();
+    painter->setPen(QColor::fromRgb(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
+    const QRect row = option.rect;
+    painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
+    const QHeaderView* columns = header();
+    for (int visual = 0; visual < columns->count(); ++visual) {
+        const int logical = columns->logicalIndex(visual);
+        if (columns->isSectionHidden(logical))
+            continue;
+        const int right = columns->sectionViewportPosition(logical) + columns->sectionSize(logical) - 1;
+        painter->drawLine(right, row.top(), right, row.bottom());
+    }
+    painter->restore();
+}
+
+void TFixedColumnsTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (m_treeLines) {
+        QTreeView::drawBranches(painter, rect, index);
+        return;
+    }
+    if (!model()->hasChildren(index))
+        return;
+    // Only the mark in the room next to the node; the style draws no line
+    // without State_Item or State_Sibling.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int room = indentation();
+    option.rect = isRightToLeft() ? QRect(rect.left(), rect.top(), room, rect.height())
+                                  : QRect(rect.right() - room + 1, rect.top(), room, rect.height());
+    option.state = QStyle::State_Children | (isExpanded(index) ? QStyle::State_Open : QStyle::State_None);
+    if (isEnabled())
+        option.state |= QStyle::State_Enabled;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &option, painter, this);
+}
+
 int TFixedColumnsTreeView::FixedWidth() const
 {
     return TBandedHeaderView::FixedSectionsWidth(*header(), m_fixed);

@@ -19,6 +19,13 @@ public:
     int FixedColumns() const { return m_fixed; }
     // The width the fixed columns take.
     int FixedWidth() const;
+    // Lines between the cells, as a grid shows them.
+    void SetGridLines(bool on);
+    bool GridLines() const { return m_gridLines; }
+    // Off: the branch area shows only the expand and collapse marks, in
+    // every style, without the lines joining parents to children.
+    void SetTreeLines(bool on);
+    bool TreeLines() const { return m_treeLines; }
 
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -28,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     // Fixed columns stay only while they leave room for the others.
@@ -39,4 +48,6 @@ private:
     int depthOf(QModelIndex index) const;
 
     int m_fixed = 0;
+    bool m_gridLines = false;
+    bool m_treeLines = true;
 };

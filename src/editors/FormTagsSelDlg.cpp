@@ -31,6 +31,8 @@ TfrmTagSelDlg::TfrmTagSelDlg(QWidget* owner, TFilterEvent filter, TCustomDrawEve
 
     TTagTreeModel& model = *m_frame->Model();
     m_frame->SetCheckBoxes(checkBoxes);
+    m_frame->SetGridLines(true);
+    m_frame->SetTreeLines(false);
     model.OnFilterTag = [filter = std::move(filter)](TWQTagInfo& record) {
         switch (record.GroupIndex) {
         case kTagGroupMeasures:

@@ -129,6 +129,28 @@ void TframeTags::SetEditable(bool on)
     m_model->SetEditable(on);
 }
 
+void TframeTags::SetAutoSort(bool on)
+{
+    QHeaderView* header = m_tree->header();
+    header->setSortIndicatorClearable(true);
+    // Nothing sorted until the user asks: the tree starts in its built order.
+    if (on && !m_tree->isSortingEnabled())
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_tree->setSortingEnabled(on);
+    if (!on)
+        m_model->sort(-1);
+}
+
+void TframeTags::SetGridLines(bool on)
+{
+    m_tree->SetGridLines(on);
+}
+
+void TframeTags::SetTreeLines(bool on)
+{
+    m_tree->SetTreeLines(on);
+}
+
 QTreeView* TframeTags::tlTags() const
 {
     return m_tree;

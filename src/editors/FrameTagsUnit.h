@@ -35,6 +35,12 @@ public:
 
     void SetCheckBoxes(bool on);
     void SetEditable(bool on);
+    // A click on a column's caption sorts the tree by it (again: the other
+    // way; a third time: back to the built order); it stays sorted as its
+    // cells change and across rebuilds.
+    void SetAutoSort(bool on);
+    void SetGridLines(bool on);
+    void SetTreeLines(bool on);
     // Shows the list, keeping the focused node, the top row and the expanded
     // nodes; hosts call it again after changing the list or its records.
     void LoadTagList(TWQTagInfoList* list);

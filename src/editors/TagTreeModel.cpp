@@ -4,10 +4,13 @@
 #include "WQDataModule.h"
 #include "WQTagInfoList.h"
 
+#include <QCollator>
 #include <QFont>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +35,9 @@ TTagTreeModel::TTagTreeModel(bool showUnits, bool editable, bool singleDevice, Q
       m_signalCaption(QStringLiteral("Сигнал"))
 {
     m_top.Kind = TTagNodeKind::Root;
+    m_resortTimer.setSingleShot(true);
+    m_resortTimer.setInterval(0);
+    m_resortTimer.callOnTimeout(this, [this] { resort(); });
 }
 
 TTagTreeModel::~TTagTreeModel() = default;
@@ -67,6 +73,7 @@ TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, co
     node->Kind = kind;
     node->Parent = owner;
     node->Row = int(owner->Children.size());
+    node->Order = m_nextOrder++;
     node->Text = text;
     node->NodeId = nodeId;
     node->ImageIndex = image;
@@ -109,6 +116,8 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
     m_top.Children.clear();
     m_root = nullptr;
     m_list = list;
+    m_nextOrder = 0;
+    m_resortTimer.stop();
 
     QStringList modes;
     if (!m_filterText.isEmpty())
@@ -196,6 +205,8 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
     }
     for (auto& top : m_top.Children)
         updateBelow(*top);
+    if (m_sortColumn >= 0)
+        sortChildren(m_top);
 }
 
 // ---- Ticks -------------------------------------------------------------------
@@ -362,6 +373,8 @@ TTagTreeNode* TTagTreeModel::AddHostNode(TTagTreeNode* parent, const QString& te
     TTagTreeNode* node = addNode(owner, TTagNodeKind::Host, text, imageIndex, QString());
     node->Record = record;
     endInsertRows();
+    if (m_sortColumn >= 0)
+        m_resortTimer.start();
     return node;
 }
 
@@ -380,11 +393,23 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     node->ImageIndex = imageIndex;
     node->Record = record;
     node->Values.resize(m_addedColumns.size());
+    // In the built order the node comes before the one it is put before.
+    if (at < count) {
+        node->Order = owner->Children[size_t(at)]->Order;
+        for (auto& sibling : owner->Children) {
+            if (sibling->Order >= node->Order)
+                ++sibling->Order;
+        }
+    } else {
+        node->Order = m_nextOrder++;
+    }
     TTagTreeNode* inserted = node.get();
     owner->Children.insert(owner->Children.begin() + at, std::move(node));
     for (int i = at; i < int(owner->Children.size()); ++i)
         owner->Children[size_t(i)]->Row = i;
     endInsertRows();
+    if (m_sortColumn >= 0)
+        m_resortTimer.start();
     return inserted;
 }
 
@@ -493,6 +518,7 @@ void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& val
         return;
     const QModelIndex cell = IndexOf(&node, column);
     emit dataChanged(cell, cell);
+    resortLater(column);
 }
 
 void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText)
@@ -501,6 +527,8 @@ void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int li
     node.ListImage = listImage;
     node.ListText = listText;
     emit dataChanged(IndexOf(&node, colText), IndexOf(&node, colList));
+    resortLater(colText);
+    resortLater(colList);
 }
 
 // ---- Cells -------------------------------------------------------------------
@@ -540,6 +568,8 @@ TTagCellStyle TTagTreeModel::CellStyle(const TTagTreeNode& node, int column) con
         if (node.Record->RemovalMark)
             style.Foreground = QColor(Qt::gray);
     }
+    if (OnDrawTagCellAfter)
+        OnDrawTagCellAfter(node, column, style);
     return style;
 }
 
@@ -681,6 +711,7 @@ bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     else
         return false;
     emit dataChanged(index, index);
+    resortLater(column);
     return true;
 }
 
@@ -726,4 +757,118 @@ QVariant TTagTreeModel::headerData(int section, Qt::Orientation orientation, int
                    ? m_addedColumns[size_t(section - kFixedColumns)].Caption
                    : QVariant();
     }
+}
+
+// ---- Sorting -------------------------------------------------------------------
+
+namespace {
+
+// What a cell sorts by: numbers (either separator) by value before texts;
+// a leading date "dd.mm.yyyy" as year, month, day.
+struct TSortKey
+{
+    bool IsNumber = false;
+    double Number = 0;
+    QString Text;
+};
+
+TSortKey sortKeyOf(const QString& shown)
+{
+    TSortKey key;
+    const QString text = shown.trimmed();
+    bool ok = false;
+    const double number = QString(text).replace(u',', u'.').toDouble(&ok);
+    if (ok && std::isfinite(number)) {
+        key.IsNumber = true;
+        key.Number = number;
+        return key;
+    }
+    static const QRegularExpression date(QStringLiteral("^(\\d{2})\\.(\\d{2})\\.(\\d{4})"));
+    const QRegularExpressionMatch match = date.match(text);
+    key.Text = match.hasMatch() ? match.captured(3) + match.captured(2) + match.captured(1)
+                                      + text.mid(match.capturedLength())
+                                : text;
+    return key;
+}
+
+int compareKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator)
+{
+    if (a.IsNumber != b.IsNumber)
+        return a.IsNumber ? -1 : 1;
+    if (a.IsNumber)
+        return a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0;
+    return collator.compare(a.Text, b.Text);
+}
+
+} // namespace
+
+void TTagTreeModel::sortChildren(TTagTreeNode& node)
+{
+    std::vector<std::unique_ptr<TTagTreeNode>>& children = node.Children;
+    if (children.size() > 1) {
+        if (m_sortColumn < 0) {
+            std::stable_sort(children.begin(), children.end(),
+                             [](const auto& a, const auto& b) { return a->Order < b->Order; });
+        } else {
+            QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+            collator.setCaseSensitivity(Qt::CaseInsensitive);
+            collator.setNumericMode(true);
+            struct TEntry
+            {
+                TSortKey Key;
+                std::unique_ptr<TTagTreeNode> Node;
+            };
+            std::vector<TEntry> entries;
+            entries.reserve(children.size());
+            for (auto& child : children)
+                entries.push_back({sortKeyOf(CellStyle(*child, m_sortColumn).Text), std::move(child)});
+            const bool ascending = m_sortOrder == Qt::AscendingOrder;
+            std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+                const int order = compareKeys(a.Key, b.Key, collator);
+                if (order != 0)
+                    return ascending ? order < 0 : order > 0;
+                // Equal cells keep their built order either way.
+                return a.Node->Order < b.Node->Order;
+            });
+            for (size_t i = 0; i < entries.size(); ++i)
+                children[i] = std::move(entries[i].Node);
+        }
+    }
+    for (size_t i = 0; i < children.size(); ++i) {
+        children[i]->Row = int(i);
+        sortChildren(*children[i]);
+    }
+}
+
+void TTagTreeModel::resort()
+{
+    m_resortTimer.stop();
+    if (m_top.Children.empty())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<const TTagTreeNode*, int>> held;
+    held.reserve(size_t(before.size()));
+    for (const QModelIndex& index : before)
+        held.emplace_back(NodeOf(index), index.column());
+    sortChildren(m_top);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto& [node, column] : held)
+        after << IndexOf(node, column);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TTagTreeModel::resortLater(int column)
+{
+    if (m_sortColumn >= 0 && column == m_sortColumn)
+        m_resortTimer.start();
+}
+
+void TTagTreeModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column < columnCount() ? std::max(column, -1) : -1;
+    m_sortOrder = order;
+    resort();
 }

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -42,6 +43,9 @@ struct TTagTreeNode
     std::vector<std::unique_ptr<TTagTreeNode>> Children;
     // The position among the parent's children.
     int Row = 0;
+    // The place among the siblings in the order the nodes were made; the
+    // tree returns to it when no column sorts it.
+    int Order = 0;
     // The colSignal, colNodeId, colDefValue and colText cells.
     QString Text;
     QString NodeId;
@@ -165,6 +169,10 @@ public:
     std::function<void()> OnCheckAll;
     std::function<void()> OnUncheckAll;
     std::function<void(const TTagTreeNode& node, int column, TTagCellStyle& style)> OnCustomDrawTag;
+    // A host that chains the tree's own cell drawing: it draws after the
+    // frame (blank texts, bold descriptions, grey removal marks), so its
+    // colours stand on every row.
+    std::function<void(const TTagTreeNode& node, int column, TTagCellStyle& style)> OnDrawTagCellAfter;
     // Whether a cell that its column lets edit may be edited here, and
     // whether an edited value may stand.
     std::function<bool(const TTagTreeNode& node, int column)> CanEdit;
@@ -182,6 +190,15 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Sorts every node's children by the column's shown text (numbers by
+    // value, dates "dd.mm.yyyy" by date, other texts alphabetically), the
+    // parent/child structure kept; a column below 0 returns to the built
+    // order. The tree stays sorted: rebuilds, added nodes and changed cells
+    // of the column sort it again (cells on the next pass of the event loop,
+    // so a burst of values sorts once).
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
 
 private:
     struct TAddedColumn
@@ -207,6 +224,10 @@ private:
     quint8 childrenState(const TTagTreeNode& node) const;
     quint8 updateBelow(TTagTreeNode& node);
     void notifyRows(TTagTreeNode& parent);
+    void sortChildren(TTagTreeNode& node);
+    // Sorts again with the view told; a no-op while unsorted.
+    void resort();
+    void resortLater(int column);
     void notifySubtree(TTagTreeNode& node);
     bool isEditable(const TTagTreeNode& node, int column) const;
     // The stored cell of an added column (the record's for a signal); null
@@ -226,4 +247,8 @@ private:
     TTagTreeNode m_top;
     TTagTreeNode* m_root = nullptr;
     std::vector<TAddedColumn> m_addedColumns;
+    int m_nextOrder = 0;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QTimer m_resortTimer;
 };

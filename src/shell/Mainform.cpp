@@ -19,6 +19,7 @@
 #include "ProgramSettings.h"
 #include "ControllerServiceCommands.h"
 #include "RegistryCommands.h"
+#include "StatusPane.h"
 #include "ToolbarCommands.h"
 #include "V730Debug.h"
 #include "V730Config.h"
@@ -64,7 +65,8 @@ enum TPane
     spLink,
     spZ,
 };
-// The smallest widths; the text panes grow to their longest texts.
+// The preferred widths (the message pane takes the rest); the text panes
+// grow to their longest texts. A narrow window shrinks them all.
 constexpr int kPaneWidths[] = {55, 80, 160, 0, 100, 18};
 // The longest texts of the time and parameter panes (a longer parameter, such
 // as a host name or a file name, is cut).
@@ -237,10 +239,10 @@ void TOperMainForm::createComponents()
     setCentralWidget(m_splitter);
 
     for (std::size_t i = 0; i < m_panes.size(); ++i) {
-        m_panes[i] = new QLabel;
-        if (kPaneWidths[i] > 0)
-            m_panes[i]->setFixedWidth(kPaneWidths[i]);
-        statusBar()->addWidget(m_panes[i], kPaneWidths[i] > 0 ? 0 : 1);
+        const bool message = i == spMessage;
+        // Channel parameters are host names and file paths: their ends tell most.
+        m_panes[i] = new TStatusPane(message ? -1 : kPaneWidths[i], message ? Qt::ElideRight : Qt::ElideMiddle);
+        statusBar()->addWidget(m_panes[i], message ? 1 : 0);
     }
     sizeStatusPanes();
     SetLinkGlyph(0, 0);
@@ -449,27 +451,25 @@ void TOperMainForm::SetChannelState(const QString& text)
 void TOperMainForm::sizeStatusPanes()
 {
     const auto fit = [this](int index, const QStringList& texts) {
-        QLabel* pane = m_panes[std::size_t(index)];
+        TStatusPane* pane = m_panes[std::size_t(index)];
         const QFontMetrics metrics(pane->font());
         int width = kPaneWidths[index];
         const int margins = pane->contentsMargins().left() + pane->contentsMargins().right() + 2 * pane->margin();
         for (const QString& text : texts)
             width = std::max(width, metrics.horizontalAdvance(text) + margins);
-        pane->setFixedWidth(width);
+        pane->SetPreferredWidth(width);
     };
     fit(spTime, {kLongestTime});
+    // The clock is short and always wanted whole: the other panes yield first.
+    m_panes[spTime]->setMinimumWidth(m_panes[spTime]->PreferredWidth());
     fit(spChannelState, TMainFormChannel::ChannelStateTexts());
     fit(spChannelParam, kLongestParams);
 }
 
 void TOperMainForm::setPaneText(int index, const QString& text)
 {
-    QLabel* pane = m_panes[std::size_t(index)];
-    const int room = pane->width() - pane->contentsMargins().left() - pane->contentsMargins().right()
-                     - 2 * pane->margin();
-    const QString shown = pane->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
-    pane->setText(shown);
-    pane->setToolTip(shown == text ? QString() : text);
+    // The pane cuts the text as it draws it, to the width it has then.
+    m_panes[std::size_t(index)]->setText(text);
 }
 
 void TOperMainForm::SetModemMenu(bool modemLine)

@@ -21,7 +21,7 @@ class TPluginHost;
 class TLogPane;
 class TMainMenuModel;
 class TWindowRegistry;
-class QLabel;
+class TStatusPane;
 class QMdiArea;
 class QMenu;
 class QSplitter;
@@ -89,7 +89,7 @@ public:
     TToolbarCommands& ToolbarCommands() { return *m_toolbarCommands; }
     void RegisterWindowFactory(const QString& className, TWindowFactory factory, bool titlesItself = false);
     TLogPane* LogPane() const { return m_logPane; }
-    QLabel* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
+    TStatusPane* StatusPane(int index) const { return m_panes[std::size_t(index)]; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -157,7 +157,7 @@ private:
     QMdiArea* m_mdiArea = nullptr;
     QSplitter* m_splitter = nullptr;
     TLogPane* m_logPane = nullptr;
-    std::array<QLabel*, 6> m_panes {};
+    std::array<TStatusPane*, 6> m_panes {};
     // The actions outside the menu model that an operation disabled, to be
     // enabled again when it ends; the others keep their own state.
     QList<QPointer<QAction>> m_heldActions;

@@ -85,7 +85,7 @@ TDataViewPresenter::TDataViewPresenter(TV730Config& config, TTagTreeModel& tree,
     m_tree.OnBeginCheckGroup = [this] { m_archive.BeginUpdate(); };
     m_tree.OnEndCheckGroup = [this] { m_archive.EndUpdate(); };
     m_tree.OnUncheckAll = [this] { m_archive.ClearSelection(); };
-    m_tree.OnCustomDrawTag = [this](const TTagTreeNode& node, int column, TTagCellStyle& style) {
+    m_tree.OnDrawTagCellAfter = [this](const TTagTreeNode& node, int column, TTagCellStyle& style) {
         DrawTagCell(node, column, style);
     };
     const TDateTime today(std::trunc(TDateTime::Now().Value()));
@@ -103,7 +103,7 @@ TDataViewPresenter::~TDataViewPresenter()
     m_tree.OnBeginCheckGroup = nullptr;
     m_tree.OnEndCheckGroup = nullptr;
     m_tree.OnUncheckAll = nullptr;
-    m_tree.OnCustomDrawTag = nullptr;
+    m_tree.OnDrawTagCellAfter = nullptr;
     if (m_master) {
         // Commands still running end with state 5 while the master goes;
         // nobody is left to tell.

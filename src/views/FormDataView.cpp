@@ -148,6 +148,9 @@ TfrmDataView::TfrmDataView(TV730Config& config, QWidget* parent) : QWidget(paren
 
     QTreeView* tree = m_tree->tlTags();
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->SetAutoSort(true);
+    m_tree->SetGridLines(true);
+    m_tree->SetTreeLines(false);
     m_logic = std::make_unique<TDataViewPresenter>(config, *m_tree->Model(), m_archive->Data());
     tree->setItemDelegateForColumn(m_logic->colValue, new TValueCellDelegate(tree));
     const std::pair<int, int> widths[] = {

@@ -4,6 +4,7 @@
 #include "Cp1251.h"
 #include "GlobalGuard.h"
 #include "LogPane.h"
+#include "StatusPane.h"
 #include "PluginHost.h"
 #include "TempInstallFolder.h"
 #include "MainFormSettings.h"
@@ -40,11 +41,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -514,6 +517,10 @@ TEST_F(MainformTest, HangUpServesTheModemLineAlone)
 TEST_F(MainformTest, EveryChannelStateFitsItsPane)
 {
     auto window = start();
+    // A window of the usual size gives every pane its preferred width.
+    window->resize(1000, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const auto fits = [&](int pane, const QString& text) {
         const QLabel* label = window->StatusPane(pane);
         return label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
@@ -530,12 +537,54 @@ TEST_F(MainformTest, EveryChannelStateFitsItsPane)
     ASSERT_FALSE(fits(2, longName));
     installTemplate();
     window->Channel().OpenLocalConfig(Home.FilePath(longName));
-    const QLabel* param = window->StatusPane(2);
-    EXPECT_TRUE(fits(2, param->text())) << param->text().toStdString();
-    EXPECT_EQ(param->toolTip(), longName);
+    const TStatusPane* param = window->StatusPane(2);
+    EXPECT_TRUE(fits(2, param->ShownText())) << param->ShownText().toStdString();
+    EXPECT_NE(param->ShownText(), longName);
+    EXPECT_EQ(param->FullTextTip(), longName);
     window->Channel().OpenLocalConfig(Home.FilePath("short.vx730cfg"));
-    EXPECT_EQ(param->text(), "short.vx730cfg");
-    EXPECT_EQ(param->toolTip(), QString());
+    EXPECT_EQ(param->ShownText(), "short.vx730cfg");
+    EXPECT_EQ(param->FullTextTip(), QString());
+    EXPECT_TRUE(window->close());
+}
+
+// In a narrow window every pane yields room and cuts its text; none lies
+// over another or past the bar.
+TEST_F(MainformTest, StatusPanesShrinkWithoutOverlapInANarrowWindow)
+{
+    auto window = start();
+    installTemplate();
+    const QString longName = QString("конфигурация подстанции ").repeated(3) + ".vx730cfg";
+    window->Channel().OpenLocalConfig(Home.FilePath(longName));
+    window->StatusPane(3)->setText("Соединение с контроллером устанавливается, подождите немного");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    for (const int width : {900, 480, 300, 200}) {
+        window->resize(width, 400);
+        window->statusBar()->layout()->activate();
+        ASSERT_EQ(window->width(), width);
+        ASSERT_EQ(window->statusBar()->width(), width);
+        const QRect bar = window->statusBar()->contentsRect();
+        int right = bar.left();
+        for (int pane = 0; pane < 6; ++pane) {
+            const TStatusPane* label = window->StatusPane(pane);
+            const QRect at = label->geometry();
+            EXPECT_GE(at.left(), right) << "pane " << pane << " at width " << width;
+            EXPECT_LE(at.right(), bar.right()) << "pane " << pane << " at width " << width;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->ShownText()), label->contentsRect().width())
+                << "pane " << pane << " at width " << width;
+            EXPECT_GE(label->width(), 16) << "pane " << pane << " at width " << width;
+            right = at.right() + 1;
+        }
+        // A wide window gives the fixed-size panes what they ask for.
+        if (width >= 900) {
+            for (const int pane : {0, 1, 2, 4, 5})
+                EXPECT_EQ(window->StatusPane(pane)->width(), window->StatusPane(pane)->PreferredWidth()) << pane;
+        }
+        const TStatusPane* param = window->StatusPane(2);
+        EXPECT_EQ(param->text(), longName);
+        EXPECT_EQ(param->FullTextTip(), param->ShownText() == longName ? QString() : longName);
+    }
+    EXPECT_NE(window->StatusPane(2)->ShownText(), longName);
     EXPECT_TRUE(window->close());
 }
 

@@ -2,6 +2,7 @@
 
 #include "FormDataView.h"
 #include "FrameArchView.h"
+#include "FixedColumnsTreeView.h"
 #include "FrameTagsUnit.h"
 #include "HeaderPanel.h"
 #include "IEC104Master.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -207,4 +209,54 @@ TEST_F(FormDataViewTest, ASignalListThatCannotLoadGivesNoWindow)
 {
     const TScopedGlobal<TV730Config*> none(CurrentConfig, nullptr);
     EXPECT_EQ(CreateDataViewWindow(), nullptr);
+}
+
+TEST_F(FormDataViewTest, ACaptionClickSortsTheSignalsAndTheFocusStaysOnItsSignal)
+{
+    TfrmDataView window(env.Root);
+    ASSERT_TRUE(window.Started());
+    window.resize(1000, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QAbstractItemModelTester tester(window.Tree()->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TDataViewPresenter& logic = window.Logic();
+    auto* tree = qobject_cast<TFixedColumnsTreeView*>(window.Tree()->tlTags());
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->GridLines());
+    EXPECT_FALSE(tree->TreeLines());
+
+    const QModelIndex sent = Index(window, "dev$3\\x\\DO", 0);
+    const QModelIndex kept = Index(window, "dev$3\\z\\DDO", 0);
+    ASSERT_EQ(sent.parent(), kept.parent());
+    const QModelIndex group = sent.parent();
+    const auto names = [&] {
+        QStringList texts;
+        for (int row = 0; row < window.Tree()->Model()->rowCount(group); ++row)
+            texts << window.Tree()->Model()->NodeOf(window.Tree()->Model()->index(row, 0, group))->Record->FullName;
+        return texts;
+    };
+    const QStringList built = names();
+    ASSERT_EQ(built, QStringList({"dev$3\\x\\DO", "dev$3\\z\\DDO"}));
+    window.Tree()->FocusNode(window.Tree()->Model()->NodeOf(kept));
+
+    QHeaderView* header = tree->header();
+    const auto clickCaption = [&] {
+        const int x = header->sectionViewportPosition(logic.colValue) + header->sectionSize(logic.colValue) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    // The signal with a value sorts before the one without, then after it.
+    clickCaption();
+    EXPECT_EQ(window.Tree()->Model()->SortColumn(), logic.colValue);
+    EXPECT_EQ(names(), built);
+    clickCaption();
+    EXPECT_EQ(names(), QStringList({"dev$3\\z\\DDO", "dev$3\\x\\DO"}));
+    EXPECT_EQ(window.Tree()->FocusedNode()->Record->FullName, "dev$3\\z\\DDO");
+    // A refresh keeps the order.
+    window.Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(), QStringList({"dev$3\\z\\DDO", "dev$3\\x\\DO"}));
+    clickCaption();
+    EXPECT_EQ(window.Tree()->Model()->SortColumn(), -1);
+    EXPECT_EQ(names(), built);
+    EXPECT_EQ(window.Tree()->FocusedNode()->Record->FullName, "dev$3\\z\\DDO");
 }

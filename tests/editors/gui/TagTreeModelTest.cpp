@@ -4,6 +4,7 @@
 #include "WQTagInfoList.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
 
@@ -381,4 +382,97 @@ TEST(TagTreeModel, FiftyThousandSignalsBuildAndTickInOnePass)
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(shownSignals(model).size(), 50000);
     EXPECT_EQ(list.GetItem(49999)->CheckState, kTagChecked);
+}
+
+TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
+{
+    TWQTagInfoList list;
+    TWQTagInfo* a = addRecord(list, "dev$1\\a\\AI", "Альфа");
+    TWQTagInfo* b = addRecord(list, "dev$1\\b\\AI", "Бета");
+    TWQTagInfo* c = addRecord(list, "dev$1\\c\\AI", "Гамма");
+    TWQTagInfo* d = addRecord(list, "dev$1\\d\\AI", "Дельта");
+    TWQTagInfo* e = addRecord(list, "dev$1\\e\\AI", "Эпсилон");
+    TWQTagInfo* other = addRecord(list, "dev$2\\a\\AI", "Альфа");
+    TTagTreeModel model(false, false, false);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const int value = model.AddColumn("Значение", false);
+    model.BuildTree(&list);
+    const QStringList built = shownSignals(model);
+    const TTagTreeNode* group = a->Node->Parent;
+    const auto values = [&] {
+        QStringList texts;
+        for (const auto& child : group->Children)
+            texts << model.IndexOf(child.get(), value).data().toString();
+        return texts;
+    };
+    struct TCase
+    {
+        const char* Text;
+        TWQTagInfo* Record;
+    };
+    // Numbers by value with either separator, dates by day, then texts.
+    for (const TCase& cell : {TCase{"12,5", a}, TCase{"3", b}, TCase{"02.01.2025 10:00:00", c},
+                              TCase{"31.12.2024 23:00:00", d}, TCase{"-1.5", e}})
+        model.SetValue(*cell.Record->Node, value, QString::fromUtf8(cell.Text));
+    const QPersistentModelIndex held = model.IndexOf(c->Node, value);
+
+    model.sort(value, Qt::AscendingOrder);
+    EXPECT_EQ(values(), QStringList({"-1.5", "3", "12,5", "31.12.2024 23:00:00", "02.01.2025 10:00:00"}));
+    // Only siblings move: every node keeps its parent, and indexes find their nodes.
+    EXPECT_EQ(a->Node->Parent, group);
+    EXPECT_EQ(model.NodeOf(held), c->Node);
+    EXPECT_EQ(held.column(), value);
+    model.ForEachNode([&model](TTagTreeNode& node) {
+        EXPECT_EQ(model.NodeOf(model.IndexOf(&node)), &node);
+        EXPECT_EQ(node.Parent->Children[size_t(node.Row)].get(), &node);
+    });
+    EXPECT_EQ(other->Node->Parent->Children.size(), 1u);
+
+    model.sort(value, Qt::DescendingOrder);
+    EXPECT_EQ(values(), QStringList({"02.01.2025 10:00:00", "31.12.2024 23:00:00", "12,5", "3", "-1.5"}));
+
+    // A changed cell of the sorted column moves on the next pass of the event loop.
+    model.SetValue(*e->Node, value, "100");
+    EXPECT_EQ(values().last(), "100");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(values()[2], "100");
+
+    // Devices sort by their captions, and a rebuild stays sorted.
+    model.sort(TTagTreeModel::colSignal, Qt::DescendingOrder);
+    const TTagTreeNode* root = model.Root();
+    ASSERT_EQ(root->Children.size(), 2u);
+    EXPECT_EQ(root->Children[0]->NodeId, "dev$2");
+    EXPECT_EQ(model.IndexOf(group->Children[0].get()).data().toString(), "Эпсилон");
+    model.BuildTree(&list);
+    EXPECT_EQ(model.Root()->Children[0]->NodeId, "dev$2");
+    EXPECT_EQ(model.IndexOf(a->Node->Parent->Children[0].get()).data().toString(), "Эпсилон");
+
+    // A host's node put before another stays there in the built order.
+    TTagTreeNode* inserted = model.InsertNode(a->Node->Parent, b->Node->Row, TTagNodeKind::Signal, "Яблоко", -1, "x");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inserted->Row, 0);
+    model.sort(-1);
+    QStringList order;
+    for (const auto& child : a->Node->Parent->Children)
+        order << child->Text;
+    EXPECT_EQ(order, QStringList({"Альфа", "Яблоко", "Бета", "Гамма", "Дельта", "Эпсилон"}));
+    model.RemoveNode(inserted);
+    EXPECT_EQ(shownSignals(model), built);
+}
+
+TEST(TagTreeModel, AChainedHostDrawsAfterTheFrameAndTheHookBefore)
+{
+    TWQTagInfoList list;
+    TWQTagInfo* removed = addRecord(list, "dev$1\\e\\AI");
+    removed->RemovalMark = 1;
+    TTagTreeModel model(false, false, false);
+    model.BuildTree(&list);
+    const QModelIndex cell = model.IndexOf(removed->Node);
+    model.OnCustomDrawTag = [](const TTagTreeNode&, int, TTagCellStyle& style) { style.Foreground = Qt::red; };
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+    model.OnDrawTagCellAfter = [](const TTagTreeNode&, int, TTagCellStyle& style) {
+        EXPECT_EQ(style.Foreground, QColor(Qt::gray));
+        style.Foreground = Qt::darkGreen;
+    };
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
 }
