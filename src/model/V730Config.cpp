@@ -588,10 +588,15 @@ bool TV730Config::CallPluginMode(int pluginNumber, const QString& request, QStri
     return answered;
 }
 
+bool TV730Config::WriteConsoleCommand(const QString& command)
+{
+    return WriteRemoteFile(GetInfo()->GetCommand() + kConsoleFile, command + QStringLiteral("\r\nEND;"));
+}
+
 bool TV730Config::sendCommand(const QString& command, const QString& caption, const QString& text)
 {
     WaitAfterSave(kCommandDelayAfterSaveMs);
-    if (!WriteRemoteFile(GetInfo()->GetCommand() + kConsoleFile, command + QStringLiteral("\r\nEND;")))
+    if (!WriteConsoleCommand(command))
         return false;
     Reset();
     ModelHost().ShowInformation(caption, text);
