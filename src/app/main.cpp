@@ -15,6 +15,8 @@
 #include "FormFileManager.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormProcessList.h"
+#include "FormSubSysSetPoint.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -143,6 +145,11 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenAccountList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmLinkList"),
                                      [](const TWindowRequest&) { return OpenLinkList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmProcessList"),
+                                     [](const TWindowRequest&) { return OpenProcessList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmSubSysSetPoint"), [](const TWindowRequest& request) {
+        return OpenSubSysSetPoint(request.Caption);
+    });
 }
 
 } // namespace
