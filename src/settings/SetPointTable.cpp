@@ -33,13 +33,11 @@ const QString kVersionSection = QStringLiteral("#");
 const QString kVersionKey = QStringLiteral("Ver");
 const QString kSetPointList = QStringLiteral("SetPointList");
 
-// The file holds "." in numbers; the user may type ",".
+// The file holds "." in numbers; the user may type ",". Every comma goes, so
+// that a stored limit stores again unchanged.
 QString limitText(QString text)
 {
-    const qsizetype comma = text.indexOf(u',');
-    if (comma >= 0)
-        text[comma] = u'.';
-    return text;
+    return text.replace(u',', u'.');
 }
 
 int numberOf(const QString& text, int notANumber)
@@ -244,7 +242,8 @@ void TSetPointTable::StoreSetPoints()
         const bool exists = m_ini.SectionExists(section);
         if (n > rows && !exists)
             break;
-        if (exists)
+        // A text may name a section twice: none of them may outlive the row.
+        while (m_ini.SectionExists(section))
             m_ini.EraseSection(section);
         if (n > rows)
             continue;
