@@ -77,6 +77,7 @@ TFrameListProcEditor::TFrameListProcEditor(TProcessListEditor& editor, QWidget* 
     m_grid->header()->setSectionResizeMode(int(TProcessColumn::Argv), QHeaderView::Stretch);
     m_grid->header()->setStretchLastSection(false);
     m_grid->setColumnWidth(int(TProcessColumn::Order), 40);
+    m_grid->header()->setSectionResizeMode(int(TProcessColumn::Source), QHeaderView::ResizeToContents);
 
     m_properties->setObjectName(QStringLiteral("FrameProperties"));
     m_pages->addTab(m_properties, QStringLiteral("Параметры"));

@@ -84,6 +84,7 @@ void TSetPointTable::BuildColumns(TTagSetTable& table)
     table.AddTextColumn(control, kMaxField, true, Qt::AlignCenter, QStringLiteral("Макс."));
     const TTagSetDataSet& data = table.GetDataSet();
     auto column = [&](const QString& field) { return table.ColumnOfField(data.FieldIndex(field)); };
+    table.SetColumnWidth(column(kNumberField), 8);
     table.SetColumnWidth(column(kConditionField + TTagSetTable::kPickSuffix), 20);
     table.SetColumnWidth(column(kMinField), 8);
     table.SetColumnWidth(column(kMaxField), 8);
