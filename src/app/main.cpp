@@ -15,6 +15,7 @@
 #include "FormFileManager.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
+#include "FormNodeSettings.h"
 #include "FormProcessList.h"
 #include "FormSubSysSetPoint.h"
 #include "FormTagList.h"
@@ -40,6 +41,7 @@
 #include "V730QVController.h"
 #include "Wait.h"
 
+#include <QMdiArea>
 #include <QProxyStyle>
 
 #include <memory>
@@ -150,6 +152,13 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmSubSysSetPoint"), [](const TWindowRequest& request) {
         return OpenSubSysSetPoint(request.Caption);
     });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTUMode"),
+                                     [](const TWindowRequest& request) { return OpenTUMode(request.Caption); });
+    mainWindow.RegisterWindowFactory(
+        QStringLiteral("ShowServiceSettingsForm"), [&mainWindow](const TWindowRequest& request) {
+            return ShowServiceSettingsForm(request.Owner, request.Argument, request.Caption,
+                                           mainWindow.MdiArea()->height());
+        });
 }
 
 } // namespace
