@@ -18,6 +18,7 @@
 #include "FormNodeSettings.h"
 #include "FormProcessList.h"
 #include "FormSubSysSetPoint.h"
+#include "FormTCConfig.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
 #include "FormTimeZoneSetup.h"
@@ -152,6 +153,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmSubSysSetPoint"), [](const TWindowRequest& request) {
         return OpenSubSysSetPoint(request.Caption);
     });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTCConfig"),
+                                     [](const TWindowRequest&) { return OpenTCConfig(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTUMode"),
                                      [](const TWindowRequest& request) { return OpenTUMode(request.Caption); });
     mainWindow.RegisterWindowFactory(

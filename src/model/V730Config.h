@@ -170,10 +170,6 @@ public:
     // the archive file's place.
     static bool ArchiveZip(const QString& folder, const QString& archiveFile);
 
-    // The one writer of the command folder's console file: the command, CR LF
-    // and "END;" as its whole content. True when the file reached the
-    // controller.
-    bool WriteConsoleCommand(const QString& command);
     // Not within 2000 ms of a save: write the console command, forget the
     // configuration and tell the operator.
     bool RestartController();

@@ -5,6 +5,7 @@
 #include "Globalv.h"
 #include "MessageBoxes.h"
 #include "V730Config.h"
+#include "V730ConfigServices.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
@@ -152,7 +153,7 @@ void TProcessListPresenter::Refresh()
 void TProcessListPresenter::sendCommand(const QString& command, const QString& text, const QString& failure)
 {
     try {
-        if (!m_config.WriteConsoleCommand(command))
+        if (!WriteConsoleCommand(m_config, command))
             throw EVX730Excetion(QStringLiteral("Команда не передана в контроллер."));
         MessageBoxText(m_owner, m_caption, text, MB_OK | MB_ICONINFORMATION);
     } catch (std::exception& error) {

@@ -1,11 +1,13 @@
 #include "TCConfigTable.h"
 
 #include "V730Config.h"
+#include "V730ConfigServices.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 #include "V730Property.h"
+#include "V730PropertyList.h"
 #include "V730SubSystems.h"
 #include "WQTagInfoList.h"
 
@@ -34,6 +36,36 @@ int positive(const QString& text)
 } // namespace
 
 TTCConfigTable::TTCConfigTable(TV730Config& config, TWQTagInfoList& tags) : m_config(config), m_tags(tags) {}
+
+TTCConfigTable::~TTCConfigTable()
+{
+    Unsubscribe();
+}
+
+void TTCConfigTable::Unsubscribe()
+{
+    // After a reset the list is gone with its subsystem: nothing to hand back.
+    if (m_watched != nullptr && ConfigResetCount(m_config) == m_watchedReset)
+        m_watched->GetProperties().SetOnChange(
+            [node = m_watched](TV730CustomProperty& property) { node->OnPropertyChange(property); });
+    m_watched = nullptr;
+}
+
+void TTCConfigTable::subscribe(TV730CustomSubSystem& node)
+{
+    if (m_watched == &node && ConfigResetCount(m_config) == m_watchedReset)
+        return;
+    Unsubscribe();
+    m_watched = &node;
+    m_watchedReset = ConfigResetCount(m_config);
+    // In front of the subsystem's own handler, which it gets back.
+    node.GetProperties().SetOnChange([this, target = &node](TV730CustomProperty& property) {
+        m_modified = true;
+        if (OnSubsystemChanged)
+            OnSubsystemChanged();
+        target->OnPropertyChange(property);
+    });
+}
 
 bool TTCConfigTable::IsDiscreteOutputTag(const TWQTagInfo& record)
 {
@@ -75,6 +107,7 @@ bool TTCConfigTable::LoadSettings()
         LoadMemIniFromText(VarToStr(node.GetValue(QStringLiteral("Config"))), &ini, true);
         for (int column = 0; column < kColumnCount; ++column)
             ReadTCConfigSection(ini, kSections[column], TColumn(column));
+        subscribe(node);
     } catch (std::exception& error) {
         ShowV730Error(m_owner, error, QStringLiteral("Не удалось выполнить загрузку данных."));
         return false;

@@ -5,12 +5,15 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
 class QWidget;
 class TV730Config;
+class TV730CustomProperty;
 class TV730CustomSubSystem;
+class TV730PropertyList;
 class TV730IniFile;
 class TWQTagInfoList;
 struct TWQTagInfo;
@@ -36,15 +39,26 @@ public:
 
     // The window's own signal list: what its tree shows.
     TTCConfigTable(TV730Config& config, TWQTagInfoList& tags);
+    ~TTCConfigTable();
+    TTCConfigTable(const TTCConfigTable&) = delete;
+    TTCConfigTable& operator=(const TTCConfigTable&) = delete;
 
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
     // The discrete outputs: signals whose last name element is DO or DDO.
     static bool IsDiscreteOutputTag(const TWQTagInfo& record);
 
-    // Reads the defaults and the overrides of the signals in the list; false
-    // after the error box ("Не удалось выполнить загрузку данных.").
+    // Reads the defaults and the overrides of the signals in the list, and
+    // listens to the subsystem's changes, which mark the table changed before
+    // they reach the subsystem's own handler; false after the error box
+    // ("Не удалось выполнить загрузку данных.").
     bool LoadSettings();
+    // Hands the subsystem its own handler back, while that subsystem is
+    // still the configuration's: a reset since the load freed it, and it
+    // is not touched then.
+    void Unsubscribe();
+    // Called after a change of the subsystem marked the table.
+    std::function<void()> OnSubsystemChanged;
     // The overrides of a section ("DefType", "Min" or "Max") of the Config
     // text into the column: keys and values above 0, signals in the list.
     void ReadTCConfigSection(const TV730IniFile& ini, const QString& section, TColumn column);
@@ -88,6 +102,7 @@ public:
 
 private:
     TV730CustomSubSystem& subsystem();
+    void subscribe(TV730CustomSubSystem& node);
     using TCells = std::array<QString, kColumnCount>;
 
     TV730Config& m_config;
@@ -98,4 +113,6 @@ private:
     QList<TChoice> m_typeChoices;
     bool m_enableControl = true;
     bool m_modified = false;
+    TV730CustomSubSystem* m_watched = nullptr;
+    quint64 m_watchedReset = 0;
 };

@@ -3,6 +3,7 @@
 #include "ScriptedDialogPresenter.h"
 #include "TCConfigTable.h"
 #include "V730IniFile.h"
+#include "V730SubSystems.h"
 #include "WQTagInfoList.h"
 
 namespace {
@@ -148,4 +149,33 @@ TEST_F(TCConfigTableTest, TheSampleGoesToTheOtherSelectedSignalRows)
     ASSERT_TRUE(table.LoadSettings());
     EXPECT_EQ(table.Cell(tag(57), TTCConfigTable::Min), "");
     EXPECT_FALSE(table.Modified());
+}
+
+TEST_F(TCConfigTableTest, ListensToTheSubsystemOnlyWhileItIsTheConfigurations)
+{
+    auto& node = *dynamic_cast<TV730SubSystemList*>(config.GetSubSystems())->FindByName("controltu");
+    {
+        TTCConfigTable window(config, tags);
+        ASSERT_TRUE(window.LoadSettings());
+        ASSERT_TRUE(window.LoadSettings()) << "a second load does not chain twice";
+        node.SetValue("DefaultMin", 900);
+        EXPECT_TRUE(window.Modified());
+        EXPECT_TRUE(node.GetChanged()) << "the subsystem's own handler still runs";
+    }
+    // Gone: the subsystem's changes reach only its own handler.
+    node.SetValue("DefaultMin", 950);
+    EXPECT_EQ(node.GetValue("DefaultMin").toInt(), 950);
+
+    // Another window's refresh frees the subsystem: the table hands nothing
+    // back to it and listens to the new one at its next load.
+    auto window = std::make_unique<TTCConfigTable>(config, tags);
+    ASSERT_TRUE(window->LoadSettings());
+    config.Reset();
+    auto& fresh = *dynamic_cast<TV730SubSystemList*>(config.GetSubSystems())->FindByName("controltu");
+    ASSERT_TRUE(window->LoadSettings());
+    fresh.SetValue("DefaultMax", 20000);
+    EXPECT_TRUE(window->Modified());
+    window.reset();
+    fresh.SetValue("DefaultMax", 30000);
+    EXPECT_TRUE(fresh.GetChanged());
 }

@@ -4,6 +4,7 @@
 #include "../NodeSettingsFixture.h"
 
 #include "FormNodeSettings.h"
+#include "FormTCConfig.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
 #include "ScriptedDialogPresenter.h"
@@ -23,6 +24,7 @@ protected:
         Window.setCentralWidget(Area);
         Model.SetOwner(&Window);
         Registry.SetOnFactoriesChanged([this] { BindWindowCommands(Model, Registry, Busy); });
+        Registry.RegisterWindowFactory("TfrmTCConfig", [](const TWindowRequest&) { return OpenTCConfig(); });
         Registry.RegisterWindowFactory("TfrmTUMode",
                                        [](const TWindowRequest& request) { return OpenTUMode(request.Caption); });
         Registry.RegisterWindowFactory("ShowServiceSettingsForm", [this](const TWindowRequest& request) {
@@ -46,6 +48,14 @@ protected:
 
 TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
 {
+    put("/usr/moravel/cfg/tags.ini", "[/Tags]\r\n1=self\\o$1\\DO\r\n\r\n[/TagsOff]\r\n");
+    Model.Click("mnuTCConfig");
+    auto* telecontrol = dynamic_cast<TfrmTCConfig*>(front());
+    ASSERT_NE(telecontrol, nullptr);
+    EXPECT_EQ(telecontrol->windowTitle(), "Конфигурация телеуправления");
+    Model.Click("mnuTCConfig");
+    EXPECT_EQ(front(), telecontrol);
+
     Model.Click("mnuTUMode");
     auto* scheme = dynamic_cast<TfrmTUMode*>(front());
     ASSERT_NE(scheme, nullptr);
@@ -66,7 +76,7 @@ TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
     // A second "Параметры архивов" brings the same window forward.
     Model.Click("mnuBD");
     EXPECT_EQ(front(), archives);
-    EXPECT_EQ(Area->subWindowList().size(), 3);
+    EXPECT_EQ(Area->subWindowList().size(), 4);
     EXPECT_TRUE(Dialogs.Boxes().isEmpty());
     EXPECT_FALSE(Busy);
 }
