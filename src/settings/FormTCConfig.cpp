@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -135,8 +136,8 @@ TfrmTCConfig::TfrmTCConfig(TV730Config& config, QWidget* owner)
             return;
         bool grey = false;
         style.Text = m_table.ShownText(signalOf(&node), TTCConfigTable::TColumn(which), &grey);
-        if (grey)
-            style.Foreground = QColor(Qt::gray);
+        // Only an inherited value is grey, whatever the row's own colour.
+        style.Foreground = grey ? QColor(Qt::gray) : QColor();
     };
 
     QTreeView* tree = m_frame->tlTags();
@@ -144,6 +145,8 @@ TfrmTCConfig::TfrmTCConfig(TV730Config& config, QWidget* owner)
     tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::SelectedClicked);
     tree->setItemDelegateForColumn(m_columns[TTCConfigTable::Type], new TPulseTypeDelegate(*this, this));
+    for (const int column : m_columns)
+        tree->header()->resizeSection(column, 230);
 
     QMenu* menu = m_frame->mnuTags();
     m_undo = menu->addAction(QStringLiteral("Убрать изменения"));
