@@ -21,11 +21,15 @@
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
 #include "FormNetConfig.h"
+#include "FormNodeSettings.h"
 #include "FormPlcIIList.h"
 #include "FormPowerControl.h"
+#include "FormProcessList.h"
 #include "FormSPODUSRouteTableEdit.h"
+#include "FormSubSysSetPoint.h"
 #include "FormTagList.h"
 #include "FormTagsSelDlg.h"
+#include "FormTCConfig.h"
 #include "FormTimePlanList.h"
 #include "FormTimeZoneSetup.h"
 #include "FormZRVTables.h"
@@ -54,6 +58,7 @@
 #include "WQDataModule.h"
 #include "WQTagValues.h"
 
+#include <QMdiArea>
 #include <QProxyStyle>
 
 #include <memory>
@@ -180,6 +185,20 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenNetConfig(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmGPRSState"),
                                      [](const TWindowRequest&) { return OpenGPRSState(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmProcessList"),
+                                     [](const TWindowRequest&) { return OpenProcessList(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmSubSysSetPoint"), [](const TWindowRequest& request) {
+        return OpenSubSysSetPoint(request.Caption);
+    });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTCConfig"),
+                                     [](const TWindowRequest&) { return OpenTCConfig(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmTUMode"),
+                                     [](const TWindowRequest& request) { return OpenTUMode(request.Caption); });
+    mainWindow.RegisterWindowFactory(
+        QStringLiteral("ShowServiceSettingsForm"), [&mainWindow](const TWindowRequest& request) {
+            return ShowServiceSettingsForm(request.Owner, request.Argument, request.Caption,
+                                           mainWindow.MdiArea()->height());
+        });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SafePath.h"
 #include "V730Archives.h"
 #include "V730ClassRegistry.h"
+#include "V730ConfigServices.h"
 #include "V730DeviceProperties.h"
 #include "V730Info.h"
 #include "V730Links.h"
@@ -35,7 +36,6 @@ const char* const kTopLevelLists[][2] = {
 };
 
 // The console command file of the controller's command folder.
-const QString kConsoleFile = QStringLiteral("console_file.txt");
 constexpr int kCommandDelayAfterSaveMs = 2000;
 
 // "/a/b/c.txt" gives the folder "/a/b/" and the name "c.txt".
@@ -491,6 +491,7 @@ bool TV730Config::SaveAll()
 
 void TV730Config::Reset()
 {
+    NoteConfigReset(*this);
     if (m_fsAdapter)
         m_fsAdapter->ResetCache(QStringLiteral("*"));
     for (const std::unique_ptr<TChoice>& choice : m_choices)
@@ -591,7 +592,7 @@ bool TV730Config::CallPluginMode(int pluginNumber, const QString& request, QStri
 bool TV730Config::sendCommand(const QString& command, const QString& caption, const QString& text)
 {
     WaitAfterSave(kCommandDelayAfterSaveMs);
-    if (!WriteRemoteFile(GetInfo()->GetCommand() + kConsoleFile, command + QStringLiteral("\r\nEND;")))
+    if (!WriteConsoleCommand(*this, command))
         return false;
     Reset();
     ModelHost().ShowInformation(caption, text);

@@ -435,17 +435,6 @@ void CheckSheetName(const QString& sheetName)
         throw EVX730Excetion(QStringLiteral("Недопустимое имя листа: %1.").arg(sheetName));
 }
 
-// Characters a file name cannot hold become "_", so that a proposed name
-// stays one name in the dialog's folder.
-QString PlainFileName(const QString& name)
-{
-    QString plain = name;
-    for (QChar& c : plain)
-        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = u'_';
-    return plain == QStringLiteral(".") || plain == QStringLiteral("..") ? QString() : plain;
-}
-
 // ----- BIFF8 -----
 
 TBiff8CellFormat XlsFormat(const TCellFormat& f, bool wrap)
@@ -541,6 +530,15 @@ bool CatchExportFailure(QString& errorText, const TWrite& write)
 }
 
 } // namespace
+
+QString PlainFileName(const QString& name)
+{
+    QString plain = name;
+    for (QChar& c : plain)
+        if (c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    return plain == QStringLiteral(".") || plain == QStringLiteral("..") ? QString() : plain;
+}
 
 TExportTreeList ExportListOfTreeView(const QTreeView& view)
 {

@@ -94,6 +94,11 @@ bool WriteTreeListXlsx(const TExportTreeList& list, const QString& title, const 
 bool WriteTreeListXls(const TExportTreeList& list, const QString& title, const QString& sheetName,
                       const QString& fileName, QString& errorText, const TExportCellEvent& onCell, bool groupRows);
 
+// Characters a file name cannot hold become "_", so that a name the program
+// proposes from controller or user text stays one name in the dialog's
+// folder; "." and ".." give the empty name.
+QString PlainFileName(const QString& name);
+
 // What a window's "Экспорт в Excel" command passes on.
 struct TExcelExportRequest
 {
