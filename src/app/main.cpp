@@ -26,6 +26,8 @@
 #include "FormTimePlanList.h"
 #include "ScheduleListUnit.h"
 #include "Unit13.h"
+#include "FormAccessPointSelector.h"
+#include "FormGPRSParam.h"
 #include "FormTimeZoneSetup.h"
 #include "PropertyEditors.h"
 #include "TagMapEditors.h"
@@ -166,7 +168,10 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenTimePlanList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("ShowGprsScenariosForm"),
                                      [](const TWindowRequest&) { return ShowGprsScenariosForm(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmGPRSParam"),
+                                     [](const TWindowRequest& request) { return OpenGPRSParam(request.Caption); });
     RegisterScheduleMaskEditors();
+    RegisterAccessPointSelector();
 }
 
 } // namespace
