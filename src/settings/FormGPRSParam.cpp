@@ -17,9 +17,11 @@ TfrmGPRSParam::TfrmGPRSParam(TV730Config& config, const QString& caption, QWidge
 {
     setObjectName(QStringLiteral("frmGPRSParam"));
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Параметры подключения GPRS") : caption);
-    resize(460, 420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // One slot fits a window of 180 pixels.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    m_inspector->setMinimumHeight(60);
     layout->addWidget(m_header);
     layout->addWidget(m_inspector, 1);
 
@@ -62,7 +64,7 @@ void TfrmGPRSParam::reload(bool forget)
         m_params.Load();
     show();
     if (m_params.Loaded() && !m_params.TwoSlots())
-        resize(width(), 180);
+        resize(width(), sizeHint().height());
 }
 
 void TfrmGPRSParam::Refresh()

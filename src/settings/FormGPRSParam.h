@@ -30,6 +30,9 @@ public:
     void Print() override {}
     void Preview() override {}
 
+    // One slot fits a lower window.
+    QSize sizeHint() const override { return {460, m_params.Loaded() && !m_params.TwoSlots() ? 180 : 420}; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

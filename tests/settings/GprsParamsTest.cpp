@@ -6,9 +6,8 @@
 #include "GprsParams.h"
 
 #include "FormAccessPointSelector.h"
-#include "ProgramSettings.h"
 #include "ScriptedDialogPresenter.h"
-#include "TypedListFixture.h"
+#include "GprsParamsFixture.h"
 #include "V730BlobProperties.h"
 #include "V730PropertyList.h"
 #include "V730TypedNodes.h"
@@ -17,48 +16,18 @@
 
 namespace {
 
-const QString kPeer1 = QStringLiteral("/etc/ppp/peers/kvq");
-const QString kPeer2 = QStringLiteral("/etc/ppp/peers/kvq2");
-const QString kChat1 = QStringLiteral("/etc/ppp/chat-kvq");
-const QString kChat2 = QStringLiteral("/etc/ppp/chat-kvq2");
-const QString kChap = QStringLiteral("/etc/ppp/chap-secrets");
-const QString kPap = QStringLiteral("/etc/ppp/pap-secrets");
-
-class GprsParamsTest : public TypedListFixture
+class GprsParamsTest : public GprsParamsFixture
 {
 protected:
     GprsParamsTest()
     {
-        putFiles();
         params.SetErrorReporter([this](const QString& context, std::exception& error) {
             errors << context + " | " + ExceptionText(error);
         });
         params.OnRefusal = [this](const QString& text) { errors << text; };
         controller.AfterSend = [this](const QString& path) { sent << path; };
     }
-    void putFiles()
-    {
-        useShippedTypes("srv");
-        put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"
-                                        "Configuration=/usr/moravel/cfg\r\nCommand=/usr/moravel/cmd\r\n"
-                                        "[Version]\r\nVersion=2.1.0.4\r\n");
-        put("/usr/moravel/cfg/srv/list.ini", "[/srv/list]\r\nnextid=1\r\n"
-                                             "[/srv/list/aggprsconnect]\r\ntype=4\r\ndescription=GPRS\r\n");
-        put("/usr/moravel/cfg/srv/aggprsconnect.ini", "[/srv/cfg/aggprsconnect]\r\nGSMType=2\r\n");
-        raw(kPeer1, "# slot 1\nuser mts\r\nconnect 'chat -v -f /etc/ppp/chat-kvq'\nnoauth\n");
-        raw(kPeer2, "user beeline\nconnect 'chat -f /etc/ppp/chat-kvq2'\n");
-        raw(kChat1, "ABORT BUSY\nOK AT+CGDCONT=1,\"IP\",\"internet.mts.ru\"\nOK ATD*99#\n");
-        raw(kChat2, "OK AT+CGDCONT=1,\"IP\",\"internet.beeline.ru\"\nOK ATD*99#\n");
-        raw(kChap, "# client server secret\nother * topsecret\nmts * mtspass\nbeeline * blpass\n");
-        raw(kPap, "mts * mtspass\nbeeline * blpass\n");
-    }
-    static QString ExceptionText(std::exception& error)
-    {
-        const auto* own = dynamic_cast<const EVX730Excetion*>(&error);
-        return own ? own->Message() : QString::fromUtf8(error.what());
-    }
-    void raw(const QString& path, const QByteArray& bytes) { controller.PutFile(path, bytes); }
-    QByteArray bytes(const QString& path) const { return controller.FileBytes(path); }
+
     TV730CustomProperty& row(const QString& name) const { return params.Properties()->Get(name); }
     QStringList rowNames() const
     {
@@ -67,16 +36,7 @@ protected:
             names << params.Properties()->GetItem(i)->Name();
         return names;
     }
-    QStringList ppp(const QStringList& paths) const
-    {
-        QStringList result;
-        for (const QString& path : paths)
-            if (path.startsWith("/etc/ppp/"))
-                result << path;
-        return result;
-    }
 
-    TScopedGlobal<QString> operatorName{ProgramSettings.PppOperatorName, QStringLiteral("kvq")};
     TGprsParams params{config};
     QStringList errors;
     QStringList sent;
