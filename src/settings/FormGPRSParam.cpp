@@ -33,7 +33,7 @@ TfrmGPRSParam::TfrmGPRSParam(TV730Config& config, const QString& caption, QWidge
     };
     // A choice of preset changes rows of the list from within the grid's
     // own button handler: shown again once that is done.
-    m_params.OnShow = [this] { QTimer::singleShot(0, this, [this] { show(); }); };
+    m_params.OnShow = [this] { QTimer::singleShot(0, this, [this] { showParams(); }); };
     // On the window and every row editor in it.
     auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
     undo->setContext(Qt::WidgetWithChildrenShortcut);
@@ -47,7 +47,7 @@ TfrmGPRSParam::~TfrmGPRSParam()
     m_inspector->Clear();
 }
 
-void TfrmGPRSParam::show()
+void TfrmGPRSParam::showParams()
 {
     m_header->SetDevName(m_params.ControllerName(), m_params.SelfDescription());
     m_header->SetUpdateTime(m_params.LoadTime());
@@ -62,7 +62,7 @@ void TfrmGPRSParam::reload(bool forget)
         m_params.Refresh();
     else
         m_params.Load();
-    show();
+    showParams();
     if (m_params.Loaded() && !m_params.TwoSlots())
         resize(width(), sizeHint().height());
 }

@@ -38,7 +38,7 @@ protected:
 
 private:
     void reload(bool forget);
-    void show();
+    void showParams();
 
     TGprsParams m_params;
     THeaderPanel* m_header;
