@@ -23,14 +23,15 @@ TfrmAccessPointSelector::TfrmAccessPointSelector(QWidget* owner, const QList<TAc
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    m_grid->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < points.size(); ++row) {
         const TAccessPoint& p = points[row];
         const QString cells[] = {p.Name, p.Apn, p.User, p.Password};
         for (int column = 0; column < 4; ++column)
             m_grid->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
-    m_grid->resizeColumnsToContents();
+    // The four columns share the dialog's small width.
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (!points.isEmpty())
         m_grid->selectRow(0);
 
