@@ -7,6 +7,7 @@
 #include "DialogService.h"
 #include "DLLUtils.h"
 #include "EditorWindows.h"
+#include "FormAccessPointSelector.h"
 #include "FormChangeAuthParams.h"
 #include "FormControllerJournal.h"
 #include "FormConverter.h"
@@ -17,6 +18,7 @@
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
 #include "FormFilePlugin.h"
+#include "FormGPRSParam.h"
 #include "FormGPRSState.h"
 #include "FormLinkList.h"
 #include "FormMassUpdate.h"
@@ -178,6 +180,8 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return OpenTimePlanList(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("ShowGprsScenariosForm"),
                                      [](const TWindowRequest&) { return ShowGprsScenariosForm(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmGPRSParam"),
+                                     [](const TWindowRequest& request) { return OpenGPRSParam(request.Caption); });
     RegisterScheduleMaskEditors();
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmChangeAuthParams"),
                                      [](const TWindowRequest&) { return OpenChangeAuthParams(); });
@@ -199,6 +203,7 @@ void registerSettingsWindows(TOperMainForm& mainWindow)
             return ShowServiceSettingsForm(request.Owner, request.Argument, request.Caption,
                                            mainWindow.MdiArea()->height());
         });
+    RegisterAccessPointSelector();
 }
 
 } // namespace
