@@ -33,9 +33,11 @@ TLine parse(const QString& line)
     return parsed;
 }
 
+// The interface's "auto" line names it first; further names on the line are
+// other interfaces'.
 bool isAutoLine(const TLine& line, const QString& name)
 {
-    return line.Words.size() == 2 && line.Words[0] == kAuto && line.Words[1] == name;
+    return line.Words.size() >= 2 && line.Words[0] == kAuto && line.Words[1] == name;
 }
 
 bool isStanzaLine(const TLine& line, const QString& name)
@@ -118,6 +120,34 @@ void setStructuralLine(QStringList& lines, int index, const QString& line, bool 
         lines[index] = u'#' + lines[index];
 }
 
+// An "auto" line in force without its first name, the blanks before the
+// other names kept.
+QString withoutFirstName(const QString& line, const QString& name)
+{
+    const QRegularExpression first(QStringLiteral("^([ \\t\\r\\f\\v]*") + kAuto + QStringLiteral("[ \\t\\r\\f\\v]+)") +
+                                   QRegularExpression::escape(name) + QStringLiteral("[ \\t\\r\\f\\v]+"));
+    return QString(line).replace(first, QStringLiteral("\\1"));
+}
+
+void setAutoLine(QStringList& lines, const QString& name, bool active)
+{
+    const QString own = kAuto + u' ' + name;
+    const int index = findLine(lines, name, isAutoLine);
+    if (index < 0 || parse(lines[index]).Words.size() == 2) {
+        setStructuralLine(lines, index, own, active);
+        return;
+    }
+    // A line shared with other interfaces: commenting or uncommenting it
+    // would switch them too. The interface gets a line of its own before it
+    // (found first from then on) and leaves a shared line in force.
+    const bool inForce = !parse(lines[index]).Commented;
+    if (inForce == active)
+        return;
+    lines.insert(index, commentedIf(!active, own));
+    if (inForce)
+        lines[index + 1] = withoutFirstName(lines[index + 1], name);
+}
+
 } // namespace
 
 QStringList SplitInterfacesText(const QString& text)
@@ -162,7 +192,7 @@ void ReadNetIF(const QStringList& lines, TNetIF& netIf)
 
 void WriteNetIF(QStringList& lines, const TNetIF& netIf)
 {
-    setStructuralLine(lines, findLine(lines, netIf.Name, isAutoLine), kAuto + u' ' + netIf.Name, netIf.Active);
+    setAutoLine(lines, netIf.Name, netIf.Active);
     setStructuralLine(lines, findLine(lines, netIf.Name, isStanzaLine),
                       kIface + u' ' + netIf.Name + QStringLiteral(" inet static"), netIf.Active);
     const int stanza = findLine(lines, netIf.Name, isStanzaLine);

@@ -113,6 +113,25 @@ TEST_F(AuthUsersEditorTest, AddTakesTheFirstFreeNumberAfterTheRowCount)
     EXPECT_EQ(property(2, "delusion").GetValue().toString(), "");
     EXPECT_EQ(property(2, "login").GetValue().toString(), "user3");
     EXPECT_TRUE(editor.Modified());
+
+    // Two rows "user1" and "user3": the candidate "user3" is taken, the next
+    // number is not.
+    ASSERT_TRUE(editor.Refresh());
+    editor.Delete(0);
+    ASSERT_EQ(logins(), QStringList({"user1", "user3"}));
+    ASSERT_EQ(editor.Add(), 2);
+    EXPECT_EQ(editor.Cell(2, Col::Login), "user4");
+}
+
+TEST_F(AuthUsersEditorTest, AListWithoutUsersWritesNoChangeFileAndSendsNoCommand)
+{
+    put(kAuthFile, "[/sub/cfg/auth]\r\ntimeout=600\r\n");
+    ASSERT_TRUE(editor.Load()) << errors.join("\n").toStdString();
+    EXPECT_EQ(editor.RowCount(), 0);
+    editor.Delete(editor.Add());
+    EXPECT_TRUE(editor.DeletedIds().isEmpty());
+    EXPECT_TRUE(editor.Write()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(commandFiles().isEmpty());
 }
 
 TEST_F(AuthUsersEditorTest, TheLoginCellTakesOnlyALoginNoRowHolds)

@@ -5,6 +5,7 @@
 #include "HeaderPanel.h"
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
+#include "ToolProcess.h"
 #include "WQTagInfoList.h"
 #include "WQTagValues.h"
 
@@ -14,6 +15,9 @@
 #include <QColor>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTreeView>
 
@@ -58,6 +62,26 @@ protected:
 const QString kModem = "<r N=\"dev$1\\EV\" V=\"1\"/>\r\n"
                        "<r N=\"mdm$0/EV\" S=\"20261217101500\" V=\"0\" mode=\"-1\" operator=\"MTS RUS\" creg=\"5\" "
                        "rssi=\"20\" rssi_di=\"0\" state=\"1\" rx=\"1024.9\" tx=\"12\" IMEI=\"35000\"/>\r\n";
+
+// The sheet's name and cell texts of a workbook as the independent reader
+// (tests/common/gui/read_workbook.py) saw them.
+struct TReadSheet
+{
+    QString Sheet;
+    QMap<std::pair<int, int>, QString> Texts;
+};
+
+TReadSheet ReadSheet(const QString& path)
+{
+    const QJsonObject o =
+        QJsonDocument::fromJson(RunTool(QStringLiteral("/usr/bin/python3"), {OVX_WORKBOOK_READER, path}, {})).object();
+    TReadSheet sheet{o.value("sheet").toString(), {}};
+    for (const QJsonValue v : o.value("cells").toArray()) {
+        const QJsonObject c = v.toObject();
+        sheet.Texts.insert({c.value("r").toInt(), c.value("c").toInt()}, c.value("text").toString());
+    }
+    return sheet;
+}
 
 } // namespace
 
@@ -158,5 +182,25 @@ TEST_F(GPRSStateTest, TheWindowShowsCopiesAndExportsTheTable)
         return int(QDialog::Accepted);
     });
     window.SaveAs(TChildSaveFormat::Excel);
-    EXPECT_TRUE(QFile::exists(file));
+    ASSERT_TRUE(QFile::exists(file));
+
+    // Below the title and the header row the rows as the list shows them,
+    // without the hidden category column.
+    const TReadSheet book = ReadSheet(file);
+    EXPECT_EQ(book.Sheet, "Сигналы");
+    EXPECT_EQ(book.Texts.value({1, 0}), model.headerData(TGPRSStateModel::colTag, Qt::Horizontal).toString());
+    EXPECT_EQ(book.Texts.value({1, 2}), model.headerData(TGPRSStateModel::colValue, Qt::Horizontal).toString());
+    EXPECT_FALSE(book.Texts.contains({1, 3})) << "the hidden column stays out";
+    int modeRow = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (book.Texts.value({2 + row, 0}).trimmed() == "Режим")
+            modeRow = 2 + row;
+        for (int column : {TGPRSStateModel::colTag, TGPRSStateModel::colTime, TGPRSStateModel::colValue})
+            EXPECT_EQ(book.Texts.value({2 + row, column}).trimmed(), model.index(row, column).data().toString())
+                << row << ":" << column;
+    }
+    ASSERT_GE(modeRow, 2);
+    EXPECT_EQ(book.Texts.value({modeRow, 1}), "17.12.2026 10:15:00");
+    EXPECT_EQ(book.Texts.value({modeRow, 2}), "не определен");
+    EXPECT_FALSE(book.Texts.contains({2 + model.rowCount(), 0}));
 }

@@ -54,6 +54,9 @@ TEST(NetInterfaces, ReadingTakesTheOptionsOfTheInterfacesOwnStanza)
          "iface eth0 inet static\n\taddress 1.1.1.1\niface eth1 inet static\n\tnetmask 255.0.0.0\n", "eth0",
          netIf("eth0", true, "1.1.1.1")},
         {"auto ends them too", "iface eth0 inet static\nauto eth1\n\taddress 1.1.1.1\n", "eth0", netIf("eth0", true)},
+        {"auto lines of several interfaces end them too and name no stanza",
+         "auto lo eth0\niface eth0 inet static\n\taddress 1.1.1.1\nauto eth1 eth0\n\tnetmask 255.0.0.0\n", "eth0",
+         netIf("eth0", true, "1.1.1.1")},
         {"CR LF lines", "iface eth0 inet static\r\n\taddress 1.1.1.1\r\n", "eth0", netIf("eth0", true, "1.1.1.1")},
         {"no stanza", kTwoPorts, "eth2", netIf("eth2")},
         {"a dhcp stanza is not ours", "iface eth0 inet dhcp\n\taddress 1.1.1.1\n", "eth0", netIf("eth0")},
@@ -115,6 +118,54 @@ TEST(NetInterfaces, OnlyTheInterfacesOwnLinesChange)
               "# eth0 is the service port\n#auto eth0\n#iface eth0 inet static\n#\tgateway \n"
               "#\tnetmask 255.255.255.0\n\thwaddress ether 00:11:22:33:44:55\n#\taddress 192.168.0.11\n"
               "\tup route add default\nauto eth0.5\niface eth0.5 inet static\n\taddress 172.16.0.1\n");
+}
+
+TEST(NetInterfaces, AnAutoLineOfSeveralInterfacesKeepsTheOthers)
+{
+    const QString stanza = "iface eth0 inet static\n\taddress 10.0.0.2\n";
+    const QStringList options = {"iface eth0 inet static", "#\tgateway ", "#\tnetmask ", "\taddress 10.0.0.2"};
+    struct TCase
+    {
+        const char* What;
+        QString Auto;
+        bool Active;
+        QStringList Lines;
+        QStringList After = {};
+    };
+    const TCase cases[] = {
+        {"switched off: a commented line of its own, the others stay in force", "  auto\teth0  eth1 lo", false,
+         {"#auto eth0", "  auto\teth1 lo"}},
+        {"in use and in force: nothing changes", "auto eth0 eth1", true, {"auto eth0 eth1"}},
+        {"switched on under a commented shared line: a line of its own, the others stay off", "#auto eth0 lo", true,
+         {"auto eth0", "#auto eth0 lo"}},
+        {"off under a commented shared line: nothing changes", "# auto eth0 lo", false, {"# auto eth0 lo"}},
+        {"named after another: not its line, one is appended", "auto lo eth0", true, {"auto lo eth0"}, {"auto eth0"}},
+    };
+    for (const TCase& c : cases) {
+        QStringList lines = SplitInterfacesText(c.Auto + u'\n' + stanza);
+        TNetIF wanted = read(JoinInterfacesLines(lines), "eth0");
+        wanted.Active = c.Active;
+        WriteNetIF(lines, wanted);
+        QStringList expected = c.Lines;
+        QStringList stanzaLines = options;
+        if (!c.Active)
+            for (QString& line : stanzaLines)
+                if (!line.startsWith(u'#'))
+                    line.prepend(u'#');
+        expected += stanzaLines;
+        expected += c.After;
+        EXPECT_EQ(lines, expected) << c.What;
+        const QStringList once = lines;
+        WriteNetIF(lines, read(JoinInterfacesLines(lines), "eth0"));
+        EXPECT_EQ(lines, once) << c.What << ": the second write changes nothing";
+    }
+
+    // Off and on again: the shared line ends with the other names only.
+    QStringList lines = SplitInterfacesText("auto eth0 eth1\n" + stanza);
+    WriteNetIF(lines, netIf("eth0", false, "10.0.0.2"));
+    WriteNetIF(lines, netIf("eth0", true, "10.0.0.2"));
+    EXPECT_EQ(lines.mid(0, 2), QStringList({"auto eth0", "auto eth1"}));
+    EXPECT_TRUE(read(JoinInterfacesLines(lines), "eth0").Active);
 }
 
 TEST(NetInterfaces, ASecondOptionLineInForceIsCommentedOut)

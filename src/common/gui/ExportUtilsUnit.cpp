@@ -21,6 +21,8 @@
 
 #include <xlsxwriter.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -635,6 +637,43 @@ bool WriteTreeListXls(const TExportTreeList& list, const QString& title, const Q
     });
 }
 
+namespace {
+
+// The workbook library prints its numbers (margins, widths) through the C
+// library, which follows the program's locale: with a decimal comma the
+// workbook would not open. The writing thread uses the C numbers meanwhile.
+class TCNumbersInThisThread
+{
+public:
+    TCNumbersInThisThread()
+    {
+        const locale_t current = duplocale(uselocale(locale_t(nullptr)));
+        if (!current)
+            return;
+        m_numbers = newlocale(LC_NUMERIC_MASK, "C", current);
+        if (!m_numbers) {
+            freelocale(current);
+            return;
+        }
+        m_previous = uselocale(m_numbers);
+    }
+    ~TCNumbersInThisThread()
+    {
+        if (!m_numbers)
+            return;
+        uselocale(m_previous);
+        freelocale(m_numbers);
+    }
+    TCNumbersInThisThread(const TCNumbersInThisThread&) = delete;
+    TCNumbersInThisThread& operator=(const TCNumbersInThisThread&) = delete;
+
+private:
+    locale_t m_numbers = locale_t(nullptr);
+    locale_t m_previous = locale_t(nullptr);
+};
+
+} // namespace
+
 bool WriteTreeListXlsx(const TExportTreeList& list, const QString& title, const QString& sheetName,
                        const QString& fileName, QString& errorText, const TExportCellEvent& onCell, bool groupRows)
 {
@@ -650,6 +689,7 @@ bool WriteTreeListXlsx(const TExportTreeList& list, const QString& title, const 
 
         TWorkbookTarget target(fileName);
         const QByteArray tempName = QFile::encodeName(target.TempName());
+        const TCNumbersInThisThread cNumbers;
         std::unique_ptr<lxw_workbook, TWorkbookFree> workbook(workbook_new(tempName.constData()));
         if (!workbook)
             throw EVX730Excetion(WriteFailedText(fileName));
