@@ -10,6 +10,8 @@
 #include "FTPLink.h"
 #include "FormControllerJournal.h"
 #include "FormDataCompleteness.h"
+#include "FormLumorRFStats.h"
+#include "FormPlcStatisics.h"
 #include "FormDateAndTime.h"
 #include "FormFileEdit.h"
 #include "FormFileManager.h"
@@ -128,6 +130,10 @@ void registerViewWindows(TOperMainForm& mainWindow)
         true);
     mainWindow.RegisterWindowFactory(QStringLiteral("TFrmDataCompleteness"),
                                      [](const TWindowRequest&) { return CreateDataCompletenessWindow(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPlcStatisics"), [](const TWindowRequest& request) {
+        return CreatePlcStatisicsWindow(request.Caption);
+    });
+    RegisterLumorRFStatsWindow();
 }
 
 // The windows of the settings layer.
