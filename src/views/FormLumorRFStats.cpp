@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "FormFileManager.h"
 #include "Globalv.h"
+#include "GridLinesDelegate.h"
 #include "MessageBoxes.h"
 #include "V730Config.h"
 #include "V730Exception.h"
@@ -66,13 +67,13 @@ TFormLumorRFStatistics::TFormLumorRFStatistics(TV730Config& config, const QStrin
     UpdateStatsView->setSelectionBehavior(QAbstractItemView::SelectRows);
     UpdateStatsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     UpdateStatsView->setUniformRowHeights(true);
-    UpdateStatsView->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                                  "border-bottom: 1px solid #d0d0d0; }"));
+    UpdateStatsView->setItemDelegate(new TGridLinesDelegate(UpdateStatsView));
     UpdateStatsView->setHeaderLabels({QStringLiteral("Узел сети"), QStringLiteral("Тип узла"),
                                       QStringLiteral("Дата достоверизации"), QStringLiteral("Текущая версия"),
                                       QStringLiteral("Дата начала"), QStringLiteral("Дата окончания"),
                                       QStringLiteral("Состояние")});
-    const int widths[kUpdateColumnCount] = {150, 120, 130, 140, 130, 130, 180};
+    // Wide enough for a whole date under the usual fonts.
+    const int widths[kUpdateColumnCount] = {150, 120, 160, 140, 150, 150, 220};
     for (int column = 0; column < kUpdateColumnCount; ++column)
         UpdateStatsView->header()->resizeSection(column, widths[column]);
     UpdateStatsView->header()->setSectionsClickable(true);

@@ -4,6 +4,7 @@
 #include "ExportUtilsUnit.h"
 #include "FileDialogs.h"
 #include "Globalv.h"
+#include "GridLinesDelegate.h"
 #include "HeaderPanel.h"
 #include "InputText.h"
 #include "MessageBoxes.h"
@@ -320,12 +321,13 @@ TfrmPlcStatisics::TfrmPlcStatisics(TV730Config& config, QWidget* parent)
     tlStats->setContextMenuPolicy(Qt::CustomContextMenu);
     tlStats->header()->setSectionsMovable(true);
     tlStats->header()->setStretchLastSection(false);
-    tlStats->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d0d0d0; "
-                                          "border-bottom: 1px solid #d0d0d0; }"));
-    tlStats->header()->resizeSection(colImage, 28);
+    tlStats->setItemDelegate(new TGridLinesDelegate(tlStats));
+    // The relay tree indents inside the state column.
+    tlStats->setIndentation(12);
+    tlStats->header()->resizeSection(colImage, 64);
     for (const auto& [column, width] : {std::pair{colRS, 150}, {colParent, 150}, {colName, 170}, {colType, 150},
-                                        {colSerial, 100}, {colNetAddress, 80}, {colStats, 110}, {colDate, 130},
-                                        {colDateTags, 130}, {colAge, 90}, {colRetrLvl, 90}})
+                                        {colSerial, 100}, {colNetAddress, 80}, {colStats, 110}, {colDate, 150},
+                                        {colDateTags, 150}, {colAge, 90}, {colRetrLvl, 90}})
         tlStats->header()->resizeSection(column, width);
     layout->addWidget(tlStats, 1);
 
