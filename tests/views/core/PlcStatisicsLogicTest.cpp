@@ -255,3 +255,18 @@ TEST(PlcStatisicsTexts, NetAddressAndCellStyles)
     // An entry shorter than two characters ends the list.
     EXPECT_FALSE(PlcCellStyle("b;b3;", 3).Bold);
 }
+
+TEST_F(PlcStatisicsLogicTest, ExportNamesStatesAndTypesAndKeepsFontsNotColours)
+{
+    ASSERT_TRUE(logic.LoadCurrent());
+    const std::pair<const char*, const char*> states[] = {
+        {"31", "ОК"}, {"32", "Нет в PLC"}, {"40", "Нет в VX730"}, {"41", ""}};
+    for (const auto& [address, text] : states)
+        EXPECT_EQ(logic.ExportCellText(rowOf(logic, address), colImage).Leading, QString::fromUtf8(text)) << address;
+    EXPECT_EQ(logic.ExportCellText(rowOf(logic, "31"), colType).Leading, "Меркурий 20x (101): ");
+    EXPECT_EQ(logic.ExportCellText(rowOf(logic, "31"), colName).Leading, "");
+    const TPlcExportCell folded = logic.ExportCellText(rowOf(logic, "41"), colRS);
+    EXPECT_TRUE(folded.Style.Bold);
+    const TPlcExportCell link = logic.ExportCellText(rowOf(logic, "31"), colDateTags);
+    EXPECT_FALSE(link.Style.Color.has_value());
+}
