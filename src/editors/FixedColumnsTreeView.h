@@ -20,12 +20,18 @@ public:
     // The width the fixed columns take.
     int FixedWidth() const;
 
+    // Grid lines: each cell's right and bottom edge in the style's grid
+    // colour, whatever delegate paints the cell.
+    void SetGridLines(bool on);
+    bool GridLines() const { return m_gridLines; }
+
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
 
@@ -37,6 +43,8 @@ private:
     bool onFixedCells(const QPoint& point) const;
     void paintFixedRow(QPainter& painter, const QModelIndex& index, int fixedWidth) const;
     int depthOf(QModelIndex index) const;
+    void drawGrid(QPainter& painter, const QRect& row, int fromX, int toX) const;
 
     int m_fixed = 0;
+    bool m_gridLines = false;
 };
