@@ -1,5 +1,6 @@
 #include "FormTagList.h"
 
+#include "CalcEdit.h"
 #include "ChildCloseRule.h"
 #include "DialogService.h"
 #include "FloatSpec.h"
@@ -294,6 +295,9 @@ void TfrmTags::buildColumns()
                                          m_editor->ChooseOperand(*node, button);
                                  },
                                  true));
+        // A and B: a number or what the calculator makes of one.
+        for (const int column : {editor.colA, editor.colB})
+            tree->setItemDelegateForColumn(column, new TCalcEditDelegate(this));
     } else {
         tree->setItemDelegateForColumn(editor.colConversion, comboDelegate(this, TTagListEditor::ConversionCodes(),
                                                                            TTagListEditor::ConversionText));
