@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 class TPlcStatsTable;
@@ -67,8 +69,9 @@ public:
     void SetTypeCode(qint32 code);
     void SetLifeTime(qint32 value);
     void SetRetranslationLevel(qint32 value);
-    void AddAnswered(qint32 count) { Answered += count; }
-    void AddRequested(qint32 count) { Requested += count; }
+    // The sums stop at the ends of their range rather than wrap.
+    void AddAnswered(qint32 count) { Answered = saturatedSum(Answered, count); }
+    void AddRequested(qint32 count) { Requested = saturatedSum(Requested, count); }
     // Keeps the later time.
     void UpdateLastSeen(TDateTime time);
     // A value other than empty and "0" marks the node auto-detected.
@@ -78,6 +81,13 @@ public:
     bool HasSerial() const { return PlcTextSet(Serial); }
     bool HasBase() const { return PlcTextSet(Base); }
     bool HasNetworkNumber() const { return PlcTextSet(NetworkNumber) && NetworkNumber != QLatin1String("0"); }
+
+private:
+    static qint32 saturatedSum(qint32 a, qint32 b)
+    {
+        return qint32(std::clamp<qint64>(qint64(a) + b, std::numeric_limits<qint32>::min(),
+                                         std::numeric_limits<qint32>::max()));
+    }
 };
 
 // A band of a base modem counts in 1..254; 255 says none.

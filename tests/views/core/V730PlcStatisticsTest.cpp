@@ -195,3 +195,15 @@ TEST(V730PlcStatistics, TypeFromAutoDetectAndStatisticsText)
     EXPECT_EQ(PlcTypeName(19), "Модемный пул LumorRF");
     EXPECT_EQ(PlcTypeName(20), "");
 }
+
+TEST(V730PlcStatistics, SumsStopAtTheEndsOfTheirRange)
+{
+    TPlcStatsTable table;
+    ASSERT_TRUE(table.LoadReport(report(R"(<r N="plcmdm$1" BS="B" MC="5" V="2147483000" E="-2147483000"/>
+<r N="plcmdm$2" BS="B" MC="5" V="2147483000" E="-2147483000"/>)"),
+                                 "x.xml", kPlcNone));
+    TPlcNode* node = only(table, "5");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Answered, std::numeric_limits<qint32>::max());
+    EXPECT_EQ(node->Requested, std::numeric_limits<qint32>::min());
+}
