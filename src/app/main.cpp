@@ -21,10 +21,12 @@
 #include "FormGPRSParam.h"
 #include "FormGPRSState.h"
 #include "FormLinkList.h"
+#include "FormLumorRFStats.h"
 #include "FormMassUpdate.h"
 #include "FormNetConfig.h"
 #include "FormNodeSettings.h"
 #include "FormPlcIIList.h"
+#include "FormPlcStatisics.h"
 #include "FormPowerControl.h"
 #include "FormProcessList.h"
 #include "FormSPODUSRouteTableEdit.h"
@@ -153,6 +155,10 @@ void registerViewWindows(TOperMainForm& mainWindow)
                                      [](const TWindowRequest&) { return CreateDataCompletenessWindow(); });
     mainWindow.RegisterWindowFactory(QStringLiteral("TfrmDataView"),
                                      [](const TWindowRequest&) { return CreateDataViewWindow(); });
+    mainWindow.RegisterWindowFactory(QStringLiteral("TfrmPlcStatisics"), [](const TWindowRequest& request) {
+        return CreatePlcStatisicsWindow(request.Caption);
+    });
+    RegisterLumorRFStatsWindow();
 }
 
 // The windows of the settings layer.

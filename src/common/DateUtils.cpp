@@ -355,6 +355,32 @@ TDateTime Stamp20ToDateTime(const QString& stamp)
     return TDateTime(d->Value() + t->Value() + micro / 86400000000.0);
 }
 
+TDateTime ParseStamp20(const QString& stamp)
+{
+    if (stamp.size() != 20)
+        return TDateTime();
+    // -1 for a part with anything but the digits 0..9.
+    auto number = [&](int from, int count) {
+        int value = 0;
+        for (const QChar c : QStringView(stamp).mid(from, count)) {
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+    const int hour = number(8, 2), minute = number(10, 2), second = number(12, 2);
+    const int micro = number(14, 6);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return TDateTime();
+    const auto d = TDateTime::FromDate(year, month, day);
+    const auto t = TDateTime::FromTime(hour, minute, second, micro < 0 ? 0 : micro / 1000);
+    if (!d || !t)
+        return TDateTime();
+    return TDateTime(d->Value() + t->Value());
+}
+
 QString UnixMicroToTextMicro(qint64 micro)
 {
     const QString seconds = UnixMicroToText(micro);

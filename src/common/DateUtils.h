@@ -70,6 +70,11 @@ TDateTime UnixMicroToDateTime(qint64 micro);
 qint64 StampTextToUnixMicro(const QString& stamp);  // 0 for anything not a stamp
 TDateTime StampTextToDateTime(const QString& stamp);
 TDateTime Stamp20ToDateTime(const QString& stamp);
+// The strict reading of a 20-character stamp "yyyymmddhhnnss" + six digits
+// of microseconds: the time is kept to the millisecond (microseconds div
+// 1000; 0 when those six are no digits). Any other length, a date or time
+// part that is not all digits, or a date or time that does not exist gives 0.
+TDateTime ParseStamp20(const QString& stamp);
 QString UnixMicroToTextMicro(qint64 micro);
 QString UnixMicroToText(qint64 micro);
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 TBandedHeaderView::TBandedHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
@@ -51,16 +53,31 @@ int TBandedHeaderView::drawnPosition(int section) const
     return section < m_fixed && Fixing() ? sectionPosition(section) : sectionViewportPosition(section);
 }
 
+TBandedHeaderView::TFittedCaption TBandedHeaderView::FitCaption(const QFontMetrics& metrics, const QString& text,
+                                                                int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return {text, Qt::AlignCenter};
+    return {metrics.elidedText(text, Qt::ElideRight, std::max(0, width)), Qt::AlignLeft | Qt::AlignVCenter};
+}
+
 void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    if (!SortMarkOf)
-        return;
-    const std::optional<Qt::SortOrder> mark = SortMarkOf(logicalIndex);
-    // Qt's marks point the other way round: ascending is drawn "down".
-    option->sortIndicator = !mark                           ? QStyleOptionHeader::None
-                            : *mark == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                          : QStyleOptionHeader::SortUp;
+    if (SortMarkOf) {
+        const std::optional<Qt::SortOrder> mark = SortMarkOf(logicalIndex);
+        // Qt's marks point the other way round: ascending is drawn "down".
+        option->sortIndicator = !mark                           ? QStyleOptionHeader::None
+                                : *mark == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                              : QStyleOptionHeader::SortUp;
+    }
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    int width = sectionSize(logicalIndex) - 2 * margin;
+    if (option->sortIndicator != QStyleOptionHeader::None)
+        width -= style()->pixelMetric(QStyle::PM_HeaderMarkSize, option, this) + margin;
+    const TFittedCaption fitted = FitCaption(option->fontMetrics, option->text, width);
+    option->text = fitted.Text;
+    option->textAlignment = fitted.Alignment;
 }
 
 void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -86,8 +103,11 @@ void TBandedHeaderView::paintBands(QPainter& painter, bool fixedOnes, const QRec
         option.rect = QRect(left, 0, right - left, half).intersected(area);
         if (option.rect.isEmpty())
             return;
-        option.text = BandCaption ? BandCaption(BandOf(first)) : QString();
-        option.textAlignment = Qt::AlignCenter;
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+        const TFittedCaption fitted = FitCaption(option.fontMetrics, BandCaption ? BandCaption(BandOf(first)) : QString(),
+                                                 option.rect.width() - 2 * margin);
+        option.text = fitted.Text;
+        option.textAlignment = fitted.Alignment;
         option.section = first;
         style()->drawControl(QStyle::CE_Header, &option, &painter, this);
     };

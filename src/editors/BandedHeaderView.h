@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include <functional>
@@ -39,6 +40,16 @@ public:
     int FixedWidth() const;
 
     QSize sizeHint() const override;
+
+    // A caption in a label of the width: centred while it fits whole, else
+    // left-aligned and cut with an ellipsis, so that a narrow column shows
+    // the caption's beginning rather than losing both of its ends.
+    struct TFittedCaption
+    {
+        QString Text;
+        Qt::Alignment Alignment;
+    };
+    static TFittedCaption FitCaption(const QFontMetrics& metrics, const QString& text, int width);
 
 signals:
     // A click on the caption of a section, with the keyboard modifiers held.

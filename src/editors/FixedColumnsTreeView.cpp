@@ -24,37 +24,10 @@ void TFixedColumnsTreeView::SetFixedColumns(int count)
     viewport()->update();
 }
 
-void TFixedColumnsTreeView::SetGridLines(bool on)
-{
-    m_gridLines = on;
-    viewport()->update();
-}
-
 void TFixedColumnsTreeView::SetTreeLines(bool on)
 {
     m_treeLines = on;
     viewport()->update();
-}
-
-void TFixedColumnsTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
-{
-    QTreeView::drawRow(painter, option, index);
-    if (!m_gridLines)
-        return;
-    painter->save();
-    painter->setPen(QColor::fromRgb(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this))));
-    const QRect row = option.rect;
-    painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
-    const QHeaderView* columns = header();
-    for (int visual = 0; visual < columns->count(); ++visual) {
-        const int logical = columns->logicalIndex(visual);
-        if (columns->isSectionHidden(logical))
-            continue;
-        const int right = columns->sectionViewportPosition(logical) + columns->sectionSize(logical) - 1;
-        painter->drawLine(right, row.top(), right, row.bottom());
-    }
-    painter->restore();
 }
 
 void TFixedColumnsTreeView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -194,6 +167,50 @@ void TFixedColumnsTreeView::paintFixedRow(QPainter& painter, const QModelIndex& 
             option.state &= ~QStyle::State_Enabled;
         itemDelegateForIndex(cell)->paint(&painter, option, cell);
     }
+    if (m_gridLines) {
+        // The fixed cells stand where they are drawn, not where the header
+        // has them scrolled.
+        painter.save();
+        painter.setPen(QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this))));
+        for (int column = 0; column < m_fixed; ++column) {
+            if (isColumnHidden(column))
+                continue;
+            const QRect cell = visualRect(index.siblingAtColumn(column));
+            painter.drawLine(cell.right(), row.top(), cell.right(), row.bottom());
+        }
+        painter.drawLine(0, row.bottom(), fixedWidth - 1, row.bottom());
+        painter.restore();
+    }
+}
+
+void TFixedColumnsTreeView::SetGridLines(bool on)
+{
+    m_gridLines = on;
+    viewport()->update();
+}
+
+void TFixedColumnsTreeView::drawGrid(QPainter& painter, const QRect& row, int fromX, int toX) const
+{
+    painter.save();
+    painter.setPen(QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this))));
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int column = header()->logicalIndex(visual);
+        if (isColumnHidden(column))
+            continue;
+        const int right = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (right >= fromX && right < toX)
+            painter.drawLine(right, row.top(), right, row.bottom());
+    }
+    painter.drawLine(fromX, row.bottom(), toX - 1, row.bottom());
+    painter.restore();
+}
+
+void TFixedColumnsTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    if (m_gridLines)
+        drawGrid(*painter, option.rect, 0, viewport()->width());
 }
 
 void TFixedColumnsTreeView::paintEvent(QPaintEvent* event)

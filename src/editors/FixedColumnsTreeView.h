@@ -19,13 +19,15 @@ public:
     int FixedColumns() const { return m_fixed; }
     // The width the fixed columns take.
     int FixedWidth() const;
-    // Lines between the cells, as a grid shows them.
-    void SetGridLines(bool on);
-    bool GridLines() const { return m_gridLines; }
     // Off: the branch area shows only the expand and collapse marks, in
     // every style, without the lines joining parents to children.
     void SetTreeLines(bool on);
     bool TreeLines() const { return m_treeLines; }
+
+    // Grid lines: each cell's right and bottom edge in the style's grid
+    // colour, whatever delegate paints the cell.
+    void SetGridLines(bool on);
+    bool GridLines() const { return m_gridLines; }
 
     QModelIndex indexAt(const QPoint& point) const override;
     QRect visualRect(const QModelIndex& index) const override;
@@ -33,9 +35,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
@@ -46,6 +48,7 @@ private:
     bool onFixedCells(const QPoint& point) const;
     void paintFixedRow(QPainter& painter, const QModelIndex& index, int fixedWidth) const;
     int depthOf(QModelIndex index) const;
+    void drawGrid(QPainter& painter, const QRect& row, int fromX, int toX) const;
 
     int m_fixed = 0;
     bool m_gridLines = false;

@@ -1,9 +1,11 @@
 #include "FormTagList.h"
 
+#include "CalcEdit.h"
 #include "ChildCloseRule.h"
 #include "DialogService.h"
 #include "FloatSpec.h"
 #include "FormTagsSelDlg.h"
+#include "FixedColumnsTreeView.h"
 #include "FrameTagsUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
@@ -23,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,15 +34,39 @@
 
 namespace {
 
+// The picture of an operand button: its letter on a small raised plate, as
+// the window's image list drew X and Y.
+QIcon operandGlyph(const QString& letter)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient plate(0, 0, 0, 16);
+    plate.setColorAt(0, QColor(250, 250, 255));
+    plate.setColorAt(1, QColor(190, 205, 235));
+    painter.setPen(QColor(90, 110, 160));
+    painter.setBrush(plate);
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.setPen(QColor(20, 40, 110));
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
+}
+
 // A read-only cell whose editor is the cell's text with buttons that choose
-// signals; the chooser changes the cells itself.
+// signals; the chooser changes the cells itself. Glyph buttons show their
+// letter as a picture.
 class TChooserDelegate final : public QStyledItemDelegate
 {
 public:
     using TChoose = std::function<void(const QModelIndex& index, int button)>;
 
-    TChooserDelegate(QObject* parent, QStringList buttons, TChoose choose)
-        : QStyledItemDelegate(parent), m_buttons(std::move(buttons)), m_choose(std::move(choose))
+    TChooserDelegate(QObject* parent, QStringList buttons, TChoose choose, bool glyphs = false)
+        : QStyledItemDelegate(parent), m_buttons(std::move(buttons)), m_choose(std::move(choose)), m_glyphs(glyphs)
     {
     }
 
@@ -59,6 +87,12 @@ public:
             auto* button = new QToolButton(editor);
             button->setText(m_buttons[i]);
             button->setObjectName(QStringLiteral("btnChoose") + QString::number(i));
+            if (m_glyphs) {
+                button->setIcon(operandGlyph(m_buttons[i]));
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                button->setToolTip(m_buttons[i]);
+                button->setAutoRaise(true);
+            }
             QObject::connect(button, &QToolButton::clicked, editor, [this, cell, i, text] {
                 if (!cell.isValid())
                     return;
@@ -75,6 +109,7 @@ public:
 private:
     QStringList m_buttons;
     TChoose m_choose;
+    bool m_glyphs;
 };
 
 // The default value: a pick list for discrete signals, else a text that
@@ -244,6 +279,10 @@ void TfrmTags::buildColumns()
     tree->setRootIsDecorated(true);
     tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                           | QAbstractItemView::EditKeyPressed);
+    // Grid lines in both modes; the tree keeps no lines of its own.
+    if (auto* fixed = qobject_cast<TFixedColumnsTreeView*>(tree))
+        fixed->SetGridLines(true);
+    tree->viewport()->installEventFilter(this);
     if (editor.CalcMode()) {
         tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree->setItemDelegateForColumn(editor.colFunction,
@@ -254,7 +293,11 @@ void TfrmTags::buildColumns()
                                  [this](const QModelIndex& index, int button) {
                                      if (TTagTreeNode* node = m_frame->Model()->NodeOf(index))
                                          m_editor->ChooseOperand(*node, button);
-                                 }));
+                                 },
+                                 true));
+        // A and B: a number or what the calculator makes of one.
+        for (const int column : {editor.colA, editor.colB})
+            tree->setItemDelegateForColumn(column, new TCalcEditDelegate(this));
     } else {
         tree->setItemDelegateForColumn(editor.colConversion, comboDelegate(this, TTagListEditor::ConversionCodes(),
                                                                            TTagListEditor::ConversionText));
@@ -281,6 +324,32 @@ void TfrmTags::buildColumns()
             return keyPress && keyPress(event);
         };
     }
+}
+
+bool TfrmTags::eventFilter(QObject* watched, QEvent* event)
+{
+    QTreeView* tree = m_frame->tlTags();
+    if (watched == tree->viewport() && event->type() == QEvent::MouseButtonRelease)
+        OpenEditorOnClick(static_cast<QMouseEvent*>(event)->position().toPoint(),
+                          static_cast<QMouseEvent*>(event)->button(), static_cast<QMouseEvent*>(event)->modifiers());
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmTags::OpenEditorOnClick(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    // The editor opens on the first click, as soon as the click has made
+    // the cell current; a click that selects with Ctrl or Shift only
+    // selects, and the tick column keeps its tick (its text opens on a
+    // double click).
+    QTreeView* tree = m_frame->tlTags();
+    const QModelIndex index = tree->indexAt(at);
+    if (button != Qt::LeftButton || modifiers != Qt::NoModifier || !index.isValid()
+        || index != tree->currentIndex() || tree->indexWidget(index) != nullptr)
+        return false;
+    if (!(index.flags() & Qt::ItemIsEditable) || index.flags().testFlag(Qt::ItemIsUserCheckable))
+        return false;
+    tree->edit(index);
+    return tree->indexWidget(index) != nullptr;
 }
 
 void TfrmTags::buildMenu()

@@ -43,8 +43,12 @@ public:
 
     void AddSignal(int typeIndex);
     void DeleteSignal();
+    // A plain left click on the current editable cell opens its editor;
+    // true when one opened.
+    bool OpenEditorOnClick(const QPoint& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

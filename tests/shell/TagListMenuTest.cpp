@@ -1,6 +1,8 @@
 #include "../TagConfigFixture.h"
 
 #include "FormTagList.h"
+#include "CalcEdit.h"
+#include "FormTagsSelDlg.h"
 #include "FrameTagsUnit.h"
 #include "HeaderPanel.h"
 #include "MainMenuModel.h"
@@ -17,6 +19,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -157,4 +162,111 @@ TEST_F(TagListMenuTest, ClosingALocalConfigurationAsksAndStaysWhenTheWriteFails)
     EXPECT_EQ(instance("0"), nullptr);
     TV730Config fresh;
     EXPECT_EQ(fresh.GetTagList()->GetExtInfo()->GetName(1), "Ток");
+}
+
+namespace {
+
+// Picks the signal in the signal choice dialog and confirms.
+TScriptedDialogPresenter::TDialogScript choosing(const QString& name)
+{
+    return [name](QDialog& dialog) {
+        auto& tags = dynamic_cast<TfrmTagSelDlg&>(dialog);
+        TframeTags& frame = *tags.Frame();
+        const TWQTagInfo* record = tags.TagList()->FindByName(name);
+        EXPECT_NE(record, nullptr) << name.toStdString();
+        if (record == nullptr)
+            return int(QDialog::Rejected);
+        frame.tlTags()->setCurrentIndex(frame.Model()->IndexOf(record->Node));
+        EXPECT_TRUE(tags.OkButton()->isEnabled());
+        tags.OkButton()->click();
+        return tags.result();
+    };
+}
+
+QToolButton* chooserButton(QTreeView& tree, int button)
+{
+    return tree.viewport()->findChild<QToolButton*>(QStringLiteral("btnChoose") + QString::number(button));
+}
+
+} // namespace
+
+TEST_F(TagListMenuTest, OperandGlyphsChooseAndTheCalculatorFillsA)
+{
+    menu.Click("mnuTagsCalc");
+    TfrmTags* calc = instance("1");
+    ASSERT_NE(calc, nullptr);
+    TTagListEditor& editor = calc->Editor();
+    TTagTreeModel* model = calc->Frame()->Model();
+    QTreeView* tree = calc->Frame()->tlTags();
+    TTagTreeNode* node = editor.Records().FindByID(2)->Node;
+    ASSERT_TRUE(model->setData(model->IndexOf(node, editor.colFunction), "0", Qt::EditRole));
+
+    const QModelIndex formula = model->IndexOf(node, editor.colFormula);
+    tree->setCurrentIndex(formula);
+    tree->edit(formula);
+    QToolButton* x = chooserButton(*tree, 0);
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->icon().isNull());
+    EXPECT_EQ(x->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    ASSERT_NE(chooserButton(*tree, 1), nullptr);
+    // The glyph opens the signal choice; cancelled, the operand stays
+    // unknown.
+    dialogs.AnswerNextDialog([](QDialog&) { return int(QDialog::Rejected); });
+    x->click();
+    EXPECT_EQ(dialogs.DialogTitles(), QStringList({"Выбор сигналов"}));
+    EXPECT_EQ(formula.data().toString(), "= [?X?]");
+    tree->closePersistentEditor(formula);
+    tree->setCurrentIndex(model->IndexOf(node, editor.colFunction));
+
+    // One click on A opens its editor; its calculator makes 1 * 3.
+    const QModelIndex a = model->IndexOf(node, editor.colA);
+    const QPoint at = tree->visualRect(a).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    auto* edit = qobject_cast<TCalcEdit*>(tree->indexWidget(a));
+    ASSERT_NE(edit, nullptr) << "the first click opens the editor";
+    edit->ShowCalculator();
+    for (const QChar key : QStringLiteral("*3="))
+        edit->PressKey(key);
+    emit tree->itemDelegateForIndex(a)->commitData(edit);
+    emit tree->itemDelegateForIndex(a)->closeEditor(edit);
+    EXPECT_EQ(a.data().toString(), "3");
+    EXPECT_EQ(formula.data().toString(), "= 3 * [?X?]");
+    EXPECT_TRUE(editor.Modified());
+}
+
+TEST_F(TagListMenuTest, OnOffButtonsChooseAndARefusedUploadIsRaised)
+{
+    menu.Click("mnuTags");
+    TfrmTags* tags = instance("0");
+    ASSERT_NE(tags, nullptr);
+    TTagListEditor& editor = tags->Editor();
+    TTagTreeModel* model = tags->Frame()->Model();
+    QTreeView* tree = tags->Frame()->tlTags();
+    tags->Frame()->ExpandAll();
+    TTagTreeNode* ddi = editor.Records().FindByID(3)->Node;
+    const QModelIndex on = model->IndexOf(ddi, editor.colOn);
+    tree->setCurrentIndex(on);
+    tree->edit(on);
+    QToolButton* choose = chooserButton(*tree, 0);
+    ASSERT_NE(choose, nullptr);
+    dialogs.AnswerNextDialog(choosing("dev$3\\i$1\\DI"));
+    choose->click();
+    EXPECT_FALSE(on.data().toString().isEmpty());
+    EXPECT_EQ(model->IndexOf(ddi, editor.colOnId).data(Qt::EditRole).toString(), "2");
+    EXPECT_TRUE(editor.Modified());
+    tree->closePersistentEditor(on);
+    // A description goes into the signal descriptions file, which is sent.
+    ASSERT_TRUE(model->setData(model->IndexOf(editor.Records().FindByID(1)->Node, TTagTreeModel::colSignal), "Ток",
+                               Qt::EditRole));
+
+    controller.RefuseNext(FakeController::Op::SendFile, 1);
+    try {
+        tags->Write();
+        FAIL() << "no error";
+    } catch (const EVX730Excetion& error) {
+        EXPECT_TRUE(error.Message().startsWith("Не удалось записать изменения")) << error.what();
+    }
+    EXPECT_TRUE(editor.Modified());
+    tags->Write();
+    EXPECT_FALSE(editor.Modified());
 }
