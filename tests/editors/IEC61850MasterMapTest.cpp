@@ -90,6 +90,23 @@ TEST_F(IEC61850MasterMap, LoadsUsableRowsAndSavesThemWithBuiltNames)
     EXPECT_EQ(field(0, "TagDescription"), "-");
 }
 
+TEST_F(IEC61850MasterMap, TextsAreReadAsTheyReadBackOnceSaved)
+{
+    // Cut at a comment, a value keeps a no-break space at its end that a
+    // saved unquoted line would lose on loading.
+    const std::pair<const char*, const char*> cases[] = {
+        {"Var=a\u00a0;b\r\n@Description=\u00a0x\u00a0;c", "a/x"},
+        {"Var=\"a b\u00a0\"\r\n@Description=x y\u00a0;c", "a b\u00a0/x y\u00a0"},
+        {"Var=a\r\n@Description=x", "a/x"}};
+    for (const auto& [lines, expected] : cases) {
+        ASSERT_TRUE(map.LoadMap(QStringLiteral("[1]\r\nTag=\\i$1\\AI\r\n") + QString::fromUtf8(lines), true));
+        EXPECT_EQ(field(0, "IEC61850Tag") + u'/' + field(0, "TagDescription"), QString::fromUtf8(expected)) << lines;
+        const QString saved = map.SaveMap(true);
+        ASSERT_TRUE(map.LoadMap(saved, true));
+        EXPECT_EQ(map.SaveMap(true), saved) << lines;
+    }
+}
+
 TEST_F(IEC61850MasterMap, NewerTextIsRefusedAndChangesNothing)
 {
     ASSERT_TRUE(map.LoadMap("[1]\r\nTag=\\i$1\\AI\r\n", false));

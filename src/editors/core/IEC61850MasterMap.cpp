@@ -5,6 +5,8 @@
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kGeneral = QStringLiteral("Z");
@@ -29,6 +31,26 @@ constexpr TSignalType kTypes[] = {{"AI", "Аналоговый ввод", "i"},
                                   {"AO", "Аналоговый вывод", "o"},
                                   {"DI", "Дискретный ввод", "i"},
                                   {"DO", "Дискретный вывод", "o"}};
+
+// A text value as it reads back once saved. A value without a blank, tab or
+// ";" is written unquoted, and loading trims what QString counts as space (a
+// no-break space too) at the line's ends: such a value loses it at its ends
+// (the ends of a value cut at a ";" comment are not trimmed that way).
+QString readText(const TV730IniFile& ini, const QString& section, const QString& key)
+{
+    const QString read = ini.ReadString(section, key, {});
+    QStringView value = read;
+    const bool quoted =
+        std::any_of(value.begin(), value.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
+    if (!quoted) {
+        const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
+        while (!value.isEmpty() && blank(value.front()))
+            value = value.sliced(1);
+        while (!value.isEmpty() && blank(value.back()))
+            value.chop(1);
+    }
+    return value.toString();
+}
 
 } // namespace
 
@@ -112,13 +134,13 @@ void TIEC61850MasterMap::loadRow(const TV730IniFile& ini, const QString& section
     m_table.SetFieldInteger(kTagId, number);
     const QString tagName = IEC61850MasterTagName(number, type);
     m_table.SetFieldText(TTagSetTable::kTagField, tagName);
-    const QString description = ini.ReadString(section, kDescription, {});
+    const QString description = readText(ini, section, kDescription);
     if (withDescriptions || !description.isEmpty()) {
         m_table.SetFieldText(kTagDescription, description);
     } else if (const TWQTagInfo* record = m_table.TagList().FindByName(DevicePrefix + tagName)) {
         m_table.SetFieldText(kTagDescription, record->UserDescription);
     }
-    m_table.SetFieldText(kIECTag, ini.ReadString(section, kVar, {}));
+    m_table.SetFieldText(kIECTag, readText(ini, section, kVar));
     m_table.GetDataSet().Post();
 }
 
