@@ -50,11 +50,21 @@ int compareIfBoth(const QString& a, const QString& b, bool& stop)
     return compareText(a, b);
 }
 
-int compareBandsDescending(qint32 a, qint32 b)
+// Within a run of equal text keys the valid bands come first, highest
+// first, then every node without a valid band. Leaving out only the pairs with
+// an invalid band would not be a consistent order once a run mixes both, and
+// a binary search over it could miss a node. A search template without a valid
+// band stands for the whole run.
+int compareBands(const TPlcNode* a, const TPlcNode* b)
 {
-    if (!PlcBandValid(a) || !PlcBandValid(b))
+    const auto anyBand = [](const TPlcNode* n) { return n->Id < 0 && !PlcBandValid(n->Band); };
+    if (anyBand(a) || anyBand(b))
         return 0;
-    return CompareOrdered(b, a);
+    const bool aValid = PlcBandValid(a->Band);
+    const bool bValid = PlcBandValid(b->Band);
+    if (aValid != bValid)
+        return aValid ? -1 : 1;
+    return aValid ? CompareOrdered(b->Band, a->Band) : 0;
 }
 
 // The keys in turn; the first that differs decides.
@@ -255,7 +265,7 @@ TPlcStatsTable::TPlcStatsTable()
     });
     m_exact = m_nodes.AddIndex([](const N* a, const N* b) {
         return chain(text(&N::Base, a, b), text(&N::Address, a, b), text(&N::Serial, a, b),
-                     [=](bool&) { return compareBandsDescending(a->Band, b->Band); });
+                     [=](bool&) { return compareBands(a, b); });
     });
     m_logical = m_nodes.AddIndex([](const N* a, const N* b) {
         return chain(text(&N::Base, a, b), [=](bool&) { return CompareOrdered(a->LogicalNumber, b->LogicalNumber); });
@@ -266,7 +276,7 @@ TPlcStatsTable::TPlcStatsTable()
     });
     m_exactNetwork = m_nodes.AddIndex([](const N* a, const N* b) {
         return chain(text(&N::Base, a, b), text(&N::Address, a, b), text(&N::Serial, a, b),
-                     text(&N::NetworkNumber, a, b), [=](bool&) { return compareBandsDescending(a->Band, b->Band); });
+                     text(&N::NetworkNumber, a, b), [=](bool&) { return compareBands(a, b); });
     });
 }
 
@@ -281,6 +291,23 @@ void TPlcStatsTable::Clear()
 TPlcNode* TPlcStatsTable::findWith(int index)
 {
     return m_nodes.Find(m_search.get(), index);
+}
+
+TPlcNode* TPlcStatsTable::findWithBand(int index)
+{
+    const qint32 band = m_search->Band;
+    if (!PlcBandValid(band))
+        return findWith(index);
+    if (TPlcNode* node = findWith(index))
+        return node;
+    // No node of this very band: the first one of the run that has no valid
+    // band, which stands after every valid one.
+    m_search->Band = 0;
+    TPlcNode* node = findWith(index);
+    while (node != nullptr && PlcBandValid(node->Band))
+        node = m_nodes.FindNext(index);
+    m_search->Band = band;
+    return node;
 }
 
 TPlcNode* TPlcStatsTable::FindByAddress(const QString& address)
@@ -325,7 +352,7 @@ TPlcNode* TPlcStatsTable::FindNode(const QString& base, const QString& address, 
     m_search->Address = address;
     m_search->Serial = serial;
     m_search->Band = band;
-    return findWith(m_exact);
+    return findWithBand(m_exact);
 }
 
 TPlcNode* TPlcStatsTable::FindNodeWithNetwork(const QString& base, const QString& address, const QString& serial,
@@ -337,7 +364,7 @@ TPlcNode* TPlcStatsTable::FindNodeWithNetwork(const QString& base, const QString
     m_search->Serial = serial;
     m_search->NetworkNumber = networkNumber;
     m_search->Band = band;
-    return findWith(m_exactNetwork);
+    return findWithBand(m_exactNetwork);
 }
 
 TPlcNode* TPlcStatsTable::AddNode(const QString& base, const QString& address, qint32 band, const QString& serial)

@@ -136,6 +136,8 @@ public:
     // By serial alone (leading zeros do not count).
     TPlcNode* FindBySerial(const QString& serial);
     TPlcNode* FindByLogicalNumber(const QString& base, qint32 logicalNumber);
+    // An invalid band finds any band of the keys, the highest first; a valid
+    // one finds its own band, else a node without a valid band.
     TPlcNode* FindNode(const QString& base, const QString& address, const QString& serial, qint32 band);
     TPlcNode* FindNodeWithNetwork(const QString& base, const QString& address, const QString& serial,
                                   const QString& networkNumber, qint32 band);
@@ -174,6 +176,9 @@ private:
         return &m_nodes;
     }
     TPlcNode* findWith(int index);
+    // The first node of the template's text keys whose band is the template's
+    // or invalid; a valid band is found by halving, the rest by walking the run.
+    TPlcNode* findWithBand(int index);
 
     TSortedList<TPlcNode> m_nodes;
     std::unique_ptr<TPlcNode> m_search;

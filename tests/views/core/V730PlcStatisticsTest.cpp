@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QString report(const QString& records)
@@ -206,4 +209,46 @@ TEST(V730PlcStatistics, SumsStopAtTheEndsOfTheirRange)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Answered, std::numeric_limits<qint32>::max());
     EXPECT_EQ(node->Requested, std::numeric_limits<qint32>::min());
+}
+
+TEST(V730PlcStatistics, BandsOfOneKeyMixValidAndInvalid)
+{
+    // Every insertion order of the same bands, so that a comparison that is
+    // no consistent order shows up as a missed node in one of them.
+    std::vector<qint32> bands{0, 5, 255, 3, -1, 7, 1};
+    std::sort(bands.begin(), bands.end());
+    do {
+        TPlcStatsTable table;
+        std::vector<TPlcNode*> nodes;
+        for (qint32 band : bands)
+            nodes.push_back(table.AddNode("B", "10", band, kPlcNone));
+        table.AddNode("A", "10", 4, kPlcNone);
+        table.AddNode("C", "10", 0, kPlcNone);
+        table.SortOrders();
+        for (TPlcNode* node : nodes) {
+            TPlcNode* found = table.FindNode("b", "10", kPlcNone, node->Band);
+            TPlcNode* foundNetwork = table.FindNodeWithNetwork("B", "10", kPlcNone, kPlcNone, node->Band);
+            ASSERT_NE(found, nullptr) << node->Band;
+            EXPECT_EQ(foundNetwork, found) << node->Band;
+            if (PlcBandValid(node->Band))
+                EXPECT_EQ(found, node);
+            else
+                EXPECT_EQ(found->Band, 7) << "an invalid band finds the highest first";
+        }
+        // A valid band that no node of the keys has falls to one without a band.
+        TPlcNode* fallback = table.FindNode("B", "10", kPlcNone, 4);
+        ASSERT_NE(fallback, nullptr);
+        EXPECT_FALSE(PlcBandValid(fallback->Band));
+        EXPECT_EQ(table.FindNode("B", "11", kPlcNone, 4), nullptr);
+    } while (std::next_permutation(bands.begin(), bands.end()));
+}
+
+TEST(V730PlcStatistics, ValidBandWithoutMatchFindsNothingWhenEveryBandIsValid)
+{
+    TPlcStatsTable table;
+    table.AddNode("B", "10", 5, kPlcNone);
+    table.AddNode("B", "10", 3, kPlcNone);
+    table.AddNode("B", "11", 0, kPlcNone);
+    EXPECT_EQ(table.FindNode("B", "10", kPlcNone, 4), nullptr);
+    EXPECT_EQ(table.FindNode("B", "10", kPlcNone, 0)->Band, 5);
 }
