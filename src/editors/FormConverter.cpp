@@ -1,6 +1,6 @@
 #include "FormConverter.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "FormZRVTables.h"
 #include "MessageBoxes.h"
 #include "V730ErrorBox.h"
@@ -58,18 +58,7 @@ void TConverterForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return m_editor->Write(); };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_editor->Write(); });
     actions.ShowError = [this](const std::exception& error, const QString& context) {
         MessageBoxText(this, windowTitle(), context + QStringLiteral("\n") + ExceptionMessage(error),
                        MB_OK | MB_ICONERROR);

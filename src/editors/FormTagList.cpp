@@ -1,7 +1,7 @@
 #include "FormTagList.h"
 
 #include "CalcEdit.h"
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "DialogService.h"
 #include "FloatSpec.h"
 #include "FormTagsSelDlg.h"
@@ -431,18 +431,10 @@ void TfrmTags::resizeEvent(QResizeEvent* event)
 
 void TfrmTags::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        const int answer = MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION);
-        return answer == IDYES ? TCloseAnswer::Yes : answer == IDNO ? TCloseAnswer::No : TCloseAnswer::Cancel;
-    };
-    actions.Write = [this] {
+    TChildCloseActions actions = BoxCloseActions(this, [this] {
         Write();
         return true;
-    };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    });
     if (MayCloseChildWindow(false, m_editor->Modified(), actions))
         event->accept();
     else

@@ -1,7 +1,7 @@
 #include "FormChangeAuthParams.h"
 
 #include "AuthUsersModel.h"
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
@@ -210,21 +210,7 @@ bool TfrmChangeAuthParams::SaveUsers()
 
 void TfrmChangeAuthParams::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return SaveUsers(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return SaveUsers(); });
     if (MayCloseChildWindow(false, Editor().Modified(), actions))
         event->accept();
     else

@@ -1,6 +1,6 @@
 #include "FormGPRSParam.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
@@ -82,21 +82,7 @@ void TfrmGPRSParam::Write()
 
 void TfrmGPRSParam::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return m_params.Save(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_params.Save(); });
     if (MayCloseChildWindow(true, m_params.Modified(), actions))
         event->accept();
     else

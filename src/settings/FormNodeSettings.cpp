@@ -1,11 +1,10 @@
 #include "FormNodeSettings.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "DialogService.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
-#include "MessageBoxes.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 
@@ -86,21 +85,7 @@ bool TfrmNodeSettings::WriteSettings()
 
 void TfrmNodeSettings::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return WriteSettings(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return WriteSettings(); });
     if (MayCloseChildWindow(false, m_settings->Modified(), actions))
         event->accept();
     else

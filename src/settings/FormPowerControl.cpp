@@ -1,10 +1,9 @@
 #include "FormPowerControl.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
-#include "MessageBoxes.h"
 #include "PowerControlModel.h"
 #include "V730ErrorBox.h"
 #include "V730PropertyList.h"
@@ -168,21 +167,7 @@ void TfrmPowerControl::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return m_model->Control().Write(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_model->Control().Write(); });
     if (MayCloseChildWindow(true, m_model->Control().Changed(), actions))
         event->accept();
     else

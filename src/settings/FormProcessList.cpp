@@ -1,11 +1,10 @@
 #include "FormProcessList.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "DialogService.h"
 #include "FrameListProc.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
-#include "MessageBoxes.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 #include "dlgLogParam.h"
@@ -94,21 +93,7 @@ void TfrmProcessList::Write()
 
 void TfrmProcessList::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return m_presenter.Write(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_presenter.Write(); });
     if (MayCloseChildWindow(false, m_presenter.HasChanges(), actions))
         event->accept();
     else

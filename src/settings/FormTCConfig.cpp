@@ -1,6 +1,6 @@
 #include "FormTCConfig.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "DialogService.h"
 #include "FrameTagsUnit.h"
 #include "Globalv.h"
@@ -295,21 +295,7 @@ void TfrmTCConfig::Refresh()
 
 void TfrmTCConfig::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return WriteSettings(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return WriteSettings(); });
     if (MayCloseChildWindow(false, m_table.Modified(), actions))
         event->accept();
     else

@@ -1,11 +1,10 @@
 #include "FormTimePlanList.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "FileDialogs.h"
 #include "FormTimePlanEditor.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
-#include "MessageBoxes.h"
 #include "TimePlanListModel.h"
 #include "V730ErrorBox.h"
 
@@ -220,24 +219,10 @@ void TfrmTimePlanList::ExportPlan()
 
 void TfrmTimePlanList::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] {
+    TChildCloseActions actions = BoxCloseActions(this, [this] {
         m_list.Write();
         return true;
-    };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    });
     if (MayCloseChildWindow(false, m_list.Modified(), actions))
         event->accept();
     else

@@ -1,12 +1,11 @@
 #include "FormTypedList.h"
 
-#include "ChildCloseRule.h"
+#include "ChildCloseBoxes.h"
 #include "ColumnFillers.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
 #include "ImageColumnDelegate.h"
-#include "MessageBoxes.h"
 #include "TypedListModel.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
@@ -373,21 +372,7 @@ bool TfrmTypedList::WriteChanges()
 
 void TfrmTypedList::closeEvent(QCloseEvent* event)
 {
-    TChildCloseActions actions;
-    actions.Ask = [this](const QString& caption, const QString& text) {
-        switch (MessageBoxText(this, caption, text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-        case IDYES:
-            return TCloseAnswer::Yes;
-        case IDNO:
-            return TCloseAnswer::No;
-        default:
-            return TCloseAnswer::Cancel;
-        }
-    };
-    actions.Write = [this] { return WriteChanges(); };
-    actions.ShowError = [this](const std::exception&, const QString& context) {
-        MessageBoxText(this, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = BoxCloseActions(this, [this] { return WriteChanges(); });
     if (MayCloseChildWindow(false, Editor().Modified(), actions))
         event->accept();
     else
