@@ -1,11 +1,11 @@
 #include "IEC61850MasterMap.h"
 
+#include "IniReadBack.h"
 #include "MBMasterMap.h"
 #include "TagSetTable.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -32,24 +32,9 @@ constexpr TSignalType kTypes[] = {{"AI", "Аналоговый ввод", "i"},
                                   {"DI", "Дискретный ввод", "i"},
                                   {"DO", "Дискретный вывод", "o"}};
 
-// A text value as it reads back once saved. A value without a blank, tab or
-// ";" is written unquoted, and loading trims what QString counts as space (a
-// no-break space too) at the line's ends: such a value loses it at its ends
-// (the ends of a value cut at a ";" comment are not trimmed that way).
 QString readText(const TV730IniFile& ini, const QString& section, const QString& key)
 {
-    const QString read = ini.ReadString(section, key, {});
-    QStringView value = read;
-    const bool quoted =
-        std::any_of(value.begin(), value.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
-    if (!quoted) {
-        const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
-        while (!value.isEmpty() && blank(value.front()))
-            value = value.sliced(1);
-        while (!value.isEmpty() && blank(value.back()))
-            value.chop(1);
-    }
-    return value.toString();
+    return IniValueAsReadBack(ini.ReadString(section, key, {}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "IEC61850ServerModel.h"
 
+#include "IniReadBack.h"
 #include "TextLines.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
@@ -35,27 +36,9 @@ bool sameKey(QStringView a, const QString& b)
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A value as it reads back once saved. KeyLine writes a value without a
-// blank, tab or ";" unquoted, and normalising then trims what QString counts
-// as space (a no-break space too) where the INI class trims control
-// characters: such a value loses both at its ends.
-QString readBack(QStringView value)
-{
-    const bool quoted =
-        std::any_of(value.begin(), value.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
-    if (!quoted) {
-        const auto blank = [](QChar c) { return c.unicode() <= 32 || c.isSpace(); };
-        while (!value.isEmpty() && blank(value.front()))
-            value = value.sliced(1);
-        while (!value.isEmpty() && blank(value.back()))
-            value.chop(1);
-    }
-    return value.toString();
-}
-
 QString readText(const TV730IniFile& ini, const QString& section, const QString& key, const QString& defaultValue)
 {
-    return readBack(ini.ReadString(section, key, defaultValue));
+    return IniValueAsReadBack(ini.ReadString(section, key, defaultValue));
 }
 
 // A number of the text within [low, high] (the field's width unless given);
@@ -123,7 +106,7 @@ void loadNode(TIEC61850ServerModel& model, const TV730IniFile& ini, const QStrin
     node.Mode = readNumber<int>(ini, section, kMode, 1, 1, 5);
     ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
         if (value && !sameKey(key, kName) && !sameKey(key, kMode))
-            node.Tags.push_back({key.toString(), readBack(*value)});
+            node.Tags.push_back({key.toString(), IniValueAsReadBack(*value)});
     });
 }
 
@@ -132,7 +115,7 @@ void loadDataSet(TIEC61850ServerModel& model, const TV730IniFile& ini, const QSt
     TIECDataSet& set = model.DataSets.Add(name);
     ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
         if (value && !sameKey(key, kName))
-            set.Members << readBack(*value);
+            set.Members << IniValueAsReadBack(*value);
     });
 }
 
