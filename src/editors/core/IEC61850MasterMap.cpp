@@ -6,7 +6,6 @@
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
-
 namespace {
 
 const QString kGeneral = QStringLiteral("Z");
