@@ -93,10 +93,12 @@ TEST_F(IEC61850MasterMap, LoadsUsableRowsAndSavesThemWithBuiltNames)
 TEST_F(IEC61850MasterMap, TextsAreReadAsTheyReadBackOnceSaved)
 {
     // Cut at a comment, a value keeps a no-break space at its end that a
-    // saved unquoted line would lose on loading.
+    // saved unquoted line would lose on loading; so does a pair of double
+    // quotes left around a value without a blank.
     const std::pair<const char*, const char*> cases[] = {
         {"Var=a\u00a0;b\r\n@Description=\u00a0x\u00a0;c", "a/x"},
         {"Var=\"a b\u00a0\"\r\n@Description=x y\u00a0;c", "a b\u00a0/x y\u00a0"},
+        {"Var=\"\"=a\"\";b\r\n@Description=\"\"\"x\"\"\"", "=a/x"},
         {"Var=a\r\n@Description=x", "a/x"}};
     for (const auto& [lines, expected] : cases) {
         ASSERT_TRUE(map.LoadMap(QStringLiteral("[1]\r\nTag=\\i$1\\AI\r\n") + QString::fromUtf8(lines), true));
