@@ -100,6 +100,17 @@ QString linkIdOf(const QString& fileName)
     return dot < 0 ? rest : rest.left(dot);
 }
 
+// Blanks and zeros before the digits do not count in any mix ("00 0 06" is
+// "6"): stripping once would leave " 06", which a second stripping turns into
+// "6", and a serial stored one way would then not be found the other.
+QString serialKey(const QString& text)
+{
+    QString key = StripLeadingZeros(text);
+    for (QString next = StripLeadingZeros(key); next != key; next = StripLeadingZeros(key))
+        key = next;
+    return key.isEmpty() ? kPlcNone : key;
+}
+
 QString noneWhenZero(const QString& text)
 {
     return text.isEmpty() || text == QLatin1String("0") ? kPlcNone : text;
@@ -201,8 +212,7 @@ QString PlcStatsText(qint32 answered, qint32 requested)
 
 void TPlcNode::SetSerial(const QString& text)
 {
-    const QString serial = StripLeadingZeros(text);
-    Serial = serial.isEmpty() ? kPlcNone : serial;
+    Serial = serialKey(text);
 }
 
 void TPlcNode::SetNetworkNumber(const QString& text)
@@ -385,8 +395,9 @@ void TPlcStatsTable::EnsureBaseNode(const QString& base, qint32 band)
 }
 
 TPlcNode* TPlcStatsTable::FindOrAddNode(const QString& base, const QString& address, qint32 band,
-                                        const QString& serial)
+                                        const QString& text)
 {
+    const QString serial = serialKey(text);
     EnsureBaseNode(base, band);
     TPlcNode* node = FindNode(base, address, serial, band);
     if (node == nullptr)

@@ -62,7 +62,7 @@ public:
     qint32 PacketsSent = 0;
     qint32 Band = 0;
 
-    // The text without leading zeros, or none when that is empty.
+    // The text without leading zeros and blanks, or none when that is empty.
     void SetSerial(const QString& text);
     // A number once set is replaced only by another real number.
     void SetNetworkNumber(const QString& text);

@@ -252,3 +252,37 @@ TEST(V730PlcStatistics, ValidBandWithoutMatchFindsNothingWhenEveryBandIsValid)
     EXPECT_EQ(table.FindNode("B", "10", kPlcNone, 4), nullptr);
     EXPECT_EQ(table.FindNode("B", "10", kPlcNone, 0)->Band, 5);
 }
+
+TEST(V730PlcStatistics, SerialsWithBlanksAmongLeadingZerosReadOneWay)
+{
+    // A serial as stored must find its node again, and a record that names
+    // the same serial another way must land on the same node.
+    const struct
+    {
+        QString Written;
+        QString Stored;
+        QString SameSerial;
+    } cases[] = {
+        {"00 0 06", "6", "6"},
+        {"00 06", "6", " 0006 "},
+        {" 0 0 ", kPlcNone, kPlcNone},
+        {"0077", "77", "077"},
+        {"10 01", "10 01", "0010 01"},
+    };
+    for (const auto& c : cases) {
+        TPlcStatsTable table;
+        TPlcNode* node = table.AddNode("B1", "31", 1, c.Written);
+        EXPECT_EQ(node->Serial, c.Stored) << c.Written.toStdString();
+        if (node->HasSerial()) {
+            EXPECT_EQ(table.FindBySerial(node->Serial), node) << c.Written.toStdString();
+        }
+        EXPECT_EQ(table.FindOrAddNode("B1", "31", 1, c.SameSerial), node) << c.Written.toStdString();
+    }
+    // The same through a report whose base node takes the serial later.
+    TPlcStatsTable table;
+    ASSERT_TRUE(table.LoadReport(report(R"(<r N="plcmdm$1" BS="B1" BSB="1" C="31" SN="00 0 06"/>)"), "f.xml",
+                                 kPlcNone));
+    TPlcNode* node = table.FindBySerial("6");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Serial, "6");
+}
