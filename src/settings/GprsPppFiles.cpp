@@ -75,8 +75,10 @@ QStringList TGprsPppFiles::SplitLines(const QString& text)
     QStringList lines = text.split(u'\n');
     if (text.endsWith(u'\n'))
         lines.removeLast();
+    // Every trailing CR goes: one kept before the LF written would end the
+    // line there when read again, changing a line this class does not own.
     for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
+        while (line.endsWith(u'\r'))
             line.chop(1);
     }
     return lines;

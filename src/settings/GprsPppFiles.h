@@ -12,7 +12,7 @@
 // and the CHAP and PAP secrets. Only the lines that hold a slot's user,
 // remote name, APN, radio authentication and password are this class's;
 // every other line stays as it was and where it was. Lines are split at LF
-// (a trailing CR dropped) and written LF with a final LF.
+// (trailing CRs dropped) and written LF with a final LF.
 class TGprsPppFiles
 {
 public:

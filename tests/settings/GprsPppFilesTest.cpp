@@ -156,6 +156,33 @@ TEST_F(GprsPppFilesTest, AFileWithEmptyLinesIsRewrittenEvenWithoutChanges)
     EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"), "<unchanged>");
 }
 
+// Lines of other users keep their content as the daemon reads it back: a
+// CR left before the written LF would end the line early.
+TEST_F(GprsPppFilesTest, OtherLinesReadBackUnchangedWhateverTheirLineEnds)
+{
+    const struct
+    {
+        const char* Chap;
+        const char* Written;
+    } cases[] = {
+        {"other * s1\r\r\nmts * mts\n", "other * s1\nmts * new\n"},
+        {"other * s1\r\nmts * mts\r\n", "other * s1\nmts * new\n"},
+        {"\r\r\nother * s1\r\r\r\nmts * mts", "other * s1\nmts * new\n"},
+        {"a\rb * s1\nmts * mts\n", "a\rb * s1\nmts * new\n"},
+    };
+    for (const auto& c : cases) {
+        texts["/etc/ppp/chap-secrets"] = c.Chap;
+        load(false);
+        const auto changes = files.Write({"internet", "mts", "new", false}, {});
+        const QString written = textOf(changes, "/etc/ppp/chap-secrets");
+        EXPECT_EQ(written, c.Written) << c.Chap;
+        texts["/etc/ppp/chap-secrets"] = written;
+        load(false);
+        EXPECT_EQ(textOf(files.Write({"internet", "mts", "new", false}, {}), "/etc/ppp/chap-secrets"), "<unchanged>")
+            << "the written file reads back as written: " << c.Chap;
+    }
+}
+
 TEST_F(GprsPppFilesTest, ValuesThatWouldBreakTheirLineAreRefusedBeforeAnythingChanges)
 {
     load(true);
