@@ -1068,15 +1068,12 @@ QString TV730IniFile::KeyLine(const QString& section, const QString& key, const 
 
 void TV730IniFile::AppendKeyLine(QString& text, const QString& section, const QString& key, const QString& value)
 {
-    // A ";" is quoted too: written bare, "a;b" would read back as "a". So is
-    // a value in quotes of its own: written bare, the reader would take them
-    // off. One pass over the value and no allocation of its own: a save
-    // writes every setting of thousands of objects through here.
-    const bool blankOrComment = std::any_of(value.begin(), value.end(),
-                                            [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
-    const QStringView bare = trimmed(QStringView(value));
-    const bool quote = blankOrComment || (bare.size() >= 2 && bare.front() == u'"' && bare.back() == u'"');
-    const QStringView written = quote ? QStringView(value) : bare;
+    // A ";" is quoted too: written bare, "a;b" would read back as "a". One
+    // pass over the value and no allocation of its own: a save writes every
+    // setting of thousands of objects through here.
+    const bool quote = std::any_of(value.begin(), value.end(),
+                                   [](QChar c) { return c == u' ' || c == u'\t' || c == u';'; });
+    const QStringView written = quote ? QStringView(value) : trimmed(QStringView(value));
     const QStringView bareKey = trimmed(QStringView(key));
     // Such a line would read back as other lines, a section or a comment.
     if (holdsLineBreak(key) || holdsLineBreak(section) || holdsLineBreak(written) || bareKey.startsWith(u'[')

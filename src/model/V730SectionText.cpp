@@ -166,11 +166,6 @@ QString keyLineOf(const QString& section, const QString& line)
     if (!SplitNameValue(line, trimmedName, trimmedValue) || trimmedName.startsWith(u'[')
         || trimmedName.startsWith(u';'))
         return line;
-    // The value stands as the file holds it: quotes of its own are already
-    // there and are not doubled.
-    const bool quoted = trimmedValue.size() >= 2 && trimmedValue.front() == u'"' && trimmedValue.back() == u'"';
-    if (quoted && !trimmedValue.contains(u' ') && !trimmedValue.contains(u'\t') && !trimmedValue.contains(u';'))
-        return trimmedName + u'=' + trimmedValue;
     return TV730IniFile::KeyLine(section, trimmedName, trimmedValue);
 }
 
