@@ -4,6 +4,7 @@
 #include "ExportUtilsUnit.h"
 #include "FileUtils.h"
 #include "Globalv.h"
+#include "IniReadBack.h"
 #include "MessageBoxes.h"
 #include "TagSetTable.h"
 #include "V730Config.h"
@@ -35,9 +36,11 @@ const QString kSetPointList = QStringLiteral("SetPointList");
 
 // The file holds "." in numbers; the user may type ",". Every comma goes, so
 // that a stored limit stores again unchanged.
+// A limit as it reads back once stored: with "." for a decimal comma, and
+// without the outer quotes a reading would take off.
 QString limitText(QString text)
 {
-    return text.replace(u',', u'.');
+    return IniValueAsReadBack(text.replace(u',', u'.'));
 }
 
 int numberOf(const QString& text, int notANumber)

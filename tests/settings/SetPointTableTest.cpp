@@ -1,5 +1,7 @@
 #include "SetPointFixture.h"
 
+#include "GlobalGuard.h"
+#include "Globalv.h"
 #include "ScriptedDialogPresenter.h"
 #include "SetPointTable.h"
 #include "TagSetModel.h"
@@ -228,4 +230,33 @@ TEST(SetPointFileName, IsTheRegistryNameMadeOnePlainName)
 {
     const TScopedGlobal<QString> name(CurrentControllerName, QStringLiteral("ПС 1/2\tА"));
     EXPECT_EQ(TSetPointTable::ProposedFileName(), "ПС 1_2_А.setpoint");
+}
+
+// A limit is stored as it reads back, so that a stored table stores again the
+// same: a reading takes the outer quotes off a value.
+TEST_F(SetPointTableTest, ALimitStoresAsItReadsBack)
+{
+    const TScopedGlobal<bool> local(LocalConfigMode, true);
+    const struct {
+        const char* min;
+        const char* line;
+    } cases[] = {
+        {"\"\"\"\"", "Min=\r\n"},
+        {"\"\"", "Min=\r\n"},
+        {"\"1,5\"", "Min=1.5\r\n"},
+        {"\"\"1\"\"", "Min=1\r\n"},
+        {"\"a", "Min=\"a\r\n"},
+        {"2", "Min=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.min);
+        const QString text = QStringLiteral("[1]\r\nResID=1\r\nMin=") + QString::fromUtf8(c.min) + "\r\n";
+        ASSERT_EQ(setPoint.ImportText(text), TSetPointTable::TShowResult::Shown);
+        setPoint.StoreSetPoints();
+        const QString saved = MemIniToText(&setPoint.Ini());
+        EXPECT_TRUE(saved.contains(QString::fromUtf8(c.line))) << saved.toStdString();
+        ASSERT_EQ(setPoint.ImportText(saved), TSetPointTable::TShowResult::Shown);
+        setPoint.StoreSetPoints();
+        EXPECT_EQ(MemIniToText(&setPoint.Ini()), saved);
+    }
 }
