@@ -2,6 +2,9 @@
 
 #include "DialogService.h"
 #include "MessageBoxes.h"
+#include "V730ErrorBox.h"
+
+#include <QWidget>
 
 TChildCloseActions BoxCloseActions(QWidget* owner, std::function<bool()> write)
 {
@@ -19,6 +22,16 @@ TChildCloseActions BoxCloseActions(QWidget* owner, std::function<bool()> write)
     actions.Write = std::move(write);
     actions.ShowError = [owner](const std::exception&, const QString& context) {
         MessageBoxText(owner, QStringLiteral("Предупреждение!!!"), context, MB_OK | MB_ICONERROR);
+    };
+    return actions;
+}
+
+TChildCloseActions TitledBoxCloseActions(QWidget* owner, std::function<bool()> write)
+{
+    TChildCloseActions actions = BoxCloseActions(owner, std::move(write));
+    actions.ShowError = [owner](const std::exception& error, const QString& context) {
+        MessageBoxText(owner, owner->windowTitle(), context + QStringLiteral("\n") + ExceptionMessage(error),
+                       MB_OK | MB_ICONERROR);
     };
     return actions;
 }

@@ -2,7 +2,6 @@
 
 #include "ChildCloseBoxes.h"
 #include "FormZRVTables.h"
-#include "MessageBoxes.h"
 #include "V730ErrorBox.h"
 #include "ZRVRowsModel.h"
 
@@ -58,11 +57,7 @@ void TConverterForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_editor->Write(); });
-    actions.ShowError = [this](const std::exception& error, const QString& context) {
-        MessageBoxText(this, windowTitle(), context + QStringLiteral("\n") + ExceptionMessage(error),
-                       MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = TitledBoxCloseActions(this, [this] { return m_editor->Write(); });
     if (!MayCloseChildWindow(true, m_editor->Modified(), actions)) {
         event->ignore();
         return;

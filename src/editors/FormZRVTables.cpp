@@ -279,11 +279,7 @@ void TZRVTables::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    TChildCloseActions actions = BoxCloseActions(this, [this] { return m_editor.Write(); });
-    actions.ShowError = [this](const std::exception& error, const QString& context) {
-        MessageBoxText(this, windowTitle(), context + QStringLiteral("\n") + ExceptionMessage(error),
-                       MB_OK | MB_ICONERROR);
-    };
+    TChildCloseActions actions = TitledBoxCloseActions(this, [this] { return m_editor.Write(); });
     if (MayCloseChildWindow(true, m_editor.Modified(), actions))
         event->accept();
     else
