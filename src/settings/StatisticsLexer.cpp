@@ -1,17 +1,9 @@
 #include "StatisticsLexer.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QColor>
 #include <QFont>
 
 namespace {
-
-int utf8Length(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 0x80 ? 1 : u < 0x800 ? 2 : c.isHighSurrogate() ? 4 : c.isLowSurrogate() ? 0 : 3;
-}
 
 bool isUnit(QStringView word)
 {
@@ -23,7 +15,7 @@ bool isUnit(QStringView word)
 
 } // namespace
 
-TStatisticsLexer::TStatisticsLexer(QObject* parent) : QsciLexerCustom(parent) {}
+TStatisticsLexer::TStatisticsLexer(QObject* parent) : TLineStylingLexer(parent) {}
 
 const char* TStatisticsLexer::language() const
 {
@@ -58,7 +50,7 @@ QColor TStatisticsLexer::defaultColor(int style) const
 
 QFont TStatisticsLexer::defaultFont(int style) const
 {
-    QFont font = QsciLexerCustom::defaultFont(style);
+    QFont font = TLineStylingLexer::defaultFont(style);
     font.setBold(style == Number);
     return font;
 }
@@ -81,28 +73,4 @@ QList<int> TStatisticsLexer::LineStyles(const QString& line)
         i = end;
     }
     return styles;
-}
-
-void TStatisticsLexer::styleText(int start, int end)
-{
-    QsciScintilla* scintilla = editor();
-    if (!scintilla)
-        return;
-    int line = 0;
-    int index = 0;
-    scintilla->lineIndexFromPosition(start, &line, &index);
-    start = int(scintilla->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-    QByteArray bytes(end - start + 1, Qt::Uninitialized);
-    scintilla->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
-    bytes.truncate(end - start);
-    const QString text = scintilla->isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-    startStyling(start);
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QList<int> styles = LineStyles(lines[n]);
-        for (qsizetype i = 0; i < lines[n].size(); ++i)
-            setStyling(scintilla->isUtf8() ? utf8Length(lines[n][i]) : 1, styles[i]);
-        if (n + 1 < lines.size())
-            setStyling(1, Default);
-    }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <Qsci/qscilexercustom.h>
+#include "LineStylingLexer.h"
 
 // The highlighter of the plug-in query's statistics: the unit words "байт",
 // "Кбайт", "мин" and "сек" in grey, numbers in bold blue.
-class TStatisticsLexer final : public QsciLexerCustom
+class TStatisticsLexer final : public TLineStylingLexer
 {
 public:
     enum TStyle
@@ -20,7 +20,7 @@ public:
     QString description(int style) const override;
     QColor defaultColor(int style) const override;
     QFont defaultFont(int style) const override;
-    void styleText(int start, int end) override;
+    QList<int> StylesOfLine(const QString& line) const override { return LineStyles(line); }
 
     // The style of each character of one line.
     static QList<int> LineStyles(const QString& line);

@@ -1,7 +1,5 @@
 #include "LogFileLexer.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QColor>
 #include <QFont>
 
@@ -12,15 +10,9 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == u'_';
 }
 
-int utf8Length(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u < 0x80 ? 1 : u < 0x800 ? 2 : c.isHighSurrogate() ? 4 : c.isLowSurrogate() ? 0 : 3;
-}
-
 } // namespace
 
-TLogFileLexer::TLogFileLexer(QObject* parent) : QsciLexerCustom(parent)
+TLogFileLexer::TLogFileLexer(QObject* parent) : TLineStylingLexer(parent)
 {
 }
 
@@ -59,7 +51,7 @@ QColor TLogFileLexer::defaultColor(int style) const
 
 QFont TLogFileLexer::defaultFont(int style) const
 {
-    QFont font = QsciLexerCustom::defaultFont(style);
+    QFont font = TLineStylingLexer::defaultFont(style);
     font.setBold(style == Number);
     font.setItalic(style == String);
     return font;
@@ -93,29 +85,4 @@ QList<int> TLogFileLexer::LineStyles(const QString& line)
         }
     }
     return styles;
-}
-
-void TLogFileLexer::styleText(int start, int end)
-{
-    QsciScintilla* scintilla = editor();
-    if (!scintilla)
-        return;
-    // Strings end with their line, so styling restarts at a line's beginning.
-    int line = 0;
-    int index = 0;
-    scintilla->lineIndexFromPosition(start, &line, &index);
-    start = int(scintilla->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line)));
-    QByteArray bytes(end - start + 1, Qt::Uninitialized);
-    scintilla->SendScintilla(QsciScintillaBase::SCI_GETTEXTRANGE, start, end, bytes.data());
-    bytes.truncate(end - start);
-    const QString text = scintilla->isUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
-    startStyling(start);
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const QList<int> styles = LineStyles(lines[n]);
-        for (qsizetype i = 0; i < lines[n].size(); ++i)
-            setStyling(scintilla->isUtf8() ? utf8Length(lines[n][i]) : 1, styles[i]);
-        if (n + 1 < lines.size())
-            setStyling(1, Default);
-    }
 }
