@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateUtils.h"
+#include "RowListEvents.h"
 #include "V730PropertyList.h"
 
 #include <QString>
@@ -41,15 +42,8 @@ class TAuthUsersEditor
 {
 public:
     // Tells the grid what changed; each is optional.
-    struct TEvents
+    struct TEvents : TRowListEvents
     {
-        std::function<void()> BeforeReset;
-        std::function<void()> AfterReset;
-        std::function<void(int row)> BeforeInsert;
-        std::function<void()> AfterInsert;
-        std::function<void(int row)> BeforeRemove;
-        std::function<void()> AfterRemove;
-        std::function<void(int row)> RowChanged;
         // The focused row's properties must be shown again.
         std::function<void()> ParametersChanged;
         // Before a property list that may be on view is freed.

@@ -11,16 +11,9 @@ const char* const kCaptions[kAuthUserColumnCount] = {"№", "Пользоват�
 } // namespace
 
 TAuthUsersModel::TAuthUsersModel(TV730Config& config, QObject* parent)
-    : QAbstractItemModel(parent), m_editor(config)
+    : TRowListModel(parent), m_editor(config)
 {
-    TAuthUsersEditor::TEvents& events = m_editor.Events();
-    events.BeforeReset = [this] { beginResetModel(); };
-    events.AfterReset = [this] { endResetModel(); };
-    events.BeforeInsert = [this](int row) { beginInsertRows({}, row, row); };
-    events.AfterInsert = [this] { endInsertRows(); };
-    events.BeforeRemove = [this](int row) { beginRemoveRows({}, row, row); };
-    events.AfterRemove = [this] { endRemoveRows(); };
-    events.RowChanged = [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); };
+    ListenTo(m_editor.Events());
 }
 
 TAuthUsersModel::~TAuthUsersModel()
@@ -32,18 +25,6 @@ TAuthUsersModel::~TAuthUsersModel()
 bool TAuthUsersModel::IsColumnVisible(int section)
 {
     return ColumnAt(section) == Col::Order || ColumnAt(section) == Col::Login;
-}
-
-QModelIndex TAuthUsersModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex TAuthUsersModel::parent(const QModelIndex&) const
-{
-    return {};
 }
 
 int TAuthUsersModel::rowCount(const QModelIndex& parent) const

@@ -2,12 +2,14 @@
 
 #include "AuthUsersEditor.h"
 
-#include <QAbstractItemModel>
+#include "RowListModel.h"
+
+#include <QAbstractTableModel>
 
 // The rows of the users window as a flat item model: every column of the
 // editor, the structural ones hidden by the window, and the bold rule as the
 // font role.
-class TAuthUsersModel final : public QAbstractItemModel
+class TAuthUsersModel final : public TRowListModel<QAbstractTableModel>
 {
     Q_OBJECT
 
@@ -28,8 +30,6 @@ public:
     static bool IsColumnVisible(int section);
 
     // QAbstractItemModel
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

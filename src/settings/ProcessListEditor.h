@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RowListEvents.h"
+
 #include <QString>
 
 #include <functional>
@@ -46,15 +48,8 @@ public:
     using TLogHandler = std::function<void(const QString& logFile, const QString& paramsFile, const QString& section)>;
 
     // Tells the grid what changed; each is optional.
-    struct TEvents
+    struct TEvents : TRowListEvents
     {
-        std::function<void()> BeforeReset;
-        std::function<void()> AfterReset;
-        std::function<void(int row)> BeforeInsert;
-        std::function<void()> AfterInsert;
-        std::function<void(int row)> BeforeRemove;
-        std::function<void()> AfterRemove;
-        std::function<void(int row)> RowChanged;
         // Before a working copy that may be on view is freed.
         std::function<void()> BeforeCopyFreed;
         // Restart and stop were enabled or disabled.

@@ -20,35 +20,25 @@ TProcessColumn columnAt(int section)
 } // namespace
 
 TProcessListModel::TProcessListModel(TProcessListEditor& editor, QObject* parent)
-    : QAbstractTableModel(parent), m_editor(editor)
+    : TRowListModel(parent), m_editor(editor)
 {
     TProcessListEditor::TEvents& events = editor.Events();
-    events.BeforeReset = [this] { beginResetModel(); };
-    events.AfterReset = [this] { endResetModel(); };
-    events.BeforeInsert = [this](int row) { beginInsertRows({}, row, row); };
+    ListenTo(events);
     events.AfterInsert = [this] {
         endInsertRows();
         // Every "№" below the new row moved on.
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
     };
-    events.BeforeRemove = [this](int row) { beginRemoveRows({}, row, row); };
     events.AfterRemove = [this] {
         endRemoveRows();
         if (rowCount() > 0)
             emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
     };
-    events.RowChanged = [this](int row) {
-        emit dataChanged(index(row, 0), index(row, kProcessColumnCount - 1));
-    };
 }
 
 TProcessListModel::~TProcessListModel()
 {
-    TProcessListEditor::TEvents& events = m_editor.Events();
-    events.BeforeReset = events.AfterReset = nullptr;
-    events.BeforeInsert = events.BeforeRemove = nullptr;
-    events.AfterInsert = events.AfterRemove = nullptr;
-    events.RowChanged = nullptr;
+    StopListening(m_editor.Events());
 }
 
 int TProcessListModel::rowCount(const QModelIndex& parent) const

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "ProcessListEditor.h"
+#include "RowListModel.h"
 
 #include <QAbstractTableModel>
 
 // The grid of a process list: "№", "Программа", "Параметры командной
 // строки" and "Тип процесса" over the editor's rows; a changed row is bold.
-class TProcessListModel final : public QAbstractTableModel
+class TProcessListModel final : public TRowListModel<QAbstractTableModel>
 {
     Q_OBJECT
 

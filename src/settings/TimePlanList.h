@@ -2,6 +2,7 @@
 
 #include "ColumnFillers.h"
 #include "DateUtils.h"
+#include "RowListEvents.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,16 +45,7 @@ public:
         std::optional<QStringList> Cache;
     };
     // Tells the grid what changed; each is optional.
-    struct TEvents
-    {
-        std::function<void()> BeforeReset;
-        std::function<void()> AfterReset;
-        std::function<void(int row)> BeforeInsert;
-        std::function<void()> AfterInsert;
-        std::function<void(int row)> BeforeRemove;
-        std::function<void()> AfterRemove;
-        std::function<void(int row)> RowChanged;
-    };
+    using TEvents = TRowListEvents;
     // Runs the loaded editor as a modal dialog; true when confirmed.
     using TEditorRunner = std::function<bool(TTimePlanEditor& editor)>;
     using TErrorReporter = std::function<void(const QString& context, std::exception& error)>;

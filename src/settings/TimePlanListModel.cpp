@@ -3,23 +3,14 @@
 #include <QFont>
 
 TTimePlanListModel::TTimePlanListModel(TTimePlanList& list, QObject* parent)
-    : QAbstractTableModel(parent), m_list(list)
+    : TRowListModel(parent), m_list(list)
 {
-    TTimePlanList::TEvents& events = m_list.Events();
-    events.BeforeReset = [this] { beginResetModel(); };
-    events.AfterReset = [this] { endResetModel(); };
-    events.BeforeInsert = [this](int row) { beginInsertRows({}, row, row); };
-    events.AfterInsert = [this] { endInsertRows(); };
-    events.BeforeRemove = [this](int row) { beginRemoveRows({}, row, row); };
-    events.AfterRemove = [this] { endRemoveRows(); };
-    events.RowChanged = [this](int row) {
-        emit dataChanged(index(row, 0), index(row, TTimePlanList::kColumnCount - 1));
-    };
+    ListenTo(m_list.Events());
 }
 
 TTimePlanListModel::~TTimePlanListModel()
 {
-    m_list.Events() = {};
+    StopListening(m_list.Events());
 }
 
 int TTimePlanListModel::rowCount(const QModelIndex& parent) const

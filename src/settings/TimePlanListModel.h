@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RowListModel.h"
 #include "TimePlanList.h"
 
 #include <QAbstractTableModel>
@@ -8,7 +9,7 @@
 // The schedule list's rows as a flat item model: "№" is left to the view
 // (TOrderColumnDelegate draws the display position), "Название" is edited in place (a rename marks the row), "Тип"
 // shows its type's description, and rows waiting for Write are bold.
-class TTimePlanListModel final : public QAbstractTableModel
+class TTimePlanListModel final : public TRowListModel<QAbstractTableModel>
 {
     Q_OBJECT
 

@@ -2,6 +2,7 @@
 
 #include "ColumnFillers.h"
 #include "DateUtils.h"
+#include "RowListEvents.h"
 #include "V730PropertyList.h"
 
 #include <QString>
@@ -120,15 +121,8 @@ class TTypedListEditor
 {
 public:
     // Tells the grid what changed; each is optional.
-    struct TEvents
+    struct TEvents : TRowListEvents
     {
-        std::function<void()> BeforeReset;
-        std::function<void()> AfterReset;
-        std::function<void(int row)> BeforeInsert;
-        std::function<void()> AfterInsert;
-        std::function<void(int row)> BeforeRemove;
-        std::function<void()> AfterRemove;
-        std::function<void(int row)> RowChanged;
         // The focused row's parameters (or port copy) must be shown again.
         std::function<void()> ParametersChanged;
         // Before a parameter list that may be on view is freed.

@@ -33,16 +33,9 @@ const TColumnInfo& info(Col column)
 } // namespace
 
 TTypedListModel::TTypedListModel(TV730Config& config, TTypedListTraits traits, QObject* parent)
-    : QAbstractItemModel(parent), m_editor(config, std::move(traits))
+    : TRowListModel(parent), m_editor(config, std::move(traits))
 {
-    TTypedListEditor::TEvents& events = m_editor.Events();
-    events.BeforeReset = [this] { beginResetModel(); };
-    events.AfterReset = [this] { endResetModel(); };
-    events.BeforeInsert = [this](int row) { beginInsertRows({}, row, row); };
-    events.AfterInsert = [this] { endInsertRows(); };
-    events.BeforeRemove = [this](int row) { beginRemoveRows({}, row, row); };
-    events.AfterRemove = [this] { endRemoveRows(); };
-    events.RowChanged = [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); };
+    ListenTo(m_editor.Events());
 }
 
 TTypedListModel::~TTypedListModel()
@@ -98,18 +91,6 @@ QColor TTypedListModel::HighlightColour()
 {
     const TRGBColor colour = TagStateColors[0];
     return QColor(colour.Red, colour.Green, colour.Blue);
-}
-
-QModelIndex TTypedListModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return {};
-    return createIndex(row, column);
-}
-
-QModelIndex TTypedListModel::parent(const QModelIndex&) const
-{
-    return {};
 }
 
 int TTypedListModel::rowCount(const QModelIndex& parent) const

@@ -2,13 +2,15 @@
 
 #include "TypedListEditor.h"
 
-#include <QAbstractItemModel>
+#include "RowListModel.h"
+
+#include <QAbstractTableModel>
 
 // The rows of a typed-list editor as a flat item model: the columns in the
 // member's display order, the check-box columns as check states, and the
 // drawing rules as font and colour roles (for an unselected cell; the
 // window's delegate asks the editor for a selected one).
-class TTypedListModel final : public QAbstractItemModel
+class TTypedListModel final : public TRowListModel<QAbstractTableModel>
 {
     Q_OBJECT
 
@@ -34,8 +36,6 @@ public:
     static QColor HighlightColour();
 
     // QAbstractItemModel
-    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
