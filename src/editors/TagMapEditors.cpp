@@ -1,5 +1,6 @@
 #include "TagMapEditors.h"
 
+#include "DeviceMapEditing.h"
 #include "DialogService.h"
 #include "FormAgConfirmMap.h"
 #include "FormFixByTime.h"
@@ -40,18 +41,7 @@ void editTagBankMap(TV730CustomProperty& property, QObject* owner)
 
 void editModbusMasterMap(TV730CustomProperty& property, QObject* owner)
 {
-    auto& map = dynamic_cast<TV730ModBusMasterMapProperty&>(property);
-    TfrmMBMasterTagMap dialog(qobject_cast<QWidget*>(owner), ConfigOf(map.Root()));
-    dialog.Map().DevicePrefix = map.DevicePrefix();
-    dialog.Map().Description = map.EditorDescription();
-    dialog.setWindowTitle(map.EditorCaption());
-    if (!dialog.LoadMap(map.Text(), false))
-        return;
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-    if (CurrentDialogPresenter().ExecDialog(dialog) != QDialog::Accepted)
-        return;
-    const QString text = dialog.SaveMap(false);
-    map.AcceptEditorResult(text, dialog.Map().RowCount());
+    EditDeviceMap<TfrmMBMasterTagMap>(dynamic_cast<TV730ModBusMasterMapProperty&>(property), owner);
 }
 
 void editAgConfirmMap(TV730CustomProperty& property, QObject* owner)

@@ -226,7 +226,7 @@ QString TV730ModBusSlaveMapProperty::RowSection(const QString& section, int n) c
     return section + QStringLiteral("/MBMap/") + QString::number(n);
 }
 
-QString TV730ModBusMasterMapProperty::DevicePrefix() const
+QString TV730CountedBlobProperty::DevicePrefix() const
 {
     const TV730TypedDynListNode* node = TypedNode();
     return QStringLiteral("dev$") + (node ? node->Id() : QString());

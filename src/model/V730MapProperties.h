@@ -23,6 +23,9 @@ public:
     // The caption without its sort prefix and, when the node has a
     // description, " для " and the description in double quotes.
     QString EditorCaption() const;
+    // "dev$" and the owning node's Id: the editor of a device's map names the
+    // rows' signals below it, so their user descriptions are found.
+    QString DevicePrefix() const;
     // The user's new text (refused when read-only) and the editor's number of
     // entries; a kind that counts its text itself takes its own count.
     void AcceptEditorResult(const QString& text, int count);
@@ -138,10 +141,6 @@ class TV730ModBusMasterMapProperty : public TV730ModBusSlaveMapProperty
 {
 public:
     using TV730ModBusSlaveMapProperty::TV730ModBusSlaveMapProperty;
-
-    // "dev$" and the owning node's Id: the editor names the rows' signals
-    // below it.
-    QString DevicePrefix() const;
 
     TV730CustomProperty* Clone(TV730PropertyList& list) const override;
     void Edit(QObject* owner) override;
