@@ -29,11 +29,27 @@ bool startsWithAfterBlanks(const QString& line, const QString& prefix)
     return QStringView(line).mid(at).startsWith(prefix);
 }
 
-qsizetype apnLines(const QStringList& lines)
+const QString kApnLine = QStringLiteral("OK AT+CGDCONT=1,\"IP\",");
+const QString kRadioAuth = QStringLiteral("OK AT\\^SGAUTH=1,2");
+
+// APN lines that are not also radio authentication lines (those belong to
+// the slot as such and may be replaced or removed).
+qsizetype plainApnLines(const QStringList& lines)
 {
     return std::count_if(lines.begin(), lines.end(), [](const QString& line) {
-        return startsWithAfterBlanks(line, QStringLiteral("OK AT+CGDCONT=1,\"IP\","));
+        return startsWithAfterBlanks(line, kApnLine) && !line.contains(kRadioAuth);
     });
+}
+
+// The slot's own APN line, the first one, is written again; every other
+// stays as it was.
+bool apnLineReplaced(QStringList original, const QStringList& written)
+{
+    const auto own = std::find_if(original.begin(), original.end(),
+                                  [](const QString& line) { return startsWithAfterBlanks(line, kApnLine); });
+    if (own != original.end())
+        original.erase(own);
+    return plainApnLines(written) == plainApnLines(original) + 1;
 }
 
 // Every kept line appears in the written lines in the same order.
@@ -102,15 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                         ? startsWithAfterBlanks(line, QStringLiteral("user ")) ||
                               startsWithAfterBlanks(line, QStringLiteral("remotename "))
                     : change.Path == chatPath
-                        ? line.contains(QStringLiteral("OK AT+CGDCONT=1,\"IP\",")) ||
-                              line.contains(QStringLiteral("OK AT\\^SGAUTH=1,2"))
+                        ? line.contains(kApnLine) || line.contains(kRadioAuth)
                         : !readUser.isEmpty() && startsWithAfterBlanks(line, readUser + u' ');
                 if (!owned)
                     kept.append(line);
             }
             FuzzCheck(keptInOrder(kept, written), "other lines stay in order");
             if (change.Path == chatPath)
-                FuzzCheck(apnLines(written) == apnLines(originalLines), "the APN line is replaced, never added");
+                FuzzCheck(apnLineReplaced(originalLines, written), "the APN line is replaced, never added");
             files.MarkWritten(change.Path);
         }
     }
