@@ -1,7 +1,8 @@
 // Splits the input at "\x01" into a peer file, its chat script and the CHAP
-// and PAP secrets, loads them and writes fixed values. Lines the window does
-// not own stay, in their order (empty lines aside); the journal texts never
-// hold the password written.
+// and PAP secrets, loads them and writes fixed values twice, the second time
+// other ones over what the first wrote. Lines the window does not own stay,
+// in their order (empty lines aside), and the chat script keeps as many APN
+// lines as it had; the journal texts never hold the password written.
 
 #include "../FuzzSupport.h"
 #include "Cp1251.h"
@@ -10,6 +11,7 @@
 
 #include <QMap>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +19,37 @@ namespace {
 
 const QString kPassword = QStringLiteral("Pw9sEcReT");
 
+// The daemon's files put a keyword after blanks and tabs only; a line
+// ending in blanks still begins with "user " (trimming would hide it).
 bool startsWithAfterBlanks(const QString& line, const QString& prefix)
 {
-    return line.trimmed().startsWith(prefix) || line.startsWith(prefix);
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+        ++at;
+    return QStringView(line).mid(at).startsWith(prefix);
+}
+
+const QString kApnLine = QStringLiteral("OK AT+CGDCONT=1,\"IP\",");
+const QString kRadioAuth = QStringLiteral("OK AT\\^SGAUTH=1,2");
+
+// APN lines that are not also radio authentication lines (those belong to
+// the slot as such and may be replaced or removed).
+qsizetype plainApnLines(const QStringList& lines)
+{
+    return std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return startsWithAfterBlanks(line, kApnLine) && !line.contains(kRadioAuth);
+    });
+}
+
+// The slot's own APN line, the first one, is written again; every other
+// stays as it was.
+bool apnLineReplaced(QStringList original, const QStringList& written)
+{
+    const auto own = std::find_if(original.begin(), original.end(),
+                                  [](const QString& line) { return startsWithAfterBlanks(line, kApnLine); });
+    if (own != original.end())
+        original.erase(own);
+    return plainApnLines(written) == plainApnLines(original) + 1;
 }
 
 // Every kept line appears in the written lines in the same order.
@@ -62,33 +92,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const QString readUser = files.Slot(0).User;
-    const QList<TGprsPppFiles::TChange> changes = files.Write({"apn.x", "fz", kPassword, true}, {});
-    for (const TGprsPppFiles::TChange& change : changes) {
-        FuzzCheck(input.contains(kPassword) || !change.MaskedAfter.contains(kPassword), "no password in the journal");
-        FuzzCheck(!change.Text.contains(QStringLiteral("\n\n")) && change.Text.endsWith(u'\n'), "LF lines, none empty");
-        QString original;
-        if (change.Path == QLatin1String("/etc/ppp/peers/abc"))
-            original = parts[0];
-        else if (change.Path == chatPath)
-            original = parts[1];
-        else
-            original = change.Path.endsWith(QLatin1String("chap-secrets")) ? parts[2] : parts[3];
-        QStringList kept;
-        for (const QString& line : TGprsPppFiles::SplitLines(original)) {
-            if (line.isEmpty())
-                continue;
-            const bool owned =
-                change.Path.contains(QLatin1String("/peers/"))
-                    ? startsWithAfterBlanks(line, QStringLiteral("user ")) ||
-                          startsWithAfterBlanks(line, QStringLiteral("remotename "))
-                : change.Path == chatPath
-                    ? line.contains(QStringLiteral("OK AT+CGDCONT=1,\"IP\",")) ||
-                          line.contains(QStringLiteral("OK AT\\^SGAUTH=1,2"))
-                    : !readUser.isEmpty() && startsWithAfterBlanks(line, readUser + u' ');
-            if (!owned)
-                kept.append(line);
+    for (const TGprsPppFiles::TSlot& values : {TGprsPppFiles::TSlot{"apn.x", "fz", kPassword, true},
+                                               TGprsPppFiles::TSlot{"apn.y", "fy", kPassword, true}}) {
+        for (const TGprsPppFiles::TChange& change : files.Write(values, {})) {
+            FuzzCheck(input.contains(kPassword) || !change.MaskedAfter.contains(kPassword), "no password in the journal");
+            FuzzCheck(input.contains(kPassword) || !change.MaskedBefore.contains(kPassword),
+                      "no password in the journal");
+            FuzzCheck(!change.Text.contains(QStringLiteral("\n\n")) && change.Text.endsWith(u'\n'),
+                      "LF lines, none empty");
+            QString original;
+            if (change.Path == QLatin1String("/etc/ppp/peers/abc"))
+                original = parts[0];
+            else if (change.Path == chatPath)
+                original = parts[1];
+            else
+                original = change.Path.endsWith(QLatin1String("chap-secrets")) ? parts[2] : parts[3];
+            const QStringList originalLines = TGprsPppFiles::SplitLines(original);
+            const QStringList written = TGprsPppFiles::SplitLines(change.Text);
+            QStringList kept;
+            for (const QString& line : originalLines) {
+                if (line.isEmpty())
+                    continue;
+                const bool owned =
+                    change.Path.contains(QLatin1String("/peers/"))
+                        ? startsWithAfterBlanks(line, QStringLiteral("user ")) ||
+                              startsWithAfterBlanks(line, QStringLiteral("remotename "))
+                    : change.Path == chatPath
+                        ? line.contains(kApnLine) || line.contains(kRadioAuth)
+                        : !readUser.isEmpty() && startsWithAfterBlanks(line, readUser + u' ');
+                if (!owned)
+                    kept.append(line);
+            }
+            FuzzCheck(keptInOrder(kept, written), "other lines stay in order");
+            if (change.Path == chatPath)
+                FuzzCheck(apnLineReplaced(originalLines, written), "the APN line is replaced, never added");
+            files.MarkWritten(change.Path);
         }
-        FuzzCheck(keptInOrder(kept, TGprsPppFiles::SplitLines(change.Text)), "other lines stay in order");
     }
     return 0;
 }

@@ -98,16 +98,19 @@ void TGprsPppFiles::Load(const QString& peerName, bool twoSlots, const TReader& 
         file->Lines = SplitLines(file->LastText);
     }
     const QString peers = QStringLiteral("/etc/ppp/peers/");
-    loadSlot(0, peers + peerName, read);
+    peer(0).Path = peers + peerName;
+    peer(1).Path = peers + peerName + u'2';
+    loadSlot(0, read);
     if (twoSlots)
-        loadSlot(1, peers + peerName + u'2', read);
+        loadSlot(1, read);
+    else
+        peer(1).Path.clear();
 }
 
-void TGprsPppFiles::loadSlot(int slot, const QString& peerPath, const TReader& read)
+void TGprsPppFiles::loadSlot(int slot, const TReader& read)
 {
     TFile& peerFile = peer(slot);
-    peerFile.Path = peerPath;
-    peerFile.LastText = read(peerPath);
+    peerFile.LastText = read(peerFile.Path);
     peerFile.Lines = SplitLines(peerFile.LastText);
     TPositions& at = m_positions[size_t(slot)];
     TSlot& values = m_slots[size_t(slot)];
@@ -122,7 +125,11 @@ void TGprsPppFiles::loadSlot(int slot, const QString& peerPath, const TReader& r
         throw EVX730Excetion(QStringLiteral("Неизвестный сценарий установки соединения."));
     const QStringList words = rest(peerFile.Lines[connect], kConnect).split(u' ', Qt::SkipEmptyParts);
     const QString script = words.isEmpty() ? QString() : QString(words.last()).remove(u'\'');
-    if (!isPlainAbsolutePath(script))
+    // A script that is one of the other files would be rewritten twice, the
+    // later upload losing the other's lines.
+    const bool otherFile = script == chap().Path || script == pap().Path || script == peer(0).Path ||
+                           script == peer(1).Path;
+    if (!isPlainAbsolutePath(script) || otherFile)
         throw EVX730Excetion(QStringLiteral("Неизвестный сценарий обмена с модемом."));
 
     TFile& chatFile = chat(slot);
@@ -288,7 +295,11 @@ QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSl
         put(script, at.Apn, kApnLine + u'"' + s.Apn + u'"');
         if (s.RadioAuth && !s.User.isEmpty()) {
             const QString auth = kRadioAuth + QStringLiteral(",\"") + s.User + QStringLiteral("\",\"") + s.Password + u'"';
-            const int apn = findContaining(script.Lines, kApnLine);
+            // After the APN line this slot owns, not the first one holding its
+            // text: a commented-out copy above it would take the line, and the
+            // inserted line would then shift the remembered APN position onto
+            // it, so the next write would leave two APN lines.
+            const int apn = at.Apn;
             if (apn + 1 < script.Lines.size() && script.Lines[apn + 1].contains(kRadioAuth))
                 script.Lines[apn + 1] = auth;
             else

@@ -43,7 +43,8 @@ public:
     // scripts and the secrets. Raises "Неизвестный сценарий установки
     // соединения." for a peer without a connect line and "Неизвестный
     // сценарий обмена с модемом." for a chat script path that is not a plain
-    // absolute path or a script without its APN line.
+    // absolute path, one that names a peer or a secrets file, or a script
+    // without its APN line.
     void Load(const QString& peerName, bool twoSlots, const TReader& read);
 
     bool TwoSlots() const { return m_twoSlots; }
@@ -87,7 +88,7 @@ private:
     TFile& chat(int slot) { return m_files[size_t(3 + 2 * slot)]; }
     TFile& chap() { return m_files[0]; }
     TFile& pap() { return m_files[1]; }
-    void loadSlot(int slot, const QString& peerPath, const TReader& read);
+    void loadSlot(int slot, const TReader& read);
     void findPassword(int slot, const QString& remoteName);
     static void validate(int slot, const TSlot& values);
     static void put(TFile& file, int& position, const QString& line);

@@ -1,7 +1,8 @@
 // The GSM/GPRS connection parameters against the fake controller: the rows
 // each slot layout shows, the point-to-point files written byte for byte
 // with the journal and the service, the load's failures, refused values,
-// a refused upload retried, and a preset filling a slot's rows.
+// a refused upload retried, Refresh reading the controller again (or keeping
+// the rows when it cannot), and a preset filling a slot's rows.
 
 #include "GprsParams.h"
 
@@ -212,6 +213,94 @@ TEST_F(GprsParamsTest, ARefusedUploadIsAnErrorAndTheNextWriteRetriesIt)
     EXPECT_EQ(ppp(sent), QStringList({kChap, kPap, kPeer1}))
         << "the secrets again; the peer loses its CR once";
     EXPECT_EQ(bytes(kChap), "# client server secret\nother * topsecret\nmts * newpass\nbeeline * blpass\n");
+}
+
+// Refresh reads the controller again, not what the configuration kept from
+// the last read: the files, the slot count and the service's values show as
+// they are now and the user's edits are gone.
+TEST_F(GprsParamsTest, RefreshShowsTheControllerAsItIsNow)
+{
+    ASSERT_TRUE(params.Load());
+    ASSERT_TRUE(params.TwoSlots());
+    row("Slot1User").SetValue(QStringLiteral("edited"));
+    row("GSMType").SetValue(5);
+    ASSERT_TRUE(params.Modified());
+
+    raw(kChat1, "ABORT BUSY\nOK AT+CGDCONT=1,\"IP\",\"m2m.mts.ru\"\nOK AT\\^SGAUTH=1,2,\"mts\",\"fresh\"\n");
+    raw(kChap, "mts * fresh\nbeeline * blpass\n");
+    raw(kPap, "mts * fresh\nbeeline * blpass\n");
+    put("/usr/moravel/cfg/srv/aggprsconnect.ini", "[/srv/cfg/aggprsconnect]\r\nGSMType=4\r\n");
+    ASSERT_TRUE(params.Refresh()) << errors.join('\n').toStdString();
+    EXPECT_EQ(row("Slot1APN").GetValue().toString(), "m2m.mts.ru");
+    EXPECT_EQ(row("Slot1User").GetValue().toString(), "mts");
+    EXPECT_EQ(row("Slot1Pswd").GetValue().toString(), "fresh");
+    EXPECT_TRUE(row("Slot1SGAUTH").GetValue().toBool());
+    EXPECT_EQ(row("GSMType").GetValue().toInt(), 4) << "the service is read again too";
+    EXPECT_FALSE(params.Modified());
+    for (const QString& name : rowNames())
+        EXPECT_FALSE(row(name).IsModified()) << name.toStdString();
+
+    // The second slot's peer gone: one slot from now on.
+    controller.DeleteFile(kPeer2, true);
+    ASSERT_TRUE(params.Refresh());
+    EXPECT_FALSE(params.TwoSlots());
+    EXPECT_FALSE(rowNames().contains("Slot2APN"));
+
+    // The password as it was before the controller changed it: compared with
+    // the text read now, so it is uploaded.
+    row("Slot1Pswd").SetValue(QStringLiteral("mtspass"));
+    ASSERT_TRUE(params.Save()) << errors.join('\n').toStdString();
+    EXPECT_EQ(bytes(kChap), "mts * mtspass\nbeeline * blpass\n");
+    EXPECT_EQ(bytes(kPap), "mts * mtspass\nbeeline * blpass\n");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A Refresh that cannot read keeps the rows shown, edits included, says why
+// and refuses to write them over files it could not read; a later Refresh
+// that reads again makes the window writable.
+TEST_F(GprsParamsTest, AFailedRefreshKeepsTheRowsAndRefusesTheWrite)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<void()> Arrange;
+        QString Message;
+    };
+    const TCase cases[] = {
+        {"script gone", [this] { controller.DeleteFile(kChat1, true); }, "Неизвестный сценарий обмена с модемом."},
+        {"peer without its connect line", [this] { raw(kPeer1, "user mts\n"); },
+         "Неизвестный сценарий установки соединения."},
+        {"service gone", [this] { put("/usr/moravel/cfg/srv/list.ini", "[/srv/list]\r\n"); },
+         "Конфигурация устройства GPRS не найдена."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        putFiles();
+        ASSERT_TRUE(params.Refresh());
+        row("Slot1User").SetValue(QStringLiteral("edited"));
+        TV730PropertyList* shown = params.Properties();
+        c.Arrange();
+        errors.clear();
+        sent.clear();
+        EXPECT_FALSE(params.Refresh());
+        EXPECT_EQ(errors, QStringList({"Не удалось загрузить конфигурацию. | " + c.Message}));
+        EXPECT_EQ(params.Properties(), shown);
+        EXPECT_EQ(row("Slot1User").GetValue().toString(), "edited");
+        EXPECT_EQ(row("Slot2User").GetValue().toString(), "beeline");
+        EXPECT_FALSE(params.Loaded());
+
+        errors.clear();
+        EXPECT_FALSE(params.Save());
+        EXPECT_EQ(errors,
+                  QStringList({"Невозможно выполнить запись, т.к. загрузка параметров завершилась с ошибкой."}));
+        EXPECT_TRUE(ppp(sent).isEmpty());
+
+        putFiles();
+        errors.clear();
+        ASSERT_TRUE(params.Refresh()) << errors.join('\n').toStdString();
+        EXPECT_EQ(row("Slot1User").GetValue().toString(), "mts");
+        EXPECT_TRUE(params.Save()) << errors.join('\n').toStdString();
+    }
 }
 
 TEST_F(GprsParamsTest, APresetFillsTheSlotsAccessPointUserAndPassword)

@@ -79,6 +79,10 @@ TEST_F(GprsPppFilesTest, PeersAndScriptsTheWindowCannotUseAreRefused)
         {"/etc/ppp/peers/kvq", "connect 'chat -f chat-kvq'\n", "Неизвестный сценарий обмена с модемом."},
         {"/etc/ppp/peers/kvq", "connect 'chat -f /etc/ppp/../x'\n", "Неизвестный сценарий обмена с модемом."},
         {"/etc/ppp/chat-kvq", "OK ATD*99#\n", "Неизвестный сценарий обмена с модемом."},
+        {"/etc/ppp/peers/kvq", "connect 'chat -f /etc/ppp/chap-secrets'\n", "Неизвестный сценарий обмена с модемом."},
+        {"/etc/ppp/peers/kvq", "OK AT+CGDCONT=1,\"IP\",\"a\"\nconnect 'chat -f /etc/ppp/peers/kvq'\n",
+         "Неизвестный сценарий обмена с модемом."},
+        {"/etc/ppp/peers/kvq", "connect 'chat -f /etc/ppp/peers/kvq2'\n", "Неизвестный сценарий обмена с модемом."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
@@ -229,4 +233,53 @@ TEST_F(GprsPppFilesTest, JournalTextsCarryNoPassword)
               "# c s secret\nother * ****** 10.0.0.1\n");
     EXPECT_EQ(TGprsPppFiles::MaskPasswords("OK AT\\^SGAUTH=1,2,\"mts\",\"pw\"\n", false),
               "OK AT\\^SGAUTH=1,2,\"mts\",\"******\"\n");
+}
+
+// The lines a slot owns are found where the daemon's files put them (after
+// leading blanks, a commented-out copy aside) and stay the same lines from
+// one write to the next: the second write replaces them again in place.
+TEST_F(GprsPppFilesTest, OwnedLinesStayInPlaceWriteAfterWrite)
+{
+    const QString peer = "/etc/ppp/peers/kvq";
+    const QString chat = "/etc/ppp/chat-kvq";
+    const struct
+    {
+        const char* Name;
+        const char* Peer;
+        const char* Chat;
+        TSlot First;
+        TSlot Second;
+        const char* PeerAfter;
+        const char* ChatAfter;
+    } cases[] = {
+        {"user keyword without a name", "noauth\n user \nconnect 'chat -f /etc/ppp/chat-kvq'\n",
+         "OK AT+CGDCONT=1,\"IP\",\"net\"\n", {"net", "mts", "pw", false}, {"net", "bee", "pw", false},
+         "noauth\nuser bee\nconnect 'chat -f /etc/ppp/chat-kvq'\n", "OK AT+CGDCONT=1,\"IP\",\"net\"\n"},
+        {"user after a tab", "noauth\n\tuser  old \nconnect 'chat -f /etc/ppp/chat-kvq'\n",
+         "OK AT+CGDCONT=1,\"IP\",\"net\"\n", {"net", "mts", "pw", false}, {"net", "bee", "pw", false},
+         "noauth\nuser bee\nconnect 'chat -f /etc/ppp/chat-kvq'\n", "OK AT+CGDCONT=1,\"IP\",\"net\"\n"},
+        {"commented-out APN line above the live one", "connect 'chat -f /etc/ppp/chat-kvq'\n",
+         "#OK AT+CGDCONT=1,\"IP\",\"old\"\nOK AT+CGDCONT=1,\"IP\",\"net\"\nOK ATD*99#\n", {"a", "mts", "pw", true},
+         {"b", "mts", "pw", true}, "connect 'chat -f /etc/ppp/chat-kvq'\nuser mts\n",
+         "#OK AT+CGDCONT=1,\"IP\",\"old\"\nOK AT+CGDCONT=1,\"IP\",\"b\"\nOK AT\\^SGAUTH=1,2,\"mts\",\"pw\"\n"
+         "OK ATD*99#\n"},
+        {"APN line last, radio authentication off again", "connect 'chat -f /etc/ppp/chat-kvq'\n",
+         "ABORT BUSY\nOK AT+CGDCONT=1,\"IP\",\"net\"\n", {"a", "mts", "pw", true}, {"b", "mts", "pw", false},
+         "connect 'chat -f /etc/ppp/chat-kvq'\nuser mts\n", "ABORT BUSY\nOK AT+CGDCONT=1,\"IP\",\"b\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        texts[peer] = c.Peer;
+        texts[chat] = c.Chat;
+        load(false);
+        for (const TSlot& values : {c.First, c.Second}) {
+            for (const auto& change : files.Write(values, {})) {
+                texts[change.Path] = change.Text;
+                files.MarkWritten(change.Path);
+            }
+        }
+        EXPECT_EQ(texts[peer], QString::fromUtf8(c.PeerAfter));
+        EXPECT_EQ(texts[chat], QString::fromUtf8(c.ChatAfter));
+        EXPECT_EQ(paths(files.Write(c.Second, {})), QStringList{}) << "a third write changes nothing";
+    }
 }

@@ -1,6 +1,6 @@
 // The GSM/GPRS connection parameters window opened from the main menu as the
 // program registers it: one window with the menu item's caption, its rows in
-// the inspector, one slot in a low window, Ctrl+Z and the close rule.
+// the inspector, one slot in a low window, Ctrl+Z, Refresh and the close rule.
 
 #include "FormGPRSParam.h"
 #include "FrameV730PropertiesUnit.h"
@@ -139,4 +139,27 @@ TEST_F(GprsParamMenuTest, AFailedFirstLoadOpensNothingAndSaysWhy)
     ASSERT_EQ(Dialogs.Boxes().size(), 2);
     EXPECT_TRUE(Dialogs.Boxes()[1].Text.contains("Неизвестный сценарий обмена с модемом."))
         << Dialogs.Boxes()[1].Text.toStdString();
+}
+
+TEST_F(GprsParamMenuTest, RefreshShowsTheControllerAgainOrKeepsTheRowsWhenItCannot)
+{
+    Model.Click("mnuGPRSParam");
+    TfrmGPRSParam* window = front();
+    ASSERT_NE(window, nullptr);
+    raw(kChat1, "OK AT+CGDCONT=1,\"IP\",\"m2m.mts.ru\"\n");
+    controller.DeleteFile(kPeer2, true);
+    window->Refresh();
+    EXPECT_FALSE(captions(*window->Inspector()).contains("Параметры слота 2"));
+    EXPECT_EQ(window->Params().Properties()->Get("Slot1APN").GetDisplayText(), "m2m.mts.ru");
+    EXPECT_TRUE(Dialogs.Boxes().isEmpty());
+
+    controller.DeleteFile(kChat1, true);
+    window->Refresh();
+    ASSERT_EQ(Dialogs.Boxes().size(), 1);
+    EXPECT_EQ(Dialogs.Boxes()[0].Text, "Не удалось загрузить конфигурацию.");
+    EXPECT_TRUE(captions(*window->Inspector()).contains("Параметры соединения")) << "the rows stay shown";
+    window->Write();
+    ASSERT_EQ(Dialogs.Boxes().size(), 2);
+    EXPECT_EQ(Dialogs.Boxes()[1].Text, "Невозможно выполнить запись, т.к. загрузка параметров завершилась с ошибкой.");
+    EXPECT_EQ(Dialogs.Boxes()[1].Caption, window->windowTitle());
 }
