@@ -36,11 +36,9 @@ const QString kSetPointList = QStringLiteral("SetPointList");
 
 // The file holds "." in numbers; the user may type ",". Every comma goes, so
 // that a stored limit stores again unchanged.
-// A limit as it reads back once stored: with "." for a decimal comma, and
-// without the outer quotes a reading would take off.
 QString limitText(QString text)
 {
-    return IniValueAsReadBack(text.replace(u',', u'.'));
+    return text.replace(u',', u'.');
 }
 
 int numberOf(const QString& text, int notANumber)
@@ -104,11 +102,16 @@ void TSetPointTable::keepSortField()
     TTagSetDataSet& data = m_table.GetDataSet();
     if (data.RecNo() < 0)
         return;
-    const double number = numberOf(m_table.GetFieldText(kNumberField, {}), 0);
-    if (m_table.GetFieldFloat(kSortField, -1) == number)
+    // The number is kept as a reading of the stored table gives it back, so
+    // that the rows keep their order once stored and read again.
+    const QString typed = m_table.GetFieldText(kNumberField, {});
+    const QString number = IniValueAsReadBack(typed);
+    const double key = numberOf(number, 0);
+    if (number == typed && m_table.GetFieldFloat(kSortField, -1) == key)
         return;
     data.Edit();
-    data.SetValue(data.FieldIndex(kSortField), number);
+    data.SetValue(data.FieldIndex(kNumberField), number);
+    data.SetValue(data.FieldIndex(kSortField), key);
     data.Post();
 }
 
@@ -253,17 +256,25 @@ void TSetPointTable::StoreSetPoints()
             continue;
         data.MoveTo(n - 1);
         const QString tag = m_table.GetTag({});
-        m_ini.WriteString(section, QStringLiteral("ResID"), m_table.GetFieldText(kNumberField, {}));
-        m_ini.WriteString(section, QStringLiteral("@ResID"), m_table.GetFieldText(kDescriptionField, {}));
-        m_ini.WriteString(section, kConditionField,
-                          PickItemCode(m_table.GetFieldText(kConditionField + TTagSetTable::kPickSuffix, {})));
-        m_ini.WriteString(section, kMinField, limitText(m_table.GetFieldText(kMinField, {})));
-        m_ini.WriteString(section, kMaxField, limitText(m_table.GetFieldText(kMaxField, {})));
-        m_ini.WriteString(section, QStringLiteral("Tag"), tag);
-        m_ini.WriteString(section, QStringLiteral("@Tag"), tag.isEmpty() ? QString() : m_table.TagDisplayText(tag, true));
+        writeField(section, QStringLiteral("ResID"), m_table.GetFieldText(kNumberField, {}));
+        writeField(section, QStringLiteral("@ResID"), m_table.GetFieldText(kDescriptionField, {}));
+        writeField(section, kConditionField,
+                   PickItemCode(m_table.GetFieldText(kConditionField + TTagSetTable::kPickSuffix, {})));
+        writeField(section, kMinField, limitText(m_table.GetFieldText(kMinField, {})));
+        writeField(section, kMaxField, limitText(m_table.GetFieldText(kMaxField, {})));
+        writeField(section, QStringLiteral("Tag"), tag);
+        writeField(section, QStringLiteral("@Tag"), tag.isEmpty() ? QString() : m_table.TagDisplayText(tag, true));
     }
     if (rows > 0)
         data.First();
+}
+
+// Every field is stored as a reading gives it back (a reading takes the outer
+// quotes and the blanks at the ends off a value), so that a stored table
+// stores again the same.
+void TSetPointTable::writeField(const QString& section, const QString& key, const QString& text)
+{
+    m_ini.WriteString(section, key, IniValueAsReadBack(text));
 }
 
 void TSetPointTable::ApplyToModel()

@@ -115,6 +115,7 @@ private:
     void writeRow(const QString& number, const QString& description, const QString& condition, const QString& min,
                   const QString& max, const QString& tag);
     void keepSortField();
+    void writeField(const QString& section, const QString& key, const QString& text);
     int ask(const QString& caption, const QString& text, int flags) const;
     void showHeader();
 

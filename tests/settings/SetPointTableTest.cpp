@@ -11,6 +11,8 @@
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 
+#include <string_view>
+
 namespace {
 
 class SetPointTableTest : public SetPointFixture
@@ -232,29 +234,46 @@ TEST(SetPointFileName, IsTheRegistryNameMadeOnePlainName)
     EXPECT_EQ(TSetPointTable::ProposedFileName(), "ПС 1_2_А.setpoint");
 }
 
-// A limit is stored as it reads back, so that a stored table stores again the
-// same: a reading takes the outer quotes off a value.
-TEST_F(SetPointTableTest, ALimitStoresAsItReadsBack)
+// Every field is stored as it reads back, so that a stored table stores again
+// the same: a reading takes the outer quotes off a value, a bare value loses
+// the blanks at its ends (a no-break space too), a quoted one the control
+// characters and blanks at its ends inside the quotes; a number sorts as it
+// will read back. The texts are Windows-1251, as a file holds them.
+TEST_F(SetPointTableTest, EveryFieldStoresAsItReadsBack)
 {
+    using namespace std::string_view_literals;
     const TScopedGlobal<bool> local(LocalConfigMode, true);
     const struct {
-        const char* min;
-        const char* line;
+        std::string_view rows;
+        const char* stored;
     } cases[] = {
-        {"\"\"\"\"", "Min=\r\n"},
-        {"\"\"", "Min=\r\n"},
-        {"\"1,5\"", "Min=1.5\r\n"},
-        {"\"\"1\"\"", "Min=1\r\n"},
-        {"\"a", "Min=\"a\r\n"},
-        {"2", "Min=2\r\n"},
+        {"ResID=1\r\nMin=\"\"\"\""sv, "Min=\r\n"},
+        {"ResID=1\r\nMin=\"\""sv, "Min=\r\n"},
+        {"ResID=1\r\nMin=\"1,5\""sv, "Min=1.5\r\n"},
+        {"ResID=1\r\nMin=\"\"1\"\""sv, "Min=1\r\n"},
+        {"ResID=1\r\nMin=\"a"sv, "Min=\"a\r\n"},
+        {"ResID=1\r\nMax=2"sv, "Max=2\r\n"},
+        {"ResID=\"\"\"\""sv, "[1]\r\nResID=\r\n"},
+        // The fuzzer's input: a line holding NUL bytes that is no section.
+        {" Re\x9d[[1]\r\n ResID =\"\"\"\"\r\n[2]\"h\0\0\0\0\0\0\0\"\"]1\n\n\rResID=\"\"\"\"\xa2]\r"sv,
+         "[1]\r\nResID=\r\n"},
+        {"ResID=1\r\n@ResID=\"\"\"\""sv, "@ResID=\r\n"},
+        {"ResID=1\r\n@ResID=\"\xa0\xc0\""sv, "@ResID=А\r\n"},
+        {"ResID=1\r\n@ResID=\"\x01\xc0 \xc1\x02\""sv, "@ResID=\"А Б\"\r\n"},
+        {"ResID=1\r\nCmpF=\"\"x\"\""sv, "CmpF=x\r\n"},
+        {"ResID=1\r\nCmpF=x\t - y"sv, "CmpF=x\r\n"},
+        {"ResID=1\r\nCmpF=\"\"1\"\""sv, "CmpF=1\r\n"},
+        {"ResID=\"\"2\"\"\r\n[2]\r\nResID=1"sv, "[1]\r\nResID=1\r\n"},
+        {"ResID=\"\"b\"\"\r\n[2]\r\nResID=a"sv, "[1]\r\nResID=a\r\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.min);
-        const QString text = QStringLiteral("[1]\r\nResID=1\r\nMin=") + QString::fromUtf8(c.min) + "\r\n";
-        ASSERT_EQ(setPoint.ImportText(text), TSetPointTable::TShowResult::Shown);
+        const QString rows = Decode1251(QByteArray(c.rows.data(), qsizetype(c.rows.size())));
+        SCOPED_TRACE(rows.toStdString());
+        ASSERT_EQ(setPoint.ImportText(QStringLiteral("[1]\r\n") + rows + QStringLiteral("\r\n")),
+                  TSetPointTable::TShowResult::Shown);
         setPoint.StoreSetPoints();
         const QString saved = MemIniToText(&setPoint.Ini());
-        EXPECT_TRUE(saved.contains(QString::fromUtf8(c.line))) << saved.toStdString();
+        EXPECT_TRUE(saved.contains(QString::fromUtf8(c.stored))) << saved.toStdString();
         ASSERT_EQ(setPoint.ImportText(saved), TSetPointTable::TShowResult::Shown);
         setPoint.StoreSetPoints();
         EXPECT_EQ(MemIniToText(&setPoint.Ini()), saved);
