@@ -2,7 +2,8 @@
 // mapped attributes each and 200 data sets is loaded from its text and saved;
 // the baseline is TV730IniFile taking in the same text and writing it out,
 // measured in the same run (target: at most 3 times). Each figure is the best
-// of several runs.
+// of several runs; the baseline's and the model's runs alternate, so that a
+// busy spell of a shared machine slows both sides alike.
 //
 // Usage: bench_iec61850_model [runs]
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -38,20 +40,24 @@ QString modelText()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     const QString text = modelText();
     qsizetype saved = 0;
 
-    const double baselineMs = BestMs(runs, [&] {
-        TV730IniFile ini;
-        ini.SetText(text);
-        saved = ini.GetText().size();
-    });
     TIEC61850ServerModel model;
-    const double cycleMs = BestMs(runs, [&] {
-        model.Load(text);
-        saved = model.Save().size();
-    });
+    double baselineMs = std::numeric_limits<double>::max();
+    double cycleMs = std::numeric_limits<double>::max();
+    for (int round = 0; round < runs; ++round) {
+        baselineMs = std::min(baselineMs, BestMs(1, [&] {
+                                  TV730IniFile ini;
+                                  ini.SetText(text);
+                                  saved = ini.GetText().size();
+                              }));
+        cycleMs = std::min(cycleMs, BestMs(1, [&] {
+                               model.Load(text);
+                               saved = model.Save().size();
+                           }));
+    }
     const double loadMs = BestMs(runs, [&] { model.Load(text); });
     const double saveMs = BestMs(runs, [&] { saved = model.Save().size(); });
     const bool same = model.Save() == text;

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
+
+void PrintTo(const TLNTag& tag, std::ostream* os)
+{
+    *os << '{' << tag.Attribute.toStdString() << ", " << tag.Signal.toStdString() << '}';
+}
 
 namespace {
 
@@ -59,6 +65,50 @@ TEST(IEC61850ServerModel, SectionsAreToldApartByTheBeginningOfTheirName)
                             "[DataSet0]\r\nName=A\r\n\r\n[DataSet1]\r\nName=B\r\n0=1\r\n\r\n"
                             "[DataSet2]\r\nName=A\r\n\r\n"
                             "[SUBGSE0]\r\nName=S\r\nParent=LLN0\r\nDataSet=\r\nConfRev=1\r\nif=0\r\nAppId=4096\r\n\r\n");
+}
+
+TEST(IEC61850ServerModel, NameIsTheFirstNameLineAndAttributesKeepTheirSpelling)
+{
+    TIEC61850ServerModel model;
+    model.Load("[LogicalNode0]\r\nName=A\r\nInd1.stVal=x\r\nInd2.stVal=y\r\n"
+               "[LogicalNode1]\r\nIND1.stVal=x\r\nname=B\r\nInd1.stVal=z\r\nName=other\r\n"
+               "[LogicalNode2]\r\nName\r\nInd1.stVal=x\r\n"
+               "[LogicalNode3]\r\nName=C\r\nInd2.stVal=y\r\nInd1.stVal=w\r\n"
+               "[DataSet0]\r\n0=A.Ind1.stVal\r\nNAME=S\r\nName=T\r\n1=B.Ind1.stVal\r\n");
+    EXPECT_EQ(model.LogicalNodes.Names(), (QStringList{"A", "B", "C"})) << "a line without \"=\" names nothing";
+    // A name spelt in another case, or standing at another place than in the
+    // node before, is the node's own.
+    EXPECT_EQ(model.LogicalNodes.Item(1)->Tags, (TLNTags{{"IND1.stVal", "x"}, {"Ind1.stVal", "z"}}));
+    EXPECT_EQ(model.LogicalNodes.Item(2)->Tags, (TLNTags{{"Ind2.stVal", "y"}, {"Ind1.stVal", "w"}}));
+    ASSERT_EQ(model.DataSets.Count(), 1);
+    EXPECT_EQ(model.DataSets.Item(0)->Name, "S");
+    EXPECT_EQ(model.DataSets.Item(0)->Members, (QStringList{"A.Ind1.stVal", "B.Ind1.stVal"}));
+}
+
+// Save writes every line trimmed and without blanks beside "="; any other
+// text is normalised before it is read.
+TEST(IEC61850ServerModel, TextNotAsSaveWritesItIsNormalisedFirst)
+{
+    const char* const texts[] = {
+        "[LogicalNode0]\r\nName=A\r\nPos.stVal=x\r\n",
+        "[LogicalNode0]\r\nName=A\r\nPos.stVal =x\r\n",
+        "[LogicalNode0]\r\nName=A\r\nPos.stVal\t=x\r\n",
+        "[LogicalNode0]\r\nName=A\r\n Pos.stVal=x\r\n",
+        "[LogicalNode0]\r\nName = A\nPos.stVal=x",
+        " [LogicalNode0]\rName=A\rPos.stVal=x\r",
+        "[LogicalNode0] \r\nName=A\r\nPos.stVal=x\r\n",
+        "[LogicalNode0]\u00a0\r\nName=A\r\n\r\n;c\r\nPos.stVal=x\r\n",
+        "[LogicalNode0]\r\nName=A\r\n==b\r\n= c=d\r\nPos.stVal=x\r\n",
+    };
+    for (const char* text : texts) {
+        TIEC61850ServerModel model;
+        model.Load(QString::fromUtf8(text));
+        ASSERT_EQ(model.LogicalNodes.Names(), QStringList{"A"}) << text;
+        TLNTags tags = model.LogicalNodes.Item(0)->Tags;
+        // Lines of an empty name stay attributes, which no save writes.
+        std::erase_if(tags, [](const TLNTag& tag) { return tag.Attribute.isEmpty(); });
+        EXPECT_EQ(tags, (TLNTags{{"Pos.stVal", "x"}})) << text;
+    }
 }
 
 TEST(IEC61850ServerModel, NewItemsTakeTheirDefaults)

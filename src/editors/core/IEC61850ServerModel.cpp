@@ -1,7 +1,6 @@
 #include "IEC61850ServerModel.h"
 
 #include "IniReadBack.h"
-#include "TextLines.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
@@ -10,6 +9,7 @@
 #include <algorithm>
 
 #include <limits>
+#include <unordered_set>
 
 const QString TGOOSE::kDefaultDstAddr = QStringLiteral("01-0C-CD-01-00-00");
 
@@ -36,22 +36,6 @@ bool sameKey(QStringView a, const QString& b)
     return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QString readText(const TV730IniFile& ini, const QString& section, const QString& key, const QString& defaultValue)
-{
-    return IniValueAsReadBack(ini.ReadString(section, key, defaultValue));
-}
-
-// A number of the text within [low, high] (the field's width unless given);
-// the default for any other text.
-template <class T>
-T readNumber(const TV730IniFile& ini, const QString& section, const QString& key, T defaultValue,
-             qint64 low = std::numeric_limits<T>::min(), qint64 high = std::numeric_limits<T>::max())
-{
-    constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
-    const qint64 value = ini.ReadInt64(section, key, kUnread);
-    return value == kUnread || value < low || value > high ? defaultValue : T(value);
-}
-
 // Writes one section: its line, its key lines and the empty line after it.
 class TSectionWriter
 {
@@ -66,8 +50,9 @@ public:
 
     void Put(const QString& key, const QString& value)
     {
-        m_text += TV730IniFile::KeyLine(m_section, key, value);
-        m_text += QStringLiteral("\r\n");
+        // In place: a save writes one line per mapped attribute.
+        TV730IniFile::AppendKeyLine(m_text, m_section, key, value);
+        m_text += u"\r\n";
     }
     void Put(const QString& key, qint64 value) { Put(key, QString::number(value)); }
     void Put(const QString& key, bool value) { Put(key, value ? QStringLiteral("1") : QStringLiteral("0")); }
@@ -80,86 +65,199 @@ private:
 // True when normalising would change no line that holds something: every
 // such line trimmed, no comment and no blank beside the first "=" of a key
 // line. Save writes such text, which then goes to the INI class as it stands.
-bool isNormal(const QString& text)
+bool isNormal(QStringView text)
 {
-    bool normal = true;
-    ForEachLine(QStringView(text), [&](QStringView line) {
-        if (!normal || line.isEmpty())
-            return;
-        if (line.front().isSpace() || line.back().isSpace() || line.front() == u';') {
-            normal = false;
-            return;
+    // One walk over the characters, the first "=" of each line noted on the
+    // way: a load of a large model comes here with tens of thousands of
+    // short lines, where a search call per line and per character sought
+    // would cost more than the walk.
+    const auto space = [](char16_t c) { return QChar::isSpace(c); };
+    const char16_t* const chars = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype start = i;
+        qsizetype eq = -1;
+        for (; i < size && chars[i] != u'\r' && chars[i] != u'\n'; ++i) {
+            if (chars[i] == u'=' && eq < 0)
+                eq = i;
         }
-        if (line.front() == u'[')
+        const qsizetype end = i;
+        if (i < size && chars[i] == u'\r')
+            ++i;
+        if (i < size && chars[i] == u'\n')
+            ++i;
+        if (end == start)
+            continue;
+        const char16_t first = chars[start];
+        if (space(first) || space(chars[end - 1]) || first == u';')
+            return false;
+        if (first == u'[' || eq < 0)
+            continue;
+        if (eq == start && QStringView(chars + start + 1, chars + end).indexOf(u'=') < 0)
+            continue;
+        if ((eq > start && space(chars[eq - 1])) || (eq + 1 < end && space(chars[eq + 1])))
+            return false;
+    }
+    return true;
+}
+
+// Takes the items of one text into a model, a section at a time.
+class TModelLoader
+{
+public:
+    TModelLoader(TIEC61850ServerModel& model, const TV730IniFile& ini) : m_model(model), m_ini(ini) {}
+
+    // Each takes the section's item when it has a name.
+    void Node(const QString& section);
+    void DataSet(const QString& section);
+    void RCB(const QString& section);
+    void GOOSE(const QString& section);
+    void SUBGSE(const QString& section);
+
+private:
+    const QString& attributeName(QStringView name);
+    QString readText(const QString& section, const QString& key, const QString& defaultValue) const
+    {
+        return IniValueAsReadBack(m_ini.ReadString(section, key, defaultValue));
+    }
+    // A number of the text within [low, high] (the field's width unless
+    // given); the default for any other text.
+    template <class T>
+    T readNumber(const QString& section, const QString& key, T defaultValue,
+                 qint64 low = std::numeric_limits<T>::min(), qint64 high = std::numeric_limits<T>::max()) const
+    {
+        constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
+        const qint64 value = m_ini.ReadInt64(section, key, kUnread);
+        return value == kUnread || value < low || value > high ? defaultValue : T(value);
+    }
+
+    struct THash
+    {
+        using is_transparent = void;
+        std::size_t operator()(QStringView name) const { return qHash(name); }
+    };
+    struct TEqual
+    {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+
+    TIEC61850ServerModel& m_model;
+    const TV730IniFile& m_ini;
+    // Every node of a class carries its class's attribute names, so a large
+    // model repeats a few names many thousand times: one string of each name
+    // serves every node that has it.
+    std::unordered_set<QString, THash, TEqual> m_names;
+    const TLNTags* m_previousTags = nullptr;
+    // A node's attributes gather here, so that its list is made once at its
+    // size.
+    TLNTags m_tags;
+};
+
+const QString& TModelLoader::attributeName(QStringView name)
+{
+    // Nodes of one class list their attributes in one order: the name at the
+    // same place in the node before is the usual match.
+    const std::size_t at = m_tags.size();
+    if (m_previousTags && at < m_previousTags->size() && (*m_previousTags)[at].Attribute == name)
+        return (*m_previousTags)[at].Attribute;
+    auto found = m_names.find(name);
+    if (found == m_names.end())
+        found = m_names.insert(name.toString()).first;
+    return *found;
+}
+
+// The name, attributes and signals in one pass over the section's lines; the
+// name is the first "Name" line's, as a lookup would find it.
+void TModelLoader::Node(const QString& section)
+{
+    std::optional<QString> name;
+    m_tags.clear();
+    m_ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
+        if (!value)
             return;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0 || (eq == 0 && line.indexOf(u'=', 1) < 0))
+        if (sameKey(key, kName)) {
+            if (!name)
+                name = IniValueAsReadBack(*value);
+        } else if (!sameKey(key, kMode)) {
+            m_tags.push_back({attributeName(key), IniValueAsReadBack(*value)});
+        }
+    });
+    if (!name || name->isEmpty())
+        return;
+    TLogicalNode& node = m_model.LogicalNodes.Add(*name);
+    node.Mode = readNumber<int>(section, kMode, 1, 1, 5);
+    node.Tags.assign(std::make_move_iterator(m_tags.begin()), std::make_move_iterator(m_tags.end()));
+    m_previousTags = &node.Tags;
+}
+
+void TModelLoader::DataSet(const QString& section)
+{
+    std::optional<QString> name;
+    QStringList members;
+    m_ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
+        if (!value)
             return;
-        normal = !(eq > 0 && line.at(eq - 1).isSpace()) && !(eq + 1 < line.size() && line.at(eq + 1).isSpace());
+        if (!sameKey(key, kName))
+            members << IniValueAsReadBack(*value);
+        else if (!name)
+            name = IniValueAsReadBack(*value);
     });
-    return normal;
+    if (name && !name->isEmpty())
+        m_model.DataSets.Add(*name).Members = std::move(members);
 }
 
-void loadNode(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+void TModelLoader::RCB(const QString& section)
 {
-    TLogicalNode& node = model.LogicalNodes.Add(name);
-    node.Mode = readNumber<int>(ini, section, kMode, 1, 1, 5);
-    ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
-        if (value && !sameKey(key, kName) && !sameKey(key, kMode))
-            node.Tags.push_back({key.toString(), IniValueAsReadBack(*value)});
-    });
+    const QString name = readText(section, kName, {});
+    if (name.isEmpty())
+        return;
+    TRCB& rcb = m_model.RCBs.Add(name);
+    rcb.Parent = readText(section, kParent, rcb.Parent);
+    rcb.DataSet = readText(section, kDataSet, rcb.DataSet);
+    rcb.RptId = readText(section, QStringLiteral("RptId"), rcb.RptId);
+    rcb.Buffered = m_ini.ReadBool(section, QStringLiteral("Buffered"), rcb.Buffered);
+    rcb.ConfRev = readNumber(section, kConfRev, rcb.ConfRev);
+    rcb.TrgOps = readNumber(section, QStringLiteral("TrgOps"), rcb.TrgOps);
+    rcb.Options = readNumber(section, QStringLiteral("Options"), rcb.Options);
+    rcb.BufTm = readNumber(section, QStringLiteral("BufTm"), rcb.BufTm);
+    rcb.IntgPd = readNumber(section, QStringLiteral("IntgPd"), rcb.IntgPd);
 }
 
-void loadDataSet(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+void TModelLoader::GOOSE(const QString& section)
 {
-    TIECDataSet& set = model.DataSets.Add(name);
-    ini.ForEachSectionValue(section, [&](QStringView key, std::optional<QStringView> value, QStringView) {
-        if (value && !sameKey(key, kName))
-            set.Members << IniValueAsReadBack(*value);
-    });
-}
-
-void loadRCB(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
-{
-    TRCB& rcb = model.RCBs.Add(name);
-    rcb.Parent = readText(ini, section, kParent, rcb.Parent);
-    rcb.DataSet = readText(ini, section, kDataSet, rcb.DataSet);
-    rcb.RptId = readText(ini, section, QStringLiteral("RptId"), rcb.RptId);
-    rcb.Buffered = ini.ReadBool(section, QStringLiteral("Buffered"), rcb.Buffered);
-    rcb.ConfRev = readNumber(ini, section, kConfRev, rcb.ConfRev);
-    rcb.TrgOps = readNumber(ini, section, QStringLiteral("TrgOps"), rcb.TrgOps);
-    rcb.Options = readNumber(ini, section, QStringLiteral("Options"), rcb.Options);
-    rcb.BufTm = readNumber(ini, section, QStringLiteral("BufTm"), rcb.BufTm);
-    rcb.IntgPd = readNumber(ini, section, QStringLiteral("IntgPd"), rcb.IntgPd);
-}
-
-void loadGOOSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
-{
-    TGOOSE& goose = model.GOOSEs.Add(name);
-    goose.Parent = readText(ini, section, kParent, goose.Parent);
-    goose.DataSet = readText(ini, section, kDataSet, goose.DataSet);
-    goose.GoID = readText(ini, section, QStringLiteral("GoID"), goose.GoID);
-    goose.ConfRev = readNumber(ini, section, kConfRev, goose.ConfRev);
-    goose.VlanPrio = readNumber(ini, section, QStringLiteral("VlanPrio"), goose.VlanPrio);
-    goose.VlanId = readNumber(ini, section, QStringLiteral("VlanId"), goose.VlanId);
-    const QString address = IECCheckedMacAddress(readText(ini, section, QStringLiteral("DstAddr"), goose.DstAddr));
+    const QString name = readText(section, kName, {});
+    if (name.isEmpty())
+        return;
+    TGOOSE& goose = m_model.GOOSEs.Add(name);
+    goose.Parent = readText(section, kParent, goose.Parent);
+    goose.DataSet = readText(section, kDataSet, goose.DataSet);
+    goose.GoID = readText(section, QStringLiteral("GoID"), goose.GoID);
+    goose.ConfRev = readNumber(section, kConfRev, goose.ConfRev);
+    goose.VlanPrio = readNumber(section, QStringLiteral("VlanPrio"), goose.VlanPrio);
+    goose.VlanId = readNumber(section, QStringLiteral("VlanId"), goose.VlanId);
+    const QString address = IECCheckedMacAddress(readText(section, QStringLiteral("DstAddr"), goose.DstAddr));
     goose.DstAddr = address.isEmpty() ? TGOOSE::kDefaultDstAddr : address;
-    goose.If = readNumber(ini, section, kIf, goose.If);
-    goose.AppId = readNumber(ini, section, kAppId, goose.AppId);
-    goose.RetrStb = readNumber(ini, section, QStringLiteral("RetrStb"), goose.RetrStb);
-    goose.RetrEvent = readNumber(ini, section, QStringLiteral("RetrEvent"), goose.RetrEvent);
-    goose.RetrCnt = readNumber(ini, section, QStringLiteral("RetrCnt"), goose.RetrCnt);
-    goose.Enable = ini.ReadBool(section, QStringLiteral("Enable"), goose.Enable);
+    goose.If = readNumber(section, kIf, goose.If);
+    goose.AppId = readNumber(section, kAppId, goose.AppId);
+    goose.RetrStb = readNumber(section, QStringLiteral("RetrStb"), goose.RetrStb);
+    goose.RetrEvent = readNumber(section, QStringLiteral("RetrEvent"), goose.RetrEvent);
+    goose.RetrCnt = readNumber(section, QStringLiteral("RetrCnt"), goose.RetrCnt);
+    goose.Enable = m_ini.ReadBool(section, QStringLiteral("Enable"), goose.Enable);
 }
 
-void loadSUBGSE(TIEC61850ServerModel& model, const TV730IniFile& ini, const QString& section, const QString& name)
+void TModelLoader::SUBGSE(const QString& section)
 {
-    TSUBGSE& sub = model.SUBGSEs.Add(name);
-    sub.Parent = readText(ini, section, kParent, sub.Parent);
-    sub.DataSet = readText(ini, section, kDataSet, sub.DataSet);
-    sub.ConfRev = readNumber(ini, section, kConfRev, sub.ConfRev);
-    sub.If = readNumber(ini, section, kIf, sub.If);
-    sub.AppId = readNumber(ini, section, kAppId, sub.AppId);
+    const QString name = readText(section, kName, {});
+    if (name.isEmpty())
+        return;
+    TSUBGSE& sub = m_model.SUBGSEs.Add(name);
+    sub.Parent = readText(section, kParent, sub.Parent);
+    sub.DataSet = readText(section, kDataSet, sub.DataSet);
+    sub.ConfRev = readNumber(section, kConfRev, sub.ConfRev);
+    sub.If = readNumber(section, kIf, sub.If);
+    sub.AppId = readNumber(section, kAppId, sub.AppId);
 }
 
 } // namespace
@@ -287,25 +385,26 @@ void TIEC61850ServerModel::Load(const QString& text)
         ini.SetText(text);
     else
         LoadMemIniFromText(text, &ini, true);
-    using TLoader = void (*)(TIEC61850ServerModel&, const TV730IniFile&, const QString&, const QString&);
-    static const std::pair<QString, TLoader> kinds[] = {
-        {QStringLiteral("LOGICALNODE"), &loadNode}, {QStringLiteral("DATASET"), &loadDataSet},
-        {QStringLiteral("RCB"), &loadRCB},          {QStringLiteral("GOOSE"), &loadGOOSE},
-        {QStringLiteral("SUBGSE"), &loadSUBGSE}};
+    using TLoad = void (TModelLoader::*)(const QString&);
+    static const std::pair<QString, TLoad> kinds[] = {
+        {QStringLiteral("LOGICALNODE"), &TModelLoader::Node}, {QStringLiteral("DATASET"), &TModelLoader::DataSet},
+        {QStringLiteral("RCB"), &TModelLoader::RCB},          {QStringLiteral("GOOSE"), &TModelLoader::GOOSE},
+        {QStringLiteral("SUBGSE"), &TModelLoader::SUBGSE}};
+    TModelLoader loader(*this, ini);
+    const QStringList sections = ini.ReadSections();
     // A repeated section name reads as its first section, which was taken.
     QSet<QString> seen;
-    for (const QString& section : ini.ReadSections()) {
+    seen.reserve(sections.size());
+    for (const QString& section : sections) {
         const QString upper = section.toUpper();
-        if (seen.contains(upper))
-            continue;
+        const qsizetype before = seen.size();
         seen.insert(upper);
+        if (seen.size() == before)
+            continue;
         const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
                                        [&](const auto& entry) { return upper.startsWith(entry.first); });
-        if (kind == std::end(kinds))
-            continue;
-        const QString name = readText(ini, section, kName, {});
-        if (!name.isEmpty())
-            kind->second(*this, ini, section, name);
+        if (kind != std::end(kinds))
+            (loader.*kind->second)(section);
     }
 }
 
