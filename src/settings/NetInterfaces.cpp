@@ -5,6 +5,7 @@
 namespace {
 
 const QString kAuto = QStringLiteral("auto");
+const QString kAllowAuto = QStringLiteral("allow-auto");
 const QString kIface = QStringLiteral("iface");
 const char* const kOptions[] = {"address", "netmask", "gateway"};
 
@@ -33,11 +34,19 @@ TLine parse(const QString& line)
     return parsed;
 }
 
-// The interface's "auto" line names it first; further names on the line are
-// other interfaces'.
-bool isAutoLine(const TLine& line, const QString& name)
+// The interface's own "auto" line: "auto" and its name
+// alone, in force or commented.
+bool isOwnAutoLine(const TLine& line, const QString& name)
 {
-    return line.Words.size() >= 2 && line.Words[0] == kAuto && line.Words[1] == name;
+    return line.Words.size() == 2 && line.Words[0] == kAuto && line.Words[1] == name;
+}
+
+// A line in force that brings the interface up at boot: "auto" or its
+// synonym "allow-auto" naming it anywhere among the names that follow.
+bool namesInForce(const TLine& line, const QString& name)
+{
+    return !line.Commented && !line.Words.isEmpty() && (line.Words[0] == kAuto || line.Words[0] == kAllowAuto) &&
+           line.Words.indexOf(name, 1) > 0;
 }
 
 bool isStanzaLine(const TLine& line, const QString& name)
@@ -120,32 +129,52 @@ void setStructuralLine(QStringList& lines, int index, const QString& line, bool 
         lines[index] = u'#' + lines[index];
 }
 
-// An "auto" line in force without its first name, the blanks before the
-// other names kept.
-QString withoutFirstName(const QString& line, const QString& name)
+// The line without the name among its names, every other word and the blanks
+// before it kept. Words as parse() takes them: the text between the leading
+// and trailing white space, split at blanks.
+QString withoutName(const QString& line, const QString& name)
 {
-    const QRegularExpression first(QStringLiteral("^([ \\t\\r\\f\\v]*") + kAuto + QStringLiteral("[ \\t\\r\\f\\v]+)") +
-                                   QRegularExpression::escape(name) + QStringLiteral("[ \\t\\r\\f\\v]+"));
-    return QString(line).replace(first, QStringLiteral("\\1"));
+    static const QRegularExpression word(QStringLiteral("[^ \\t\\r\\f\\v]+"));
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin].isSpace())
+        ++begin;
+    while (end > begin && line[end - 1].isSpace())
+        --end;
+    QString result = line.left(begin);
+    qsizetype taken = begin;
+    bool first = true;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(line.left(end), begin); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (first || match.captured() != name)
+            result += line.mid(taken, match.capturedEnd() - taken);
+        taken = match.capturedEnd();
+        first = false;
+    }
+    return result + line.mid(taken);
 }
 
+// Other interfaces may share an "auto" line with this one: only its own name
+// ever changes there, so that every other name keeps being brought up (or not)
+// whatever is written and in whichever order. The interface's own line
+// "auto <name>" is the one switched in place or appended.
 void setAutoLine(QStringList& lines, const QString& name, bool active)
 {
-    const QString own = kAuto + u' ' + name;
-    const int index = findLine(lines, name, isAutoLine);
-    if (index < 0 || parse(lines[index]).Words.size() == 2) {
-        setStructuralLine(lines, index, own, active);
+    const int own = findLine(lines, name, isOwnAutoLine);
+    if (active) {
+        // Brought up by another line already: a second one would name it twice.
+        if ((own >= 0 && !parse(lines[own]).Commented) || findLine(lines, name, namesInForce) < 0)
+            setStructuralLine(lines, own, kAuto + u' ' + name, true);
         return;
     }
-    // A line shared with other interfaces: commenting or uncommenting it
-    // would switch them too. The interface gets a line of its own before it
-    // (found first from then on) and leaves a shared line in force.
-    const bool inForce = !parse(lines[index]).Commented;
-    if (inForce == active)
-        return;
-    lines.insert(index, commentedIf(!active, own));
-    if (inForce)
-        lines[index + 1] = withoutFirstName(lines[index + 1], name);
+    for (QString& line : lines) {
+        if (!namesInForce(parse(line), name))
+            continue;
+        const QString rest = withoutName(line, name);
+        line = parse(rest).Words.size() > 1 ? rest : u'#' + line;
+    }
+    if (own < 0)
+        lines.append(u'#' + kAuto + u' ' + name);
 }
 
 } // namespace
