@@ -215,7 +215,9 @@ void ReadNetIF(const QStringList& lines, TNetIF& netIf)
         const TLine line = parse(lines[index]);
         if (line.Commented && netIf.Active)
             continue;
-        *valueOf(netIf, option) = line.Words.value(1);
+        // Words end at blanks, the line at any white space: a value with white
+        // space of another kind at its end would not read back as written.
+        *valueOf(netIf, option) = line.Words.value(1).trimmed();
     }
 }
 

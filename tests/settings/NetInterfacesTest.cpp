@@ -63,6 +63,8 @@ TEST(NetInterfaces, ReadingTakesTheOptionsOfTheInterfacesOwnStanza)
         {"auto lines of several interfaces end them too and name no stanza",
          "auto lo eth0\niface eth0 inet static\n\taddress 1.1.1.1\nauto eth1 eth0\n\tnetmask 255.0.0.0\n", "eth0",
          netIf("eth0", true, "1.1.1.1")},
+        {"a value ends at white space of any kind", QString::fromUtf8("iface eth0 inet static\n\taddress 1.1.1.1\u00a0 x\n"),
+         "eth0", netIf("eth0", true, "1.1.1.1")},
         {"CR LF lines", "iface eth0 inet static\r\n\taddress 1.1.1.1\r\n", "eth0", netIf("eth0", true, "1.1.1.1")},
         {"no stanza", kTwoPorts, "eth2", netIf("eth2")},
         {"a dhcp stanza is not ours", "iface eth0 inet dhcp\n\taddress 1.1.1.1\n", "eth0", netIf("eth0")},
