@@ -10,8 +10,6 @@
 #include "Cp1251.h"
 #include "NetInterfaces.h"
 
-#include <QRegularExpression>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -21,14 +19,18 @@ const char* const kNames[] = {"eth0", "eth1"};
 
 QStringList wordsOf(const QString& line, bool* commented = nullptr)
 {
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\f\\v]+"));
     QString text = line.trimmed();
     const bool hash = text.startsWith(u'#');
     if (hash)
         text = text.mid(1).trimmed();
     if (commented)
         *commented = hash;
-    return text.split(blanks, Qt::SkipEmptyParts);
+    // Split at blanks by hand: a regular expression per line would slow the
+    // run down many times under the sanitizers.
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v')
+            c = u' ';
+    return text.split(u' ', Qt::SkipEmptyParts);
 }
 
 bool bringsUp(const QStringList& words)

@@ -9,10 +9,24 @@ const QString kAllowAuto = QStringLiteral("allow-auto");
 const QString kIface = QStringLiteral("iface");
 const char* const kOptions[] = {"address", "netmask", "gateway"};
 
-const QRegularExpression& blanks()
+bool isBlank(QChar c)
 {
-    static const QRegularExpression expression(QStringLiteral("[ \\t\\r\\f\\v]+"));
-    return expression;
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// From i on: past the blanks, past the word.
+qsizetype skipBlanks(QStringView text, qsizetype i)
+{
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return i;
+}
+
+qsizetype skipWord(QStringView text, qsizetype i)
+{
+    while (i < text.size() && !isBlank(text[i]))
+        ++i;
+    return i;
 }
 
 // A line taken apart: whether it is commented, and its words after the "#".
@@ -30,7 +44,11 @@ TLine parse(const QString& line)
         parsed.Commented = true;
         text = text.mid(1).trimmed();
     }
-    parsed.Words = text.split(blanks(), Qt::SkipEmptyParts);
+    for (qsizetype i = skipBlanks(text, 0); i < text.size();) {
+        const qsizetype end = skipWord(text, i);
+        parsed.Words << text.mid(i, end - i);
+        i = skipBlanks(text, end);
+    }
     return parsed;
 }
 
@@ -134,24 +152,23 @@ void setStructuralLine(QStringList& lines, int index, const QString& line, bool 
 // and trailing white space, split at blanks.
 QString withoutName(const QString& line, const QString& name)
 {
-    static const QRegularExpression word(QStringLiteral("[^ \\t\\r\\f\\v]+"));
+    const QStringView text(line);
     qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line[begin].isSpace())
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
         ++begin;
-    while (end > begin && line[end - 1].isSpace())
+    while (end > begin && text[end - 1].isSpace())
         --end;
-    QString result = line.left(begin);
-    qsizetype taken = begin;
-    bool first = true;
-    for (QRegularExpressionMatchIterator it = word.globalMatch(line.left(end), begin); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        if (first || match.captured() != name)
-            result += line.mid(taken, match.capturedEnd() - taken);
-        taken = match.capturedEnd();
-        first = false;
+    const QStringView words = text.first(end);
+    QString result = text.first(begin).toString();
+    for (qsizetype gap = begin; gap < end;) {
+        const qsizetype word = skipBlanks(words, gap);
+        const qsizetype next = skipWord(words, word);
+        if (gap == begin || words.sliced(word, next - word) != name)
+            result += words.sliced(gap, next - gap);
+        gap = next;
     }
-    return result + line.mid(taken);
+    return result += text.sliced(end);
 }
 
 // Other interfaces may share an "auto" line with this one: only its own name
