@@ -1,16 +1,14 @@
 // Feeds arbitrary bytes as the controller's interfaces file, reads eth0 and
-// eth1 and writes them back with the values read. The lines that belong to
-// neither (other interfaces' structure, other options, comments) keep their
-// text and order, the other names of "auto" lines in force stay in force,
-// the values read come back, at most the two structure lines
-// and three options of each interface are added, and a second write changes
-// nothing.
+// eth1 and writes each of them alone, with the values read and switched the
+// other way. A write changes nothing the file says about anything else: the
+// names that "auto" and "allow-auto" lines bring up, the other interface's
+// stanza, every other line in its order. The interface written reads back as
+// written and is brought up exactly when it is in use, a second write changes
+// nothing, and writing both gives the same in either order.
 
 #include "../FuzzSupport.h"
 #include "Cp1251.h"
 #include "NetInterfaces.h"
-
-#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,68 +17,120 @@ namespace {
 
 const char* const kNames[] = {"eth0", "eth1"};
 
-bool isOurs(const QString& name)
-{
-    return name == QLatin1String(kNames[0]) || name == QLatin1String(kNames[1]);
-}
-
 QStringList wordsOf(const QString& line, bool* commented = nullptr)
 {
-    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\f\\v]+"));
     QString text = line.trimmed();
     const bool hash = text.startsWith(u'#');
     if (hash)
         text = text.mid(1).trimmed();
     if (commented)
         *commented = hash;
-    return text.split(blanks, Qt::SkipEmptyParts);
+    // Split at blanks by hand: a regular expression per line would slow the
+    // run down many times under the sanitizers.
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v')
+            c = u' ';
+    return text.split(u' ', Qt::SkipEmptyParts);
 }
 
-// Whether the window may rewrite the line: a structure line of eth0 or eth1
-// (an "auto" line that names one of them first, with or without others) or
-// a line of one of the three options (commented or not).
-bool owned(const QString& line)
+bool bringsUp(const QStringList& words)
 {
-    const QStringList words = wordsOf(line);
-    if (words.isEmpty())
-        return false;
-    if (words[0] == QLatin1String("address") || words[0] == QLatin1String("netmask") ||
-        words[0] == QLatin1String("gateway"))
-        return true;
-    for (const char* name : kNames) {
-        if (words.size() >= 2 && words[0] == QLatin1String("auto") && words[1] == QLatin1String(name))
-            return true;
-        if (words.size() == 4 && words[0] == QLatin1String("iface") && words[1] == QLatin1String(name) &&
-            words[2] == QLatin1String("inet") && words[3] == QLatin1String("static"))
+    return words.value(0) == QLatin1String("auto") || words.value(0) == QLatin1String("allow-auto");
+}
+
+bool isOption(const QString& word)
+{
+    return word == QLatin1String("address") || word == QLatin1String("netmask") || word == QLatin1String("gateway");
+}
+
+bool broughtUp(const QStringList& lines, const QString& name)
+{
+    for (const QString& line : lines) {
+        bool commented = false;
+        const QStringList words = wordsOf(line, &commented);
+        if (!commented && bringsUp(words) && words.indexOf(name, 1) > 0)
             return true;
     }
     return false;
 }
 
-QStringList foreign(const QStringList& lines)
+// What the lines say about everything but the interface: every line in its
+// order, except the lines the interface may write (its own "auto" line, its
+// first static stanza line and that stanza's option lines); lines in force
+// that bring interfaces up are given as their keyword and the other names.
+QStringList aboutOthers(const QStringList& lines, const QString& name)
 {
-    QStringList result;
-    for (const QString& line : lines)
-        if (!owned(line))
-            result << line;
-    return result;
-}
-
-// The names other than eth0 and eth1 that "auto" lines in force bring up.
-QStringList othersInForce(const QStringList& lines)
-{
-    QStringList names;
+    const QStringList stanza = {QStringLiteral("iface"), name, QStringLiteral("inet"), QStringLiteral("static")};
+    QStringList view;
+    bool stanzaFound = false;
+    bool inStanza = false;
     for (const QString& line : lines) {
         bool commented = false;
         const QStringList words = wordsOf(line, &commented);
-        if (commented || words.value(0) != QLatin1String("auto"))
+        if (!stanzaFound && words == stanza) {
+            stanzaFound = inStanza = true;
             continue;
-        for (const QString& name : words.mid(1))
-            if (!isOurs(name))
-                names << name;
+        }
+        if (words.value(0) == QLatin1String("auto") || words.value(0) == QLatin1String("iface"))
+            inStanza = false;
+        if (inStanza && isOption(words.value(0)))
+            continue;
+        if (bringsUp(words)) {
+            QStringList others = words.mid(1);
+            const bool named = others.removeAll(name) > 0;
+            if (named && others.isEmpty())
+                continue;
+            if (!commented) {
+                view << words[0] + u' ' + others.join(u' ');
+                continue;
+            }
+        }
+        view << line;
     }
-    names.sort();
-    return names;
+    return view;
+}
+
+TNetIF readBack(const QStringList& lines, const QString& name)
+{
+    TNetIF netIf;
+    netIf.Name = name;
+    ReadNetIF(lines, netIf);
+    return netIf;
+}
+
+void checkOneWrite(const QStringList& original, const TNetIF& netIf)
+{
+    QStringList lines = original;
+    WriteNetIF(lines, netIf);
+    FuzzCheck(aboutOthers(lines, netIf.Name) == aboutOthers(original, netIf.Name), "the others are told the same");
+    FuzzCheck(readBack(lines, netIf.Name).SameSettings(netIf), "values read back");
+    FuzzCheck(broughtUp(lines, netIf.Name) == netIf.Active, "brought up exactly when in use");
+    FuzzCheck(lines.size() <= original.size() + 5, "no line added for a value read");
+    QStringList twice = lines;
+    WriteNetIF(twice, netIf);
+    FuzzCheck(twice == lines, "a second write changes nothing");
+}
+
+// Both written, eth0 first or eth1 first: the same values and the same
+// interfaces brought up; the other lines as they were.
+void checkBothOrders(const QStringList& original, const TNetIF (&wanted)[2])
+{
+    QStringList forward = original;
+    QStringList reverse = original;
+    WriteNetIF(forward, wanted[0]);
+    WriteNetIF(forward, wanted[1]);
+    WriteNetIF(reverse, wanted[1]);
+    WriteNetIF(reverse, wanted[0]);
+    const auto rest = [](const QStringList& lines) {
+        return aboutOthers(aboutOthers(lines, QString::fromLatin1(kNames[0])), QString::fromLatin1(kNames[1]));
+    };
+    FuzzCheck(rest(forward) == rest(original) && rest(reverse) == rest(original), "both written: the rest kept");
+    for (const TNetIF& netIf : wanted) {
+        FuzzCheck(readBack(forward, netIf.Name).SameSettings(netIf) && readBack(reverse, netIf.Name).SameSettings(netIf),
+                  "both written: values read back");
+        FuzzCheck(broughtUp(forward, netIf.Name) == netIf.Active && broughtUp(reverse, netIf.Name) == netIf.Active,
+                  "both written: brought up exactly when in use");
+    }
 }
 
 } // namespace
@@ -89,25 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QStringList original = SplitInterfacesText(Decode1251(QByteArrayView(data, qsizetype(size))));
     TNetIF read[2];
-    QStringList lines = original;
+    TNetIF flipped[2];
     for (int i = 0; i < 2; ++i) {
         read[i].Name = QString::fromLatin1(kNames[i]);
         ReadNetIF(original, read[i]);
+        flipped[i] = read[i];
+        flipped[i].Active = !read[i].Active;
+        checkOneWrite(original, read[i]);
+        checkOneWrite(original, flipped[i]);
     }
-    for (const TNetIF& netIf : read)
-        WriteNetIF(lines, netIf);
-    FuzzCheck(foreign(lines) == foreign(original), "other lines kept");
-    FuzzCheck(othersInForce(lines) == othersInForce(original), "other interfaces stay up");
-    FuzzCheck(lines.size() <= original.size() + 10, "no line added for a value read");
-    for (const TNetIF& netIf : read) {
-        TNetIF again;
-        again.Name = netIf.Name;
-        ReadNetIF(lines, again);
-        FuzzCheck(again.SameSettings(netIf), "values read back");
-    }
-    QStringList twice = lines;
-    for (const TNetIF& netIf : read)
-        WriteNetIF(twice, netIf);
-    FuzzCheck(twice == lines, "a second write changes nothing");
+    checkBothOrders(original, read);
+    checkBothOrders(original, flipped);
     return 0;
 }

@@ -5,13 +5,28 @@
 namespace {
 
 const QString kAuto = QStringLiteral("auto");
+const QString kAllowAuto = QStringLiteral("allow-auto");
 const QString kIface = QStringLiteral("iface");
 const char* const kOptions[] = {"address", "netmask", "gateway"};
 
-const QRegularExpression& blanks()
+bool isBlank(QChar c)
 {
-    static const QRegularExpression expression(QStringLiteral("[ \\t\\r\\f\\v]+"));
-    return expression;
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// From i on: past the blanks, past the word.
+qsizetype skipBlanks(QStringView text, qsizetype i)
+{
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return i;
+}
+
+qsizetype skipWord(QStringView text, qsizetype i)
+{
+    while (i < text.size() && !isBlank(text[i]))
+        ++i;
+    return i;
 }
 
 // A line taken apart: whether it is commented, and its words after the "#".
@@ -29,15 +44,27 @@ TLine parse(const QString& line)
         parsed.Commented = true;
         text = text.mid(1).trimmed();
     }
-    parsed.Words = text.split(blanks(), Qt::SkipEmptyParts);
+    for (qsizetype i = skipBlanks(text, 0); i < text.size();) {
+        const qsizetype end = skipWord(text, i);
+        parsed.Words << text.mid(i, end - i);
+        i = skipBlanks(text, end);
+    }
     return parsed;
 }
 
-// The interface's "auto" line names it first; further names on the line are
-// other interfaces'.
-bool isAutoLine(const TLine& line, const QString& name)
+// The interface's own "auto" line: "auto" and its name
+// alone, in force or commented.
+bool isOwnAutoLine(const TLine& line, const QString& name)
 {
-    return line.Words.size() >= 2 && line.Words[0] == kAuto && line.Words[1] == name;
+    return line.Words.size() == 2 && line.Words[0] == kAuto && line.Words[1] == name;
+}
+
+// A line in force that brings the interface up at boot: "auto" or its
+// synonym "allow-auto" naming it anywhere among the names that follow.
+bool namesInForce(const TLine& line, const QString& name)
+{
+    return !line.Commented && !line.Words.isEmpty() && (line.Words[0] == kAuto || line.Words[0] == kAllowAuto) &&
+           line.Words.indexOf(name, 1) > 0;
 }
 
 bool isStanzaLine(const TLine& line, const QString& name)
@@ -120,32 +147,51 @@ void setStructuralLine(QStringList& lines, int index, const QString& line, bool 
         lines[index] = u'#' + lines[index];
 }
 
-// An "auto" line in force without its first name, the blanks before the
-// other names kept.
-QString withoutFirstName(const QString& line, const QString& name)
+// The line without the name among its names, every other word and the blanks
+// before it kept. Words as parse() takes them: the text between the leading
+// and trailing white space, split at blanks.
+QString withoutName(const QString& line, const QString& name)
 {
-    const QRegularExpression first(QStringLiteral("^([ \\t\\r\\f\\v]*") + kAuto + QStringLiteral("[ \\t\\r\\f\\v]+)") +
-                                   QRegularExpression::escape(name) + QStringLiteral("[ \\t\\r\\f\\v]+"));
-    return QString(line).replace(first, QStringLiteral("\\1"));
+    const QStringView text(line);
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSpace())
+        ++begin;
+    while (end > begin && text[end - 1].isSpace())
+        --end;
+    const QStringView words = text.first(end);
+    QString result = text.first(begin).toString();
+    for (qsizetype gap = begin; gap < end;) {
+        const qsizetype word = skipBlanks(words, gap);
+        const qsizetype next = skipWord(words, word);
+        if (gap == begin || words.sliced(word, next - word) != name)
+            result += words.sliced(gap, next - gap);
+        gap = next;
+    }
+    return result += text.sliced(end);
 }
 
+// Other interfaces may share an "auto" line with this one: only its own name
+// ever changes there, so that every other name keeps being brought up (or not)
+// whatever is written and in whichever order. The interface's own line
+// "auto <name>" is the one switched in place or appended.
 void setAutoLine(QStringList& lines, const QString& name, bool active)
 {
-    const QString own = kAuto + u' ' + name;
-    const int index = findLine(lines, name, isAutoLine);
-    if (index < 0 || parse(lines[index]).Words.size() == 2) {
-        setStructuralLine(lines, index, own, active);
+    const int own = findLine(lines, name, isOwnAutoLine);
+    if (active) {
+        // Brought up by another line already: a second one would name it twice.
+        if ((own >= 0 && !parse(lines[own]).Commented) || findLine(lines, name, namesInForce) < 0)
+            setStructuralLine(lines, own, kAuto + u' ' + name, true);
         return;
     }
-    // A line shared with other interfaces: commenting or uncommenting it
-    // would switch them too. The interface gets a line of its own before it
-    // (found first from then on) and leaves a shared line in force.
-    const bool inForce = !parse(lines[index]).Commented;
-    if (inForce == active)
-        return;
-    lines.insert(index, commentedIf(!active, own));
-    if (inForce)
-        lines[index + 1] = withoutFirstName(lines[index + 1], name);
+    for (QString& line : lines) {
+        if (!namesInForce(parse(line), name))
+            continue;
+        const QString rest = withoutName(line, name);
+        line = parse(rest).Words.size() > 1 ? rest : u'#' + line;
+    }
+    if (own < 0)
+        lines.append(u'#' + kAuto + u' ' + name);
 }
 
 } // namespace
@@ -186,7 +232,9 @@ void ReadNetIF(const QStringList& lines, TNetIF& netIf)
         const TLine line = parse(lines[index]);
         if (line.Commented && netIf.Active)
             continue;
-        *valueOf(netIf, option) = line.Words.value(1);
+        // Words end at blanks, the line at any white space: a value with white
+        // space of another kind at its end would not read back as written.
+        *valueOf(netIf, option) = line.Words.value(1).trimmed();
     }
 }
 

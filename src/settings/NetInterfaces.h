@@ -11,10 +11,13 @@
 //
 // Lines are matched by their words, after blanks and an optional "#": a line
 // "hwaddress ..." is no address line, and "auto eth0.5" no auto line of
-// eth0. A stanza's options end at the next "auto" or "iface" line. An
-// interface's "auto" line names it first ("auto eth0 eth1" is eth0's, not
-// eth1's); where such a line names other interfaces too, switching the
-// interface gives it a line of its own and leaves theirs as it was.
+// eth0. A stanza's options end at the next "auto" or "iface" line.
+//
+// An interface's own "auto" line is "auto <name>" alone. An "auto" or
+// "allow-auto" line naming several interfaces is no one's: switching an
+// interface off takes its name alone out of such a line (the others stay up),
+// and an interface such a line brings up already gets no second line. Writing
+// one interface thus never changes what the file says about another.
 
 // One interface: its name ("eth0"), whether it is in use, and its values.
 struct TNetIF

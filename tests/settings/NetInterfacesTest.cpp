@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 TNetIF netIf(const char* name, bool active = false, const char* address = "", const char* netmask = "",
@@ -57,6 +63,8 @@ TEST(NetInterfaces, ReadingTakesTheOptionsOfTheInterfacesOwnStanza)
         {"auto lines of several interfaces end them too and name no stanza",
          "auto lo eth0\niface eth0 inet static\n\taddress 1.1.1.1\nauto eth1 eth0\n\tnetmask 255.0.0.0\n", "eth0",
          netIf("eth0", true, "1.1.1.1")},
+        {"a value ends at white space of any kind", QString::fromUtf8("iface eth0 inet static\n\taddress 1.1.1.1\u00a0 x\n"),
+         "eth0", netIf("eth0", true, "1.1.1.1")},
         {"CR LF lines", "iface eth0 inet static\r\n\taddress 1.1.1.1\r\n", "eth0", netIf("eth0", true, "1.1.1.1")},
         {"no stanza", kTwoPorts, "eth2", netIf("eth2")},
         {"a dhcp stanza is not ours", "iface eth0 inet dhcp\n\taddress 1.1.1.1\n", "eth0", netIf("eth0")},
@@ -120,52 +128,97 @@ TEST(NetInterfaces, OnlyTheInterfacesOwnLinesChange)
               "\tup route add default\nauto eth0.5\niface eth0.5 inet static\n\taddress 172.16.0.1\n");
 }
 
-TEST(NetInterfaces, AnAutoLineOfSeveralInterfacesKeepsTheOthers)
+namespace {
+
+// The names that "auto" and "allow-auto" lines in force bring up, once each.
+QStringList upNames(const QStringList& lines)
 {
-    const QString stanza = "iface eth0 inet static\n\taddress 10.0.0.2\n";
-    const QStringList options = {"iface eth0 inet static", "#\tgateway ", "#\tnetmask ", "\taddress 10.0.0.2"};
+    QStringList names;
+    for (const QString& line : lines) {
+        const QStringList words = line.trimmed().split(QRegularExpression("[ \t]+"), Qt::SkipEmptyParts);
+        if (words.value(0) == "auto" || words.value(0) == "allow-auto")
+            names += words.mid(1);
+    }
+    names.sort();
+    names.removeDuplicates();
+    return names;
+}
+
+QStringList autoLines(const QStringList& lines)
+{
+    QStringList found;
+    for (const QString& line : lines) {
+        const QString text = line.trimmed().remove(QRegularExpression("^#\\s*"));
+        if (text.startsWith("auto") || text.startsWith("allow-auto"))
+            found << line;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(NetInterfaces, AnAutoLineOfSeveralInterfacesChangesOnlyForTheOneWritten)
+{
+    struct TWrite
+    {
+        const char* Name;
+        bool Active;
+    };
     struct TCase
     {
         const char* What;
-        QString Auto;
-        bool Active;
-        QStringList Lines;
-        QStringList After = {};
+        QString Text;
+        std::vector<TWrite> Writes;
+        QStringList AutoLines; // after writing in the order given
+        QStringList Up;        // after writing in either order
     };
     const TCase cases[] = {
-        {"switched off: a commented line of its own, the others stay in force", "  auto\teth0  eth1 lo", false,
-         {"#auto eth0", "  auto\teth1 lo"}},
-        {"in use and in force: nothing changes", "auto eth0 eth1", true, {"auto eth0 eth1"}},
-        {"switched on under a commented shared line: a line of its own, the others stay off", "#auto eth0 lo", true,
-         {"auto eth0", "#auto eth0 lo"}},
-        {"off under a commented shared line: nothing changes", "# auto eth0 lo", false, {"# auto eth0 lo"}},
-        {"named after another: not its line, one is appended", "auto lo eth0", true, {"auto lo eth0"}, {"auto eth0"}},
+        {"off: its name alone leaves the shared line", "auto eth0 lo\n#iface eth0 inet static\n", {{"eth0", false}},
+         {"auto lo", "#auto eth0"}, {"lo"}},
+        {"both off: neither takes over what is left of the line",
+         "auto eth0 eth1 lo\n#iface eth0 inet static\n#auto eth1\n", {{"eth0", false}, {"eth1", false}},
+         {"auto lo", "#auto eth1", "#auto eth0"}, {"lo"}},
+        {"one off, the other on: the other stays up on the shared line",
+         "auto eth0 eth1 lo\n#iface eth0 inet static\n#auto eth1\n", {{"eth0", false}, {"eth1", true}},
+         {"auto eth1 lo", "#auto eth1", "#auto eth0"}, {"eth1", "lo"}},
+        {"its own line switched in place, the shared one left to the others",
+         "auto lo eth1 eth0\nauto eth0\niface eth0 inet static\n", {{"eth0", false}, {"eth1", true}},
+         {"auto lo eth1", "#auto eth0"}, {"eth1", "lo"}},
+        {"named after another and off: taken out there too", "auto lo eth0\niface eth0 inet static\n",
+         {{"eth0", false}}, {"auto lo", "#auto eth0"}, {"lo"}},
+        {"blanks of the others kept", "  auto\teth0  eth1 lo \n", {{"eth0", false}}, {"  auto  eth1 lo ", "#auto eth0"},
+         {"eth1", "lo"}},
+        {"allow-auto is the same", "allow-auto eth0 eth1 wlan0\nallow-auto eth1\n", {{"eth0", false}, {"eth1", false}},
+         {"allow-auto wlan0", "#allow-auto eth1", "#auto eth0", "#auto eth1"}, {"wlan0"}},
+        {"on and brought up already: no second line", "auto lo eth0\n#auto eth0\n", {{"eth0", true}},
+         {"auto lo eth0", "#auto eth0"}, {"eth0", "lo"}},
+        {"on under a commented shared line: its own line, the others stay off", "#auto eth0 lo\n", {{"eth0", true}},
+         {"#auto eth0 lo", "auto eth0"}, {"eth0"}},
+        {"off under a commented shared line: nothing changes there", "# auto eth0 lo\n", {{"eth0", false}},
+         {"# auto eth0 lo", "#auto eth0"}, {}},
     };
     for (const TCase& c : cases) {
-        QStringList lines = SplitInterfacesText(c.Auto + u'\n' + stanza);
-        TNetIF wanted = read(JoinInterfacesLines(lines), "eth0");
-        wanted.Active = c.Active;
-        WriteNetIF(lines, wanted);
-        QStringList expected = c.Lines;
-        QStringList stanzaLines = options;
-        if (!c.Active)
-            for (QString& line : stanzaLines)
-                if (!line.startsWith(u'#'))
-                    line.prepend(u'#');
-        expected += stanzaLines;
-        expected += c.After;
-        EXPECT_EQ(lines, expected) << c.What;
-        const QStringList once = lines;
-        WriteNetIF(lines, read(JoinInterfacesLines(lines), "eth0"));
-        EXPECT_EQ(lines, once) << c.What << ": the second write changes nothing";
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (reversed ? ", written in reverse" : ""));
+            std::vector<TWrite> writes = c.Writes;
+            if (reversed)
+                std::reverse(writes.begin(), writes.end());
+            QStringList lines = SplitInterfacesText(c.Text);
+            for (const TWrite& w : writes) {
+                TNetIF wanted = read(c.Text, w.Name);
+                wanted.Active = w.Active;
+                WriteNetIF(lines, wanted);
+            }
+            EXPECT_EQ(upNames(lines), c.Up);
+            if (!reversed) {
+                EXPECT_EQ(autoLines(lines), c.AutoLines);
+            }
+            const QStringList once = lines;
+            for (const TWrite& w : writes)
+                WriteNetIF(lines, read(JoinInterfacesLines(lines), w.Name));
+            EXPECT_EQ(lines, once) << "the second write changes nothing";
+        }
     }
-
-    // Off and on again: the shared line ends with the other names only.
-    QStringList lines = SplitInterfacesText("auto eth0 eth1\n" + stanza);
-    WriteNetIF(lines, netIf("eth0", false, "10.0.0.2"));
-    WriteNetIF(lines, netIf("eth0", true, "10.0.0.2"));
-    EXPECT_EQ(lines.mid(0, 2), QStringList({"auto eth0", "auto eth1"}));
-    EXPECT_TRUE(read(JoinInterfacesLines(lines), "eth0").Active);
 }
 
 TEST(NetInterfaces, ASecondOptionLineInForceIsCommentedOut)
