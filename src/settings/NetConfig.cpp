@@ -218,8 +218,12 @@ bool TNetConfig::Save()
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл: %1.").arg(local));
     }
     QStringList lines = SplitInterfacesText(oldText);
-    for (const TNetIF& netIf : wanted)
-        WriteNetIF(lines, netIf);
+    // Only what the user changed is written: an interface the window cannot
+    // show as it stands (one set up by DHCP reads as not in use) keeps its
+    // lines, or the controller would lose it at the next boot.
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (!wanted[i].SameSettings(m_interfaces[i]))
+            WriteNetIF(lines, wanted[i]);
     const QString newText = JoinInterfacesLines(lines);
     if (!SaveTextToFile(local, newText, false, false))
         throw EVX730Excetion(QStringLiteral("Не удалось сохранить файл %1!").arg(local));

@@ -137,8 +137,31 @@ TEST_F(NetConfigTest, SavingWritesTheOwnLinesSendsTheFileAndJournalsIt)
     // The CR LF of a file read is not kept.
     put(kInterfaces, "auto eth0\r\niface eth0 inet static\r\n\taddress 1.1.1.1\r\n");
     net.Refresh();
+    set("eth0ip", "1.1.1.2");
     ASSERT_TRUE(net.Save());
-    EXPECT_EQ(text(kInterfaces), "auto eth0\niface eth0 inet static\n#\tgateway \n#\tnetmask \n\taddress 1.1.1.1\n");
+    EXPECT_EQ(text(kInterfaces), "auto eth0\niface eth0 inet static\n#\tgateway \n#\tnetmask \n\taddress 1.1.1.2\n");
+}
+
+// A save writes only the interfaces the user changed: one the window reads
+// as not in use because it is set up otherwise (DHCP) keeps every line, and
+// a save of nothing changed gives back the file as it was.
+TEST_F(NetConfigTest, AnInterfaceTheUserLeftAloneKeepsItsLines)
+{
+    const QString dhcp = "auto lo\niface lo inet loopback\nauto eth0\niface eth0 inet dhcp\n";
+    put(kInterfaces, dhcp);
+    put("/sys/class/net/eth1/address", "00:11:22:33:44:66\n");
+    opened();
+    ASSERT_EQ(net.Interfaces().size(), 2u);
+    EXPECT_FALSE(value("eth0active").toBool());
+
+    ASSERT_TRUE(net.Save());
+    EXPECT_EQ(text(kInterfaces), dhcp);
+
+    set("eth1active", true);
+    set("eth1ip", "10.0.0.2");
+    ASSERT_TRUE(net.Save());
+    EXPECT_EQ(text(kInterfaces), dhcp + "auto eth1\niface eth1 inet static\n#\tgateway \n#\tnetmask \n"
+                                        "\taddress 10.0.0.2\n");
 }
 
 TEST_F(NetConfigTest, AValueThatIsNoAddressWritesAndSendsNothing)
