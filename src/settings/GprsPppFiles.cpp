@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kUser = QStringLiteral("user ");
@@ -251,6 +253,17 @@ QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSl
     validate(0, s1);
     if (m_twoSlots)
         validate(1, s2);
+    // Both peers may name one chat script: its APN and radio authentication
+    // lines then serve both slots, and differing values would leave one slot's
+    // edit lost while the write reports success.
+    const auto chatLines = [](const TSlot& s) {
+        const bool auth = s.RadioAuth && !s.User.isEmpty();
+        return QStringList{s.Apn, auth ? s.User : QString(), auth ? s.Password : QString()};
+    };
+    if (m_twoSlots && chat(0).Path == chat(1).Path && chatLines(s1) != chatLines(s2))
+        throw EVX730Excetion(QStringLiteral("Слоты 1 и 2 используют один сценарий обмена с модемом (%1): точка "
+                                            "доступа (APN) и авторизация в радиосети должны совпадать.")
+                                 .arg(chat(0).Path));
 
     TPositions& p1 = m_positions[0];
     TPositions& p2 = m_positions[1];
@@ -320,7 +333,9 @@ QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSl
         TFile& file = m_files[size_t(index)];
         compact(file);
         const QString text = joined(file.Lines);
-        if (text != file.LastText)
+        const bool sentAlready = std::any_of(changes.begin(), changes.end(),
+                                             [&file](const TChange& change) { return change.Path == file.Path; });
+        if (text != file.LastText && !sentAlready)
             changes.append({file.Path, text, MaskPasswords(file.LastText, file.Secrets),
                             MaskPasswords(text, file.Secrets)});
     }

@@ -283,3 +283,41 @@ TEST_F(GprsPppFilesTest, OwnedLinesStayInPlaceWriteAfterWrite)
         EXPECT_EQ(paths(files.Write(c.Second, {})), QStringList{}) << "a third write changes nothing";
     }
 }
+
+// Two peers naming one chat script: one upload of it, and values the one file
+// cannot hold for both slots are refused before anything changes.
+TEST_F(GprsPppFilesTest, APeerScriptSharedByBothSlotsIsWrittenOnceWithOneValue)
+{
+    texts["/etc/ppp/peers/kvq2"] = "user mts\nconnect 'chat -f /etc/ppp/chat-kvq'\n";
+    load(true);
+    EXPECT_EQ(files.Slot(1).Apn, "internet.mts.ru");
+
+    const struct
+    {
+        const char* Name;
+        TSlot Second;
+    } refused[] = {
+        {"other APN", {"m2m", "mts", "mts", true}},
+        {"radio authentication off", {"internet.mts.ru", "mts", "mts", false}},
+        {"other password", {"internet.mts.ru", "mts", "x", true}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        try {
+            files.Write({"internet.mts.ru", "mts", "mts", true}, c.Second);
+            ADD_FAILURE() << "written";
+        } catch (const EVX730Excetion& error) {
+            EXPECT_EQ(error.Message(), "Слоты 1 и 2 используют один сценарий обмена с модемом (/etc/ppp/chat-kvq): "
+                                       "точка доступа (APN) и авторизация в радиосети должны совпадать.");
+        }
+    }
+    EXPECT_EQ(files.Slot(1).Apn, "internet.mts.ru");
+
+    const auto changes = files.Write({"beeline", "mts", "mts", true}, {"beeline", "mts", "mts", true});
+    EXPECT_EQ(paths(changes).count("/etc/ppp/chat-kvq"), 1);
+    EXPECT_EQ(textOf(changes, "/etc/ppp/chat-kvq"), "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"beeline\"\n"
+                                                     "OK AT\\^SGAUTH=1,2,\"mts\",\"mts\"\nOK ATD*99#\n");
+    // Radio authentication off on both: its line goes once.
+    const auto off = files.Write({"beeline", "mts", "mts", false}, {"beeline", "", "", true});
+    EXPECT_EQ(textOf(off, "/etc/ppp/chat-kvq"), "ABORT BUSY\n'' ATZ\nOK AT+CGDCONT=1,\"IP\",\"beeline\"\nOK ATD*99#\n");
+}
