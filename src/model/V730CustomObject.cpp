@@ -1,5 +1,6 @@
 #include "V730CustomObject.h"
 
+#include "Cp1251.h"
 #include "FileUtils.h"
 #include "Globalv.h"
 #include "SafePath.h"
@@ -7,6 +8,7 @@
 #include "V730Global.h"
 #include "V730IniFile.h"
 #include "V730Info.h"
+#include "V730LocalCopy.h"
 #include "V730ModelHost.h"
 #include "V730ModelText.h"
 
@@ -155,7 +157,15 @@ bool TV730CustomObject::StoreToFile()
 {
     TV730IniFile ini(m_localFile, true);
     const bool stored = StoreToIniFile(ini);
-    ini.UpdateFile();
+    if (m_remoteFolder.isEmpty()) {
+        ini.UpdateFile();
+        return stored;
+    }
+    const QString text = ini.GetText();
+    if (!IsEncodable1251(text))
+        ini.UpdateFile(); // raises, naming what Windows-1251 cannot hold
+    if (!StoreLocalCopy(m_localFile, Encode1251(text)))
+        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_localFile + u'.');
     return stored;
 }
 
