@@ -15,8 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -55,15 +53,9 @@ TV730CustomObject::TV730CustomObject(const TV730Construction& construction)
 
 TV730CustomObject::~TV730CustomObject()
 {
-    // The local copy of a controller file does not outlive its object. A
-    // copy never made is simply not there to remove: no look before. The
-    // file system is asked directly: QFile::remove builds a file object and
-    // its engine for each of the thousands of copies a large configuration
-    // frees.
-    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty()) {
-        std::error_code ignored;
-        std::filesystem::remove(QFile::encodeName(m_localFile).toStdString(), ignored);
-    }
+    // The local copy of a controller file does not outlive its object.
+    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty())
+        RemoveLocalCopy(m_localFile);
 }
 
 const TV730ClassInfo& TV730CustomObject::StaticClass()

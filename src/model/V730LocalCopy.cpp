@@ -55,3 +55,8 @@ bool StoreLocalCopy(const QString& fileName, QByteArrayView bytes)
     ::unlink(temporary.constData());
     return false;
 }
+
+void RemoveLocalCopy(const QString& fileName)
+{
+    ::unlink(QFile::encodeName(fileName).constData());
+}

@@ -15,3 +15,8 @@
 // file that no restart reads. The folder must exist. False when the copy
 // cannot be written; the old copy then stays as it was.
 bool StoreLocalCopy(const QString& fileName, QByteArrayView bytes);
+
+// Removes the copy if it is there. The file system is asked directly, with no
+// file object built and no look before: a large configuration frees thousands
+// of copies at once, and a copy never made is simply not there.
+void RemoveLocalCopy(const QString& fileName);
