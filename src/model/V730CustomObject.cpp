@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace {
 
 // The failures that Load and Save raise themselves: they go on without the
@@ -155,7 +154,7 @@ bool TV730CustomObject::StoreToFile()
     }
     const QString text = ini.GetText();
     if (!IsEncodable1251(text))
-        ini.UpdateFile(); // raises, naming what Windows-1251 cannot hold
+        ini.UpdateFile();  // raises, naming what Windows-1251 cannot hold
     if (!StoreLocalCopy(m_localFile, Encode1251(text)))
         throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_localFile + u'.');
     return stored;
