@@ -7,10 +7,14 @@
 // file loads and writes the same files (the local mirror of the controller
 // files the save wrote). Targets: the changed save at most 2 times the INI
 // writes, freeing at most a tenth of the load, each figure linear in N. The
-// freeing removes the local copy of every file; the same number of plain
-// removals is printed beside it. Last, every other meter is deleted and the
-// signal list reconciled ("del half": 25 N signals go), which must grow
-// linearly too.
+// save also sends every file it wrote to the controller, here the fake
+// controller's folder: that sending alone is printed as "send". The freeing
+// removes the local copy of every file; as many removals of files written as
+// the copies are (made by a load, replaced by a save) are printed beside it:
+// on a disk, removing a file whose blocks are written costs many times more
+// than one the file system has not placed yet. Last, every other meter is
+// deleted and the signal list reconciled ("del half": 25 N signals go), which
+// must grow linearly too.
 //
 // Linear: each figure grows at most a quarter faster than N, or no faster
 // than the INI file's own load or write of the same files (what the file
@@ -28,6 +32,7 @@
 #include "V730Config.h"
 #include "V730Global.h"
 #include "V730IniFile.h"
+#include "V730LocalCopy.h"
 #include "V730ModelInit.h"
 #include "V730TagList.h"
 #include "V730TypedNodes.h"
@@ -49,6 +54,8 @@ namespace {
 
 constexpr int kMetersPerChannel = 32;
 constexpr int kSignalsPerMeter = 50;
+// The controller's configuration folder, which the mirror copies.
+const QString kControllerConfig = QStringLiteral("/usr/moravel/cfg");
 // Four meter types of the installation's device classes.
 constexpr int kMeterCodes[] = {13, 16, 24, 27};
 
@@ -151,6 +158,8 @@ struct TFigures
     int Signals = 0;
     double IniLoad = 0;
     double IniWrite = 0;
+    // Sending the same files to the controller as the save sends them.
+    double Send = 0;
     // Removing as many files as the freed configuration's local copies.
     double Remove = 0;
     double Load = 0;
@@ -201,8 +210,31 @@ TFigures measure(int meters, int runs)
             TV730IniFile(file, true).UpdateFile();
     });
 
+    // The changed save sends each controller file it wrote: the same files
+    // to the same controller paths (they hold these bytes already). Files
+    // the controller lacks (a list it has none of) are not sent by it.
+    const qsizetype baseline = (home.Path() + QStringLiteral("baseline")).size();
+    struct TSent
+    {
+        QString Folder;
+        QString RemoteFolder;
+        QString Name;
+    };
+    std::vector<TSent> sent;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        const QString remoteFolder = kControllerConfig + info.path().mid(baseline) + u'/';
+        if (controller.Exists(remoteFolder + info.fileName()))
+            sent.push_back({info.path() + u'/', remoteFolder, info.fileName()});
+    }
+    f.Send = BestMs(runs, [&] {
+        for (const TSent& each : sent)
+            controller.SendFile(each.Folder, each.RemoteFolder, each.Name, true);
+    });
+
     // The freed configuration removes a local copy of each of its files:
-    // the same number of removals, timed alone.
+    // the same number of removals, timed alone, of files written as the
+    // copies are (a load writes a copy, a save replaces it).
     std::vector<QByteArray> contents;
     for (const QString& file : files) {
         QFile in(file);
@@ -219,6 +251,8 @@ TFigures measure(int meters, int runs)
                 QFile out(files[i]);
                 if (out.open(QIODevice::WriteOnly))
                     out.write(contents[size_t(i)]);
+                out.close();
+                StoreLocalCopy(files[i], contents[size_t(i)]);
             }
         });
 
@@ -280,19 +314,20 @@ int main(int argc, char** argv)
         all.push_back(measure(meters, runs));
 
     std::printf("best of %d runs; times in ms; files under %s\n", runs, qPrintable(QDir::tempPath()));
-    std::printf("%8s %6s %8s | %9s %9s %9s | %9s %9s %9s %9s %9s | %8s %8s %8s\n", "devices", "files", "signals",
-                "INI load", "INI write", "remove", "load", "save", "save chg", "free", "del half", "chg/wr",
-                "free/ld", "(f-rm)/ld");
+    std::printf("%8s %6s %8s | %9s %9s %9s %9s | %9s %9s %9s %9s %9s | %8s %8s %8s\n", "devices", "files",
+                "signals", "INI load", "INI write", "send", "remove", "load", "save", "save chg", "free", "del half",
+                "chg/wr", "free/ld", "(f-rm)/ld");
     bool met = true;
     for (const TFigures& f : all) {
-        std::printf("%8d %6d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f %8.2f\n",
-                    f.Meters, f.Files, f.Signals, f.IniLoad, f.IniWrite, f.Remove, f.Load, f.UnchangedSave,
+        std::printf("%8d %6d %8d | %9.1f %9.1f %9.1f %9.1f | %9.1f %9.1f %9.1f %9.1f %9.1f | %8.2f %8.2f %8.2f\n",
+                    f.Meters, f.Files, f.Signals, f.IniLoad, f.IniWrite, f.Send, f.Remove, f.Load, f.UnchangedSave,
                     f.ChangedSave, f.Free, f.DeleteHalf, f.ChangedSave / f.IniWrite, f.Free / f.Load,
                     (f.Free - f.Remove) / f.Load);
         met = met && f.ChangedSave <= 2 * f.IniWrite && f.Free <= 0.1 * f.Load;
     }
     std::printf("targets: changed save at most 2 times the INI writes, freeing at most 0.1 of the load: %s\n"
-                "(\"remove\" removes as many files as the freeing removes local copies; (f-rm)/ld is the freeing "
+                "(\"send\" is the sending of every file to the controller that the changed save does too; "
+                "\"remove\" removes as many files as the freeing removes local copies; (f-rm)/ld is the freeing "
                 "without them)\n",
                 met ? "met" : "MISSED");
     if (all.size() >= 2) {

@@ -1,5 +1,6 @@
 #include "V730CustomObject.h"
 
+#include "Cp1251.h"
 #include "FileUtils.h"
 #include "Globalv.h"
 #include "SafePath.h"
@@ -7,14 +8,12 @@
 #include "V730Global.h"
 #include "V730IniFile.h"
 #include "V730Info.h"
+#include "V730LocalCopy.h"
 #include "V730ModelHost.h"
 #include "V730ModelText.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -53,15 +52,9 @@ TV730CustomObject::TV730CustomObject(const TV730Construction& construction)
 
 TV730CustomObject::~TV730CustomObject()
 {
-    // The local copy of a controller file does not outlive its object. A
-    // copy never made is simply not there to remove: no look before. The
-    // file system is asked directly: QFile::remove builds a file object and
-    // its engine for each of the thousands of copies a large configuration
-    // frees.
-    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty()) {
-        std::error_code ignored;
-        std::filesystem::remove(QFile::encodeName(m_localFile).toStdString(), ignored);
-    }
+    // The local copy of a controller file does not outlive its object.
+    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty())
+        RemoveLocalCopy(m_localFile);
 }
 
 const TV730ClassInfo& TV730CustomObject::StaticClass()
@@ -155,7 +148,15 @@ bool TV730CustomObject::StoreToFile()
 {
     TV730IniFile ini(m_localFile, true);
     const bool stored = StoreToIniFile(ini);
-    ini.UpdateFile();
+    if (m_remoteFolder.isEmpty()) {
+        ini.UpdateFile();
+        return stored;
+    }
+    const QString text = ini.GetText();
+    if (!IsEncodable1251(text))
+        ini.UpdateFile();  // raises, naming what Windows-1251 cannot hold
+    if (!StoreLocalCopy(m_localFile, Encode1251(text)))
+        throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + m_localFile + u'.');
     return stored;
 }
 

@@ -1,10 +1,13 @@
 #include "V730TagList.h"
 
+#include "Cp1251.h"
 #include "FileUtils.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
+#include "V730LocalCopy.h"
 #include "V730ModelText.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -605,7 +608,11 @@ bool TV730TagList::LoadFromFile()
 
 bool TV730TagList::StoreToFile()
 {
-    if (!SaveTextToFile(LocalFile(), GetText(), false, false))
+    const bool stored = RemoteFolder().isEmpty()
+                            ? SaveTextToFile(LocalFile(), GetText(), false, false)
+                            : CreateFolderPath(QFileInfo(LocalFile()).path())
+                                  && StoreLocalCopy(LocalFile(), Encode1251(GetText()));
+    if (!stored)
         throw EVX730Excetion(QStringLiteral("Не удалось сохранить файл %1!").arg(LocalFile()));
     return true;
 }
