@@ -8,7 +8,11 @@
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TfrmNodeSettings::TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSettings> settings,
@@ -97,6 +101,22 @@ TfrmTUMode::TfrmTUMode(TV730Config& config, const QString& caption, QWidget* own
 {
     setObjectName(QStringLiteral("frmTUMode"));
     LoadSettings();
+    fitWidthToRows();
+}
+
+void TfrmTUMode::fitWidthToRows()
+{
+    // Wide enough for the rows, not wider than a screen of the smallest kind.
+    constexpr int kWidest = 1000;
+    TframeProperties* inspector = Properties();
+    // The tree hides the rows' size hints; the view it is shows them.
+    const QAbstractItemView* grid = inspector->inspProps;
+    // A little room after the longest caption, as between the columns.
+    const int gap = grid->fontMetrics().horizontalAdvance(u' ') * 2;
+    inspector->SetDividerPos(std::max(inspector->DividerPos(), grid->sizeHintForColumn(0) + gap));
+    const int wanted = inspector->DividerPos() + grid->sizeHintForColumn(1) + gap
+                       + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
+    resize(std::clamp(wanted, width(), std::max(width(), kWidest)), height());
 }
 
 TfrmSrv::TfrmSrv(TV730Config& config, const QString& serviceId, const QString& caption, QWidget* owner)

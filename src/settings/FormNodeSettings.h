@@ -59,6 +59,11 @@ class TfrmTUMode final : public TfrmNodeSettings
 
 public:
     TfrmTUMode(TV730Config& config, const QString& caption, QWidget* owner = nullptr);
+
+private:
+    // Its long captions and scheme names would be cut in the inspector's
+    // usual width.
+    void fitWidthToRows();
 };
 
 // The settings of one service of the controller.

@@ -8,6 +8,9 @@
 #include "V730PropertyList.h"
 
 #include <QLabel>
+#include <QTreeView>
+
+#include <functional>
 #include <QPointer>
 
 namespace {
@@ -46,6 +49,29 @@ TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCopyAndAsksAtCloseAfterARefu
     EXPECT_TRUE(window.close());
     ASSERT_EQ(dialogs.Boxes().size(), 2);
     EXPECT_EQ(dialogs.Boxes()[1].Text, "Записать сделанные изменения?");
+}
+
+TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCaptionsAndChoicesWhole)
+{
+    TfrmTUMode window(config, QStringLiteral("Схемы управления ТУ"));
+    window.show();
+    QTreeView* grid = window.Properties()->inspProps;
+    QAbstractItemModel* model = grid->model();
+    int rows = 0;
+    std::function<void(const QModelIndex&)> check = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QModelIndex cell = model->index(row, column, parent);
+                SCOPED_TRACE(cell.data().toString().toStdString());
+                EXPECT_GE(grid->visualRect(cell).width(), grid->sizeHintForIndex(cell).width());
+            }
+            ++rows;
+            check(model->index(row, 0, parent));
+        }
+    };
+    check({});
+    EXPECT_GE(rows, 9);
+    EXPECT_LE(window.width(), 1000);
 }
 
 TEST_F(FormNodeSettingsTest, OneServiceWindowPerServiceId)
