@@ -83,7 +83,7 @@ TfrmTCConfig::TfrmTCConfig(TV730Config& config, QWidget* owner)
     setObjectName(QStringLiteral("frmTCConfig"));
     setWindowTitle(QStringLiteral("Конфигурация телеуправления"));
     setMinimumSize(580, 300);
-    resize(900, 520);
+    resize(kOpeningSize);
     m_table.SetOwner(this);
     m_enabledPanel->setObjectName(QStringLiteral("pnlTCEnabled"));
     m_enabled->setObjectName(QStringLiteral("chkTCEnabled"));

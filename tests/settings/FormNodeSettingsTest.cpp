@@ -9,8 +9,6 @@
 
 #include <QLabel>
 #include <QTreeView>
-
-#include <functional>
 #include <QPointer>
 
 namespace {
@@ -55,21 +53,7 @@ TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCaptionsAndChoicesWhole)
 {
     TfrmTUMode window(config, QStringLiteral("Схемы управления ТУ"));
     window.show();
-    QTreeView* grid = window.Properties()->inspProps;
-    QAbstractItemModel* model = grid->model();
-    int rows = 0;
-    std::function<void(const QModelIndex&)> check = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            for (int column = 0; column < 2; ++column) {
-                const QModelIndex cell = model->index(row, column, parent);
-                SCOPED_TRACE(cell.data().toString().toStdString());
-                EXPECT_GE(grid->visualRect(cell).width(), grid->sizeHintForIndex(cell).width());
-            }
-            ++rows;
-            check(model->index(row, 0, parent));
-        }
-    };
-    check({});
+    const int rows = ExpectRowsWhole(*window.Properties()->inspProps);
     EXPECT_GE(rows, 9);
     EXPECT_LE(window.width(), 1000);
 }
