@@ -7,6 +7,38 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 
+namespace {
+
+// The caption's words on lines of the width, as many on each as fit; the
+// last line allowed takes whatever is left.
+QStringList wrapCaption(const QFontMetrics& metrics, const QString& text, int width, int lines)
+{
+    if (lines <= 1)
+        return {text};
+    QStringList wrapped;
+    QString line;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (line.isEmpty()) {
+            line = word;
+        } else if (wrapped.size() + 1 >= lines || metrics.horizontalAdvance(line + u' ' + word) <= width) {
+            line += u' ' + word;
+        } else {
+            wrapped << line;
+            line = word;
+        }
+    }
+    wrapped << line;
+    return wrapped;
+}
+
+bool allFit(const QFontMetrics& metrics, const QStringList& lines, int width)
+{
+    return std::all_of(lines.begin(), lines.end(),
+                       [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; });
+}
+
+} // namespace
+
 TBandedHeaderView::TBandedHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setDefaultAlignment(Qt::AlignCenter);
@@ -24,9 +56,30 @@ void TBandedHeaderView::SetBands(std::function<int(int section)> bandOf, std::fu
     viewport()->update();
 }
 
+void TBandedHeaderView::SetCaptionLines(int lines)
+{
+    m_captionLines = std::max(1, lines);
+    updateGeometry();
+    if (auto* view = qobject_cast<QAbstractItemView*>(parentWidget()))
+        QMetaObject::invokeMethod(view, "updateGeometries");
+    viewport()->update();
+}
+
+int TBandedHeaderView::CaptionSectionWidth(int section) const
+{
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+    const QString caption = model() ? model()->headerData(section, orientation()).toString() : QString();
+    return WrappedCaptionWidth(option.fontMetrics, caption, m_captionLines) + 2 * margin;
+}
+
 QSize TBandedHeaderView::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();
+    // The base measures the captions on one line each.
+    if (m_captionLines > 1 && size.height() > 0)
+        size.setHeight(size.height() + (m_captionLines - 1) * fontMetrics().lineSpacing());
     if (HasBands())
         size.setHeight(size.height() * 2);
     return size;
@@ -54,11 +107,31 @@ int TBandedHeaderView::drawnPosition(int section) const
 }
 
 TBandedHeaderView::TFittedCaption TBandedHeaderView::FitCaption(const QFontMetrics& metrics, const QString& text,
-                                                                int width)
+                                                                int width, int lines)
 {
-    if (metrics.horizontalAdvance(text) <= width)
-        return {text, Qt::AlignCenter};
-    return {metrics.elidedText(text, Qt::ElideRight, std::max(0, width)), Qt::AlignLeft | Qt::AlignVCenter};
+    const QStringList wrapped = wrapCaption(metrics, text, width, lines);
+    if (allFit(metrics, wrapped, width))
+        return {wrapped.join(u'\n'), Qt::AlignCenter};
+    QStringList cut;
+    for (const QString& line : wrapped)
+        cut << metrics.elidedText(line, Qt::ElideRight, std::max(0, width));
+    return {cut.join(u'\n'), Qt::AlignLeft | Qt::AlignVCenter};
+}
+
+int TBandedHeaderView::WrappedCaptionWidth(const QFontMetrics& metrics, const QString& text, int lines)
+{
+    const auto fits = [&](int width) { return allFit(metrics, wrapCaption(metrics, text, width, lines), width); };
+    // A wider label never wraps onto more lines: the narrowest width that
+    // fits is searched.
+    int tooNarrow = 0;
+    int wide = std::max(1, metrics.horizontalAdvance(text));
+    if (fits(tooNarrow))
+        return 0;
+    while (wide - tooNarrow > 1) {
+        const int middle = tooNarrow + (wide - tooNarrow) / 2;
+        (fits(middle) ? wide : tooNarrow) = middle;
+    }
+    return wide;
 }
 
 void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
@@ -75,9 +148,12 @@ void TBandedHeaderView::initStyleOptionForIndex(QStyleOptionHeader* option, int 
     int width = sectionSize(logicalIndex) - 2 * margin;
     if (option->sortIndicator != QStyleOptionHeader::None)
         width -= style()->pixelMetric(QStyle::PM_HeaderMarkSize, option, this) + margin;
-    const TFittedCaption fitted = FitCaption(option->fontMetrics, option->text, width);
+    const TFittedCaption fitted = FitCaption(option->fontMetrics, option->text, width, m_captionLines);
     option->text = fitted.Text;
     option->textAlignment = fitted.Alignment;
+    // The style would cut the lines as one: they are cut already.
+    if (auto* lined = qstyleoption_cast<QStyleOptionHeaderV2*>(option); lined && fitted.Text.contains(u'\n'))
+        lined->textElideMode = Qt::ElideNone;
 }
 
 void TBandedHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

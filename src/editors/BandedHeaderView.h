@@ -11,6 +11,7 @@
 // be fixed: they stay at the left edge while the others scroll under them.
 // Sections may show a sort mark each, so that several sort keys show at
 // once; a click on a column caption (not on the band row) is reported.
+// Captions may take more than one line: they wrap at their blanks.
 class TBandedHeaderView final : public QHeaderView
 {
     Q_OBJECT
@@ -39,17 +40,30 @@ public:
     // The width the fixed sections take.
     int FixedWidth() const;
 
+    // The lines a column caption may take; the header is as high as they
+    // need.
+    void SetCaptionLines(int lines);
+    int CaptionLines() const { return m_captionLines; }
+    // The width a section needs to show its caption whole in the caption
+    // lines (its margins included).
+    int CaptionSectionWidth(int section) const;
+
     QSize sizeHint() const override;
 
-    // A caption in a label of the width: centred while it fits whole, else
-    // left-aligned and cut with an ellipsis, so that a narrow column shows
-    // the caption's beginning rather than losing both of its ends.
+    // A caption in a label of the width, wrapped at its blanks into at most
+    // `lines` lines (the last one takes the rest): centred while every line
+    // fits whole, else left-aligned and each line too long cut with an
+    // ellipsis, so that a narrow column shows the caption's beginning rather
+    // than losing both of its ends.
     struct TFittedCaption
     {
         QString Text;
         Qt::Alignment Alignment;
     };
-    static TFittedCaption FitCaption(const QFontMetrics& metrics, const QString& text, int width);
+    static TFittedCaption FitCaption(const QFontMetrics& metrics, const QString& text, int width, int lines = 1);
+    // The narrowest width at which the caption wraps into `lines` lines that
+    // each fit whole.
+    static int WrappedCaptionWidth(const QFontMetrics& metrics, const QString& text, int lines);
 
 signals:
     // A click on the caption of a section, with the keyboard modifiers held.
@@ -73,4 +87,5 @@ private:
 
     int m_fixed = 0;
     int m_pressed = -1;
+    int m_captionLines = 1;
 };

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 
 TFixedColumnsTableView::TFixedColumnsTableView(QWidget* parent) : QTableView(parent)
 {
@@ -89,8 +90,10 @@ void TFixedColumnsTableView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const int fixedWidth = FixedWidth();
     painter.fillRect(QRect(0, 0, fixedWidth, viewport()->height()), palette().brush(QPalette::Base));
-    const QColor grid = QColor::fromRgba(
-        uint(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this)));
+    // Styles take the grid colour from the option's palette.
+    QStyleOption gridOption;
+    gridOption.initFrom(this);
+    const QColor grid = QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &gridOption, this)));
     const int first = std::max(rowAt(0), 0);
     const int last = rowAt(viewport()->height() - 1) < 0 ? model()->rowCount() - 1 : rowAt(viewport()->height() - 1);
     for (int row = first; row <= last; ++row) {

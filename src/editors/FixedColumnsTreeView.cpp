@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 
 TFixedColumnsTreeView::TFixedColumnsTreeView(QWidget* parent) : QTreeView(parent)
 {
@@ -171,7 +172,7 @@ void TFixedColumnsTreeView::paintFixedRow(QPainter& painter, const QModelIndex& 
         // The fixed cells stand where they are drawn, not where the header
         // has them scrolled.
         painter.save();
-        painter.setPen(QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this))));
+        painter.setPen(gridColor());
         for (int column = 0; column < m_fixed; ++column) {
             if (isColumnHidden(column))
                 continue;
@@ -189,10 +190,19 @@ void TFixedColumnsTreeView::SetGridLines(bool on)
     viewport()->update();
 }
 
+QColor TFixedColumnsTreeView::gridColor() const
+{
+    // Styles take the colour from the option's palette; without one some
+    // give none at all.
+    QStyleOption option;
+    option.initFrom(this);
+    return QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+}
+
 void TFixedColumnsTreeView::drawGrid(QPainter& painter, const QRect& row, int fromX, int toX) const
 {
     painter.save();
-    painter.setPen(QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, nullptr, this))));
+    painter.setPen(gridColor());
     for (int visual = 0; visual < header()->count(); ++visual) {
         const int column = header()->logicalIndex(visual);
         if (isColumnHidden(column))

@@ -49,6 +49,7 @@ private:
     void paintFixedRow(QPainter& painter, const QModelIndex& index, int fixedWidth) const;
     int depthOf(QModelIndex index) const;
     void drawGrid(QPainter& painter, const QRect& row, int fromX, int toX) const;
+    QColor gridColor() const;
 
     int m_fixed = 0;
     bool m_gridLines = false;

@@ -8,7 +8,11 @@
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QScrollBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 TfrmNodeSettings::TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSettings> settings,
@@ -21,7 +25,7 @@ TfrmNodeSettings::TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSet
       m_properties(new TframeProperties)
 {
     setWindowTitle(caption);
-    resize(520, 400);
+    SetOpeningSize({520, 400});
     m_top->setObjectName(QStringLiteral("pnlTop"));
     m_top->setFixedHeight(2);
     m_top->setFocusPolicy(Qt::StrongFocus);
@@ -41,6 +45,12 @@ TfrmNodeSettings::~TfrmNodeSettings()
 {
     m_properties->Clear();
     m_settings->BeforeCopyFreed = nullptr;
+}
+
+void TfrmNodeSettings::SetOpeningSize(const QSize& size)
+{
+    m_openingSize = size;
+    resize(size);
 }
 
 void TfrmNodeSettings::showCopy()
@@ -97,6 +107,22 @@ TfrmTUMode::TfrmTUMode(TV730Config& config, const QString& caption, QWidget* own
 {
     setObjectName(QStringLiteral("frmTUMode"));
     LoadSettings();
+    fitWidthToRows();
+}
+
+void TfrmTUMode::fitWidthToRows()
+{
+    // Wide enough for the rows, not wider than a screen of the smallest kind.
+    constexpr int kWidest = 1000;
+    TframeProperties* inspector = Properties();
+    // The tree hides the rows' size hints; the view it is shows them.
+    const QAbstractItemView* grid = inspector->inspProps;
+    // A little room after the longest caption, as between the columns.
+    const int gap = grid->fontMetrics().horizontalAdvance(u' ') * 2;
+    inspector->SetDividerPos(std::max(inspector->DividerPos(), grid->sizeHintForColumn(0) + gap));
+    const int wanted = inspector->DividerPos() + grid->sizeHintForColumn(1) + gap
+                       + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
+    SetOpeningSize({std::clamp(wanted, width(), std::max(width(), kWidest)), height()});
 }
 
 TfrmSrv::TfrmSrv(TV730Config& config, const QString& serviceId, const QString& caption, QWidget* owner)
@@ -129,6 +155,7 @@ QWidget* ShowServiceSettingsForm(QWidget* owner, const QString& serviceId, const
         return nullptr;
     }
     TframeProperties* inspector = window->Properties();
-    window->resize(window->width(), ServiceWindowHeight(inspector->RowCount(), inspector->RowHeight(), heightLimit));
+    window->SetOpeningSize(
+        {window->width(), ServiceWindowHeight(inspector->RowCount(), inspector->RowHeight(), heightLimit)});
     return window;
 }

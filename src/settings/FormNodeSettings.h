@@ -36,6 +36,11 @@ public:
     void Preview() override {}
     bool WriteSettings();
 
+    // A child window's frame takes its size from the hint: the size the
+    // window opens with.
+    QSize sizeHint() const override { return m_openingSize; }
+    void SetOpeningSize(const QSize& size);
+
 protected:
     TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSettings> settings, const QString& caption,
                      QWidget* owner);
@@ -49,6 +54,7 @@ private:
     THeaderPanel* m_header;
     QWidget* m_top;
     TframeProperties* m_properties;
+    QSize m_openingSize;
 };
 
 // The control schemes of telecontrol ("schema" and the "TuMode" signals);
@@ -59,6 +65,11 @@ class TfrmTUMode final : public TfrmNodeSettings
 
 public:
     TfrmTUMode(TV730Config& config, const QString& caption, QWidget* owner = nullptr);
+
+private:
+    // Its long captions and scheme names would be cut in the inspector's
+    // usual width.
+    void fitWidthToRows();
 };
 
 // The settings of one service of the controller.

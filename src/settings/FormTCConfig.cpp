@@ -1,5 +1,6 @@
 #include "FormTCConfig.h"
 
+#include "BandedHeaderView.h"
 #include "ChildCloseBoxes.h"
 #include "DialogService.h"
 #include "FrameTagsUnit.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -83,7 +83,7 @@ TfrmTCConfig::TfrmTCConfig(TV730Config& config, QWidget* owner)
     setObjectName(QStringLiteral("frmTCConfig"));
     setWindowTitle(QStringLiteral("Конфигурация телеуправления"));
     setMinimumSize(580, 300);
-    resize(900, 520);
+    resize(kOpeningSize);
     m_table.SetOwner(this);
     m_enabledPanel->setObjectName(QStringLiteral("pnlTCEnabled"));
     m_enabled->setObjectName(QStringLiteral("chkTCEnabled"));
@@ -145,8 +145,13 @@ TfrmTCConfig::TfrmTCConfig(TV730Config& config, QWidget* owner)
     tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::SelectedClicked);
     tree->setItemDelegateForColumn(m_columns[TTCConfigTable::Type], new TPulseTypeDelegate(*this, this));
+    m_frame->SetGridLines(true);
+    m_frame->SetTreeLines(false);
+    // The long captions take two lines, so the value columns stay narrow.
+    TBandedHeaderView* header = m_frame->BandedHeader();
+    header->SetCaptionLines(2);
     for (const int column : m_columns)
-        tree->header()->resizeSection(column, 230);
+        header->resizeSection(column, header->CaptionSectionWidth(column));
 
     QMenu* menu = m_frame->mnuTags();
     m_undo = menu->addAction(QStringLiteral("Убрать изменения"));

@@ -40,6 +40,9 @@ public:
     std::vector<const TWQTagInfo*> RowsInTreeOrder() const;
     bool WriteSettings();
 
+    // A child window's frame takes its size from the hint.
+    QSize sizeHint() const override { return kOpeningSize; }
+
     // IChildFormCommands
     void Refresh() override;
     void Write() override { WriteSettings(); }
@@ -51,6 +54,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr QSize kOpeningSize{900, 520};
+
     int columnIndex(int modelColumn) const;
     void showValues();
     void updateMenu();

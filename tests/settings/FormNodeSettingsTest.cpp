@@ -8,6 +8,7 @@
 #include "V730PropertyList.h"
 
 #include <QLabel>
+#include <QTreeView>
 #include <QPointer>
 
 namespace {
@@ -46,6 +47,15 @@ TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCopyAndAsksAtCloseAfterARefu
     EXPECT_TRUE(window.close());
     ASSERT_EQ(dialogs.Boxes().size(), 2);
     EXPECT_EQ(dialogs.Boxes()[1].Text, "Записать сделанные изменения?");
+}
+
+TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCaptionsAndChoicesWhole)
+{
+    TfrmTUMode window(config, QStringLiteral("Схемы управления ТУ"));
+    window.show();
+    const int rows = ExpectRowsWhole(*window.Properties()->inspProps);
+    EXPECT_GE(rows, 9);
+    EXPECT_LE(window.width(), 1000);
 }
 
 TEST_F(FormNodeSettingsTest, OneServiceWindowPerServiceId)

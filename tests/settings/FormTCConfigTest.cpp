@@ -1,5 +1,7 @@
 #include "NodeSettingsFixture.h"
 
+#include "BandedHeaderView.h"
+#include "FixedColumnsTreeView.h"
 #include "FormTCConfig.h"
 #include "FrameTagsUnit.h"
 #include "ScriptedDialogPresenter.h"
@@ -110,4 +112,29 @@ TEST_F(FormTCConfigTest, AnotherWindowsRefreshLeavesNothingToHandBack)
     node.SetValue("DefaultMax", 20000);
     EXPECT_TRUE(node.GetChanged());
     EXPECT_TRUE(dialogs.Boxes().isEmpty());
+}
+
+TEST_F(FormTCConfigTest, TheValueColumnsShowTheirCaptionsOnTwoLinesOverTheGrid)
+{
+    TfrmTCConfig window(config);
+    window.show();
+    ASSERT_TRUE(window.Loaded());
+    TBandedHeaderView* header = window.Frame()->BandedHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    EXPECT_GE(header->height(), 2 * metrics.lineSpacing()) << "two caption lines fit the header";
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (const auto column : {TTCConfigTable::Type, TTCConfigTable::Min, TTCConfigTable::Max}) {
+        const QString caption = header->model()->headerData(window.ColumnOf(column), Qt::Horizontal).toString();
+        SCOPED_TRACE(caption.toStdString());
+        const auto shown = TBandedHeaderView::FitCaption(
+            metrics, caption, header->sectionSize(window.ColumnOf(column)) - 2 * margin, header->CaptionLines());
+        const QStringList lines = shown.Text.split(u'\n');
+        EXPECT_EQ(lines.size(), 2) << shown.Text.toStdString();
+        EXPECT_EQ(lines.join(u' '), caption) << "both lines whole";
+        EXPECT_EQ(shown.Alignment, Qt::AlignCenter);
+    }
+    auto* tree = qobject_cast<TFixedColumnsTreeView*>(window.Frame()->tlTags());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->GridLines());
+    EXPECT_FALSE(tree->TreeLines());
 }

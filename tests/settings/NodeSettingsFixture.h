@@ -5,6 +5,10 @@
 
 #include "ProcessListFixture.h"
 
+#include <QTreeView>
+
+#include <functional>
+
 inline const QString kTelecontrolFile = QStringLiteral("/usr/moravel/cfg/sub/controltu.ini");
 
 class NodeSettingsFixture : public ProcessListFixture
@@ -21,3 +25,24 @@ protected:
         put("/usr/moravel/cfg/srv/agcutter.ini", "[/srv/cfg/agcutter]\r\n");
     }
 };
+
+// Every caption and value of the inspector's rows shows whole; the number of
+// rows seen.
+inline int ExpectRowsWhole(const QAbstractItemView& grid)
+{
+    const QAbstractItemModel* model = grid.model();
+    int rows = 0;
+    std::function<void(const QModelIndex&)> check = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QModelIndex cell = model->index(row, column, parent);
+                SCOPED_TRACE(cell.data().toString().toStdString());
+                EXPECT_GE(grid.visualRect(cell).width(), grid.sizeHintForIndex(cell).width());
+            }
+            ++rows;
+            check(model->index(row, 0, parent));
+        }
+    };
+    check({});
+    return rows;
+}

@@ -19,6 +19,10 @@ public:
         static_cast<ProbeHeader&>(static_cast<QHeaderView&>(header)).initStyleOptionForIndex(&option, section);
         return option;
     }
+    static void Init(TBandedHeaderView& header, QStyleOptionHeader* option, int section)
+    {
+        static_cast<ProbeHeader&>(static_cast<QHeaderView&>(header)).initStyleOptionForIndex(option, section);
+    }
 };
 
 } // namespace
@@ -50,4 +54,83 @@ TEST(BandedHeaderView, NarrowCaptionsKeepTheirBeginning)
     const QStyleOptionHeader fits = ProbeHeader::OptionOf(*header, 1);
     EXPECT_EQ(fits.text, "A");
     EXPECT_EQ(fits.textAlignment, Qt::AlignCenter);
+}
+
+TEST(BandedHeaderView, LongCaptionsWrapAtTheirBlanks)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QString caption = QStringLiteral("Длительность короткого импульса, мс");
+    const int twoLines = TBandedHeaderView::WrappedCaptionWidth(metrics, caption, 2);
+    ASSERT_GT(twoLines, 0);
+    ASSERT_LT(twoLines, metrics.horizontalAdvance(caption));
+    // Whole: how many whole lines are shown; 0 for a cut caption.
+    struct Case
+    {
+        const char* Name;
+        QString Text;
+        int Width;
+        int Lines;
+        int Whole;
+    };
+    const QString word = QStringLiteral("Длительность");
+    const Case cases[] = {
+        {"fits on one line", caption, metrics.horizontalAdvance(caption), 2, 1},
+        {"two whole lines at the narrowest width", caption, twoLines, 2, 2},
+        {"one line allowed is cut", caption, twoLines, 1, 0},
+        {"too narrow for two lines", caption, twoLines - 1, 2, 0},
+        {"the last line takes the rest", caption, metrics.horizontalAdvance(word) + 2, 2, 0},
+        {"a word wider than the label", word, metrics.horizontalAdvance(word) / 2, 2, 0},
+        {"empty", QString(), 10, 2, 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const auto fitted = TBandedHeaderView::FitCaption(metrics, test.Text, test.Width, test.Lines);
+        const QStringList lines = fitted.Text.split(u'\n');
+        EXPECT_LE(lines.size(), test.Lines);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), test.Width) << line.toStdString();
+        if (test.Whole > 0) {
+            EXPECT_EQ(lines.size(), test.Whole) << fitted.Text.toStdString();
+            EXPECT_EQ(lines.join(u' '), test.Text);
+            EXPECT_EQ(fitted.Alignment, Qt::AlignCenter);
+        } else {
+            EXPECT_TRUE(fitted.Text.contains(QChar(0x2026))) << fitted.Text.toStdString();
+            EXPECT_TRUE(fitted.Text.startsWith(test.Text.left(2))) << fitted.Text.toStdString();
+            EXPECT_EQ(fitted.Alignment, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+}
+
+TEST(BandedHeaderView, TwoCaptionLinesMakeTheHeaderHigher)
+{
+    const QString caption = QStringLiteral("Тип сигнала по умолчанию");
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({caption, QStringLiteral("A")});
+    QTreeView view;
+    auto* header = new TBandedHeaderView(&view);
+    view.setHeader(header);
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    QApplication::processEvents();
+    const int oneLine = header->height();
+    ASSERT_GT(oneLine, 0);
+
+    header->SetCaptionLines(2);
+    header->resizeSection(0, header->CaptionSectionWidth(0));
+    QApplication::processEvents();
+    const int lineSpacing = header->fontMetrics().lineSpacing();
+    EXPECT_GE(header->height(), oneLine + lineSpacing) << "the view takes the header's new height";
+    EXPECT_GE(header->height(), 2 * lineSpacing);
+
+    QStyleOptionHeaderV2 option;
+    option.textElideMode = Qt::ElideRight;
+    ProbeHeader::Init(*header, &option, 0);
+    const QStringList lines = option.text.split(u'\n');
+    EXPECT_EQ(lines.size(), 2) << option.text.toStdString();
+    EXPECT_EQ(lines.join(u' '), caption) << "both lines whole";
+    EXPECT_EQ(option.textAlignment, Qt::AlignCenter);
+    EXPECT_EQ(option.textElideMode, Qt::ElideNone) << "the style must not cut the two lines as one";
+    ProbeHeader::Init(*header, &option, 1);
+    EXPECT_EQ(option.text, "A");
 }

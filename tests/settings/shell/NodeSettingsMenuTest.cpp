@@ -4,6 +4,7 @@
 #include "../NodeSettingsFixture.h"
 
 #include "FormNodeSettings.h"
+#include "FrameV730PropertiesUnit.h"
 #include "FormTCConfig.h"
 #include "MainMenuModel.h"
 #include "MainMenuWindows.h"
@@ -30,6 +31,8 @@ protected:
         Registry.RegisterWindowFactory("ShowServiceSettingsForm", [this](const TWindowRequest& request) {
             return ShowServiceSettingsForm(request.Owner, request.Argument, request.Caption, Area->height());
         });
+        // A child window's frame is never larger than the area.
+        Window.resize(1280, 800);
         Window.show();
     }
     ~NodeSettingsMenuTest() override { Area->closeAllSubWindows(); }
@@ -53,6 +56,7 @@ TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
     auto* telecontrol = dynamic_cast<TfrmTCConfig*>(front());
     ASSERT_NE(telecontrol, nullptr);
     EXPECT_EQ(telecontrol->windowTitle(), "Конфигурация телеуправления");
+    EXPECT_EQ(telecontrol->size(), QSize(900, 520)) << "its frame opens at the window's own size";
     Model.Click("mnuTCConfig");
     EXPECT_EQ(front(), telecontrol);
 
@@ -60,6 +64,8 @@ TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
     auto* scheme = dynamic_cast<TfrmTUMode*>(front());
     ASSERT_NE(scheme, nullptr);
     EXPECT_EQ(scheme->windowTitle(), "Схемы управления ТУ");
+    // Its frame opens wide enough for the long captions.
+    EXPECT_GE(ExpectRowsWhole(*scheme->Properties()->inspProps), 9);
     Model.Click("mnuTUMode");
     EXPECT_EQ(front(), scheme);
 
@@ -68,6 +74,9 @@ TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
     ASSERT_NE(archives, nullptr);
     EXPECT_EQ(archives->ServiceId(), "agcutter");
     EXPECT_EQ(archives->windowTitle(), "Параметры архивов");
+    // Its frame opens as high as ten rows of the inspector.
+    const TframeProperties& inspector = *archives->Properties();
+    EXPECT_EQ(archives->height(), ServiceWindowHeight(inspector.RowCount(), inspector.RowHeight(), Area->height()));
     Model.Click("mnuTimeSynchro");
     auto* time = dynamic_cast<TfrmSrv*>(front());
     ASSERT_NE(time, nullptr);
