@@ -6,6 +6,7 @@
 #include "FormZRVSettings.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
+#include "MdiChildFrame.h"
 #include "MessageBoxes.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
@@ -70,19 +71,13 @@ QMdiArea* ownerArea(QWidget* owner)
 
 void ShowZRVChildWindow(QWidget& window, QWidget* owner)
 {
-    window.setAttribute(Qt::WA_DeleteOnClose);
     QMdiArea* area = ownerArea(owner);
     if (area == nullptr) {
+        window.setAttribute(Qt::WA_DeleteOnClose);
         window.show();
         return;
     }
-    const QSize wanted = window.size();
-    QMdiSubWindow* frame = area->addSubWindow(&window);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
-    // The frame starts at the window's own size, not at its size hint.
-    frame->resize(frame->size() - window.size() + wanted);
-    area->setActiveSubWindow(frame);
+    area->setActiveSubWindow(ShowInMdiArea(*area, window));
 }
 
 TZRVTables::TZRVTables(int folder, QWidget* owner)

@@ -1,5 +1,7 @@
 #include "WindowRegistry.h"
 
+#include "MdiChildFrame.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -78,10 +80,7 @@ QWidget* TWindowRegistry::create(const QString& className, const QString& captio
         window->setWindowTitle(caption);
     if (window->parentWidget() == nullptr) {
         // Freed when closed, as the program's child windows are.
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        QMdiSubWindow* frame = m_area.addSubWindow(window);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
+        ShowInMdiArea(m_area, *window);
     }
     bringToFront(*window);
     return window;

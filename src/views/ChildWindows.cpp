@@ -2,6 +2,7 @@
 
 #include "Global.h"
 #include "Globalv.h"
+#include "MdiChildFrame.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,8 +17,5 @@ void ShowChildWindow(QWidget& window)
         window.show();
         return;
     }
-    QMdiSubWindow* frame = area->addSubWindow(&window);
-    frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->show();
-    area->setActiveSubWindow(frame);
+    area->setActiveSubWindow(ShowInMdiArea(*area, window));
 }

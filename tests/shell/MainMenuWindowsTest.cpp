@@ -270,3 +270,28 @@ TEST_F(MainMenuWindowsTest, AFactoryThatTitlesItsWindowsItselfGetsTheCaptionOnly
     Model.Click("dxBarButton2");
     EXPECT_EQ(frontTitle(), "Журнал GSM модуля") << "registered again without the rule";
 }
+
+// The area sizes a new frame from its window's size hint; a window that
+// chose its own size in its constructor opens at that size.
+TEST_F(MainMenuWindowsTest, AWindowThatSizedItselfOpensAtItsSize)
+{
+    Window.resize(1200, 900);
+    Window.show();
+    for (const bool sized : {true, false}) {
+        SCOPED_TRACE(sized ? "sized" : "left to its hint");
+        const QString className = sized ? "TfrmSized" : "TfrmHinted";
+        Registry.RegisterWindowFactory(className, [sized](const TWindowRequest&) -> QWidget* {
+            auto* window = new QWidget;
+            window->setMinimumSize(120, 80);
+            if (sized)
+                window->resize(640, 300);
+            return window;
+        });
+        QWidget* window = Registry.Open(className, TWindowOpening::Single);
+        ASSERT_NE(window, nullptr);
+        if (sized)
+            EXPECT_EQ(window->size(), QSize(640, 300));
+        else
+            EXPECT_NE(window->size(), QSize(640, 300));
+    }
+}
