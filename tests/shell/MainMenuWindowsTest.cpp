@@ -294,4 +294,19 @@ TEST_F(MainMenuWindowsTest, AWindowThatSizedItselfOpensAtItsSize)
         else
             EXPECT_NE(window->size(), QSize(640, 300));
     }
+
+    // Placed lower right of the others, a large window is moved back to show
+    // whole, and one larger than the area gets the area's size.
+    for (const QSize size : {QSize(1000, 700), QSize(3000, 2000)}) {
+        const QString className = QStringLiteral("TfrmLarge%1").arg(size.width());
+        Registry.RegisterWindowFactory(className, [size](const TWindowRequest&) -> QWidget* {
+            auto* window = new QWidget;
+            window->resize(size);
+            return window;
+        });
+        Registry.Open(className, TWindowOpening::Single);
+        QMdiSubWindow* frame = Area->currentSubWindow();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(Area->viewport()->rect().contains(frame->geometry())) << size.width();
+    }
 }
