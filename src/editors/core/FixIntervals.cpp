@@ -36,6 +36,11 @@ void eraseAll(TV730IniFile& ini, const QString& section)
 
 // ---- Interval ------------------------------------------------------------------------
 
+TFixElement::TKey::TKey(const QString& fullName)
+    : Name(signalKey(fullName)), Hash(qHash(Name, QHashSeed::globalSeed()))
+{
+}
+
 void TFixElement::SetSignals(QStringList names)
 {
     std::stable_sort(names.begin(), names.end(),
@@ -43,26 +48,26 @@ void TFixElement::SetSignals(QStringList names)
     m_signals = std::move(names);
     m_keys.clear();
     for (const QString& name : m_signals)
-        m_keys.insert(signalKey(name));
+        m_keys.insert(TKey(name));
 }
 
 bool TFixElement::Holds(const QString& fullName) const
 {
-    return m_keys.contains(signalKey(fullName));
+    return m_keys.contains(TKey(fullName));
 }
 
 void TFixElement::Tick(const QString& fullName, bool on)
 {
-    const QString key = signalKey(fullName);
+    const TKey key(fullName);
     if (on) {
-        if (!m_keys.contains(key)) {
-            m_keys.insert(key);
+        const qsizetype before = m_keys.size();
+        m_keys.insert(key);
+        if (m_keys.size() != before)
             m_signals << fullName;
-        }
         return;
     }
     if (m_keys.remove(key))
-        m_signals.removeIf([&key](const QString& name) { return signalKey(name) == key; });
+        m_signals.removeIf([&key](const QString& name) { return signalKey(name) == key.Name; });
 }
 
 // ---- Texts ---------------------------------------------------------------------------

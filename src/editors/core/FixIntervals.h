@@ -32,8 +32,21 @@ public:
     bool Holds(const QString& fullName) const;
 
 private:
+    // A signal's key ("\\" for "/") with its hash, made once: the set's
+    // growth then never reads the names again, so that ticking thousands of
+    // signals stays linear.
+    struct TKey
+    {
+        QString Name;
+        size_t Hash = 0;
+
+        explicit TKey(const QString& fullName);
+        bool operator==(const TKey& other) const { return Hash == other.Hash && Name == other.Name; }
+        friend size_t qHash(const TKey& key, size_t) { return key.Hash; }
+    };
+
     QStringList m_signals;
-    QSet<QString> m_keys;
+    QSet<TKey> m_keys;
 };
 
 // The texts of an interval's row in the list.
