@@ -218,8 +218,7 @@ bool TTagSetDataSet::fitsAsIs(TFieldKind kind, const QVariant& value)
     case QMetaType::UnknownType:
         return true;
     case QMetaType::QString:
-        return kind == TFieldKind::Text && !value.isNull()
-               && static_cast<const QString*>(value.constData())->size() <= kTextSize;
+        return kind == TFieldKind::Text && static_cast<const QString*>(value.constData())->size() <= kTextSize;
     case QMetaType::Double:
         return kind == TFieldKind::Float;
     case QMetaType::Bool:
