@@ -1260,7 +1260,7 @@ bool TV730IniFile::ForEachSectionValue(
     return true;
 }
 
-bool TV730IniFile::ReadValues(const QString& section, std::span<const QString> keys,
+bool TV730IniFile::ReadValues(QStringView section, std::span<const QString> keys,
                               std::span<QStringView> values) const
 {
     Q_ASSERT(values.size() >= keys.size());

@@ -199,7 +199,7 @@ public:
     // gives the default (a missing key, an empty value) and holds until the
     // content changes. False, every view null, when the file lacks the
     // section.
-    bool ReadValues(const QString& section, std::span<const QString> keys, std::span<QStringView> values) const;
+    bool ReadValues(QStringView section, std::span<const QString> keys, std::span<QStringView> values) const;
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     // Removes the first section of the name (a later one of the same name is

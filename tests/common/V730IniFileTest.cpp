@@ -859,7 +859,7 @@ TEST(V730IniFile, ReadValuesReadsEachKeyAsReadStringDoes)
                                "Quoted=\"\"\r\nK\u212Aey=k\r\n[S]\r\nA=other\r\n[t]\r\n"));
     const QString keys[] = {"a", "B", "empty", "cut", "quoted", "kkey", "missing"};
     QStringView values[std::size(keys)];
-    ASSERT_TRUE(ini.ReadValues("S", keys, values)) << "the first section of the name";
+    ASSERT_TRUE(ini.ReadValues(u"S", keys, values)) << "the first section of the name";
     for (size_t k = 0; k < std::size(keys); ++k) {
         const QString read = ini.ReadString("s", keys[k], {});
         EXPECT_EQ(values[k].toString(), read) << keys[k].toStdString();
@@ -870,8 +870,8 @@ TEST(V730IniFile, ReadValuesReadsEachKeyAsReadStringDoes)
     EXPECT_TRUE(values[2].isNull());
     EXPECT_FALSE(values[3].isNull()) << "a value cut to nothing is no default";
 
-    EXPECT_TRUE(ini.ReadValues("t", keys, values));
-    EXPECT_FALSE(ini.ReadValues("u", keys, values));
+    EXPECT_TRUE(ini.ReadValues(u"t", keys, values));
+    EXPECT_FALSE(ini.ReadValues(u"u", keys, values));
     for (const QStringView value : values)
         EXPECT_TRUE(value.isNull());
 }
@@ -883,7 +883,7 @@ TEST(V730IniFile, ValuesOfReadValuesConvertAsTheReaders)
                                "I4=2147483648\r\n"));
     const QString keys[] = {"F1", "F2", "F3", "F4", "I1", "I2", "I3", "I4", "none"};
     QStringView values[std::size(keys)];
-    ASSERT_TRUE(ini.ReadValues("s", keys, values));
+    ASSERT_TRUE(ini.ReadValues(u"s", keys, values));
     for (size_t k = 0; k < std::size(keys); ++k) {
         EXPECT_EQ(IniFloatAnySeparator(values[k], -1), IniReadFloatAnySeparator(ini, "s", keys[k], -1)) << keys[k].toStdString();
         EXPECT_EQ(IniIntegerValue(values[k], -1), ini.ReadInteger("s", keys[k], -1)) << keys[k].toStdString();

@@ -288,7 +288,15 @@ bool TMBMasterMap::LoadMap(const QString& text, bool withDescriptions)
     std::vector<TTagSetDataSet::TRecord> records;
     std::array<QStringView, kRowKeyCount> values;
     int sections = 0;
-    while (ini.ReadValues(QString::number(sections + 1), rowKeys(), values)) {
+    // The section names "1", "2", ... made in one buffer.
+    char16_t name[16];
+    const auto nextSection = [&] {
+        char digits[16];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, sections + 1).ptr;
+        std::copy(static_cast<const char*>(digits), end, name);
+        return QStringView(name, end - digits);
+    };
+    while (ini.ReadValues(nextSection(), rowKeys(), values)) {
         ++sections;
         if (std::optional<TTagSetDataSet::TRecord> record = loadRow(fields, areas, types, values, withDescriptions))
             records.push_back(std::move(*record));
