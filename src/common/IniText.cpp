@@ -47,7 +47,7 @@ bool parseIniDigits(QStringView text, quint64 hexLimit, quint64 decimalLimit, qu
     if (text.startsWith(u'$')) {
         base = 16;
         text = text.sliced(1);
-    } else if (text.startsWith(u"0x", Qt::CaseInsensitive)) {
+    } else if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
         base = 16;
         text = text.sliced(2);
     } else if (text.startsWith(u'+') || text.startsWith(u'-')) {

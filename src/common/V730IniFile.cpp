@@ -7,6 +7,7 @@
 #include "TextLines.h"
 #include "V730Exception.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
@@ -29,13 +30,22 @@ bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 // quotes.
 QStringView cleanTrimmedValue(QStringView v)
 {
-    // Most values hold no double quote before their first ";": the ";" is then
-    // the comment's start without a walk through the quotes.
-    qsizetype cut = v.indexOf(u';');
-    const qsizetype quote = v.indexOf(u'"');
-    if (cut >= 0 && quote >= 0 && quote < cut) {
+    // Most values are short and hold no double quote before their first ";":
+    // one walk finds that ";" (the comment's start) or the first quote.
+    qsizetype cut = -1;
+    qsizetype quote = -1;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        if (v[i] == u';') {
+            cut = i;
+            break;
+        }
+        if (v[i] == u'"') {
+            quote = i;
+            break;
+        }
+    }
+    if (quote >= 0) {
         bool inQuotes = false;
-        cut = -1;
         for (qsizetype i = quote; i < v.size(); ++i) {
             if (v[i] == u'"') {
                 inQuotes = !inQuotes;
@@ -1250,6 +1260,42 @@ bool TV730IniFile::ForEachSectionValue(
     return true;
 }
 
+bool TV730IniFile::ReadValues(QStringView section, std::span<const QString> keys,
+                              std::span<QStringView> values) const
+{
+    Q_ASSERT(values.size() >= keys.size());
+    std::fill(values.begin(), values.end(), QStringView());
+    const int s = findSection(section);
+    if (s < 0)
+        return false;
+    // The first line of a name is the one read, as findKey finds it. Lines
+    // mostly stand in the order of the keys, so the search for a line's key
+    // starts after the key of the line before.
+    QVarLengthArray<bool, 32> found(qsizetype(keys.size()), false);
+    const std::size_t count = keys.size();
+    std::size_t left = count;
+    std::size_t next = 0;
+    findLiveLine(m_sections[std::size_t(s)], [&](int i) {
+        const TLine& line = m_lines[std::size_t(i)];
+        if (!line.HasValue())
+            return false;
+        const QStringView name = nameOf(line);
+        for (std::size_t tried = 0, k = next; tried < count; ++tried, k = k + 1 == count ? 0 : k + 1) {
+            if (keys[k].size() == name.size() && !found[qsizetype(k)] && sameName(name, keys[k])) {
+                found[qsizetype(k)] = true;
+                // Null where ReadString gives its default.
+                const QStringView value = trimmed(valueOf(line));
+                values[k] = value.isEmpty() ? QStringView() : cleanTrimmedValue(value);
+                --left;
+                next = k + 1 == count ? 0 : k + 1;
+                break;
+            }
+        }
+        return left == 0;
+    });
+    return true;
+}
+
 bool TV730IniFile::SectionExists(const QString& section) const
 {
     return findSection(section) >= 0;
@@ -1313,17 +1359,29 @@ bool IsNanDouble(double value)
 double IniReadFloatAnySeparator(const TV730IniFile& ini, const QString& section, const QString& key,
                                 double defaultValue)
 {
+    return IniFloatAnySeparator(ini.ReadString(section, key, QString()), defaultValue);
+}
+
+double IniFloatAnySeparator(QStringView value, double defaultValue)
+{
     // The first "." and the first "," both become one separator before a
     // strict conversion; which one makes no difference, so it is "." here and
     // the process locale never takes part.
-    QString text = ini.ReadString(section, key, QString());
-    if (text.isEmpty())
+    if (value.isEmpty())
         return defaultValue;
-    const qsizetype comma = text.indexOf(u',');
-    if (comma >= 0)
-        text[comma] = u'.';
-    double value;
-    return TryParseFloat(text, u'.', value) ? value : defaultValue;
+    double number;
+    const qsizetype comma = value.indexOf(u',');
+    if (comma < 0)
+        return TryParseFloat(value, u'.', number) ? number : defaultValue;
+    QString text = value.toString();
+    text[comma] = u'.';
+    return TryParseFloat(text, u'.', number) ? number : defaultValue;
+}
+
+int IniIntegerValue(QStringView value, int defaultValue)
+{
+    int number;
+    return ParseIniInteger(value, number) ? number : defaultValue;
 }
 
 void IniWriteFloatSeparator(TV730IniFile& ini, const QString& section, const QString& key, double value,

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Internal {
@@ -192,6 +193,13 @@ public:
     bool ForEachSectionValue(
         const QString& section,
         const std::function<void(QStringView, std::optional<QStringView>, QStringView)>& fn) const;
+    // The values of the keys (names that differ, case aside) in the section,
+    // each as ReadString(section, key, {}) reads it, found in one walk over
+    // the section's lines: for readers of many keys of thousands of sections. A view is null where ReadString
+    // gives the default (a missing key, an empty value) and holds until the
+    // content changes. False, every view null, when the file lacks the
+    // section.
+    bool ReadValues(QStringView section, std::span<const QString> keys, std::span<QStringView> values) const;
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;
     // Removes the first section of the name (a later one of the same name is
@@ -338,6 +346,10 @@ bool IsNanDouble(double value);
 // empty or unconvertible value gives the default.
 double IniReadFloatAnySeparator(const TV730IniFile& ini, const QString& section, const QString& key,
                                 double defaultValue);
+// A value of ReadValues read as IniReadFloatAnySeparator and ReadInteger read
+// the key's value.
+double IniFloatAnySeparator(QStringView value, double defaultValue);
+int IniIntegerValue(QStringView value, int defaultValue);
 // The value in the general number format with the given decimal separator.
 void IniWriteFloatSeparator(TV730IniFile& ini, const QString& section, const QString& key, double value,
                             QChar separator);

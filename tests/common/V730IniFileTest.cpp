@@ -851,3 +851,43 @@ TEST(V730IniFile, SectionsCrossingTheKeyTableCountFindEveryKey)
             EXPECT_EQ(ini.GetText(), model.text());
         }
 }
+
+TEST(V730IniFile, ReadValuesReadsEachKeyAsReadStringDoes)
+{
+    TV730IniFile ini;
+    ini.SetText(QStringLiteral("[s]\r\nnoequals\r\nb=\"x y\" ; c\r\nA=1\r\na=2\r\nEmpty=\r\nCut=;c\r\n"
+                               "Quoted=\"\"\r\nK\u212Aey=k\r\n[S]\r\nA=other\r\n[t]\r\n"));
+    const QString keys[] = {"a", "B", "empty", "cut", "quoted", "kkey", "missing"};
+    QStringView values[std::size(keys)];
+    ASSERT_TRUE(ini.ReadValues(u"S", keys, values)) << "the first section of the name";
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        const QString read = ini.ReadString("s", keys[k], {});
+        EXPECT_EQ(values[k].toString(), read) << keys[k].toStdString();
+        EXPECT_EQ(values[k].isNull(), read.isNull()) << keys[k].toStdString() << ": null where the default comes back";
+    }
+    EXPECT_EQ(values[0], u"1") << "the first line of a name";
+    EXPECT_EQ(values[1], u"x y");
+    EXPECT_TRUE(values[2].isNull());
+    EXPECT_FALSE(values[3].isNull()) << "a value cut to nothing is no default";
+
+    EXPECT_TRUE(ini.ReadValues(u"t", keys, values));
+    EXPECT_FALSE(ini.ReadValues(u"u", keys, values));
+    for (const QStringView value : values)
+        EXPECT_TRUE(value.isNull());
+}
+
+TEST(V730IniFile, ValuesOfReadValuesConvertAsTheReaders)
+{
+    TV730IniFile ini;
+    ini.SetText(QStringLiteral("[s]\r\nF1=1,5\r\nF2=2.5e3\r\nF3=1.234,5\r\nF4=x\r\nI1=$FF\r\nI2=-7\r\nI3=0x\r\n"
+                               "I4=2147483648\r\n"));
+    const QString keys[] = {"F1", "F2", "F3", "F4", "I1", "I2", "I3", "I4", "none"};
+    QStringView values[std::size(keys)];
+    ASSERT_TRUE(ini.ReadValues(u"s", keys, values));
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        EXPECT_EQ(IniFloatAnySeparator(values[k], -1), IniReadFloatAnySeparator(ini, "s", keys[k], -1)) << keys[k].toStdString();
+        EXPECT_EQ(IniIntegerValue(values[k], -1), ini.ReadInteger("s", keys[k], -1)) << keys[k].toStdString();
+    }
+    EXPECT_EQ(IniFloatAnySeparator(values[0], -1), 1.5);
+    EXPECT_EQ(IniIntegerValue(values[4], -1), 255);
+}

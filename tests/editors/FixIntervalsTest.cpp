@@ -139,3 +139,36 @@ TEST(FixIntervals, InspectorEditsTicksAndTheShownSignals)
     EXPECT_EQ(element.Signals(), QStringList({"dev$1\\i$9\\AI", "dev$1\\i$1\\DI"}));
     EXPECT_TRUE(element.Holds("dev$1/i$9/AI"));
 }
+
+TEST(FixIntervals, TicksStayASetWhileItGrowsAndShrinks)
+{
+    // Enough signals for the set to grow several times, each ticked twice
+    // (once written with "/"), every third unticked again.
+    TFixElement element;
+    QStringList expected;
+    for (int n = 0; n < 300; ++n) {
+        const QString name = QStringLiteral("dev$%1\\i$%2\\AI").arg(n % 7).arg(n);
+        element.Tick(name, true);
+        element.Tick(QString(name).replace(u'\\', u'/'), true);
+        expected << name;
+    }
+    EXPECT_EQ(element.Signals(), expected) << "a signal joins once, as first written";
+    for (int n = 0; n < 300; n += 3) {
+        element.Tick(QStringLiteral("dev$%1/i$%2/AI").arg(n % 7).arg(n), false);
+        expected.removeOne(QStringLiteral("dev$%1\\i$%2\\AI").arg(n % 7).arg(n));
+    }
+    EXPECT_EQ(element.Signals(), expected);
+    for (int n = 0; n < 300; ++n)
+        EXPECT_EQ(element.Holds(QStringLiteral("dev$%1\\i$%2\\AI").arg(n % 7).arg(n)), n % 3 != 0) << n;
+    EXPECT_FALSE(element.Holds(QStringLiteral("dev$0\\i$300\\AI")));
+    element.Tick(QStringLiteral("dev$0\\i$0\\AI"), true);
+    EXPECT_EQ(element.Signals().back(), "dev$0\\i$0\\AI");
+
+    element.SetSignals({"b", "A", "a/x", "a\\x"});
+    EXPECT_EQ(element.Signals(), QStringList({"A", "a/x", "a\\x", "b"}));
+    EXPECT_TRUE(element.Holds("a/x"));
+    element.Tick("a\\x", false);
+    EXPECT_EQ(element.Signals(), QStringList({"A", "b"})) << "both writings of the signal leave";
+    EXPECT_FALSE(element.Holds("a/x"));
+    EXPECT_TRUE(element.Holds("b"));
+}

@@ -1,3 +1,4 @@
+#include "FloatSpec.h"
 #include "QtTestPrinters.h"
 #include "TagSetModel.h"
 #include "TagSetTable.h"
@@ -125,6 +126,74 @@ TEST_F(TagSetTable, FieldsReadBackWithTheirDefaults)
     EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), {}).size(), TTagSetDataSet::kTextSize);
     data.Cancel();
     EXPECT_EQ(table.GetFieldText(QStringLiteral("DefValue"), {}), "abc") << "cancel restores the record";
+}
+
+TEST_F(TagSetTable, WholeRecordsTakeTheirValuesAsTheSettersDo)
+{
+    TTagSetModel model(table);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    TTagSetDataSet& data = table.GetDataSet();
+    const int fields = int(data.Fields().size());
+    data.Append();
+    table.SetFieldInteger(QStringLiteral("Reg"), 5);
+
+    // Values of every kind in fields of every kind, a record too short and
+    // one too long.
+    const std::vector<TTagSetDataSet::TRecord> records{
+        {7.5, true, QStringLiteral("3"), QString(), QStringLiteral(""), QVariant(), QString(2000, u'x')},
+        {QStringLiteral("12"), 1, 4.25, QStringLiteral("2,5"), false},
+        {QStringLiteral("x"), QStringLiteral("true"), QVariant(), QVariant(), QVariant(), QVariant(), 1.5, 9, 9},
+    };
+    TTagSetDataSet expected;
+    for (const TTagSetDataSet::TField& field : data.Fields())
+        expected.AddField(field.Name, field.Kind);
+    for (const TTagSetDataSet::TRecord& record : records) {
+        expected.Append();
+        for (int field = 0; field < fields && field < int(record.size()); ++field)
+            expected.SetValue(field, record[size_t(field)]);
+        expected.Post();
+    }
+
+    data.AppendRecords(records);
+    EXPECT_EQ(data.State(), TTagSetDataSet::TState::Browse) << "the pending change is posted first";
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(data.RecNo(), 3);
+    EXPECT_EQ(table.GetFieldInteger(QStringLiteral("Reg"), -1), -1);
+    EXPECT_EQ(TTagSetTable::IntegerOf(data.Value(0, 0), -1), 5);
+    for (int row = 0; row < 3; ++row) {
+        for (int field = 0; field < fields; ++field) {
+            const QVariant value = data.Value(row + 1, field);
+            const QVariant want = expected.Value(row, field);
+            EXPECT_EQ(value.isValid(), want.isValid()) << row << " " << field;
+            EXPECT_EQ(value.typeId(), want.typeId()) << row << " " << field;
+            EXPECT_EQ(value, want) << row << " " << field;
+        }
+    }
+    EXPECT_EQ(data.Value(1, 6).toString().size(), TTagSetDataSet::kTextSize);
+    EXPECT_TRUE(data.Value(1, 4).isValid()) << "an empty text stays a value";
+    data.AppendRecords({});
+    EXPECT_EQ(model.rowCount(), 4);
+}
+
+TEST(TagSetValues, NumbersReadAsThroughTheirText)
+{
+    // A number field read as a number reads as its text of 15 digits would.
+    const double values[] = {0.5,     0.1,    1200,   0.1 + 0.2, 1.0 / 3.0, -2.75,  1e-7,   123456789012345.6,
+                             1e15,    1e20,   -0.0,   5e-324,    1e-301,    1e299,  1e301, 1.7976931348623157e308,
+                             65535.0, 1e-5,   7.0,    -1234.5678};
+    for (const double value : values) {
+        bool ok = false;
+        const double throughText = FloatToStrGeneral(value).toDouble(&ok);
+        EXPECT_EQ(TTagSetTable::FloatOf(value, -9), ok ? throughText : -9) << value;
+    }
+    EXPECT_EQ(TTagSetTable::FloatOf(QStringLiteral(" 2,5 "), -9), 2.5);
+    EXPECT_EQ(TTagSetTable::FloatOf(QVariant(), -9), -9);
+    EXPECT_EQ(TTagSetTable::IntegerOf(QStringLiteral(" 12 "), -1), 12);
+    EXPECT_EQ(TTagSetTable::IntegerOf(QStringLiteral("1.5"), -1), -1);
+    EXPECT_EQ(TTagSetTable::IntegerOf(3.0, -1), 3);
+    EXPECT_EQ(TTagSetTable::IntegerOf(true, -1), -1);
+    EXPECT_EQ(TTagSetTable::TextOf(true, {}), "True");
+    EXPECT_EQ(TTagSetTable::TextOf(QStringLiteral(""), QStringLiteral("d")), "d");
 }
 
 TEST_F(TagSetTable, PickValuesAndSignalsShowTheirTexts)

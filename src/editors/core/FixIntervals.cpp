@@ -4,7 +4,10 @@
 #include "V730MemIni.h"
 #include "WQTagInfoList.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -36,33 +39,81 @@ void eraseAll(TV730IniFile& ini, const QString& section)
 
 // ---- Interval ------------------------------------------------------------------------
 
+quint32 TFixElement::keyHash(const QString& key)
+{
+    return quint32(qHash(key, QHashSeed::globalSeed()));
+}
+
+size_t TFixElement::slotOf(const QString& key, quint32 hash) const
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    // A name is read only when the hashes agree.
+    while (m_slots[at].Index >= 0
+           && !(m_slots[at].Hash == hash && signalKey(m_signals[m_slots[at].Index]) == key))
+        at = (at + 1) & mask;
+    return at;
+}
+
+void TFixElement::place(TSlot slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = slot.Hash & mask;
+    while (m_slots[at].Index >= 0)
+        at = (at + 1) & mask;
+    m_slots[at] = slot;
+}
+
+void TFixElement::rebuildSlots(size_t atLeast)
+{
+    size_t size = kFirstSlots;
+    while (size < atLeast || size / 4 * 3 < size_t(m_signals.size()) + 1)
+        size *= 2;
+    m_slots.assign(size, TSlot());
+    for (qsizetype i = 0; i < m_signals.size(); ++i)
+        place({keyHash(signalKey(m_signals[i])), qint32(i)});
+}
+
 void TFixElement::SetSignals(QStringList names)
 {
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     m_signals = std::move(names);
-    m_keys.clear();
-    for (const QString& name : m_signals)
-        m_keys.insert(signalKey(name));
+    rebuildSlots(kFirstSlots);
 }
 
 bool TFixElement::Holds(const QString& fullName) const
 {
-    return m_keys.contains(signalKey(fullName));
+    const QString key = signalKey(fullName);
+    return m_slots[slotOf(key, keyHash(key))].Index >= 0;
 }
 
 void TFixElement::Tick(const QString& fullName, bool on)
 {
     const QString key = signalKey(fullName);
+    const quint32 hash = keyHash(key);
+    const size_t at = slotOf(key, hash);
     if (on) {
-        if (!m_keys.contains(key)) {
-            m_keys.insert(key);
-            m_signals << fullName;
+        if (m_slots[at].Index >= 0)
+            return;
+        if (size_t(m_signals.size()) + 1 > m_slots.size() / 4 * 3) {
+            // Doubled, the slots keep their hashes: no name is read.
+            std::vector<TSlot> old = std::exchange(m_slots, std::vector<TSlot>(m_slots.size() * 2));
+            for (const TSlot& slot : old) {
+                if (slot.Index >= 0)
+                    place(slot);
+            }
+            place({hash, qint32(m_signals.size())});
+        } else {
+            m_slots[at] = {hash, qint32(m_signals.size())};
         }
+        m_signals << fullName;
         return;
     }
-    if (m_keys.remove(key))
-        m_signals.removeIf([&key](const QString& name) { return signalKey(name) == key; });
+    if (m_slots[at].Index < 0)
+        return;
+    m_signals.removeIf([&key](const QString& name) { return signalKey(name) == key; });
+    rebuildSlots(m_slots.size());
 }
 
 // ---- Texts ---------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,8 +31,28 @@ public:
     bool Holds(const QString& fullName) const;
 
 private:
+    // Where a signal stands in m_signals, by the hash of its key ("\\" for
+    // "/"): open addressing over slots of a few bytes, so that the set stays
+    // small, grows without reading the names again and ticking thousands of
+    // signals stays linear.
+    struct TSlot
+    {
+        quint32 Hash = 0;
+        qint32 Index = -1; // -1: free
+    };
+
+    static quint32 keyHash(const QString& key);
+    // The key's slot, or the free slot where it would go.
+    size_t slotOf(const QString& key, quint32 hash) const;
+    void place(TSlot slot);
+    // Slots for the signals as they stand, at least the given number.
+    void rebuildSlots(size_t atLeast);
+
+    static constexpr size_t kFirstSlots = 16;
+
     QStringList m_signals;
-    QSet<QString> m_keys;
+    // A power of two of them, at most three quarters taken.
+    std::vector<TSlot> m_slots = std::vector<TSlot>(kFirstSlots);
 };
 
 // The texts of an interval's row in the list.

@@ -6,8 +6,14 @@
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 
 const QString TMBMasterMap::kFileFilter = QStringLiteral("*.mbmastermap|*.mbmastermap");
 const QString TMBMasterMap::kFormatText =
@@ -36,13 +42,6 @@ const QString kA = QStringLiteral("A");
 const QString kB = QStringLiteral("B");
 const QString kApDB = QStringLiteral("ApDB");
 const QString kDefValue = QStringLiteral("DefValue");
-
-// A float of the text; a value that is no finite number gives the default.
-double readFloat(const TV730IniFile& ini, const QString& section, const QString& key, double defaultValue)
-{
-    const double value = IniReadFloatAnySeparator(ini, section, key, defaultValue);
-    return std::isfinite(value) ? value : defaultValue;
-}
 
 } // namespace
 
@@ -85,27 +84,67 @@ QString MBMasterFunctionItem(const TMBMasterFunction& function)
     return PickItemPrefix(QString::number(function.Code)) + QString::fromUtf8(function.Name);
 }
 
-QString MBMasterTagName(qint64 number, int function, int format)
+namespace {
+
+// The texts around the number of the signal a row feeds; null for a
+// combination that feeds none.
+struct TTagKind
 {
-    QString kind;
+    const char16_t* Before = nullptr;
+    const char16_t* After = nullptr;
+};
+
+TTagKind tagKind(qint64 function, qint64 format)
+{
     if (function == 3 || function == 4)
-        kind = format == 7 ? QStringLiteral("\\i$%1\\DI") : QStringLiteral("\\i$%1\\AI");
-    else if ((function == 5 && format == 8) || (function == 6 && format == 11))
-        kind = QStringLiteral("\\o$%1\\DO");
-    return kind.isEmpty() ? QString() : kind.arg(number);
+        return format == 7 ? TTagKind{u"\\i$", u"\\DI"} : TTagKind{u"\\i$", u"\\AI"};
+    if ((function == 5 && format == 8) || (function == 6 && format == 11))
+        return {u"\\o$", u"\\DO"};
+    return {};
 }
 
-qint64 MBMasterTagNumber(const QString& tagName)
+} // namespace
+
+QString MBMasterTagName(qint64 number, int function, int format)
+{
+    const TTagKind kind = tagKind(function, format);
+    if (!kind.Before)
+        return {};
+    // Written in place: a load names every row's signal.
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const QStringView before(kind.Before);
+    const QStringView after(kind.After);
+    QString name(before.size() + (end - digits) + after.size(), Qt::Uninitialized);
+    QChar* at = std::copy(before.begin(), before.end(), name.data());
+    at = std::transform(static_cast<const char*>(digits), end, at, [](char c) { return QChar(char16_t(c)); });
+    std::copy(after.begin(), after.end(), at);
+    return name;
+}
+
+namespace {
+
+// MBMasterTagNumber of a value where it stands.
+qint64 tagNumberOf(QStringView tagName)
 {
     const qsizetype dollar = tagName.indexOf(u'$');
     if (dollar < 0)
         return 0;
-    qsizetype end = dollar + 1;
-    while (end < tagName.size() && tagName.at(end) >= u'0' && tagName.at(end) <= u'9')
-        ++end;
-    bool ok = false;
-    const qint64 number = tagName.mid(dollar + 1, end - dollar - 1).toLongLong(&ok);
-    return ok && number <= std::numeric_limits<qint32>::max() ? number : 0;
+    qint64 number = 0;
+    for (qsizetype i = dollar + 1; i < tagName.size() && tagName[i] >= u'0' && tagName[i] <= u'9'; ++i) {
+        number = number * 10 + (tagName[i].unicode() - u'0');
+        // No 32-bit number, however many digits follow.
+        if (number > std::numeric_limits<qint32>::max())
+            return 0;
+    }
+    return number;
+}
+
+} // namespace
+
+qint64 MBMasterTagNumber(const QString& tagName)
+{
+    return tagNumberOf(tagName);
 }
 
 TMBMasterMap::TMBMasterMap(TTagSetTable& table) : m_table(table), m_rows(table, kTagId) {}
@@ -151,6 +190,85 @@ void TMBMasterMap::BuildColumns(TTagSetTable& table)
 
 // ---- Loading -------------------------------------------------------------------------
 
+// The field of each value of a row, found once per load or save.
+struct TMBMasterMap::TRowFields
+{
+    int Area, AreaPick, Type, TypePick, TagId, Tag, Description, Reg, RegCount, Bit, Reverse, Inv, A, B, ApDB,
+        DefValue;
+
+    explicit TRowFields(const TTagSetDataSet& data)
+    {
+        const auto field = [&](const QString& name) { return data.FieldIndex(name); };
+        Area = field(kMapArea);
+        AreaPick = field(kMapArea + TTagSetTable::kPickSuffix);
+        Type = field(kMapType);
+        TypePick = field(kMapType + TTagSetTable::kPickSuffix);
+        TagId = field(kTagId);
+        Tag = field(TTagSetTable::kTagField);
+        Description = field(kTagDescription);
+        Reg = field(kReg);
+        RegCount = field(kRegCount);
+        Bit = field(kBit);
+        Reverse = field(kReverse);
+        Inv = field(kInv);
+        A = field(kA);
+        B = field(kB);
+        ApDB = field(kApDB);
+        DefValue = field(kDefValue);
+    }
+};
+
+// The code and item text of a pick column's codes, each looked up once per
+// load: the rows of a map use few.
+class TMBMasterMap::TPickItems
+{
+public:
+    TPickItems(const TTagSetTable& table, const QString& field) : m_table(table), m_field(field) {}
+
+    const std::pair<QString, QString>& Of(int code)
+    {
+        auto known = m_items.find(code);
+        if (known == m_items.end()) {
+            const QString text = QString::number(code);
+            known = m_items.emplace(code, std::pair{text, m_table.PickItemText(m_field, text)}).first;
+        }
+        return known->second;
+    }
+
+private:
+    const TTagSetTable& m_table;
+    const QString& m_field;
+    std::map<int, std::pair<QString, QString>> m_items;
+};
+
+namespace {
+
+// The keys of a row section in the order loadRow takes their values.
+enum TRowKey { kAreaKey, kTypeKey, kTagNameKey, kDescriptionKey, kRegKey, kRegCountKey, kBitKey, kReverseKey,
+               kInvKey, kAKey, kBKey, kApDBKey, kDefValueKey, kRowKeyCount };
+
+const std::array<QString, kRowKeyCount>& rowKeys()
+{
+    static const std::array<QString, kRowKeyCount> keys{kMapArea, kMapType, kTagName, kDescription, kReg,
+                                                        kRegCount, kBit, kReverse, kInv, kA, kB, kApDB, kDefValue};
+    return keys;
+}
+
+// A value as ReadString gives it: null where it gives its default.
+QString textOf(QStringView value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// A float of the text; a value that is no finite number gives the default.
+double floatOf(QStringView value, double defaultValue)
+{
+    const double number = IniFloatAnySeparator(value, defaultValue);
+    return std::isfinite(number) ? number : defaultValue;
+}
+
+} // namespace
+
 bool TMBMasterMap::LoadMap(const QString& text, bool withDescriptions)
 {
     TV730IniFile ini;
@@ -161,57 +279,87 @@ bool TMBMasterMap::LoadMap(const QString& text, bool withDescriptions)
     // One sort after the rows, not one after each.
     std::vector<TTagSetSortKey> sortKeys = m_table.SortKeys();
     m_table.SetSortKeys({});
-    const QStringList sections = TNumberedRowMap::RowSections(ini);
-    for (const QString& section : sections)
-        loadRow(ini, section, withDescriptions);
+    // Each section is read once and the rows go to the dataset whole: maps
+    // of many thousand rows come here.
+    TTagSetDataSet& data = m_table.GetDataSet();
+    const TRowFields fields(data);
+    TPickItems areas(m_table, kMapArea);
+    TPickItems types(m_table, kMapType);
+    std::vector<TTagSetDataSet::TRecord> records;
+    std::array<QStringView, kRowKeyCount> values;
+    int sections = 0;
+    // The section names "1", "2", ... made in one buffer.
+    char16_t name[16];
+    const auto nextSection = [&] {
+        char digits[16];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, sections + 1).ptr;
+        std::copy(static_cast<const char*>(digits), end, name);
+        return QStringView(name, end - digits);
+    };
+    while (ini.ReadValues(nextSection(), rowKeys(), values)) {
+        ++sections;
+        if (std::optional<TTagSetDataSet::TRecord> record = loadRow(fields, areas, types, values, withDescriptions))
+            records.push_back(std::move(*record));
+    }
+    data.AppendRecords(std::move(records));
     m_table.SetSortKeys(std::move(sortKeys));
-    m_rows.SetRowCount(int(sections.size()));
-    m_table.GetDataSet().First();
+    m_rows.SetRowCount(sections);
+    data.First();
     return true;
 }
 
-void TMBMasterMap::loadRow(const TV730IniFile& ini, const QString& section, bool withDescriptions)
+std::optional<TTagSetDataSet::TRecord> TMBMasterMap::loadRow(const TRowFields& fields, TPickItems& areas,
+                                                             TPickItems& types, std::span<const QStringView> values,
+                                                             bool withDescriptions)
 {
-    const int area = ini.ReadInteger(section, kMapArea, -1);
-    const int type = ini.ReadInteger(section, kMapType, -1);
+    const int area = IniIntegerValue(values[kAreaKey], -1);
+    const int type = IniIntegerValue(values[kTypeKey], -1);
     if (area < 3 || area > 6 || type < 0)
-        return;
-    m_table.GetDataSet().Append();
-    m_table.SetPickValue(kMapArea, QString::number(area));
-    m_table.SetPickValue(kMapType, QString::number(type));
-    const qint64 number = MBMasterTagNumber(ini.ReadString(section, kTagName, {}));
+        return std::nullopt;
+    TTagSetDataSet::TRecord record(m_table.GetDataSet().Fields().size());
+    const auto set = [&record](int field, QVariant value) {
+        if (field >= 0)
+            record[size_t(field)] = std::move(value);
+    };
+    const auto& [areaCode, areaItem] = areas.Of(area);
+    set(fields.Area, areaCode);
+    set(fields.AreaPick, areaItem);
+    const auto& [typeCode, typeItem] = types.Of(type);
+    set(fields.Type, typeCode);
+    set(fields.TypePick, typeItem);
+    const qint64 number = tagNumberOf(values[kTagNameKey]);
     m_rows.NoteNumber(number);
-    m_table.SetFieldInteger(kTagId, number);
+    set(fields.TagId, double(number));
     const QString tagName = MBMasterTagName(number, area, type);
-    m_table.SetFieldText(TTagSetTable::kTagField, tagName);
+    set(fields.Tag, tagName);
 
-    const QString description = ini.ReadString(section, kDescription, {});
+    const QStringView description = values[kDescriptionKey];
     if (withDescriptions || !description.isEmpty())
-        m_table.SetFieldText(kTagDescription, description);
+        set(fields.Description, textOf(description));
     else if (!tagName.isEmpty())
-        m_table.SetFieldText(kTagDescription, userDescription(DevicePrefix + tagName));
+        set(fields.Description, userDescription(DevicePrefix + tagName));
 
-    const int reg = ini.ReadInteger(section, kReg, -1);
+    const int reg = IniIntegerValue(values[kRegKey], -1);
     if (reg >= 0 && reg <= 65535)
-        m_table.SetFieldInteger(kReg, reg);
-    const int regCount = ini.ReadInteger(section, kRegCount, -1);
+        set(fields.Reg, double(reg));
+    const int regCount = IniIntegerValue(values[kRegCountKey], -1);
     if (regCount >= 0)
-        m_table.SetFieldInteger(kRegCount, regCount);
-    const int bit = ini.ReadInteger(section, kBit, -1);
+        set(fields.RegCount, double(regCount));
+    const int bit = IniIntegerValue(values[kBitKey], -1);
     if (bit >= 0 && bit <= 16)
-        m_table.SetFieldInteger(kBit, bit);
-    m_table.SetFieldBool(kReverse, ini.ReadInteger(section, kReverse, 0) != 0);
-    m_table.SetFieldBool(kInv, ini.ReadInteger(section, kInv, 0) != 0);
-    const double a = readFloat(ini, section, kA, 1);
-    m_table.SetFieldFloat(kA, a == 0 ? 1 : a);
-    m_table.SetFieldFloat(kB, readFloat(ini, section, kB, 0));
-    const double aperture = readFloat(ini, section, kApDB, 0);
+        set(fields.Bit, double(bit));
+    set(fields.Reverse, IniIntegerValue(values[kReverseKey], 0) != 0);
+    set(fields.Inv, IniIntegerValue(values[kInvKey], 0) != 0);
+    const double a = floatOf(values[kAKey], 1);
+    set(fields.A, a == 0 ? 1.0 : a);
+    set(fields.B, floatOf(values[kBKey], 0));
+    const double aperture = floatOf(values[kApDBKey], 0);
     if (aperture != 0)
-        m_table.SetFieldFloat(kApDB, aperture);
-    const QString defValue = ini.ReadString(section, kDefValue, {});
+        set(fields.ApDB, aperture);
+    const QStringView defValue = values[kDefValueKey];
     if (!defValue.isEmpty())
-        m_table.SetFieldText(kDefValue, defValue);
-    m_table.GetDataSet().Post();
+        set(fields.DefValue, defValue.toString());
+    return record;
 }
 
 QString TMBMasterMap::userDescription(const QString& tagName)
@@ -222,6 +370,96 @@ QString TMBMasterMap::userDescription(const QString& tagName)
 
 // ---- Saving --------------------------------------------------------------------------
 
+namespace {
+
+void beginSection(QString& text, const QString& section)
+{
+    text += u'[';
+    text += section;
+    text += u"]\r\n";
+}
+
+// The key's line as TV730IniFile writes it, with its refusals: for a text
+// the user typed.
+void addKey(QString& text, const QString& section, const QString& key, const QString& value)
+{
+    TV730IniFile::AppendKeyLine(text, section, key, value);
+    text += u"\r\n";
+}
+
+// Writes a row's lines straight into room at the end of the text: a save
+// writes tens of thousands of short pieces, each of which an append call
+// costs more than its copy. Numbers and signal names are written as
+// TV730IniFile writes them (nothing in them to quote or refuse).
+class TRowWriter
+{
+public:
+    explicit TRowWriter(QString& text) : m_text(text) { open(); }
+    ~TRowWriter() { close(); }
+    TRowWriter(const TRowWriter&) = delete;
+    TRowWriter& operator=(const TRowWriter&) = delete;
+
+    void Put(QStringView piece)
+    {
+        Q_ASSERT(m_at + piece.size() <= m_end);
+        std::memcpy(m_at, piece.data(), size_t(piece.size()) * sizeof(QChar));
+        m_at += piece.size();
+    }
+    void PutNumber(qint64 number)
+    {
+        char digits[24];
+        const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        Q_ASSERT(m_at + (end - digits) <= m_end);
+        for (const char* c = digits; c != end; ++c)
+            *m_at++ = QChar(char16_t(*c));
+    }
+    void PutKey(const QString& key)
+    {
+        Put(key);
+        Put(u"=");
+    }
+    void PutNumberLine(const QString& key, qint64 number)
+    {
+        PutKey(key);
+        PutNumber(number);
+        Put(u"\r\n");
+    }
+    void PutFloatLine(const QString& key, double value)
+    {
+        PutKey(key);
+        Put(FloatToStrGeneral(value, u'.'));
+        Put(u"\r\n");
+    }
+    // A line of a text the user typed.
+    void PutTextLine(const QString& section, const QString& key, const QString& value)
+    {
+        close();
+        addKey(m_text, section, key, value);
+        open();
+    }
+
+private:
+    // Room for every line of a row but the typed texts.
+    static constexpr qsizetype kRoom = 512;
+
+    void open()
+    {
+        const qsizetype size = m_text.size();
+        if (m_text.capacity() < size + kRoom)
+            m_text.reserve(std::max(size + kRoom, m_text.capacity() * 2));
+        m_text.resize(size + kRoom);
+        m_at = m_text.data() + size;
+        m_end = m_at + kRoom;
+    }
+    void close() { m_text.resize(m_at - m_text.constData()); }
+
+    QString& m_text;
+    QChar* m_at = nullptr;
+    QChar* m_end = nullptr;
+};
+
+} // namespace
+
 QString TMBMasterMap::SaveMap(bool withDescriptions)
 {
     TTagSetDataSet& data = m_table.GetDataSet();
@@ -230,11 +468,10 @@ QString TMBMasterMap::SaveMap(bool withDescriptions)
     // once, its keys in the order written, an empty line after it.
     QString text;
     text.reserve(qsizetype(data.RecordCount()) * 128 + 64);
+    const TRowFields fields(data);
     int written = 0;
-    for (int row = 0; row < data.RecordCount(); ++row) {
-        data.MoveTo(row);
-        saveRow(text, written, withDescriptions);
-    }
+    for (int row = 0; row < data.RecordCount(); ++row)
+        saveRow(text, fields, row, written, withDescriptions);
     beginSection(text, kGeneral);
     addKey(text, kGeneral, kVersion, QString::number(kEditorVersion));
     if (withDescriptions)
@@ -245,63 +482,63 @@ QString TMBMasterMap::SaveMap(bool withDescriptions)
     return text;
 }
 
-void TMBMasterMap::beginSection(QString& text, const QString& section)
+void TMBMasterMap::saveRow(QString& text, const TRowFields& fields, int row, int& written,
+                           bool withDescriptions) const
 {
-    text += u'[';
-    text += section;
-    text += u"]\r\n";
-}
-
-void TMBMasterMap::addKey(QString& text, const QString& section, const QString& key, const QString& value)
-{
-    TV730IniFile::AppendKeyLine(text, section, key, value);
-    text += u"\r\n";
-}
-
-void TMBMasterMap::saveRow(QString& text, int& written, bool withDescriptions)
-{
-    const qint64 area = m_table.GetFieldInteger(kMapArea, -1);
-    const qint64 type = m_table.GetFieldInteger(kMapType, -1);
-    const qint64 number = m_table.GetFieldInteger(kTagId, -1);
-    const qint64 reg = m_table.GetFieldInteger(kReg, -1);
-    const qint64 regCount = m_table.GetFieldInteger(kRegCount, -1);
-    const qint64 bit = m_table.GetFieldInteger(kBit, -1);
+    const TTagSetDataSet& data = m_table.GetDataSet();
+    const auto value = [&](int field) { return data.Value(row, field); };
+    const qint64 area = TTagSetTable::IntegerOf(value(fields.Area), -1);
+    const qint64 type = TTagSetTable::IntegerOf(value(fields.Type), -1);
+    const qint64 number = TTagSetTable::IntegerOf(value(fields.TagId), -1);
+    const qint64 reg = TTagSetTable::IntegerOf(value(fields.Reg), -1);
+    const qint64 regCount = TTagSetTable::IntegerOf(value(fields.RegCount), -1);
+    const qint64 bit = TTagSetTable::IntegerOf(value(fields.Bit), -1);
     if (area < 0 || type < 0 || number < 0 || (bit < 0 && (reg < 0 || regCount < 0)))
         return;
-    const QString section = QString::number(++written);
-    beginSection(text, section);
-    addKey(text, section, kMapArea, QString::number(area));
-    addKey(text, section, kMapType, QString::number(type));
-    const QString tagName = MBMasterTagName(number, int(area), int(type));
-    if (!tagName.isEmpty())
-        addKey(text, section, kTagName, tagName);
-    const QString description = m_table.GetFieldText(kTagDescription, {});
+    const int sectionNumber = ++written;
+    // The section's name only for the message of a refused typed text.
+    const auto section = [sectionNumber] { return QString::number(sectionNumber); };
+    TRowWriter writer(text);
+    writer.Put(u"[");
+    writer.PutNumber(sectionNumber);
+    writer.Put(u"]\r\n");
+    writer.PutNumberLine(kMapArea, area);
+    writer.PutNumberLine(kMapType, type);
+    const TTagKind kind = tagKind(area, type);
+    if (kind.Before) {
+        writer.PutKey(kTagName);
+        writer.Put(kind.Before);
+        writer.PutNumber(number);
+        writer.Put(kind.After);
+        writer.Put(u"\r\n");
+    }
+    const QString description = TTagSetTable::TextOf(value(fields.Description), {});
     if (withDescriptions && !description.isEmpty())
-        addKey(text, section, kDescription, description);
+        writer.PutTextLine(section(), kDescription, description);
     if (reg >= 0)
-        addKey(text, section, kReg, QString::number(reg));
+        writer.PutNumberLine(kReg, reg);
     if (regCount >= 0)
-        addKey(text, section, kRegCount, QString::number(regCount));
-    addKey(text, section, kBit, QString::number(bit < 0 ? -1 : bit));
-    if (m_table.GetFieldBool(kReverse, false))
-        addKey(text, section, kReverse, QStringLiteral("1"));
-    if (m_table.GetFieldBool(kInv, false))
-        addKey(text, section, kInv, QStringLiteral("1"));
-    double a = m_table.GetFieldFloat(kA, 1);
+        writer.PutNumberLine(kRegCount, regCount);
+    writer.PutNumberLine(kBit, bit < 0 ? -1 : bit);
+    if (TTagSetTable::BoolOf(value(fields.Reverse)))
+        writer.PutNumberLine(kReverse, 1);
+    if (TTagSetTable::BoolOf(value(fields.Inv)))
+        writer.PutNumberLine(kInv, 1);
+    double a = TTagSetTable::FloatOf(value(fields.A), 1);
     if (a == 0)
         a = 1;
     if (a != 1)
-        addKey(text, section, kA, FloatToStrGeneral(a, u'.'));
-    const double b = m_table.GetFieldFloat(kB, 0);
+        writer.PutFloatLine(kA, a);
+    const double b = TTagSetTable::FloatOf(value(fields.B), 0);
     if (b != 0)
-        addKey(text, section, kB, FloatToStrGeneral(b, u'.'));
-    const double aperture = m_table.GetFieldFloat(kApDB, 0);
+        writer.PutFloatLine(kB, b);
+    const double aperture = TTagSetTable::FloatOf(value(fields.ApDB), 0);
     if (aperture != 0)
-        addKey(text, section, kApDB, FloatToStrGeneral(aperture, u'.'));
-    const QString defValue = m_table.GetFieldText(kDefValue, {});
+        writer.PutFloatLine(kApDB, aperture);
+    const QString defValue = TTagSetTable::TextOf(value(fields.DefValue), {});
     if (!defValue.isEmpty())
-        addKey(text, section, kDefValue, defValue);
-    text += u"\r\n";
+        writer.PutTextLine(section(), kDefValue, defValue);
+    writer.Put(u"\r\n");
 }
 
 // ---- Row commands -----------------------------------------------------------------------

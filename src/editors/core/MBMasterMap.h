@@ -1,10 +1,13 @@
 #pragma once
 
 #include "NumberedRowMap.h"
+#include "TagSetDataSet.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <span>
 #include <vector>
 
 class TTagSetTable;
@@ -82,12 +85,15 @@ public:
     static QString ImportQuestion(const QString& fileName);
 
 private:
-    void loadRow(const TV730IniFile& ini, const QString& section, bool withDescriptions);
-    // Appends the row's section when it is written.
-    void saveRow(QString& text, int& written, bool withDescriptions);
-    static void beginSection(QString& text, const QString& section);
-    // The key's line as TV730IniFile writes it, with its refusals.
-    static void addKey(QString& text, const QString& section, const QString& key, const QString& value);
+    struct TRowFields;
+    class TPickItems;
+
+    // The row of the section's values; nothing for a row of no known
+    // function or without format.
+    std::optional<TTagSetDataSet::TRecord> loadRow(const TRowFields& fields, TPickItems& areas, TPickItems& types,
+                                                   std::span<const QStringView> values, bool withDescriptions);
+    // Appends the record's section when it is written.
+    void saveRow(QString& text, const TRowFields& fields, int row, int& written, bool withDescriptions) const;
     QString userDescription(const QString& tagName);
 
     TTagSetTable& m_table;

@@ -92,6 +92,29 @@ void TTagSetDataSet::Append()
     call(m_events.CurrentChanged, m_current);
 }
 
+void TTagSetDataSet::AppendRecords(std::vector<TRecord> records)
+{
+    if (records.empty())
+        return;
+    if (m_state != TState::Browse)
+        Post();
+    call(m_events.BeginReset);
+    m_records.reserve(m_records.size() + records.size());
+    for (TRecord& record : records) {
+        record.resize(m_fields.size());
+        for (size_t field = 0; field < record.size(); ++field) {
+            QVariant& value = record[field];
+            if (!fitsAsIs(m_fields[field].Kind, value))
+                value = converted(m_fields[field].Kind, value);
+        }
+        m_records.push_back(std::move(record));
+    }
+    m_current = RecordCount() - 1;
+    m_eof = false;
+    call(m_events.EndReset);
+    call(m_events.CurrentChanged, m_current);
+}
+
 void TTagSetDataSet::Insert()
 {
     if (m_state != TState::Browse)
@@ -187,6 +210,22 @@ QVariant TTagSetDataSet::converted(TFieldKind kind, const QVariant& value)
         return value.toBool();
     }
     return {};
+}
+
+bool TTagSetDataSet::fitsAsIs(TFieldKind kind, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return true;
+    case QMetaType::QString:
+        return kind == TFieldKind::Text && static_cast<const QString*>(value.constData())->size() <= kTextSize;
+    case QMetaType::Double:
+        return kind == TFieldKind::Float;
+    case QMetaType::Bool:
+        return kind == TFieldKind::Boolean;
+    default:
+        return false;
+    }
 }
 
 void TTagSetDataSet::SetValue(int field, const QVariant& value)

@@ -15,6 +15,8 @@ class TTagSetDataSet
 {
 public:
     enum class TFieldKind { Text, Float, Boolean };
+    // A record's values, one per field in field order.
+    using TRecord = std::vector<QVariant>;
     enum class TState { Browse, Edit, Insert };
 
     struct TField
@@ -62,6 +64,12 @@ public:
 
     // A new record after the last one, current and in insert state.
     void Append();
+    // Whole records after the last one, each value taken as SetValue takes
+    // it; a record of another size is cut or padded with empty values. The
+    // views are reset once, the cursor (posting a pending change first) goes
+    // to the last record and nothing is posted: a load fills thousands of
+    // rows at once.
+    void AppendRecords(std::vector<TRecord> records);
     // A new record before the current one, current and in insert state.
     void Insert();
     void Edit();
@@ -87,10 +95,10 @@ public:
     void SetAfterPost(std::function<void()> afterPost) { m_afterPost = std::move(afterPost); }
 
 private:
-    using TRecord = std::vector<QVariant>;
-
     void setCurrent(int row);
     static QVariant converted(TFieldKind kind, const QVariant& value);
+    // The value is what converted would make of it (the cheap case of a load).
+    static bool fitsAsIs(TFieldKind kind, const QVariant& value);
 
     TEvents m_events;
     std::function<void()> m_afterPost;

@@ -4,6 +4,7 @@
 #include "V730Config.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 const QString TTagSetTable::kTagField = QStringLiteral("TAG");
@@ -295,21 +296,28 @@ void TTagSetTable::SetFieldInteger(const QString& fieldName, qint64 value)
     SetFieldFloat(fieldName, double(value));
 }
 
+QString TTagSetTable::pickItem(int column, const QString& code) const
+{
+    for (const QString& item : m_columns[size_t(column)].Items) {
+        if (pickItemCodeView(item) == code)
+            return item;
+    }
+    return code;
+}
+
+QString TTagSetTable::PickItemText(const QString& fieldName, const QString& code) const
+{
+    const int column = ColumnOfField(m_data.FieldIndex(fieldName + kPickSuffix));
+    return column < 0 ? code : pickItem(column, code);
+}
+
 void TTagSetTable::SetPickValue(const QString& fieldName, const QString& code)
 {
     const QString pickField = fieldName + kPickSuffix;
-    const int field = m_data.FieldIndex(pickField);
-    const int column = ColumnOfField(field);
+    const int column = ColumnOfField(m_data.FieldIndex(pickField));
     if (column < 0)
         return;
-    QString text = code;
-    for (const QString& item : m_columns[size_t(column)].Items) {
-        if (pickItemCodeView(item) == code) {
-            text = item;
-            break;
-        }
-    }
-    SetFieldText(pickField, text);
+    SetFieldText(pickField, pickItem(column, code));
 }
 
 void TTagSetTable::SetTag(const QString& name)
@@ -320,7 +328,27 @@ void TTagSetTable::SetTag(const QString& name)
 
 QString TTagSetTable::GetFieldText(const QString& fieldName, const QString& defaultValue) const
 {
-    const QVariant value = m_data.Value(m_data.FieldIndex(fieldName));
+    return TextOf(m_data.Value(m_data.FieldIndex(fieldName)), defaultValue);
+}
+
+qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultValue) const
+{
+    return IntegerOf(m_data.Value(m_data.FieldIndex(fieldName)), defaultValue);
+}
+
+double TTagSetTable::GetFieldFloat(const QString& fieldName, double defaultValue) const
+{
+    return FloatOf(m_data.Value(m_data.FieldIndex(fieldName)), defaultValue);
+}
+
+bool TTagSetTable::GetFieldBool(const QString& fieldName, bool defaultValue) const
+{
+    const int field = m_data.FieldIndex(fieldName);
+    return field < 0 ? defaultValue : BoolOf(m_data.Value(field));
+}
+
+QString TTagSetTable::TextOf(const QVariant& value, const QString& defaultValue)
+{
     if (!value.isValid())
         return defaultValue;
     QString text;
@@ -348,35 +376,44 @@ bool isPlainWholeNumber(const QVariant& value, double& number)
 
 } // namespace
 
-qint64 TTagSetTable::GetFieldInteger(const QString& fieldName, qint64 defaultValue) const
+qint64 TTagSetTable::IntegerOf(const QVariant& value, qint64 defaultValue)
 {
     double number = 0;
-    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+    if (isPlainWholeNumber(value, number))
         return qint64(number);
     bool ok = false;
-    const qint64 value = GetFieldText(fieldName, {}).trimmed().toLongLong(&ok);
-    return ok ? value : defaultValue;
+    // A text field's text read where it stands, without a copy.
+    const qint64 whole = value.typeId() == QMetaType::QString
+                             ? QStringView(*static_cast<const QString*>(value.constData())).trimmed().toLongLong(&ok)
+                             : TextOf(value, {}).trimmed().toLongLong(&ok);
+    return ok ? whole : defaultValue;
 }
 
-double TTagSetTable::GetFieldFloat(const QString& fieldName, double defaultValue) const
+double TTagSetTable::FloatOf(const QVariant& value, double defaultValue)
 {
     double number = 0;
-    if (isPlainWholeNumber(m_data.Value(m_data.FieldIndex(fieldName)), number))
+    if (isPlainWholeNumber(value, number))
         return number;
-    QString text = GetFieldText(fieldName, {}).trimmed();
+    if (value.typeId() == QMetaType::Double) {
+        // What reading the number through its text of 15 digits gives, without
+        // making the text: a save reads every value of thousands of rows.
+        // Far from the ends of the range the text converts back exactly.
+        const double stored = value.toDouble();
+        const double magnitude = std::fabs(stored);
+        if (magnitude > 1e-300 && magnitude < 1e300) {
+            if (IsShortDecimal(stored))
+                return stored;
+            char text[32];
+            const char* const end = ScientificDigits(stored, text);
+            if (std::from_chars(text, end, number).ec == std::errc())
+                return number;
+        }
+    }
+    QString text = TextOf(value, {}).trimmed();
     text.replace(u',', u'.');
     bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? value : defaultValue;
-}
-
-bool TTagSetTable::GetFieldBool(const QString& fieldName, bool defaultValue) const
-{
-    const int field = m_data.FieldIndex(fieldName);
-    if (field < 0)
-        return defaultValue;
-    const QVariant value = m_data.Value(field);
-    return value.isValid() ? value.toBool() : false;
+    const double result = text.toDouble(&ok);
+    return ok ? result : defaultValue;
 }
 
 QString TTagSetTable::TagDisplayText(const QString& name, bool withDeviceCaption)

@@ -135,6 +135,9 @@ public:
     // has it) and the value field the code. The record must be in edit or
     // insert state.
     void SetPickValue(const QString& fieldName, const QString& code);
+    // The item of the pick column whose code it is; the bare code when no
+    // item has it (or the field has no pick column).
+    QString PickItemText(const QString& fieldName, const QString& code) const;
     // "TAG" = the name, "TAGTXT" = its display text with device caption.
     void SetTag(const QString& name);
 
@@ -143,6 +146,12 @@ public:
     double GetFieldFloat(const QString& fieldName, double defaultValue) const;
     bool GetFieldBool(const QString& fieldName, bool defaultValue) const;
     QString GetTag(const QString& defaultValue) const { return GetFieldText(kTagField, defaultValue); }
+    // A record's value read as the getters above read the current record's,
+    // for callers that walk the records by row and field index.
+    static QString TextOf(const QVariant& value, const QString& defaultValue);
+    static qint64 IntegerOf(const QVariant& value, qint64 defaultValue);
+    static double FloatOf(const QVariant& value, double defaultValue);
+    static bool BoolOf(const QVariant& value) { return value.isValid() && value.toBool(); }
 
     // The optional device caption and ", ", then the user's description or
     // the generated one; the name itself for a signal not in the list.
@@ -168,6 +177,7 @@ public:
 private:
     void addColumn(TTagSetColumn column, TTagSetDataSet::TFieldKind kind);
     void edit();
+    QString pickItem(int column, const QString& code) const;
 
     TTagSetDataSet m_data;
     TWQTagInfoList m_tags;
