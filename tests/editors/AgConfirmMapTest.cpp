@@ -83,3 +83,27 @@ TEST_F(AgConfirmMap, AddsCopiesOfTheCurrentRowUpToTen)
     EXPECT_EQ(map.SaveMap(), text);
     EXPECT_EQ(map.RowCount(), 12);
 }
+
+// A name as the INI file hands it over (control characters trimmed, a no-break
+// space kept) is shown as a saved map reads back, so saving again is stable.
+TEST_F(AgConfirmMap, ANameReadsAsItWillReadBackOnceSaved)
+{
+    const struct
+    {
+        const char* Name;
+        QString Text;
+        QString Tag;
+    } cases[] = {
+        {"no-break space before control characters", u"[1]\r\nTagName=dev$3\u00A0\u0001\r\n"_qs, "dev$3"},
+        {"plain", "[1]\r\nTagName=dev$3\\i$1\r\n", "dev$3\\i$1"},
+        {"blank inside kept", "[1]\r\nTagName=\"a b\"\r\n", "a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(map.LoadMap(c.Text));
+        EXPECT_EQ(tags(), QStringList({c.Tag}));
+        const QString saved = map.SaveMap();
+        ASSERT_TRUE(map.LoadMap(saved));
+        EXPECT_EQ(map.SaveMap(), saved);
+    }
+}

@@ -1,5 +1,6 @@
 #include "AgConfirmMap.h"
 
+#include "IniReadBack.h"
 #include "TagSetTable.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
@@ -30,7 +31,7 @@ bool TAgConfirmMap::LoadMap(const QString& text)
     const QStringList sections = TNumberedRowMap::RowSections(ini);
     for (const QString& section : sections) {
         m_table.GetDataSet().Append();
-        m_table.SetTag(ini.ReadString(section, kTagName, {}));
+        m_table.SetTag(IniValueAsReadBack(ini.ReadString(section, kTagName, {})));
         m_table.GetDataSet().Post();
     }
     m_rows.SetRowCount(int(sections.size()));
