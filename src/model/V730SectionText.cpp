@@ -100,6 +100,11 @@ bool forEachMapLine(const TV730IniFile& ini, const QString& section, Fn fn)
 {
     return ini.ForEachSectionValue(
         section, [&fn](QStringView line, std::optional<QStringView> value, QStringView asWritten) {
+            // A line of control characters alone carries nothing, and a store
+            // leaves it out: kept, it would make an element of a section that
+            // reads back empty.
+            if (!value && trimmedAsIni(line).isEmpty())
+                return;
             if (value && trimmedAsIni(line).startsWith(u'['))
                 value = asWritten;
             fn(line, value);

@@ -81,12 +81,14 @@ TEST_F(V730SignalMapProperties, ClientElementsAreRenumberedOnStore)
 {
     auto* elements = Add<TV730IECClientDataProperty>();
     TV730IniFile ini = iniOf(section(kObject + "/5", "ioa=1\r\n") + section(kObject + "/x", "k=v\r\n") +
-                             section(kObject + "/7", "") + section(kObject + "/9", "ioa=2\r\n") +
+                             section(kObject + "/7", "") + section(kObject + "/8", QString::fromUtf16(u"\u0001\r\0\0\r\n", 6)) +
+                             section(kObject + "/9", "ioa=2\r\n") +
                              section(kObject + "/-1", "ioa=3\r\n") + section("/Exports/cfg/2/4", "ioa=4\r\n") +
                              section(kObject + "/4", "ioa=hidden\r\n"));
     elements->LoadFromIni(ini, kObject);
     // A name differing in case is the same section to the INI file: read
-    // once, with the lines every read of that name gives.
+    // once, with the lines every read of that name gives. A section of
+    // control characters alone reads back empty once stored: no element.
     EXPECT_EQ(elements->Text(), "[5]\r\nioa=1\r\n\r\n[9]\r\nioa=2\r\n\r\n[4]\r\nioa=4\r\n\r\n");
     EXPECT_EQ(elements->Count(), 3);
     EXPECT_EQ(elements->GetDisplayText(), "3 элемента");
