@@ -172,3 +172,30 @@ TEST(FixIntervals, TicksStayASetWhileItGrowsAndShrinks)
     EXPECT_FALSE(element.Holds("a/x"));
     EXPECT_TRUE(element.Holds("b"));
 }
+
+// A signal name is taken as a saved interval reads it back: a no-break space
+// the INI file leaves at its end goes, and a name of that alone ends the list
+// as an empty one does, so saving again gives the same text.
+TEST(FixIntervals, SignalNamesReadAsTheyReadBackOnceSaved)
+{
+    const struct
+    {
+        const char* Name;
+        QString Tags;
+        QStringList Signals;
+    } cases[] = {
+        {"no-break space before control characters", u"1=dev$1\\a\\AI\u00A0\u0001\r\n2=dev$1\\b\\AI\r\n"_qs,
+         {"dev$1\\a\\AI", "dev$1\\b\\AI"}},
+        {"no-break space alone", u"1=dev$1\\a\\AI\r\n2=\u00A0\u0001\r\n3=dev$1\\b\\AI\r\n"_qs, {"dev$1\\a\\AI"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFixIntervals fix;
+        fix.LoadIntervals("[1]\r\nastro=1\r\nperiod=60\r\n[1/tag]\r\n" + c.Tags);
+        ASSERT_EQ(fix.Count(), 1);
+        EXPECT_EQ(fix.Item(0).Signals(), c.Signals);
+        const QString saved = fix.SaveIntervals();
+        fix.LoadIntervals(saved);
+        EXPECT_EQ(fix.SaveIntervals(), saved);
+    }
+}

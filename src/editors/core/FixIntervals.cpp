@@ -1,5 +1,6 @@
 #include "FixIntervals.h"
 
+#include "IniReadBack.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 #include "WQTagInfoList.h"
@@ -170,7 +171,7 @@ void TFixIntervals::LoadIntervals(const QString& text)
         const QString tags = tagSection(section);
         QStringList names;
         for (int k = 1;; ++k) {
-            const QString name = ini.ReadString(tags, QString::number(k), {});
+            const QString name = IniValueAsReadBack(ini.ReadString(tags, QString::number(k), {}));
             if (name.isEmpty())
                 break;
             names << name;
