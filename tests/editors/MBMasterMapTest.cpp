@@ -113,6 +113,33 @@ TEST_F(MBMasterMap, LoadsTheRowsOfKnownFunctionsUpToTheFirstGap)
     EXPECT_EQ(field(0, "TagDescription"), "-");
 }
 
+// Texts are taken as a saved map reads them back: a no-break space the INI
+// file leaves at the end of a description or default value goes, so a map
+// saved again saves the same.
+TEST_F(MBMasterMap, TextsReadAsTheyReadBackOnceSaved)
+{
+    const struct
+    {
+        const char* Name;
+        QString Key;
+        const char* Field;
+        QString Shown;
+    } cases[] = {
+        {"description", u"@Description=Дамба\u00A0\u0001"_qs, "TagDescription", "Дамба"},
+        {"default value", u"DefValue=7\u00A0\u0001"_qs, "DefValue", "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(map.LoadMap("[1]\r\nMapArea=3\r\nMapType=5\r\nTagName=\\i$2\\AI\r\n" + c.Key +
+                                    "\r\nReg=100\r\nRegCount=2\r\n",
+                                true));
+        EXPECT_EQ(field(0, c.Field), c.Shown);
+        const QString saved = map.SaveMap(true);
+        ASSERT_TRUE(map.LoadMap(saved, true));
+        EXPECT_EQ(map.SaveMap(true), saved);
+    }
+}
+
 TEST_F(MBMasterMap, RefusesANewerEditorsMapAndKeepsTheRows)
 {
     ASSERT_TRUE(map.LoadMap(kMap, false));

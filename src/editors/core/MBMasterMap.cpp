@@ -1,6 +1,7 @@
 #include "MBMasterMap.h"
 
 #include "FloatSpec.h"
+#include "IniReadBack.h"
 #include "MBSlaveMap.h"
 #include "TagSetTable.h"
 #include "V730IniFile.h"
@@ -254,10 +255,11 @@ const std::array<QString, kRowKeyCount>& rowKeys()
     return keys;
 }
 
-// A value as ReadString gives it: null where it gives its default.
+// A text value as a saved map reads it back (a no-break space at its end
+// goes): null where ReadString gives its default.
 QString textOf(QStringView value)
 {
-    return value.isNull() ? QString() : value.toString();
+    return value.isNull() ? QString() : IniValueAsReadBack(value);
 }
 
 // A float of the text; a value that is no finite number gives the default.
@@ -356,9 +358,9 @@ std::optional<TTagSetDataSet::TRecord> TMBMasterMap::loadRow(const TRowFields& f
     const double aperture = floatOf(values[kApDBKey], 0);
     if (aperture != 0)
         set(fields.ApDB, aperture);
-    const QStringView defValue = values[kDefValueKey];
+    const QString defValue = textOf(values[kDefValueKey]);
     if (!defValue.isEmpty())
-        set(fields.DefValue, defValue.toString());
+        set(fields.DefValue, defValue);
     return record;
 }
 
