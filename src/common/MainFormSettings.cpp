@@ -1,6 +1,6 @@
 #include "MainFormSettings.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "ProfileIniFile.h"
 #include "ProgramSettings.h"
 #include "V730Exception.h"

@@ -1,6 +1,6 @@
 #include "ProfileIniFile.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "IniText_p.h"
 #include "OtherUtils.h"
 #include "TextLines.h"

@@ -1,7 +1,7 @@
 #include "V730IniFile.h"
 
 #include "Cp1251.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "IniText_p.h"
 #include "OtherUtils.h"
 #include "TextLines.h"

@@ -1,6 +1,6 @@
 #include "CalcEdit.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "OtherUtils.h"
 
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "CalcEdit.h"
 #include "ChildCloseBoxes.h"
 #include "DialogService.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "FormTagsSelDlg.h"
 #include "FixedColumnsTreeView.h"
 #include "FrameTagsUnit.h"

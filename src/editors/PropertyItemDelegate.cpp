@@ -1,6 +1,6 @@
 #include "PropertyItemDelegate.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "OtherUtils.h"
 #include "PropertyInspectorModel.h"
 

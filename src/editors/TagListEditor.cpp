@@ -1,6 +1,6 @@
 #include "TagListEditor.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "OtherUtils.h"
 #include "V730Config.h"
 #include "V730Exception.h"

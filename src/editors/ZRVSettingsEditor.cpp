@@ -1,6 +1,6 @@
 #include "ZRVSettingsEditor.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Exception.h"
 
 namespace {

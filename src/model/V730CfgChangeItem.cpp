@@ -1,6 +1,6 @@
 #include "V730CfgChangeItem.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Property.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "V730Property.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "Globalv.h"
 #include "OtherUtils.h"
 #include "V730ModelText.h"

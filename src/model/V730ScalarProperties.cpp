@@ -1,6 +1,6 @@
 #include "V730ScalarProperties.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "OtherUtils.h"
 #include "V730IniFile.h"
 #include "V730ModelText.h"

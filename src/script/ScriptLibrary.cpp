@@ -1,7 +1,7 @@
 #include "ScriptLibrary_p.h"
 
 #include "FileUtils.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "ScriptRun_p.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ScriptNodes_p.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Exception.h"
 
 #include <pthread.h>

@@ -1,7 +1,7 @@
 #include "FilePluginQuery.h"
 
 #include "Cp1251.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 

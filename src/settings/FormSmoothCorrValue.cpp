@@ -1,6 +1,6 @@
 #include "FormSmoothCorrValue.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>

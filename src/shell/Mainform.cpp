@@ -1,7 +1,7 @@
 #include "Mainform.h"
 
 #include "AccessPrm.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "LogPane.h"

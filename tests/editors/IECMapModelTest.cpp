@@ -1,4 +1,4 @@
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "IECAddressSet.h"
 #include "IECMapModel.h"
 #include "QtTestPrinters.h"

@@ -1,4 +1,4 @@
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "QtTestPrinters.h"
 #include "TagSetModel.h"
 #include "TagSetTable.h"

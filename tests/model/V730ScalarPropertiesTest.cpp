@@ -1,4 +1,4 @@
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "QtTestPrinters.h"

@@ -3,7 +3,7 @@
 
 #include "FilePluginQuery.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "GlobalGuard.h"
 #include "TypedListFixture.h"
 

@@ -1,6 +1,6 @@
 #include "IECMapModel.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "IECAddressSet.h"
 #include "V730IniFile.h"
 #include "WQTagInfoList.h"

@@ -1,6 +1,6 @@
 #include "MBMasterMap.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "IniReadBack.h"
 #include "MBSlaveMap.h"
 #include "TagSetTable.h"

@@ -1,6 +1,6 @@
 #include "MBSlaveMap.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "TagSetTable.h"
 #include "V730IniFile.h"
 #include "V730MemIni.h"

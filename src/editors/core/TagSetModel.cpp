@@ -1,6 +1,6 @@
 #include "TagSetModel.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "TagSetTable.h"
 
 namespace {

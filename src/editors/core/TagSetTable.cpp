@@ -1,6 +1,6 @@
 #include "TagSetTable.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Config.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "WorkbookCells.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "V730Exception.h"
 #include "WorkbookCellsStream.h"
 

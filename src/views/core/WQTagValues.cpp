@@ -1,6 +1,6 @@
 #include "WQTagValues.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "Globalv.h"
 #include "WQListsFile.h"
 #include "WQTagInfoList.h"

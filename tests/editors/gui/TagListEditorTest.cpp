@@ -1,6 +1,6 @@
 #include "../TagConfigFixture.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "QtTestPrinters.h"
 #include "TagListEditor.h"
 #include "TestFiles.h"

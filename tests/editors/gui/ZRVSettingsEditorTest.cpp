@@ -1,6 +1,6 @@
 #include "ZRVFixture.h"
 
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "QtTestPrinters.h"
 #include "RaisedMessage.h"
 #include "V730Exception.h"

@@ -1,6 +1,6 @@
 #include "Cp1251.h"
 #include "FileUtils.h"
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "TempHome.h"

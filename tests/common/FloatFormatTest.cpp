@@ -1,4 +1,4 @@
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 #include "GlobalGuard.h"
 
 #include <QRandomGenerator>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-TEST(FloatSpec, GeneralFormatTable)
+TEST(FloatFormat, GeneralFormatTable)
 {
     const struct
     {
@@ -63,7 +63,7 @@ TEST(FloatSpec, GeneralFormatTable)
         EXPECT_EQ(FloatToStrGeneral(c.value).toStdString(), c.text) << c.value;
 }
 
-TEST(FloatSpec, DisplaySeparator)
+TEST(FloatFormat, DisplaySeparator)
 {
     EXPECT_EQ(FloatToStrGeneral(1.5, u','), QStringLiteral("1,5"));
     EXPECT_EQ(FloatToStrGeneral(1.5e-5, u','), QStringLiteral("1,5E-5"));
@@ -94,7 +94,7 @@ std::pair<std::string, int> digitsAndExponent(const char* text, const char* end)
 
 } // namespace
 
-TEST(FloatSpec, ShortcutsGiveTheRoundingToFifteenDigits)
+TEST(FloatFormat, ShortcutsGiveTheRoundingToFifteenDigits)
 {
     // Decimals of 1 to 18 digits over the whole range, their neighbours and
     // values of every bit pattern: the rounding done the long way is the

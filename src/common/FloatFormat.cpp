@@ -1,4 +1,4 @@
-#include "FloatSpec.h"
+#include "FloatFormat.h"
 
 #include <algorithm>
 #include <charconv>
