@@ -2,6 +2,7 @@
 
 #include "DialogService.h"
 #include "FrameTagsUnit.h"
+#include "MapDialogChrome.h"
 #include "MessageBoxes.h"
 #include "NumberedRowMap.h"
 #include "TagTreeModel.h"
@@ -126,7 +127,7 @@ QString TfrmFixByTime::SaveIntervals()
 bool TfrmFixByTime::PrepareShow()
 {
     if (m_intervals.IsNewer()) {
-        MessageBoxText(parentWidget(), windowTitle(), TNumberedRowMap::kNewerVersionText, MB_OK | MB_ICONERROR);
+        RefuseNewerMap(this, TNumberedRowMap::kNewerVersionText);
         return false;
     }
     if (m_config)

@@ -6,7 +6,6 @@
 #include "MessageBoxes.h"
 
 #include <QAction>
-#include <QTableView>
 #include <QToolBar>
 
 TfrmIEC61850MasterTagMap::TfrmIEC61850MasterTagMap(QWidget* owner, TV730Config* config)
@@ -51,17 +50,14 @@ TfrmIEC61850MasterTagMap::~TfrmIEC61850MasterTagMap() = default;
 void TfrmIEC61850MasterTagMap::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget())
-        move(owner->window()->frameGeometry().center() - rect().center());
+    CentreOnOwner(this);
 }
 
 bool TfrmIEC61850MasterTagMap::LoadMap(const QString& text, bool withDescriptions)
 {
     if (m_map->LoadMap(text, withDescriptions))
         return true;
-    if (isVisible())
-        reject();
-    MessageBoxText(parentWidget(), windowTitle(), TNumberedRowMap::kNewerVersionText, MB_OK | MB_ICONERROR);
+    RefuseNewerMap(this, TNumberedRowMap::kNewerVersionText);
     return false;
 }
 
@@ -72,16 +68,7 @@ void TfrmIEC61850MasterTagMap::accept()
         QDialog::accept();
         return;
     }
-    TTagSetTable& table = m_frame->Table();
-    const TTagSetDataSet& data = table.GetDataSet();
-    // A pick field is edited through its shown column.
-    int column = table.ColumnOfField(data.FieldIndex(error->FieldName + TTagSetTable::kPickSuffix));
-    if (column < 0)
-        column = table.ColumnOfField(data.FieldIndex(error->FieldName));
-    QTableView* grid = m_frame->dxDBGrid1();
-    grid->setCurrentIndex(m_frame->Model()->index(error->Row, std::max(column, 0)));
-    grid->setFocus();
-    MessageBoxText(this, QStringLiteral("Ошибка"), error->Text, MB_OK | MB_ICONERROR);
+    ShowMapRowError(this, *m_frame, *error);
 }
 
 void TfrmIEC61850MasterTagMap::ClearTable()

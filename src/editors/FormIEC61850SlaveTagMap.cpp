@@ -2,6 +2,7 @@
 
 #include "FrameTagSet.h"
 #include "InputText.h"
+#include "MapDialogChrome.h"
 #include "MessageBoxes.h"
 #include "WQTagValues.h"
 
@@ -100,8 +101,7 @@ void TfrmIEC61850SlaveTagMap::showEvent(QShowEvent* event)
     for (TIECTab tab : kTabs)
         PrepareTab(tab);
     PrepareTab(kTabs[std::max(m_pages->currentIndex(), 0)]);
-    if (QWidget* owner = parentWidget())
-        move(owner->window()->frameGeometry().center() - rect().center());
+    CentreOnOwner(this);
 }
 
 // ---- Questions ---------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTableView>
 #include <QToolBar>
 
 namespace {
@@ -68,8 +67,7 @@ TfrmMBMasterTagMap::~TfrmMBMasterTagMap() = default;
 void TfrmMBMasterTagMap::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (QWidget* owner = parentWidget())
-        move(owner->window()->frameGeometry().center() - rect().center());
+    CentreOnOwner(this);
 }
 
 bool TfrmMBMasterTagMap::ask(const QString& caption, const QString& text, int icon)
@@ -81,9 +79,7 @@ bool TfrmMBMasterTagMap::LoadMap(const QString& text, bool withDescriptions)
 {
     if (m_map->LoadMap(text, withDescriptions))
         return true;
-    if (isVisible())
-        reject();
-    MessageBoxText(parentWidget(), windowTitle(), TNumberedRowMap::kNewerVersionText, MB_OK | MB_ICONERROR);
+    RefuseNewerMap(this, TNumberedRowMap::kNewerVersionText);
     return false;
 }
 
@@ -94,16 +90,7 @@ void TfrmMBMasterTagMap::accept()
         QDialog::accept();
         return;
     }
-    TTagSetTable& table = m_frame->Table();
-    const TTagSetDataSet& data = table.GetDataSet();
-    // A pick field is edited through its shown column.
-    int column = table.ColumnOfField(data.FieldIndex(error->FieldName + TTagSetTable::kPickSuffix));
-    if (column < 0)
-        column = table.ColumnOfField(data.FieldIndex(error->FieldName));
-    QTableView* grid = m_frame->dxDBGrid1();
-    grid->setCurrentIndex(m_frame->Model()->index(error->Row, std::max(column, 0)));
-    grid->setFocus();
-    MessageBoxText(this, QStringLiteral("Ошибка"), error->Text, MB_OK | MB_ICONERROR);
+    ShowMapRowError(this, *m_frame, *error);
 }
 
 void TfrmMBMasterTagMap::ClearTable()

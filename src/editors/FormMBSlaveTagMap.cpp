@@ -129,9 +129,7 @@ bool TfrmMBSlaveTagMap::ask(const QString& caption, const QString& text, int ico
 bool TfrmMBSlaveTagMap::LoadMap(const QString& text, bool withDescriptions)
 {
     if (!m_map->LoadMap(text, withDescriptions)) {
-        if (isVisible())
-            reject();
-        MessageBoxText(parentWidget(), windowTitle(), TMBSlaveMap::kNewerVersionText, MB_OK | MB_ICONERROR);
+        RefuseNewerMap(this, TMBSlaveMap::kNewerVersionText);
         return false;
     }
     const QSignalBlocker quiet(m_useInput);

@@ -2,8 +2,12 @@
 
 #include "DialogService.h"
 #include "FileUtils.h"
+#include "FrameTagSet.h"
 #include "MBSlaveMap.h"
 #include "MessageBoxes.h"
+#include "NumberedRowMap.h"
+#include "TagSetModel.h"
+#include "TagSetTable.h"
 
 #include <QAction>
 #include <QDialog>
@@ -11,6 +15,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,4 +93,31 @@ bool ReadImportedMap(QDialog* dialog, const QString& fileName, bool tableHasRows
     }
     return !tableHasRows
         || MessageBoxText(dialog, TMBSlaveMap::kImportCaption, importQuestion, MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+void CentreOnOwner(QDialog* dialog)
+{
+    if (QWidget* owner = dialog->parentWidget())
+        dialog->move(owner->window()->frameGeometry().center() - dialog->rect().center());
+}
+
+void RefuseNewerMap(QDialog* dialog, const QString& text)
+{
+    if (dialog->isVisible())
+        dialog->reject();
+    MessageBoxText(dialog->parentWidget(), dialog->windowTitle(), text, MB_OK | MB_ICONERROR);
+}
+
+void ShowMapRowError(QDialog* dialog, TfrmTagSet& frame, const TMapRowError& error)
+{
+    TTagSetTable& table = frame.Table();
+    const TTagSetDataSet& data = table.GetDataSet();
+    // A pick field is edited through its shown column.
+    int column = table.ColumnOfField(data.FieldIndex(error.FieldName + TTagSetTable::kPickSuffix));
+    if (column < 0)
+        column = table.ColumnOfField(data.FieldIndex(error.FieldName));
+    QTableView* grid = frame.dxDBGrid1();
+    grid->setCurrentIndex(frame.Model()->index(error.Row, std::max(column, 0)));
+    grid->setFocus();
+    MessageBoxText(dialog, QStringLiteral("Ошибка"), error.Text, MB_OK | MB_ICONERROR);
 }

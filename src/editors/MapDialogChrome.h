@@ -6,6 +6,8 @@
 
 class QAction;
 class QDialog;
+class TfrmTagSet;
+struct TMapRowError;
 class QToolBar;
 class QWidget;
 
@@ -39,3 +41,15 @@ void WriteExportedMap(QDialog* dialog, const QString& fileName, const QString& t
 // imported (the file is gone, unreadable or the user said no).
 bool ReadImportedMap(QDialog* dialog, const QString& fileName, bool tableHasRows, const QString& importQuestion,
                      QString& text);
+
+// Centres the dialog over its owner's window; called once it is shown, when
+// its size is known.
+void CentreOnOwner(QDialog* dialog);
+
+// The refusal of a map a newer editor wrote: closes the dialog if shown and
+// tells why under its caption.
+void RefuseNewerMap(QDialog* dialog, const QString& text);
+
+// An OK check that failed: the grid's cursor goes to the failing row and
+// column (a pick field through its shown column) and the error is shown.
+void ShowMapRowError(QDialog* dialog, TfrmTagSet& frame, const TMapRowError& error);
