@@ -4,17 +4,18 @@
 #include "DeviceListDelegate.h"
 #include "DeviceListModel.h"
 #include "DeviceListServiceCommands.h"
-#include "ExportUtilsUnit.h"
-#include "TwoLineMenuItem.h"
 #include "DialogService.h"
+#include "ExportUtilsUnit.h"
 #include "FormAddDevices.h"
 #include "FrameTagsEditUnit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
+#include "GridActions.h"
 #include "HeaderPanel.h"
 #include "ImageColumnDelegate.h"
 #include "InputText.h"
 #include "MessageBoxes.h"
+#include "TwoLineMenuItem.h"
 #include "V730Config.h"
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
@@ -150,14 +151,9 @@ void TfrmDeviceList::buildMenu()
         {"mnuFind", QStringLiteral("Найти"), QKeySequence(Qt::CTRL | Qt::Key_F), &TfrmDeviceList::FindFirst},
         {"mnuFindNext", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3), &TfrmDeviceList::FindNext},
     };
-    for (const TItem& item : items) {
-        QAction* action = m_menu->addAction(item.Caption);
-        action->setObjectName(QString::fromLatin1(item.Name));
-        action->setShortcut(item.Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, item.Run);
-        m_grid->addAction(action);
-    }
+    for (const TItem& item : items)
+        connect(AddGridAction(m_grid, m_menu, item.Name, item.Caption, item.Shortcut), &QAction::triggered, this,
+                item.Run);
     Action("mnuFindNext")->setEnabled(false);
     m_menu->addSeparator();
     QAction* check = m_menu->addAction(QStringLiteral("Установить \"Опрос\" для выделенных"));
@@ -215,12 +211,8 @@ void TfrmDeviceList::buildServiceMenu()
 
     auto add = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> run) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        QAction* action = AddGridAction(m_grid, menu, name, caption, shortcut);
         connect(action, &QAction::triggered, this, std::move(run));
-        m_grid->addAction(action);
         return action;
     };
     add(m_menu, "mnuUpdateState", QStringLiteral("Обновить состояние обмена"), QKeySequence(Qt::CTRL | Qt::Key_F5),

@@ -2,6 +2,7 @@
 
 #include "BandedHeaderView.h"
 #include "DialogService.h"
+#include "GridActions.h"
 #include "IECClientElementList.h"
 #include "ImageColumnDelegate.h"
 #include "MessageBoxes.h"
@@ -215,14 +216,9 @@ void TfrmIECClientConfig::buildMenu()
         {"mnuUndo", QStringLiteral("Убрать изменения "), QKeySequence(Qt::CTRL | Qt::Key_Z),
          &TfrmIECClientConfig::LoadElements},
     };
-    for (const TItem& item : items) {
-        QAction* action = m_menu->addAction(item.Caption);
-        action->setObjectName(QString::fromLatin1(item.Name));
-        action->setShortcut(item.Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, item.Run);
-        m_grid->addAction(action);
-    }
+    for (const TItem& item : items)
+        connect(AddGridAction(m_grid, m_menu, item.Name, item.Caption, item.Shortcut), &QAction::triggered, this,
+                item.Run);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         updateMenu();

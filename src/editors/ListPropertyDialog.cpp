@@ -1,6 +1,7 @@
 #include "ListPropertyDialog.h"
 
 #include "DialogService.h"
+#include "GridActions.h"
 #include "MessageBoxes.h"
 #include "V730BlobProperties.h"
 #include "V730ErrorBox.h"
@@ -61,10 +62,7 @@ TListPropertyDialog::TListPropertyDialog(QWidget* owner, TV730LineListProperty& 
          &TListPropertyDialog::mnuUndoClick},
     };
     for (const TItem& item : items) {
-        QAction* action = m_menu->addAction(item.Caption);
-        action->setObjectName(QString::fromLatin1(item.Name));
-        action->setShortcut(item.Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        QAction* action = AddGridAction(m_grid, m_menu, item.Name, item.Caption, item.Shortcut);
         action->setEnabled(!m_readOnly);
         connect(action, &QAction::triggered, this, item.Run);
         m_grid->addAction(action);

@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "FormAccountsChoice.h"
 #include "Globalv.h"
+#include "GridActions.h"
 #include "V730BlobProperties.h"
 #include "V730Config.h"
 #include "V730TypedNodes.h"
@@ -50,12 +51,7 @@ TfrmAccountListProperty::TfrmAccountListProperty(TV730Config& config, TV730Custo
     m_grid->header()->setStretchLastSection(true);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto addAction = [this](const char* name, const QString& caption, const QKeySequence& shortcut) {
-        auto* action = new QAction(caption, m_grid);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        m_grid->addAction(action);
-        return action;
+        return AddGridAction(m_grid, nullptr, name, caption, shortcut);
     };
     connect(addAction("mnuAdd", QStringLiteral("Добавить"), QKeySequence(Qt::ALT | Qt::Key_Insert)),
             &QAction::triggered, this, &TfrmAccountListProperty::AddAccounts);

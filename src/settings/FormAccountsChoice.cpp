@@ -1,6 +1,7 @@
 #include "FormAccountsChoice.h"
 
 #include "AccountsChoiceModel.h"
+#include "GridActions.h"
 #include "V730ErrorBox.h"
 
 #include <QAction>
@@ -25,12 +26,8 @@ TfrmAccountsChoice::TfrmAccountsChoice(TV730Config& config, QWidget* owner)
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto addAction = [this](const char* name, const QString& caption, const QKeySequence& shortcut,
                                   bool checked) {
-        auto* action = new QAction(caption, m_grid);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [this, checked] { m_model->SetAllChecked(checked); });
-        m_grid->addAction(action);
+        connect(AddGridAction(m_grid, nullptr, name, caption, shortcut), &QAction::triggered, this,
+                [this, checked] { m_model->SetAllChecked(checked); });
     };
     addAction("mnuAll", QStringLiteral("Выделить всё"), QKeySequence(Qt::CTRL | Qt::Key_A), true);
     addAction("mnuSelNone", QStringLiteral("Снять выделение"), QKeySequence(), false);

@@ -4,6 +4,7 @@
 #include "ChildCloseBoxes.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
+#include "GridActions.h"
 #include "HeaderPanel.h"
 #include "MessageBoxes.h"
 #include "V730ErrorBox.h"
@@ -112,12 +113,7 @@ QAction* TfrmChangeAuthParams::Action(const QString& name) const
 
 QAction* TfrmChangeAuthParams::addAction(const char* name, const QString& caption, const QKeySequence& shortcut)
 {
-    QAction* action = m_menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_grid->addAction(action);
-    return action;
+    return AddGridAction(m_grid, m_menu, name, caption, shortcut);
 }
 
 void TfrmChangeAuthParams::afterLoad()

@@ -2,8 +2,9 @@
 
 #include "ChildCloseRule.h"
 #include "ExportUtilsUnit.h"
-#include "GPRSStateModel.h"
 #include "Globalv.h"
+#include "GPRSStateModel.h"
+#include "GridActions.h"
 #include "HeaderPanel.h"
 #include "V730ErrorBox.h"
 
@@ -58,12 +59,7 @@ TfrmGPRSState::TfrmGPRSState(TV730Config& config, QWidget* owner)
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_menu->popup(m_grid->viewport()->mapToGlobal(at)); });
     const auto addAction = [this](const char* name, const QString& caption, const QKeySequence& shortcut) {
-        QAction* action = m_menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        m_grid->addAction(action);
-        return action;
+        return AddGridAction(m_grid, m_menu, name, caption, shortcut);
     };
     connect(addAction("mnuCopy", QStringLiteral("Копировать"), QKeySequence(Qt::CTRL | Qt::Key_C)),
             &QAction::triggered, this, &TfrmGPRSState::CopyCell);

@@ -2,6 +2,7 @@
 
 #include "DialogService.h"
 #include "FormTagsSelDlg.h"
+#include "GridActions.h"
 #include "SNMPMap.h"
 #include "V730BlobProperties.h"
 #include "V730Config.h"
@@ -86,12 +87,7 @@ TfrmSNMPConfig::TfrmSNMPConfig(TV730Config& config, TV730CustomProperty& propert
     m_grid->header()->setSectionResizeMode(TSNMPMapModel::colSignalName, QHeaderView::Stretch);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto addAction = [this](const char* name, const QString& caption, const QKeySequence& shortcut) {
-        auto* action = new QAction(caption, m_grid);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        m_grid->addAction(action);
-        return action;
+        return AddGridAction(m_grid, nullptr, name, caption, shortcut);
     };
     connect(addAction("mnuClear", QStringLiteral("Очистить"), QKeySequence(Qt::CTRL | Qt::Key_Delete)),
             &QAction::triggered, this, &TfrmSNMPConfig::ClearRows);

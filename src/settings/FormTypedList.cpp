@@ -4,6 +4,7 @@
 #include "ColumnFillers.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
+#include "GridActions.h"
 #include "HeaderPanel.h"
 #include "ImageColumnDelegate.h"
 #include "TypedListModel.h"
@@ -219,12 +220,8 @@ QAction* TfrmTypedList::Action(const QString& name) const
 
 QAction* TfrmTypedList::addAction(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut)
 {
-    QAction* action = menu->addAction(caption);
+    QAction* action = AddGridAction(m_grid, menu, name, caption, shortcut);
     action->setParent(m_menu);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcut(shortcut);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_grid->addAction(action);
     return action;
 }
 
