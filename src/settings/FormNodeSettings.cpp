@@ -25,7 +25,7 @@ TfrmNodeSettings::TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSet
       m_properties(new TframeProperties)
 {
     setWindowTitle(caption);
-    SetOpeningSize({520, 400});
+    resize(520, 400);
     m_top->setObjectName(QStringLiteral("pnlTop"));
     m_top->setFixedHeight(2);
     m_top->setFocusPolicy(Qt::StrongFocus);
@@ -45,12 +45,6 @@ TfrmNodeSettings::~TfrmNodeSettings()
 {
     m_properties->Clear();
     m_settings->BeforeCopyFreed = nullptr;
-}
-
-void TfrmNodeSettings::SetOpeningSize(const QSize& size)
-{
-    m_openingSize = size;
-    resize(size);
 }
 
 void TfrmNodeSettings::showCopy()
@@ -122,7 +116,7 @@ void TfrmTUMode::fitWidthToRows()
     inspector->SetDividerPos(std::max(inspector->DividerPos(), grid->sizeHintForColumn(0) + gap));
     const int wanted = inspector->DividerPos() + grid->sizeHintForColumn(1) + gap
                        + grid->verticalScrollBar()->sizeHint().width() + 2 * grid->frameWidth();
-    SetOpeningSize({std::clamp(wanted, width(), std::max(width(), kWidest)), height()});
+    resize(std::clamp(wanted, width(), std::max(width(), kWidest)), height());
 }
 
 TfrmSrv::TfrmSrv(TV730Config& config, const QString& serviceId, const QString& caption, QWidget* owner)
@@ -155,7 +149,6 @@ QWidget* ShowServiceSettingsForm(QWidget* owner, const QString& serviceId, const
         return nullptr;
     }
     TframeProperties* inspector = window->Properties();
-    window->SetOpeningSize(
-        {window->width(), ServiceWindowHeight(inspector->RowCount(), inspector->RowHeight(), heightLimit)});
+    window->resize(window->width(), ServiceWindowHeight(inspector->RowCount(), inspector->RowHeight(), heightLimit));
     return window;
 }

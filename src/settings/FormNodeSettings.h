@@ -36,10 +36,6 @@ public:
     void Preview() override {}
     bool WriteSettings();
 
-    // A child window's frame takes its size from the hint: the size the
-    // window opens with.
-    QSize sizeHint() const override { return m_openingSize; }
-    void SetOpeningSize(const QSize& size);
 
 protected:
     TfrmNodeSettings(TV730Config& config, std::unique_ptr<TNodeSettings> settings, const QString& caption,
@@ -54,7 +50,6 @@ private:
     THeaderPanel* m_header;
     QWidget* m_top;
     TframeProperties* m_properties;
-    QSize m_openingSize;
 };
 
 // The control schemes of telecontrol ("schema" and the "TuMode" signals);

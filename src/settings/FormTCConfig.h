@@ -40,9 +40,6 @@ public:
     std::vector<const TWQTagInfo*> RowsInTreeOrder() const;
     bool WriteSettings();
 
-    // A child window's frame takes its size from the hint.
-    QSize sizeHint() const override { return kOpeningSize; }
-
     // IChildFormCommands
     void Refresh() override;
     void Write() override { WriteSettings(); }

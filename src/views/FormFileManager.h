@@ -44,10 +44,6 @@ public:
 
     QSplitter* spltFileManager = nullptr;
 
-    // The size at creation, also inside an MDI frame, which sizes itself by
-    // the hint.
-    QSize sizeHint() const override { return {kInitialWidth, kInitialHeight}; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
