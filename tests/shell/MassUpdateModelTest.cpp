@@ -156,7 +156,8 @@ TEST_F(MassUpdateModelTest, StopInsideAScriptEndsThatRowAndStartsNothingElse)
 {
     m_model.ScriptText = QStringLiteral("while true do ;");
     markAll();
-    QTimer::singleShot(100, [this] { m_model.ActionStopExecute(); });
+    // Once the first row's run has begun, whatever the machine's load.
+    m_host.OnSelect = [this](const QString&) { QTimer::singleShot(0, [this] { m_model.ActionStopExecute(); }); };
     runAll();
 
     EXPECT_EQ(m_host.Selected, QStringList {kIdA});
@@ -243,7 +244,7 @@ TEST_F(MassUpdateModelTest, ClosingMidRunStopsAndSignalsAfterReturn)
     bool closedAfterRun = false;
     bool closeAnswer = true;
     m_model.ClosedAfterRun = [&] { closedAfterRun = true; };
-    QTimer::singleShot(100, [&] { closeAnswer = m_model.FormClose(); });
+    m_host.OnSelect = [&](const QString&) { QTimer::singleShot(0, [&] { closeAnswer = m_model.FormClose(); }); };
     m_boxes.AnswerNextBox(IDYES);
     m_model.StartMassUpdate();
     ASSERT_TRUE(PumpUntil([&] { return closedAfterRun; }, 10000));

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 
@@ -37,6 +39,8 @@ public:
     bool SelectControllerById(const QString& id) override
     {
         Selected.append(id);
+        if (OnSelect)
+            OnSelect(id);
         const auto it = Controllers.find(id);
         if (it == Controllers.end())
             return false;
@@ -56,6 +60,8 @@ public:
 
     std::map<QString, std::unique_ptr<FakeController>> Controllers;
     QStringList Selected;
+    // Told of each selection, so a test can act once a row's run has begun.
+    std::function<void(const QString& id)> OnSelect;
     QStringList Exports;
 
 private:
