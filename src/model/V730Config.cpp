@@ -9,6 +9,7 @@
 #include "V730ConfigServices.h"
 #include "V730DeviceProperties.h"
 #include "V730Info.h"
+#include "V730LocalCopy.h"
 #include "V730Links.h"
 #include "V730LinksValueList.h"
 #include "V730ModelHost.h"
@@ -491,6 +492,7 @@ bool TV730Config::SaveAll()
 
 void TV730Config::Reset()
 {
+    const TLocalCopyRemovals removals;
     NoteConfigReset(*this);
     if (m_fsAdapter)
         m_fsAdapter->ResetCache(QStringLiteral("*"));

@@ -94,6 +94,9 @@ void TV730CustomObject::ResolveSources()
     const QString base = localFile.startsWith(QStringLiteral("Local/")) ? InstallConfigFolder() : ConfigFolder();
     m_localFile = localFile.isEmpty() ? QString() : SafeJoinPath(base, localFile);
     m_section = section;
+    // This object may write the copy of a file a freed configuration left.
+    if (!m_localFile.isEmpty() && !m_remoteFolder.isEmpty())
+        AwaitLocalCopyRemovals();
 }
 
 QString TV730CustomObject::ExpandSource(const QString& text, QString* refused)

@@ -3,10 +3,19 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -39,6 +48,104 @@ int createBeside(const QByteArray& target, QByteArray& temporary)
     return -1;
 }
 
+using TNames = std::vector<QByteArray>;
+
+void removeAll(const TNames& names)
+{
+    for (const QByteArray& name : names)
+        ::unlink(name.constData());
+}
+
+// The names a TLocalCopyRemovals scope of this thread gathers; null outside.
+thread_local TNames* gathered = nullptr;
+
+// One thread removes the handed batches in order; the program's end waits
+// for it, so no copy outlives the program.
+class TRemover
+{
+public:
+    static TRemover& Instance()
+    {
+        static TRemover remover;
+        return remover;
+    }
+
+    ~TRemover()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Hand(TNames&& names)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_thread.joinable() && !start()) {
+                removeAll(names);
+                return;
+            }
+            m_batches.push_back(std::move(names));
+            m_pending.store(true, std::memory_order_release);
+        }
+        m_changed.notify_all();
+    }
+
+    void Await()
+    {
+        // Nothing was ever handed, or all is done: no lock on the usual path.
+        if (!m_pending.load(std::memory_order_acquire))
+            return;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.empty() && !m_busy; });
+    }
+
+private:
+    TRemover() = default;
+
+    bool start()
+    {
+        try {
+            m_thread = std::thread([this] { run(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_batches.empty() || m_stopping; });
+            if (m_batches.empty())
+                return;
+            const TNames names = std::move(m_batches.front());
+            m_batches.pop_front();
+            m_busy = true;
+            lock.unlock();
+            removeAll(names);
+            lock.lock();
+            m_busy = false;
+            if (m_batches.empty())
+                m_pending.store(false, std::memory_order_release);
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<TNames> m_batches;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::atomic<bool> m_pending = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 bool StoreLocalCopy(const QString& fileName, QByteArrayView bytes)
@@ -58,5 +165,34 @@ bool StoreLocalCopy(const QString& fileName, QByteArrayView bytes)
 
 void RemoveLocalCopy(const QString& fileName)
 {
-    ::unlink(QFile::encodeName(fileName).constData());
+    if (gathered)
+        gathered->push_back(QFile::encodeName(fileName));
+    else
+        ::unlink(QFile::encodeName(fileName).constData());
+}
+
+TLocalCopyRemovals::TLocalCopyRemovals() : m_outer(gathered == nullptr)
+{
+    if (m_outer)
+        gathered = new TNames;
+}
+
+TLocalCopyRemovals::~TLocalCopyRemovals()
+{
+    if (!m_outer)
+        return;
+    std::unique_ptr<TNames> names(std::exchange(gathered, nullptr));
+    if (!names->empty())
+        TRemover::Instance().Hand(std::move(*names));
+}
+
+void AwaitLocalCopyRemovals()
+{
+    // A copy written while its removal is still being gathered (an object
+    // made during a freeing) must not be taken when the scope ends.
+    if (gathered) {
+        removeAll(*gathered);
+        gathered->clear();
+    }
+    TRemover::Instance().Await();
 }

@@ -5,6 +5,7 @@
 #include "ProgramSettings.h"
 #include "RawChannel.h"
 #include "V730Exception.h"
+#include "V730LocalCopy.h"
 
 #include <QDeadlineTimer>
 
@@ -250,6 +251,8 @@ bool TMainFormServices::ReadControllerSettings()
 bool TMainFormServices::GetFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName,
                                 bool quiet)
 {
+    // The target may be a copy that a freed configuration still has to remove.
+    AwaitLocalCopyRemovals();
     const int result = facade().GetFile(localFolder, remoteFolder, fileName, quiet);
     if (fileName != kPrimaryIni && AfterDownload)
         AfterDownload(fileName);

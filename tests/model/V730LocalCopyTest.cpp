@@ -1,13 +1,16 @@
 #include "ModelTestSupport.h"
 #include "QtTestPrinters.h"
+#include "V730Config.h"
 #include "V730IniFile.h"
 #include "V730LocalCopy.h"
+#include "V730TagList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,22 @@ mode_t modeOf(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+// Files named 0..count-1 in the folder, each holding its name.
+QStringList putFiles(const QString& folder, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files << folder + u'/' + QString::number(i);
+        StoreLocalCopy(files.back(), files.back().toUtf8());
+    }
+    return files;
+}
+
+int countExisting(const QStringList& files)
+{
+    return int(std::count_if(files.begin(), files.end(), [](const QString& file) { return QFileInfo::exists(file); }));
 }
 
 } // namespace
@@ -91,6 +110,50 @@ TEST(V730LocalCopy, ACopyThatCannotBePutInPlaceLeavesWhatWasThere)
     }
 }
 
+TEST(V730LocalCopy, RemovalsOfAFreeingWaitForItsEndAndAreAwaited)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList files = putFiles(folder.path(), 300);
+    {
+        const TLocalCopyRemovals freeing;
+        for (qsizetype i = 0; i < 100; ++i)
+            RemoveLocalCopy(files[i]);
+        {
+            // A nested freeing is part of the outer one.
+            const TLocalCopyRemovals nested;
+            for (qsizetype i = 100; i < 200; ++i)
+                RemoveLocalCopy(files[i]);
+        }
+        EXPECT_EQ(countExisting(files), 300);
+    }
+    AwaitLocalCopyRemovals();
+    EXPECT_EQ(countExisting(files.mid(0, 200)), 0);
+    EXPECT_EQ(countExisting(files.mid(200)), 100);
+
+    // Outside a freeing a removal is done at once.
+    RemoveLocalCopy(files[200]);
+    EXPECT_FALSE(QFileInfo::exists(files[200]));
+}
+
+TEST(V730LocalCopy, ACopyWrittenAfterAnAwaitWithinAFreeingStays)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("3.ini"));
+    ASSERT_TRUE(StoreLocalCopy(path, "old"));
+    {
+        const TLocalCopyRemovals freeing;
+        RemoveLocalCopy(path);
+        // Something made during the freeing writes the same copy anew.
+        AwaitLocalCopyRemovals();
+        EXPECT_FALSE(QFileInfo::exists(path));
+        ASSERT_TRUE(StoreLocalCopy(path, "new"));
+    }
+    AwaitLocalCopyRemovals();
+    EXPECT_EQ(bytesOf(path), "new");
+}
+
 class V730LocalCopySave : public ModelObjectTest
 {
 };
@@ -116,4 +179,38 @@ TEST_F(V730LocalCopySave, ASavedObjectSendsItsCopyAndAnUnwritableTextChangesNoth
     EXPECT_EQ(bytesOf(local), before);
     EXPECT_EQ(ControllerIni(file).ReadString(QStringLiteral("/links/cfg/3"), QStringLiteral("speed"), {}), "300");
     EXPECT_EQ(entriesOf(QFileInfo(local).path()), QStringList({"3.ini"}));
+}
+
+TEST_F(V730LocalCopySave, AConfigurationReadRightAfterAFreeingKeepsItsCopies)
+{
+    TScopedGlobal<bool> remote(LocalConfigMode, false);
+    PutPrimary({});
+    PutControllerText(QStringLiteral("/usr/moravel/cfg/tags.ini"), QStringLiteral("[/Tags]\r\n1=dev$1\\v$1\\AI\r\n"));
+    QString tagsCopy;
+    {
+        TV730Config freed;
+        ASSERT_EQ(freed.GetTagListNoRefresh()->GetCount(), 1);
+        tagsCopy = freed.GetTagListNoRefresh()->LocalFile();
+        ASSERT_TRUE(QFileInfo::exists(tagsCopy));
+    }
+    AwaitLocalCopyRemovals();
+    EXPECT_FALSE(QFileInfo::exists(tagsCopy));
+
+    // A freeing of many copies, the signal list's among them, is still going
+    // on when the next configuration starts: that one waits for it, and the
+    // copies it reads are not taken afterwards.
+    QDir().mkpath(home.Path() + QStringLiteral("many"));
+    const QStringList many = putFiles(home.Path() + QStringLiteral("many"), 3000);
+    ASSERT_TRUE(StoreLocalCopy(tagsCopy, "[/Tags]\r\n"));
+    {
+        const TLocalCopyRemovals freeing;
+        for (const QString& file : many)
+            RemoveLocalCopy(file);
+        RemoveLocalCopy(tagsCopy);
+    }
+    TV730Config next;
+    EXPECT_EQ(countExisting(many), 0);
+    ASSERT_EQ(next.GetTagListNoRefresh()->GetCount(), 1);
+    AwaitLocalCopyRemovals();
+    EXPECT_EQ(QString::fromLatin1(bytesOf(tagsCopy)), ControllerText(QStringLiteral("/usr/moravel/cfg/tags.ini")));
 }
