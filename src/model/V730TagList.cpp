@@ -428,19 +428,22 @@ void TV730TagList::RemoveTags(const std::vector<TV730Tag*>& tags)
 {
     EnsureLoaded();
     indexNames();
-    std::vector<TV730Tag*> removed(tags);
-    std::sort(removed.begin(), removed.end());
-    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
-    const auto isRemoved = [&removed](const TV730Tag* tag) {
-        return std::binary_search(removed.begin(), removed.end(), tag);
-    };
-    // Only what the name index holds is the list's own.
-    const size_t named = m_byName.size();
-    std::erase_if(m_byName, isRemoved);
-    if (m_byName.size() == named)
+    // Only a tag this list owns goes. Its owner is cleared first, so that
+    // each index drops what goes in one pass, however many go (a deleted half
+    // of a configuration is a hundred thousand signals).
+    bool any = false;
+    for (TV730Tag* tag : tags) {
+        if (tag->m_ownerList == this) {
+            tag->m_ownerList = nullptr;
+            any = true;
+        }
+    }
+    if (!any)
         return;
+    const auto released = [](const TV730Tag* tag) { return tag->m_ownerList == nullptr; };
+    std::erase_if(m_byName, released);
     ++m_nameGeneration;
-    std::erase_if(m_byNumber, [&isRemoved](const Internal::TOwnedTag& item) { return isRemoved(item.get()); });
+    std::erase_if(m_byNumber, [&released](const Internal::TOwnedTag& item) { return released(item.get()); });
     Modified(nullptr);
 }
 
