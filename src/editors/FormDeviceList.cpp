@@ -126,6 +126,12 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
 
 TfrmDeviceList::~TfrmDeviceList()
 {
+    // The model goes after the window, among its children: its last calls
+    // must not reach the window.
+    m_model->OnBeforeRowDataFreed = nullptr;
+    m_model->OnFramesChanged = nullptr;
+    m_model->OnPortChanged = nullptr;
+    m_model->SetErrorReporter(nullptr);
     clearFrames();
 }
 

@@ -715,11 +715,12 @@ bool TfrmRIMTopology::eventFilter(QObject* watched, QEvent* event)
         m_map.DrawRoutes();
         return true;
     }
-    if (watched == tlDev->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if ((press || event->type() == QEvent::MouseMove) && watched == tlDev->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (press && mouse->button() == Qt::LeftButton) {
             m_dragStart = mouse->position().toPoint();
-        } else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton)
+        } else if (!press && (mouse->buttons() & Qt::LeftButton)
                    && pgTopology->currentWidget() == tshMap && !m_editor.ReadOnly()
                    && (mouse->position().toPoint() - m_dragStart).manhattanLength()
                           >= QApplication::startDragDistance()) {

@@ -206,6 +206,10 @@ TfrmTagSet::TfrmTagSet(QWidget* owner)
 
 TfrmTagSet::~TfrmTagSet()
 {
+    // Deleting the grid sends events while it is half destroyed: the filter
+    // must hear none of them.
+    m_grid->viewport()->removeEventFilter(this);
+    m_grid->removeEventFilter(this);
     // The model unhooks itself from the dataset before the table goes.
     delete m_grid;
     delete m_model;
