@@ -117,6 +117,20 @@ public:
 
 private:
     const QString& attributeName(QStringView name);
+    // A control block of the section's name (null without one), with the
+    // parent, data set and revision every kind of block has.
+    template <class TBlock>
+    TBlock* controlBlock(TIECItemList<TBlock>& list, const QString& section) const
+    {
+        const QString name = readText(section, kName, {});
+        if (name.isEmpty())
+            return nullptr;
+        TBlock& block = list.Add(name);
+        block.Parent = readText(section, kParent, block.Parent);
+        block.DataSet = readText(section, kDataSet, block.DataSet);
+        block.ConfRev = readNumber(section, kConfRev, block.ConfRev);
+        return &block;
+    }
     QString readText(const QString& section, const QString& key, const QString& defaultValue) const
     {
         return IniValueAsReadBack(m_ini.ReadString(section, key, defaultValue));
@@ -210,54 +224,42 @@ void TModelLoader::DataSet(const QString& section)
 
 void TModelLoader::RCB(const QString& section)
 {
-    const QString name = readText(section, kName, {});
-    if (name.isEmpty())
+    TRCB* rcb = controlBlock(m_model.RCBs, section);
+    if (!rcb)
         return;
-    TRCB& rcb = m_model.RCBs.Add(name);
-    rcb.Parent = readText(section, kParent, rcb.Parent);
-    rcb.DataSet = readText(section, kDataSet, rcb.DataSet);
-    rcb.RptId = readText(section, QStringLiteral("RptId"), rcb.RptId);
-    rcb.Buffered = m_ini.ReadBool(section, QStringLiteral("Buffered"), rcb.Buffered);
-    rcb.ConfRev = readNumber(section, kConfRev, rcb.ConfRev);
-    rcb.TrgOps = readNumber(section, QStringLiteral("TrgOps"), rcb.TrgOps);
-    rcb.Options = readNumber(section, QStringLiteral("Options"), rcb.Options);
-    rcb.BufTm = readNumber(section, QStringLiteral("BufTm"), rcb.BufTm);
-    rcb.IntgPd = readNumber(section, QStringLiteral("IntgPd"), rcb.IntgPd);
+    rcb->RptId = readText(section, QStringLiteral("RptId"), rcb->RptId);
+    rcb->Buffered = m_ini.ReadBool(section, QStringLiteral("Buffered"), rcb->Buffered);
+    rcb->TrgOps = readNumber(section, QStringLiteral("TrgOps"), rcb->TrgOps);
+    rcb->Options = readNumber(section, QStringLiteral("Options"), rcb->Options);
+    rcb->BufTm = readNumber(section, QStringLiteral("BufTm"), rcb->BufTm);
+    rcb->IntgPd = readNumber(section, QStringLiteral("IntgPd"), rcb->IntgPd);
 }
 
 void TModelLoader::GOOSE(const QString& section)
 {
-    const QString name = readText(section, kName, {});
-    if (name.isEmpty())
+    TGOOSE* goose = controlBlock(m_model.GOOSEs, section);
+    if (!goose)
         return;
-    TGOOSE& goose = m_model.GOOSEs.Add(name);
-    goose.Parent = readText(section, kParent, goose.Parent);
-    goose.DataSet = readText(section, kDataSet, goose.DataSet);
-    goose.GoID = readText(section, QStringLiteral("GoID"), goose.GoID);
-    goose.ConfRev = readNumber(section, kConfRev, goose.ConfRev);
-    goose.VlanPrio = readNumber(section, QStringLiteral("VlanPrio"), goose.VlanPrio);
-    goose.VlanId = readNumber(section, QStringLiteral("VlanId"), goose.VlanId);
-    const QString address = IECCheckedMacAddress(readText(section, QStringLiteral("DstAddr"), goose.DstAddr));
-    goose.DstAddr = address.isEmpty() ? TGOOSE::kDefaultDstAddr : address;
-    goose.If = readNumber(section, kIf, goose.If);
-    goose.AppId = readNumber(section, kAppId, goose.AppId);
-    goose.RetrStb = readNumber(section, QStringLiteral("RetrStb"), goose.RetrStb);
-    goose.RetrEvent = readNumber(section, QStringLiteral("RetrEvent"), goose.RetrEvent);
-    goose.RetrCnt = readNumber(section, QStringLiteral("RetrCnt"), goose.RetrCnt);
-    goose.Enable = m_ini.ReadBool(section, QStringLiteral("Enable"), goose.Enable);
+    goose->GoID = readText(section, QStringLiteral("GoID"), goose->GoID);
+    goose->VlanPrio = readNumber(section, QStringLiteral("VlanPrio"), goose->VlanPrio);
+    goose->VlanId = readNumber(section, QStringLiteral("VlanId"), goose->VlanId);
+    const QString address = IECCheckedMacAddress(readText(section, QStringLiteral("DstAddr"), goose->DstAddr));
+    goose->DstAddr = address.isEmpty() ? TGOOSE::kDefaultDstAddr : address;
+    goose->If = readNumber(section, kIf, goose->If);
+    goose->AppId = readNumber(section, kAppId, goose->AppId);
+    goose->RetrStb = readNumber(section, QStringLiteral("RetrStb"), goose->RetrStb);
+    goose->RetrEvent = readNumber(section, QStringLiteral("RetrEvent"), goose->RetrEvent);
+    goose->RetrCnt = readNumber(section, QStringLiteral("RetrCnt"), goose->RetrCnt);
+    goose->Enable = m_ini.ReadBool(section, QStringLiteral("Enable"), goose->Enable);
 }
 
 void TModelLoader::SUBGSE(const QString& section)
 {
-    const QString name = readText(section, kName, {});
-    if (name.isEmpty())
+    TSUBGSE* sub = controlBlock(m_model.SUBGSEs, section);
+    if (!sub)
         return;
-    TSUBGSE& sub = m_model.SUBGSEs.Add(name);
-    sub.Parent = readText(section, kParent, sub.Parent);
-    sub.DataSet = readText(section, kDataSet, sub.DataSet);
-    sub.ConfRev = readNumber(section, kConfRev, sub.ConfRev);
-    sub.If = readNumber(section, kIf, sub.If);
-    sub.AppId = readNumber(section, kAppId, sub.AppId);
+    sub->If = readNumber(section, kIf, sub->If);
+    sub->AppId = readNumber(section, kAppId, sub->AppId);
 }
 
 } // namespace
