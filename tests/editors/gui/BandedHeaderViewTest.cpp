@@ -25,6 +25,22 @@ public:
     }
 };
 
+// A tree of two columns, the first under this caption and the second under
+// "A", with a banded header.
+struct THeaderedView
+{
+    explicit THeaderedView(const QString& caption) : model(1, 2)
+    {
+        model.setHorizontalHeaderLabels({caption, QStringLiteral("A")});
+        view.setHeader(header);
+        view.setModel(&model);
+    }
+
+    QStandardItemModel model;
+    QTreeView view;
+    TBandedHeaderView* header = new TBandedHeaderView(&view);
+};
+
 } // namespace
 
 TEST(BandedHeaderView, NarrowCaptionsKeepTheirBeginning)
@@ -39,12 +55,8 @@ TEST(BandedHeaderView, NarrowCaptionsKeepTheirBeginning)
     EXPECT_TRUE(cut.Text.endsWith(QChar(0x2026))) << cut.Text.toStdString();
     EXPECT_EQ(cut.Alignment, Qt::AlignLeft | Qt::AlignVCenter);
 
-    QStandardItemModel model(1, 2);
-    model.setHorizontalHeaderLabels({caption, QStringLiteral("A")});
-    QTreeView view;
-    auto* header = new TBandedHeaderView(&view);
-    view.setHeader(header);
-    view.setModel(&model);
+    THeaderedView tree(caption);
+    TBandedHeaderView* header = tree.header;
     header->resizeSection(0, 40);
     header->resizeSection(1, 40);
     const QStyleOptionHeader narrow = ProbeHeader::OptionOf(*header, 0);
@@ -104,14 +116,10 @@ TEST(BandedHeaderView, LongCaptionsWrapAtTheirBlanks)
 TEST(BandedHeaderView, TwoCaptionLinesMakeTheHeaderHigher)
 {
     const QString caption = QStringLiteral("Тип сигнала по умолчанию");
-    QStandardItemModel model(1, 2);
-    model.setHorizontalHeaderLabels({caption, QStringLiteral("A")});
-    QTreeView view;
-    auto* header = new TBandedHeaderView(&view);
-    view.setHeader(header);
-    view.setModel(&model);
-    view.resize(400, 200);
-    view.show();
+    THeaderedView tree(caption);
+    TBandedHeaderView* header = tree.header;
+    tree.view.resize(400, 200);
+    tree.view.show();
     QApplication::processEvents();
     const int oneLine = header->height();
     ASSERT_GT(oneLine, 0);
