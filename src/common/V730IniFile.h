@@ -195,10 +195,10 @@ public:
         const std::function<void(QStringView, std::optional<QStringView>, QStringView)>& fn) const;
     // The values of the keys (names that differ, case aside) in the section,
     // each as ReadString(section, key, {}) reads it, found in one walk over
-    // the section's lines: for readers of many keys of thousands of sections. A view is null where ReadString
-    // gives the default (a missing key, an empty value) and holds until the
-    // content changes. False, every view null, when the file lacks the
-    // section.
+    // the section's lines: for readers of many keys of thousands of
+    // sections. A view is null where ReadString gives the default (a missing
+    // key, an empty value) and holds until the content changes. False, every
+    // view null, when the file lacks the section.
     bool ReadValues(QStringView section, std::span<const QString> keys, std::span<QStringView> values) const;
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& key) const;

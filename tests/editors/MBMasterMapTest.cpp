@@ -68,10 +68,10 @@ TEST(MBMasterItems, FormatsFunctionsAndNamesAsTheGridShowsThem)
                  {5, 1, ""},           {6, 8, ""},           {1, 1, ""}};
     for (const auto& c : names)
         EXPECT_EQ(MBMasterTagName(12, c.function, c.format), c.name) << c.function << '/' << c.format;
-    EXPECT_EQ(MBMasterTagNumber("\\i$17\\AI"), 17);
-    EXPECT_EQ(MBMasterTagNumber("dev$5\\i$17\\AI"), 5) << "the first dollar";
-    EXPECT_EQ(MBMasterTagNumber("\\e\\AI"), 0);
-    EXPECT_EQ(MBMasterTagNumber("\\i$99999999999\\AI"), 0);
+    EXPECT_EQ(MBMasterTagNumber(u"\\i$17\\AI"), 17);
+    EXPECT_EQ(MBMasterTagNumber(u"dev$5\\i$17\\AI"), 5) << "the first dollar";
+    EXPECT_EQ(MBMasterTagNumber(u"\\e\\AI"), 0);
+    EXPECT_EQ(MBMasterTagNumber(u"\\i$99999999999\\AI"), 0);
 }
 
 TEST_F(MBMasterMap, LoadsTheRowsOfKnownFunctionsUpToTheFirstGap)

@@ -123,10 +123,7 @@ QString MBMasterTagName(qint64 number, int function, int format)
     return name;
 }
 
-namespace {
-
-// MBMasterTagNumber of a value where it stands.
-qint64 tagNumberOf(QStringView tagName)
+qint64 MBMasterTagNumber(QStringView tagName)
 {
     const qsizetype dollar = tagName.indexOf(u'$');
     if (dollar < 0)
@@ -139,13 +136,6 @@ qint64 tagNumberOf(QStringView tagName)
             return 0;
     }
     return number;
-}
-
-} // namespace
-
-qint64 MBMasterTagNumber(const QString& tagName)
-{
-    return tagNumberOf(tagName);
 }
 
 TMBMasterMap::TMBMasterMap(TTagSetTable& table) : m_table(table), m_rows(table, kTagId) {}
@@ -329,7 +319,7 @@ std::optional<TTagSetDataSet::TRecord> TMBMasterMap::loadRow(const TRowFields& f
     const auto& [typeCode, typeItem] = types.Of(type);
     set(fields.Type, typeCode);
     set(fields.TypePick, typeItem);
-    const qint64 number = tagNumberOf(values[kTagNameKey]);
+    const qint64 number = MBMasterTagNumber(values[kTagNameKey]);
     m_rows.NoteNumber(number);
     set(fields.TagId, double(number));
     const QString tagName = MBMasterTagName(number, area, type);

@@ -38,7 +38,7 @@ QString MBMasterFunctionItem(const TMBMasterFunction& function);
 QString MBMasterTagName(qint64 number, int function, int format);
 // The number after the first "$" of a signal name; 0 without one (or when it
 // is no 32-bit number).
-qint64 MBMasterTagNumber(const QString& tagName);
+qint64 MBMasterTagNumber(QStringView tagName);
 
 // The register map of a polled Modbus device over its editor's table: the map
 // text in and out, the row commands with their continuation of the register
