@@ -35,23 +35,24 @@ QString wrappedReport(const QByteArray& bytes)
     return lines.join(u'\n');
 }
 
-[[noreturn]] void raiseParseError(const QXmlStreamReader& reader)
+// lineShift: the lines of the file before the text the reader read.
+[[noreturn]] void raiseParseError(const QXmlStreamReader& reader, qint64 lineShift)
 {
     throw EVX730Excetion(QStringLiteral("Ошибка при разборе отчета: c.%1 п.%2 %3")
-                             .arg(reader.lineNumber())
+                             .arg(reader.lineNumber() + lineShift)
                              .arg(reader.columnNumber())
                              .arg(reader.errorString()));
 }
 
 } // namespace
 
-std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+namespace {
+
+// Adds the records of the reader's elements one below the root while the
+// walk goes on: the first node that is not an element (text, comment) ends
+// it. Raises at text that is not well-formed.
+void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& records, bool& walking)
 {
-    QXmlStreamReader reader(wrappedReport(bytes));
-    std::vector<QXmlStreamAttributes> records;
-    // The whole text is checked before any record counts, so a broken file
-    // adds nothing.
-    bool walking = true;
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -80,8 +81,61 @@ std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
             break;
         }
     }
+}
+
+} // namespace
+
+std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+{
+    QXmlStreamReader reader(wrappedReport(bytes));
+    std::vector<QXmlStreamAttributes> records;
+    // The whole text is checked before any record counts, so a broken file
+    // adds nothing.
+    bool walking = true;
+    readRecords(reader, records, walking);
     if (reader.hasError())
-        raiseParseError(reader);
+        raiseParseError(reader, 0);
+    return records;
+}
+
+std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& bytes, const TReportLineFilter& mayHold)
+{
+    std::vector<QByteArrayView> lines;
+    const QByteArrayView text(bytes);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.push_back(text.sliced(start));
+    if (lines.back().isEmpty())
+        lines.pop_back();
+    if (!lines.empty()) {
+        const QByteArrayView last = lines.back().trimmed();
+        if (!last.isEmpty() && !(last.startsWith('<') && last.endsWith('>')))
+            lines.pop_back();
+    }
+    std::vector<QXmlStreamAttributes> records;
+    bool walking = true;
+    for (size_t n = 0; n < lines.size() && walking; ++n) {
+        const QByteArrayView line = lines[n].trimmed();
+        if (line.isEmpty())
+            continue;
+        // Text, a comment or a declaration ends the records.
+        if (!line.startsWith('<') || line.startsWith("<!") || line.startsWith("<?"))
+            break;
+        if (!mayHold(line))
+            continue;
+        // The line where the whole file's reading has it, below the root's.
+        QXmlStreamReader reader(QStringLiteral("<b>\n") + Decode1251(lines[n].toByteArray()) + QStringLiteral("\n</b>"));
+        readRecords(reader, records, walking);
+        if (reader.hasError())
+            raiseParseError(reader, qint64(n));
+    }
     return records;
 }
 

@@ -197,6 +197,53 @@ TEST_F(WQDataList, BrokenReportsRaiseWithLineAndColumnAndAddNothing)
     }
 }
 
+// The names of the records in file order.
+QStringList RecordNames(const std::vector<QXmlStreamAttributes>& records)
+{
+    QStringList names;
+    for (const QXmlStreamAttributes& record : records)
+        names << record.value(QStringLiteral("N")).toString();
+    return names;
+}
+
+TEST_F(WQDataList, AReaderOfFewRecordsReadsOnlyTheLinesThatMayHoldThem)
+{
+    const auto events = [](QByteArrayView line) { return line.contains(QByteArrayView("\\EV")); };
+    struct TCase
+    {
+        const char* name;
+        QByteArray text;
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {"every ending", "<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\"/>\r<r N=\"c\\EV\"/>\n<r N='d\\EV'/>\r\n", {"a\\EV", "c\\EV", "d\\EV"}},
+        {"cut last line", "<r N=\"a\\EV\"/>\r\n<r N=\"c\\EV", {"a\\EV"}},
+        {"walk ends at a comment", "<r N=\"a\\EV\"/>\r\n<!-- x \\EV -->\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"walk ends at text", "<r N=\"a\\EV\"/>\r\n  text \\EV\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"walk ends at text after a wanted element", "<r N=\"a\\EV\"/>tail\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"blank lines and indents", "\r\n  <r N=\"a\\EV\" V=\"1\"/>  \r\n\r\n<r N=\"c\\EV\"/>", {"a\\EV", "c\\EV"}},
+        {"broken line nobody wants", "<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\" V=1>\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV", "c\\EV"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordNames(ReadReportRecordsOfLines(c.text, events)), c.expected);
+    }
+    // Well-formed text reads as the whole file's reading, less the lines let
+    // pass.
+    const QByteArray whole = cases[0].text;
+    QStringList all = RecordNames(ReadReportRecords(whole));
+    all.removeAll(QStringLiteral("b\\AI"));
+    EXPECT_EQ(RecordNames(ReadReportRecordsOfLines(whole, events)), all);
+
+    // A wanted line that is not well-formed raises at its line of the file.
+    try {
+        ReadReportRecordsOfLines("<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\"/>\r\n<r N=\"c\\EV\" V=1/>\r\n", events);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.4 п.")) << e.Message().toStdString();
+    }
+}
+
 TEST_F(WQDataList, MissingLocalFileIsShownAndRaised)
 {
     QStringList boxes;
