@@ -24,6 +24,8 @@
 // child, and is printed as such.
 //
 // Usage: bench_windows_scale [runs] [N ...]   (default: 3 runs, N = 1000 5000)
+// OVX_BENCH_WINDOW=<key> (devices, tags, dataview, iec, modbus, exports,
+// completeness) times that window alone, for a profiler.
 
 #include "Cp1251.h"
 #include "DialogService.h"
@@ -426,8 +428,12 @@ public:
                     load);
         std::fflush(stdout);
 
-        measureMemory();
+        const QString only = qEnvironmentVariable("OVX_BENCH_WINDOW");
+        if (only.isEmpty())
+            measureMemory();
         for (const TWindow& each : kWindows) {
+            if (!only.isEmpty() && only != QLatin1String(each.Key))
+                continue;
             double best = 1e300;
             for (int run = 0; run < m_runs; ++run) {
                 fresh();
@@ -438,7 +444,8 @@ public:
         }
         std::printf("boxes %d\n", presenter.Boxes);
         std::fflush(stdout);
-        measureTree();
+        if (only.isEmpty())
+            measureTree();
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "WQDataReport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -241,6 +242,48 @@ TEST_F(WQDataList, AReaderOfFewRecordsReadsOnlyTheLinesThatMayHoldThem)
         ADD_FAILURE() << "no exception";
     } catch (const EVX730Excetion& e) {
         EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.4 п.")) << e.Message().toStdString();
+    }
+}
+
+// A long report is read in parts at once: the records, their order, the end
+// of the walk and the errors are those of one reading of the whole text.
+TEST_F(WQDataList, LongReportsReadAsOneText)
+{
+    const auto report = [](int records, const std::function<QByteArray(int)>& line) {
+        QByteArray text;
+        for (int i = 0; i < records; ++i)
+            text += line(i) + "\r\n";
+        return text;
+    };
+    const auto names = [](int count) {
+        QStringList all;
+        for (int i = 0; i < count; ++i)
+            all << QStringLiteral("s%1").arg(i);
+        return all;
+    };
+    const auto plain = [](int i) { return "<r N=\"s" + QByteArray::number(i) + "\" V=\"1\"/>"; };
+    EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, plain))), names(30000));
+
+    // Elements over three lines after two blank ones: the parts' borders
+    // fall inside elements. (The last line is a whole element, or it would
+    // be taken for a cut one.)
+    const QByteArray spread = "\r\n\r\n"
+                              + report(10000, [](int i) { return "<r\r\nN=\"s" + QByteArray::number(i) + "\"\r\n/>"; })
+                              + "<r N=\"s10000\"/>";
+    EXPECT_EQ(RecordNames(ReadReportRecords(spread)), names(10001));
+
+    // A comment ends the walk in a middle part; the parts after add nothing.
+    EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, [&](int i) {
+                  return i == 12000 ? QByteArray("<!-- end -->") : plain(i);
+              }))),
+              names(12000));
+
+    // A broken line in a late part: nothing, and the line of the whole file.
+    try {
+        ReadReportRecords(report(30000, [&](int i) { return i == 25000 ? QByteArray("<r N=\"x\" V=1/>") : plain(i); }));
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.25002 п.")) << e.Message().toStdString();
     }
 }
 
