@@ -297,6 +297,55 @@ TDateTime UnixMicroToDateTime(qint64 micro)
     return TDateTime(double(micro) / 86400000000.0 + kUnixEpochDays);
 }
 
+namespace {
+
+// Days since 01.01.1970 of a date of the proleptic Gregorian calendar, and
+// back (the civil-from-days method: whole 400-year eras, then the year of
+// the era counted from 1 March so that the leap day falls last). Values
+// shown for thousands of records at a time are counted here, not built as
+// QDateTime each.
+qint64 daysFromCivil(qint64 year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+void civilFromDays(qint64 days, qint64& year, int& month, int& day)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 shifted = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    month = int(shifted < 10 ? shifted + 3 : shifted - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+int daysInMonth(qint64 year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// The digits of the value, zero-padded to the width.
+void appendDigits(QChar*& out, qint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QChar(u'0' + char16_t(value % 10));
+        value /= 10;
+    }
+    out += width;
+}
+
+} // namespace
+
 qint64 StampTextToUnixMicro(const QString& stamp)
 {
     if (stamp.size() < 14)
@@ -315,11 +364,9 @@ qint64 StampTextToUnixMicro(const QString& stamp)
     if (!digits(0, 4, y) || !digits(4, 2, mo) || !digits(6, 2, d) || !digits(8, 2, h) || !digits(10, 2, mi)
         || !digits(12, 2, s))
         return 0;
-    const QDate date {int(y), int(mo), int(d)};
-    const QTime time {int(h), int(mi), int(s)};
-    if (y < 1 || !date.isValid() || !time.isValid())
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, int(mo)) || h > 23 || mi > 59 || s > 59)
         return 0;
-    qint64 micro = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() * 1000;
+    const qint64 micro = ((daysFromCivil(y, int(mo), int(d)) * 24 + h) * 60 * 60 + mi * 60 + s) * 1000000;
     if (stamp.size() == 14)
         return micro;
     const int from = stamp[14] == u':' ? 15 : 14;
@@ -383,19 +430,45 @@ TDateTime ParseStamp20(const QString& stamp)
 
 QString UnixMicroToTextMicro(qint64 micro)
 {
-    const QString seconds = UnixMicroToText(micro);
+    QString text = UnixMicroToText(micro);
     const qint64 fraction = micro % 1000000;
-    if (seconds.isEmpty() || fraction <= 0)
-        return seconds;
-    return seconds + u'.' + QStringLiteral("%1").arg(fraction, 6, 10, QLatin1Char('0'));
+    if (text.isEmpty() || fraction <= 0)
+        return text;
+    const qsizetype seconds = text.size();
+    text.resize(seconds + 7);
+    QChar* out = text.data() + seconds;
+    *out++ = u'.';
+    appendDigits(out, fraction, 6);
+    return text;
 }
 
 QString UnixMicroToText(qint64 micro)
 {
-    const QDateTime dt = QDateTime::fromSecsSinceEpoch(micro / 1000000, Qt::UTC);
-    if (!dt.isValid() || dt.date().year() < 1 || dt.date().year() > 9999)
+    // Whole seconds towards zero, then the day they fall in.
+    const qint64 seconds = micro / 1000000;
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 ofDay = seconds - days * 86400;
+    qint64 year = 0;
+    int month = 0;
+    int day = 0;
+    civilFromDays(days, year, month, day);
+    if (year < 1 || year > 9999)
         return {};
-    return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // "dd.MM.yyyy HH:mm:ss"
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    appendDigits(out, day, 2);
+    *out++ = u'.';
+    appendDigits(out, month, 2);
+    *out++ = u'.';
+    appendDigits(out, year, 4);
+    *out++ = u' ';
+    appendDigits(out, ofDay / 3600, 2);
+    *out++ = u':';
+    appendDigits(out, ofDay / 60 % 60, 2);
+    *out++ = u':';
+    appendDigits(out, ofDay % 60, 2);
+    return text;
 }
 
 qint64 SystemTickCount()

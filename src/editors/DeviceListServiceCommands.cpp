@@ -83,7 +83,10 @@ void TDeviceListServiceCommands::ReadExchangeState(bool reload)
         }
         if (reload) {
             m_values->Clear();
-            m_values->Load(m_config, false, TDateTime(0));
+            // The states are the devices' "EV" signals, a few among all the
+            // values: the other lines are not read.
+            m_values->LoadCurrentLines(m_config, false,
+                                       [](QByteArrayView line) { return line.contains(QByteArrayView("\\EV")); });
         }
         TV730TagList* tags = m_config.GetTagList();
         for (int row = 0; row < m_model.rowCount(); ++row) {

@@ -34,6 +34,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int kSizingSampleRows = 200;
+
+} // namespace
+
 TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     : QWidget(owner),
       m_config(config),
@@ -71,6 +77,9 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     m_cellDelegate->SetColumnEditor(TDeviceListModel::colLinkName, m_portDelegate);
     m_grid->setItemDelegate(m_cellDelegate);
     m_grid->header()->setStretchLastSection(false);
+    // The columns fit the rows in view and a sample of the others: measuring
+    // every row of thousands of devices costs more than the widths gain.
+    m_grid->header()->setResizeContentsPrecision(kSizingSampleRows);
 
     m_pages->addTab(m_deviceProperties, QStringLiteral("Устройство"));
     m_pages->addTab(m_tags, QStringLiteral("Данные"));

@@ -1,7 +1,13 @@
 #include "DateUtils.h"
 #include "V730Exception.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,6 +136,92 @@ TEST(DateUtils, UnixMicroTexts)
     EXPECT_EQ(UnixMicroToTextMicro(1672531200000001LL), "01.01.2023 00:00:00.000001");
     EXPECT_EQ(UnixMicroToText(1672531200123456LL), "01.01.2023 00:00:00");
     EXPECT_EQ(UnixMicroToText(std::numeric_limits<qint64>::max()), "");
+}
+
+namespace {
+
+// The texts as QDateTime made them before the program counted them itself.
+QString qtText(qint64 micro)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(micro / 1000000, Qt::UTC);
+    if (!at.isValid() || at.date().year() < 1 || at.date().year() > 9999)
+        return {};
+    return at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QString qtTextMicro(qint64 micro)
+{
+    const QString seconds = qtText(micro);
+    const qint64 fraction = micro % 1000000;
+    if (seconds.isEmpty() || fraction <= 0)
+        return seconds;
+    return seconds + u'.' + QStringLiteral("%1").arg(fraction, 6, 10, QLatin1Char('0'));
+}
+
+qint64 microOf(const QDateTime& at)
+{
+    return at.toMSecsSinceEpoch() * 1000;
+}
+
+} // namespace
+
+// The texts and stamps are counted, not made through QDateTime: they must
+// read as QDateTime read them around the calendar's edges and the local
+// clock changes of the zones the suites run in (the texts are the
+// controller's naive times: no zone may move them).
+TEST(DateUtils, UnixMicroTextsAndStampsReadAsQDateTimeReadThem)
+{
+    std::vector<qint64> times = {
+        0, -1, 1, -999999, -1000000, -1000001, 86399999999LL, -86400000000LL, 951782400000000LL /* 29.02.2000 */,
+        std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
+        microOf(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
+        microOf(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC)),
+        microOf(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)),
+        microOf(QDateTime(QDate(1900, 2, 28), QTime(23, 59, 59), Qt::UTC)),
+        microOf(QDateTime(QDate(2100, 2, 28), QTime(12, 0), Qt::UTC)),
+        microOf(QDateTime(QDate(2400, 2, 29), QTime(12, 0), Qt::UTC)),
+    };
+    // The local clock changes: Moscow's last ones, Vladivostok's, and this
+    // year's of central Europe.
+    const std::pair<const char*, QDateTime> changes[] = {
+        {"Europe/Moscow", QDateTime(QDate(2011, 3, 27), QTime(2, 0))},
+        {"Europe/Moscow", QDateTime(QDate(2010, 10, 31), QTime(3, 0))},
+        {"Europe/Moscow", QDateTime(QDate(2014, 10, 26), QTime(2, 0))},
+        {"Asia/Vladivostok", QDateTime(QDate(2011, 3, 27), QTime(2, 0))},
+        {"Asia/Vladivostok", QDateTime(QDate(2014, 10, 26), QTime(2, 0))},
+        {"Europe/Berlin", QDateTime(QDate(2026, 3, 29), QTime(2, 0))},
+        {"Europe/Berlin", QDateTime(QDate(2026, 10, 25), QTime(3, 0))},
+    };
+    for (const auto& [zone, local] : changes) {
+        QDateTime at = local;
+        at.setTimeZone(QTimeZone(zone));
+        times.push_back(microOf(at));
+        times.push_back(microOf(local));
+    }
+    const std::vector<qint64> edges = times;
+    for (const qint64 edge : edges) {
+        for (const qint64 step : {1000000LL, 3600000000LL, 86400000000LL}) {
+            if (edge > std::numeric_limits<qint64>::min() + 2 * step && edge < std::numeric_limits<qint64>::max() - 2 * step)
+                times.insert(times.end(), {edge - step, edge - step + 123456, edge + step, edge + step + 999999});
+        }
+    }
+    // Every day of three centuries, each at another second and fraction.
+    for (qint64 day = -25567; day < 47482; ++day)
+        times.push_back(day * 86400000000LL + (day * 7919 % 86400) * 1000000LL + day % 1000000);
+    for (const qint64 micro : times) {
+        ASSERT_EQ(UnixMicroToText(micro), qtText(micro)) << micro;
+        ASSERT_EQ(UnixMicroToTextMicro(micro), qtTextMicro(micro)) << micro;
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(micro / 1000000, Qt::UTC);
+        if (at.isValid() && at.date().year() >= 1 && at.date().year() <= 9999) {
+            ASSERT_EQ(StampTextToUnixMicro(at.toString(QStringLiteral("yyyyMMddHHmmss"))), micro / 1000000 * 1000000)
+                << micro;
+        }
+    }
+    // Days that are not: the leap rules of centuries.
+    for (const char* stamp : {"19000229000000", "21000229120000", "20230431000000", "20230001000000"})
+        EXPECT_EQ(StampTextToUnixMicro(QString::fromLatin1(stamp)), 0) << stamp;
+    EXPECT_NE(StampTextToUnixMicro(QStringLiteral("20000229000000")), 0);
+    EXPECT_NE(StampTextToUnixMicro(QStringLiteral("24000229000000")), 0);
 }
 
 TEST(DateUtils, FileTimeIsShownInLocalTime)

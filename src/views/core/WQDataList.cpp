@@ -107,7 +107,7 @@ void TWQDataList::Add(const TWQDataItem& item)
 bool TWQDataList::Load(TV730Config& config, bool strict, TDateTime date)
 {
     if (date.Value() == 0)
-        return loadCurrent(config, strict);
+        return loadCurrent(config, strict, {});
     const QString path = config.GetArchives().GetDayFile(date);
     if (path.isEmpty()) {
         if (strict)
@@ -118,7 +118,12 @@ bool TWQDataList::Load(TV730Config& config, bool strict, TDateTime date)
     return ParseReport(config, path, static_cast<qint32>(std::trunc(date.Value())));
 }
 
-bool TWQDataList::loadCurrent(TV730Config& config, bool strict)
+bool TWQDataList::LoadCurrentLines(TV730Config& config, bool strict, const TReportLineFilter& mayHold)
+{
+    return loadCurrent(config, strict, mayHold);
+}
+
+bool TWQDataList::loadCurrent(TV730Config& config, bool strict, const TReportLineFilter& mayHold)
 {
     TStatusText status(QStringLiteral("Чтение текущих значений сигналов"));
     if (!strict && !config.GetFSAdapter().FileExists(kCurrentValuesPath, true))
@@ -133,10 +138,11 @@ bool TWQDataList::loadCurrent(TV730Config& config, bool strict)
     }
     if (!file.Exists())
         throw EVX730Excetion(QStringLiteral("Не удалось загрузить файл ") + kCurrentValuesPath + u'.');
-    return ParseReport(config, file.LocalPath(), 0);
+    return ParseReport(config, file.LocalPath(), 0, mayHold);
 }
 
-bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qint32 day)
+bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qint32 day,
+                              const TReportLineFilter& mayHold)
 {
     QFile file(localPath);
     if (!file.exists()) {
@@ -154,14 +160,16 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
             const TV730Tag* tag = tags ? tags->FindTag(fullName) : nullptr;
             return tag ? std::optional<qint32>(tag->Number()) : std::nullopt;
         },
-        [&config](qint32 code, const QXmlStreamAttributes& record) { return ReportRecordText(config, code, record); });
+        [&config](qint32 code, const QXmlStreamAttributes& record) { return ReportRecordText(config, code, record); },
+        mayHold);
     return true;
 }
 
 void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
-                            const TRecordTextMaker& makeText)
+                            const TRecordTextMaker& makeText, const TReportLineFilter& mayHold)
 {
-    const std::vector<QXmlStreamAttributes> records = ReadReportRecords(bytes);
+    const std::vector<QXmlStreamAttributes> records =
+        mayHold ? ReadReportRecordsOfLines(bytes, mayHold) : ReadReportRecords(bytes);
     TBulkAppend bulk(m_items);
     qint32 order = 0;
     for (const QXmlStreamAttributes& record : records) {

@@ -2,6 +2,7 @@
 
 #include "DateUtils.h"
 #include "SortedUtilsUnit.h"
+#include "WQDataReport.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -68,11 +69,16 @@ public:
     // raises. Failures raise EVX730Excetion with Russian texts; the items
     // added before stay, sorted.
     bool Load(TV730Config& config, bool strict, TDateTime date);
+    // Load of the current values for a reader that wants few of them: only
+    // the report's lines that the filter lets through are read (see
+    // ReadReportRecordsOfLines).
+    bool LoadCurrentLines(TV730Config& config, bool strict, const TReportLineFilter& mayHold);
 
     // Reads one local report file; day is 0 for current values (whose
     // records then need R). The file missing is shown as an error box and
     // raised.
-    bool ParseReport(TV730Config& config, const QString& localPath, qint32 day);
+    bool ParseReport(TV730Config& config, const QString& localPath, qint32 day,
+                     const TReportLineFilter& mayHold = {});
 
     // The signal number of a full signal name; none for a name the
     // configuration does not hold.
@@ -80,11 +86,12 @@ public:
     // The text shown after the value of a record with the code.
     using TRecordTextMaker = std::function<QString(qint32 code, const QXmlStreamAttributes& record)>;
     // Appends the usable records of the report's bytes (see ParseReport).
+    // With a filter, only the lines it lets through.
     void AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
-                   const TRecordTextMaker& makeText);
+                   const TRecordTextMaker& makeText, const TReportLineFilter& mayHold = {});
 
 private:
-    bool loadCurrent(TV730Config& config, bool strict);
+    bool loadCurrent(TV730Config& config, bool strict, const TReportLineFilter& mayHold);
 
     TSortedList<TWQDataItem> m_items;
 };

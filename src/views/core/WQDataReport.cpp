@@ -5,9 +5,13 @@
 #include "V730Exception.h"
 #include "V730TypedNodes.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <future>
+#include <iterator>
+#include <thread>
 
 namespace {
 
@@ -16,42 +20,67 @@ QString attr(const QXmlStreamAttributes& record, const char* name)
     return record.value(QLatin1StringView(name)).toString();
 }
 
-// The lines of the text with a cut last line dropped, inside "<b>" ... "</b>".
-QString wrappedReport(const QByteArray& bytes)
+// The lines of the text (each without its line break) with a cut last line
+// dropped.
+std::vector<QStringView> reportLines(const QString& text)
 {
-    QString text = Decode1251(bytes);
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines = text.split(lineBreak);
-    // A final line break ends the last line; it starts no empty one.
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (!lines.isEmpty()) {
-        const QString last = lines.last().trimmed();
-        if (!last.isEmpty() && !(last.startsWith(u'<') && last.endsWith(u'>')))
-            lines.removeLast();
+    std::vector<QStringView> lines;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] != u'\r' && all[i] != u'\n')
+            continue;
+        lines.push_back(all.sliced(start, i - start));
+        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
-    lines.prepend(QStringLiteral("<b>"));
-    lines.append(QStringLiteral("</b>"));
-    return lines.join(u'\n');
+    // A final line break ends the last line; it starts no empty one.
+    if (start < all.size())
+        lines.push_back(all.sliced(start));
+    if (!lines.empty()) {
+        const QStringView last = lines.back().trimmed();
+        if (!last.isEmpty() && !(last.startsWith(u'<') && last.endsWith(u'>')))
+            lines.pop_back();
+    }
+    return lines;
 }
 
-[[noreturn]] void raiseParseError(const QXmlStreamReader& reader)
+// The lines from first to end inside "<b>" ... "</b>", one a line.
+QString wrappedLines(const std::vector<QStringView>& lines, size_t first, size_t end)
+{
+    qsizetype size = 9;
+    for (size_t i = first; i < end; ++i)
+        size += lines[i].size() + 1;
+    QString text;
+    text.reserve(size);
+    text += QStringLiteral("<b>\n");
+    for (size_t i = first; i < end; ++i) {
+        text += lines[i];
+        text += u'\n';
+    }
+    text += QStringLiteral("</b>");
+    return text;
+}
+
+// lineShift: the lines of the file before the text the reader read.
+[[noreturn]] void raiseParseError(const QXmlStreamReader& reader, qint64 lineShift)
 {
     throw EVX730Excetion(QStringLiteral("Ошибка при разборе отчета: c.%1 п.%2 %3")
-                             .arg(reader.lineNumber())
+                             .arg(reader.lineNumber() + lineShift)
                              .arg(reader.columnNumber())
                              .arg(reader.errorString()));
 }
 
 } // namespace
 
-std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+namespace {
+
+// Adds the records of the reader's elements one below the root while the
+// walk goes on: the first node that is not an element (text, comment) ends
+// it. Raises at text that is not well-formed.
+void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& records, bool& walking)
 {
-    QXmlStreamReader reader(wrappedReport(bytes));
-    std::vector<QXmlStreamAttributes> records;
-    // The whole text is checked before any record counts, so a broken file
-    // adds nothing.
-    bool walking = true;
     int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -80,8 +109,123 @@ std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
             break;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A report this long is read in parts at once.
+constexpr size_t kLinesPerPart = 8192;
+constexpr unsigned kMostParts = 4;
+
+struct TPart
+{
+    std::vector<QXmlStreamAttributes> Records;
+    bool Walking = true;
+    bool Failed = false;
+};
+
+TPart readPart(const std::vector<QStringView>& lines, size_t first, size_t end)
+{
+    TPart part;
+    QXmlStreamReader reader(wrappedLines(lines, first, end));
+    readRecords(reader, part.Records, part.Walking);
+    part.Failed = reader.hasError();
+    return part;
+}
+
+// The whole report as one text: the records, or the error where the text
+// is not well-formed.
+std::vector<QXmlStreamAttributes> readWhole(const std::vector<QStringView>& lines)
+{
+    QXmlStreamReader reader(wrappedLines(lines, 0, lines.size()));
+    std::vector<QXmlStreamAttributes> records;
+    bool walking = true;
+    readRecords(reader, records, walking);
     if (reader.hasError())
-        raiseParseError(reader);
+        raiseParseError(reader, 0);
+    return records;
+}
+
+} // namespace
+
+std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+{
+    const QString text = Decode1251(bytes);
+    const std::vector<QStringView> lines = reportLines(text);
+    const unsigned parts = unsigned(std::min<size_t>({(lines.size() + kLinesPerPart - 1) / kLinesPerPart, kMostParts,
+                                                      std::max(1u, std::thread::hardware_concurrency())}));
+    if (parts <= 1)
+        return readWhole(lines);
+    // Long reports are read in parts of whole lines at once. Parts that are
+    // each well-formed make a well-formed whole with the same records, up to
+    // where the first part's walk ended; a part that is not (a broken line,
+    // an element over the parts' border) sends the whole text to the one
+    // reading that finds the error where it is.
+    const size_t size = (lines.size() + parts - 1) / parts;
+    std::vector<std::future<TPart>> others;
+    for (unsigned n = 1; n < parts; ++n) {
+        const size_t first = std::min(lines.size(), n * size);
+        others.push_back(std::async(std::launch::async, readPart, std::cref(lines), first,
+                                    std::min(lines.size(), first + size)));
+    }
+    std::vector<TPart> read;
+    read.push_back(readPart(lines, 0, std::min(lines.size(), size)));
+    for (std::future<TPart>& other : others)
+        read.push_back(other.get());
+    std::vector<QXmlStreamAttributes> records;
+    for (TPart& part : read) {
+        if (part.Failed)
+            return readWhole(lines);
+    }
+    for (TPart& part : read) {
+        records.insert(records.end(), std::make_move_iterator(part.Records.begin()),
+                       std::make_move_iterator(part.Records.end()));
+        if (!part.Walking)
+            break;
+    }
+    return records;
+}
+
+std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& bytes, const TReportLineFilter& mayHold)
+{
+    std::vector<QByteArrayView> lines;
+    const QByteArrayView text(bytes);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        lines.push_back(text.sliced(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.push_back(text.sliced(start));
+    if (lines.back().isEmpty())
+        lines.pop_back();
+    if (!lines.empty()) {
+        const QByteArrayView last = lines.back().trimmed();
+        if (!last.isEmpty() && !(last.startsWith('<') && last.endsWith('>')))
+            lines.pop_back();
+    }
+    std::vector<QXmlStreamAttributes> records;
+    bool walking = true;
+    for (size_t n = 0; n < lines.size() && walking; ++n) {
+        const QByteArrayView line = lines[n].trimmed();
+        if (line.isEmpty())
+            continue;
+        // Text, a comment or a declaration ends the records.
+        if (!line.startsWith('<') || line.startsWith("<!") || line.startsWith("<?"))
+            break;
+        if (!mayHold(line))
+            continue;
+        // The line where the whole file's reading has it, below the root's.
+        QXmlStreamReader reader(QStringLiteral("<b>\n") + Decode1251(lines[n].toByteArray()) + QStringLiteral("\n</b>"));
+        readRecords(reader, records, walking);
+        if (reader.hasError())
+            raiseParseError(reader, qint64(n));
+    }
     return records;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QXmlStreamAttributes>
 
+#include <functional>
+
 #include <vector>
 
 class TV730Config;
@@ -20,6 +22,17 @@ class TV730Config;
 // разборе отчета: c.<line> п.<column> <reason>" for text that is not
 // well-formed once the cut last line is dropped and a root is put around it.
 std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes);
+
+// Whether a line of a report (its bytes, trimmed) may hold a record that a
+// reader wants.
+using TReportLineFilter = std::function<bool(QByteArrayView line)>;
+
+// ReadReportRecords for a reader that wants few records of many: only the
+// lines the filter lets through are parsed, so text that is not well-formed
+// on the other lines goes unnoticed. The cut last line and the end of the
+// records (a line of text, a comment or a declaration) are as there; a line
+// let through that is not well-formed raises the same error, at its line.
+std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& bytes, const TReportLineFilter& mayHold);
 
 // The text a record shows after its value: the sentence of a configuration
 // change (code 1004), the user of a login (codes 1021, 1028), else TXT.

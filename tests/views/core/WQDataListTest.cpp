@@ -7,6 +7,7 @@
 #include "WQDataReport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -194,6 +195,95 @@ TEST_F(WQDataList, BrokenReportsRaiseWithLineAndColumnAndAddNothing)
             EXPECT_TRUE(e.Message().startsWith(c.messageStart)) << e.Message().toStdString();
         }
         EXPECT_EQ(list.Count(), 0);
+    }
+}
+
+// The names of the records in file order.
+QStringList RecordNames(const std::vector<QXmlStreamAttributes>& records)
+{
+    QStringList names;
+    for (const QXmlStreamAttributes& record : records)
+        names << record.value(QStringLiteral("N")).toString();
+    return names;
+}
+
+TEST_F(WQDataList, AReaderOfFewRecordsReadsOnlyTheLinesThatMayHoldThem)
+{
+    const auto events = [](QByteArrayView line) { return line.contains(QByteArrayView("\\EV")); };
+    struct TCase
+    {
+        const char* name;
+        QByteArray text;
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {"every ending", "<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\"/>\r<r N=\"c\\EV\"/>\n<r N='d\\EV'/>\r\n", {"a\\EV", "c\\EV", "d\\EV"}},
+        {"cut last line", "<r N=\"a\\EV\"/>\r\n<r N=\"c\\EV", {"a\\EV"}},
+        {"walk ends at a comment", "<r N=\"a\\EV\"/>\r\n<!-- x \\EV -->\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"walk ends at text", "<r N=\"a\\EV\"/>\r\n  text \\EV\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"walk ends at text after a wanted element", "<r N=\"a\\EV\"/>tail\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV"}},
+        {"blank lines and indents", "\r\n  <r N=\"a\\EV\" V=\"1\"/>  \r\n\r\n<r N=\"c\\EV\"/>", {"a\\EV", "c\\EV"}},
+        {"broken line nobody wants", "<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\" V=1>\r\n<r N=\"c\\EV\"/>\r\n", {"a\\EV", "c\\EV"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordNames(ReadReportRecordsOfLines(c.text, events)), c.expected);
+    }
+    // Well-formed text reads as the whole file's reading, less the lines let
+    // pass.
+    const QByteArray whole = cases[0].text;
+    QStringList all = RecordNames(ReadReportRecords(whole));
+    all.removeAll(QStringLiteral("b\\AI"));
+    EXPECT_EQ(RecordNames(ReadReportRecordsOfLines(whole, events)), all);
+
+    // A wanted line that is not well-formed raises at its line of the file.
+    try {
+        ReadReportRecordsOfLines("<r N=\"a\\EV\"/>\r\n<r N=\"b\\AI\"/>\r\n<r N=\"c\\EV\" V=1/>\r\n", events);
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.4 п.")) << e.Message().toStdString();
+    }
+}
+
+// A long report is read in parts at once: the records, their order, the end
+// of the walk and the errors are those of one reading of the whole text.
+TEST_F(WQDataList, LongReportsReadAsOneText)
+{
+    const auto report = [](int records, const std::function<QByteArray(int)>& line) {
+        QByteArray text;
+        for (int i = 0; i < records; ++i)
+            text += line(i) + "\r\n";
+        return text;
+    };
+    const auto names = [](int count) {
+        QStringList all;
+        for (int i = 0; i < count; ++i)
+            all << QStringLiteral("s%1").arg(i);
+        return all;
+    };
+    const auto plain = [](int i) { return "<r N=\"s" + QByteArray::number(i) + "\" V=\"1\"/>"; };
+    EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, plain))), names(30000));
+
+    // Elements over three lines after two blank ones: the parts' borders
+    // fall inside elements. (The last line is a whole element, or it would
+    // be taken for a cut one.)
+    const QByteArray spread = "\r\n\r\n"
+                              + report(10000, [](int i) { return "<r\r\nN=\"s" + QByteArray::number(i) + "\"\r\n/>"; })
+                              + "<r N=\"s10000\"/>";
+    EXPECT_EQ(RecordNames(ReadReportRecords(spread)), names(10001));
+
+    // A comment ends the walk in a middle part; the parts after add nothing.
+    EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, [&](int i) {
+                  return i == 12000 ? QByteArray("<!-- end -->") : plain(i);
+              }))),
+              names(12000));
+
+    // A broken line in a late part: nothing, and the line of the whole file.
+    try {
+        ReadReportRecords(report(30000, [&](int i) { return i == 25000 ? QByteArray("<r N=\"x\" V=1/>") : plain(i); }));
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.25002 п.")) << e.Message().toStdString();
     }
 }
 
