@@ -498,10 +498,14 @@ QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
 
 QVariant* TTagTreeModel::hostCell(TTagTreeNode& node, int column) const
 {
+    return hostCell(node.Record ? node.Record->HostValues : node.Values, column);
+}
+
+QVariant* TTagTreeModel::hostCell(std::vector<QVariant>& values, int column) const
+{
     const int added = column - kFixedColumns;
     if (added < 0 || added >= int(m_addedColumns.size()))
         return nullptr;
-    std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
     if (values.size() < m_addedColumns.size())
         values.resize(m_addedColumns.size());
     return &values[size_t(added)];
@@ -519,6 +523,19 @@ void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& val
     const QModelIndex cell = IndexOf(&node, column);
     emit dataChanged(cell, cell);
     resortLater(column);
+}
+
+void TTagTreeModel::StoreValue(TWQTagInfo& record, int column, const QVariant& value)
+{
+    if (QVariant* stored = hostCell(record.HostValues, column))
+        *stored = value;
+}
+
+void TTagTreeModel::CellsChanged()
+{
+    UpdateParentChecks();
+    if (m_sortColumn >= 0)
+        resort();
 }
 
 void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText)
