@@ -77,7 +77,8 @@ TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, co
     node->Text = text;
     node->NodeId = nodeId;
     node->ImageIndex = image;
-    node->Values.resize(m_addedColumns.size());
+    // Values grow when a cell is first written (hostCell): most nodes are
+    // signals, whose cells are their records'.
     owner->Children.push_back(std::move(node));
     return owner->Children.back().get();
 }
@@ -392,7 +393,6 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     node->NodeId = nodeId;
     node->ImageIndex = imageIndex;
     node->Record = record;
-    node->Values.resize(m_addedColumns.size());
     // In the built order the node comes before the one it is put before.
     if (at < count) {
         node->Order = owner->Children[size_t(at)]->Order;
@@ -464,7 +464,11 @@ int TTagTreeModel::AddColumn(const QString& caption, bool editable)
     const int column = columnCount();
     beginInsertColumns({}, column, column);
     m_addedColumns.push_back({caption, editable});
-    ForEachNode([](TTagTreeNode& node) { node.Values.emplace_back(); });
+    // Cells written so far keep their columns; nodes with none stay empty.
+    ForEachNode([](TTagTreeNode& node) {
+        if (!node.Values.empty())
+            node.Values.emplace_back();
+    });
     endInsertColumns();
     return column;
 }

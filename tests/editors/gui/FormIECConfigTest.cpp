@@ -16,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
@@ -172,11 +173,11 @@ TEST_F(FormIECConfig, AReloadTellsTheTreeOncePerParentAndAFilterKeepsTheLoadedTi
         const QString description = tree.TagList()->FindByID(1)->Description;
         dialog.Frame()->dxFilter()->setText(description.section(u' ', 0, 0));
         dialog.Frame()->ApplyFilter(false);
-        ASSERT_NE(tree.TagList()->FindByID(1)->Node, nullptr);
-        EXPECT_EQ(tree.TagList()->FindByID(1)->Node->Check, kNodeChecked);
+        const TTagTreeNode* node = tree.TagList()->FindByID(1)->Node;
+        EXPECT_EQ(node ? int(node->Check) : -1, int(kNodeChecked));
         EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
         dialog.Frame()->ApplyFilter(true);
-        ASSERT_NE(tree.TagList()->FindByID(1)->Node, nullptr) << "the ticked-only filter keeps the ticked row";
+        EXPECT_NE(tree.TagList()->FindByID(1)->Node, nullptr) << "the ticked-only filter keeps the ticked row";
         return int(QDialog::Rejected);
     });
     property->Edit(&area);

@@ -257,7 +257,8 @@ TEST_F(MapListEditors, ASignalMapShowsItsSignalsAtOnceAndThePickerOffersEverySig
         });
         frame.TagButtonClick(0, 0);
         offered.sort();
-        EXPECT_EQ(offered.join(u' '), "dev$3\\i$1\\DI dev$3\\i$2\\DI") << "the map's own filter: DI only";
+        EXPECT_EQ(offered.join(u' ').toStdString(), "dev$3\\i$1\\DI dev$3\\i$2\\DI dev$3\\o$1\\CMD dev$3\\o$1\\CNT")
+            << "the map's own filter (DI), and the system signals every tree shows outside the extended mode";
         EXPECT_EQ(frame.Model()->index(0, text).data().toString(), display("dev$3\\i$2\\DI"));
         return int(QDialog::Accepted);
     });
