@@ -1,5 +1,6 @@
 #include "FormDeviceList.h"
 
+#include "ColumnFit.h"
 #include "DeviceInfo.h"
 #include "DeviceListDelegate.h"
 #include "DeviceListModel.h"
@@ -290,7 +291,7 @@ void TfrmDeviceList::afterLoad(bool loaded, bool reload)
     m_header->ShowUpdateTimeNow();
     m_typeDelegate->Items() = m_model->TypeItems();
     m_tags->SetModified(false);
-    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents(*m_grid);
 }
 
 void TfrmDeviceList::updateColumns()

@@ -195,6 +195,9 @@ TfrmIECConfig::TfrmIECConfig(QWidget* owner, int hardwareClass, TV730IECDataProp
     layout->addWidget(m_frame, 1);
     layout->addWidget(buttons);
 
+    // The map goes into the records before the tree is built: the build
+    // shows its cells and ticks in the one reset it makes.
+    LoadMap();
     m_frame->LoadTagList(m_tags.get());
     m_frame->ExpandAll();
     // Only signal rows are selected.
@@ -203,7 +206,6 @@ TfrmIECConfig::TfrmIECConfig(QWidget* owner, int hardwareClass, TV730IECDataProp
             if (!isSignal(m_frame->Model()->NodeOf(index)))
                 view->selectionModel()->select(index, QItemSelectionModel::Deselect);
     });
-    LoadMap();
 }
 
 TfrmIECConfig::~TfrmIECConfig()
@@ -352,15 +354,20 @@ void TfrmIECConfig::syncRow(int row)
 
 void TfrmIECConfig::syncAll()
 {
-    const bool syncing = std::exchange(m_syncing, true);
+    // Every cell is stored quietly and the view told once: a notice per
+    // cell of a map of 50,000 signals costs more than the map's load.
+    TTagTreeModel& tree = *m_frame->Model();
     for (int row = 0; row < m_map->RowCount(); ++row) {
         const TIECMapRow& state = m_map->Row(row);
-        if (state.Tag->Node)
-            state.Tag->Node->Check = state.Ticked ? kNodeChecked : kNodeUnchecked;
-        syncRow(row);
+        TWQTagInfo& record = *state.Tag;
+        // The record's tick too: a rebuild (a filter) takes the ticks from it.
+        record.CheckState = state.Ticked ? kTagChecked : kTagUnchecked;
+        if (record.Node)
+            record.Node->Check = state.Ticked ? kNodeChecked : kNodeUnchecked;
+        for (int column = 0; column < kIECColumnCount; ++column)
+            tree.StoreValue(record, TreeColumn(column), state.Cells[size_t(column)]);
     }
-    m_frame->UpdateParentChecks();
-    m_syncing = syncing;
+    tree.CellsChanged();
 }
 
 void TfrmIECConfig::drawCell(const TTagTreeNode& node, int column, TTagCellStyle& style) const

@@ -77,7 +77,8 @@ TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, co
     node->Text = text;
     node->NodeId = nodeId;
     node->ImageIndex = image;
-    node->Values.resize(m_addedColumns.size());
+    // Values grow when a cell is first written (hostCell): most nodes are
+    // signals, whose cells are their records'.
     owner->Children.push_back(std::move(node));
     return owner->Children.back().get();
 }
@@ -392,7 +393,6 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     node->NodeId = nodeId;
     node->ImageIndex = imageIndex;
     node->Record = record;
-    node->Values.resize(m_addedColumns.size());
     // In the built order the node comes before the one it is put before.
     if (at < count) {
         node->Order = owner->Children[size_t(at)]->Order;
@@ -464,7 +464,11 @@ int TTagTreeModel::AddColumn(const QString& caption, bool editable)
     const int column = columnCount();
     beginInsertColumns({}, column, column);
     m_addedColumns.push_back({caption, editable});
-    ForEachNode([](TTagTreeNode& node) { node.Values.emplace_back(); });
+    // Cells written so far keep their columns; nodes with none stay empty.
+    ForEachNode([](TTagTreeNode& node) {
+        if (!node.Values.empty())
+            node.Values.emplace_back();
+    });
     endInsertColumns();
     return column;
 }
@@ -498,10 +502,14 @@ QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
 
 QVariant* TTagTreeModel::hostCell(TTagTreeNode& node, int column) const
 {
+    return hostCell(node.Record ? node.Record->HostValues : node.Values, column);
+}
+
+QVariant* TTagTreeModel::hostCell(std::vector<QVariant>& values, int column) const
+{
     const int added = column - kFixedColumns;
     if (added < 0 || added >= int(m_addedColumns.size()))
         return nullptr;
-    std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
     if (values.size() < m_addedColumns.size())
         values.resize(m_addedColumns.size());
     return &values[size_t(added)];
@@ -519,6 +527,19 @@ void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& val
     const QModelIndex cell = IndexOf(&node, column);
     emit dataChanged(cell, cell);
     resortLater(column);
+}
+
+void TTagTreeModel::StoreValue(TWQTagInfo& record, int column, const QVariant& value)
+{
+    if (QVariant* stored = hostCell(record.HostValues, column))
+        *stored = value;
+}
+
+void TTagTreeModel::CellsChanged()
+{
+    UpdateParentChecks();
+    if (m_sortColumn >= 0)
+        resort();
 }
 
 void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText)

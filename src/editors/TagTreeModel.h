@@ -159,6 +159,13 @@ public:
     void SetColumnCaption(int column, const QString& caption);
     QVariant Value(const TTagTreeNode& node, int column) const;
     void SetValue(TTagTreeNode& node, int column, const QVariant& value);
+    // A signal's cell written without telling the view, shown or not: a host
+    // that fills a whole map writes every cell so, then calls CellsChanged
+    // once (or builds the tree after), instead of a notice per cell.
+    void StoreValue(TWQTagInfo& record, int column, const QVariant& value);
+    // After stored cells and ticks: the parents' ticks recomputed, the view
+    // told once per parent and the tree sorted again.
+    void CellsChanged();
     void SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText);
 
     // Events, all optional.
@@ -233,6 +240,7 @@ private:
     // The stored cell of an added column (the record's for a signal); null
     // for the frame's own columns.
     QVariant* hostCell(TTagTreeNode& node, int column) const;
+    QVariant* hostCell(std::vector<QVariant>& values, int column) const;
 
     const bool m_showUnits;
     const bool m_singleDevice;

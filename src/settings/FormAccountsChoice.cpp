@@ -1,6 +1,7 @@
 #include "FormAccountsChoice.h"
 
 #include "AccountsChoiceModel.h"
+#include "ColumnFit.h"
 #include "GridActions.h"
 #include "V730ErrorBox.h"
 
@@ -22,6 +23,7 @@ TfrmAccountsChoice::TfrmAccountsChoice(TV730Config& config, QWidget* owner)
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->header()->setSectionResizeMode(TAccountsChoiceModel::colCheck, QHeaderView::ResizeToContents);
+    LimitColumnFitSample(*m_grid->header());
     m_grid->header()->setStretchLastSection(true);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     const auto addAction = [this](const char* name, const QString& caption, const QKeySequence& shortcut,

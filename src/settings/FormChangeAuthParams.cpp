@@ -2,6 +2,7 @@
 
 #include "AuthUsersModel.h"
 #include "ChildCloseBoxes.h"
+#include "ColumnFit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "GridActions.h"
@@ -125,7 +126,7 @@ void TfrmChangeAuthParams::afterLoad()
         m_header->SetDevNameText({});
         m_header->ClearUpdateTime();
     }
-    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents(*m_grid);
     if (m_model->rowCount() > 0)
         FocusRow(0);
     RefreshInspector();

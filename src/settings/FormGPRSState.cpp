@@ -1,6 +1,7 @@
 #include "FormGPRSState.h"
 
 #include "ChildCloseRule.h"
+#include "ColumnFit.h"
 #include "ExportUtilsUnit.h"
 #include "Globalv.h"
 #include "GPRSStateModel.h"
@@ -90,7 +91,7 @@ void TfrmGPRSState::Refresh()
     const TGPRSState& state = m_model->State();
     m_header->SetDevName(state.ControllerName(), state.SelfDescription());
     m_header->SetUpdateTime(state.UpdateTime());
-    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents(*m_grid);
 }
 
 void TfrmGPRSState::CopyCell()

@@ -1,6 +1,7 @@
 #include "FormPowerControl.h"
 
 #include "ChildCloseBoxes.h"
+#include "ColumnFit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "HeaderPanel.h"
@@ -102,7 +103,7 @@ TfrmPowerControl::TfrmPowerControl(TV730Config& config, QWidget* owner)
     m_separator->setVisible(ExclusiveMode);
     log->setVisible(ExclusiveMode);
     m_grid->setColumnHidden(TPowerControlModel::colId, !ExclusiveMode);
-    m_grid->resizeColumnsToContents();
+    FitColumnsToContents(*m_grid);
     showHeader();
 }
 

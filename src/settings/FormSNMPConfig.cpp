@@ -1,5 +1,6 @@
 #include "FormSNMPConfig.h"
 
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FormTagsSelDlg.h"
 #include "GridActions.h"
@@ -83,6 +84,7 @@ TfrmSNMPConfig::TfrmSNMPConfig(TV730Config& config, TV730CustomProperty& propert
     m_grid->setColumnHidden(TSNMPMapModel::colSignalId, true);
     m_grid->setColumnHidden(TSNMPMapModel::colSignalTypeGroup, true);
     m_grid->header()->setSectionResizeMode(TSNMPMapModel::colReg, QHeaderView::ResizeToContents);
+    LimitColumnFitSample(*m_grid->header());
     m_grid->header()->setStretchLastSection(false);
     m_grid->header()->setSectionResizeMode(TSNMPMapModel::colSignalName, QHeaderView::Stretch);
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -1,5 +1,6 @@
 #include "FormTimePlanEditor.h"
 
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "TimePlanEditorModels.h"
 
@@ -315,7 +316,7 @@ QWidget* TfrmTimePlanEditor::buildIntervalPage()
     m_result->setModel(m_resultModel);
     connect(m_resultModel, &QAbstractItemModel::modelReset, m_result, [this] {
         for (int column = 0; column < m_resultModel->columnCount(); ++column)
-            m_result->resizeColumnToContents(column);
+            FitColumnToContents(*m_result, column);
     });
     m_result->setRootIsDecorated(false);
     m_result->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,6 +1,7 @@
 #include "FormTimePlanList.h"
 
 #include "ChildCloseBoxes.h"
+#include "ColumnFit.h"
 #include "FileDialogs.h"
 #include "FormTimePlanEditor.h"
 #include "Globalv.h"
@@ -128,7 +129,7 @@ void TfrmTimePlanList::afterLoad()
 {
     m_header->SetDevName(m_list.ControllerName(), m_list.SelfDescription());
     m_header->SetUpdateTime(m_list.LoadTime());
-    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents(*m_grid);
 }
 
 int TfrmTimePlanList::FocusedRow() const

@@ -2,6 +2,7 @@
 
 #include "ChildCloseBoxes.h"
 #include "ColumnFillers.h"
+#include "ColumnFit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "Globalv.h"
 #include "GridActions.h"
@@ -252,7 +253,7 @@ void TfrmTypedList::afterLoad(bool loaded)
         m_header->SetDevNameText({});
         m_header->ClearUpdateTime();
     }
-    m_grid->header()->resizeSections(QHeaderView::ResizeToContents);
+    FitColumnsToContents(*m_grid);
 }
 
 void TfrmTypedList::updateColumns()

@@ -1,5 +1,6 @@
 #include "FrameListProc.h"
 
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FormSelectProgram.h"
 #include "FrameV730PropertiesUnit.h"
@@ -78,6 +79,7 @@ TFrameListProcEditor::TFrameListProcEditor(TProcessListEditor& editor, QWidget* 
     m_grid->header()->setStretchLastSection(false);
     m_grid->setColumnWidth(int(TProcessColumn::Order), 40);
     m_grid->header()->setSectionResizeMode(int(TProcessColumn::Source), QHeaderView::ResizeToContents);
+    LimitColumnFitSample(*m_grid->header());
 
     m_properties->setObjectName(QStringLiteral("FrameProperties"));
     m_pages->addTab(m_properties, QStringLiteral("Параметры"));

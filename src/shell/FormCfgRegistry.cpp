@@ -1,5 +1,6 @@
 #include "FormCfgRegistry.h"
 
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FormControllerProperties.h"
 #include "V730CfgRegistry.h"
@@ -205,7 +206,7 @@ TfrmCfgRegistry::TfrmCfgRegistry(QWidget* owner, const QString& filter, bool cho
     m_tree->expandAll();
     // Room for the longest texts and the edit buttons.
     for (int column : {M::colName, M::colSerialId, M::colAccess, M::colFile, M::colDate, M::colSMType}) {
-        m_tree->resizeColumnToContents(column);
+        FitColumnToContents(*m_tree, column);
         m_tree->header()->resizeSection(column, std::max(m_tree->header()->sectionSize(column) + kButtonWidth, 90));
     }
     if (!choiceMode) {

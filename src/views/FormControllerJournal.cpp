@@ -1,6 +1,7 @@
 #include "FormControllerJournal.h"
 
 #include "ChildCloseRule.h"
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FormSelectDate.h"
 #include "Globalv.h"
@@ -90,7 +91,7 @@ void TForm12::showColumns()
         return;
     dxDBGrid1->setColumnWidth(0, 20);
     for (int column = 1; column < model.columnCount(); ++column)
-        dxDBGrid1->resizeColumnToContents(column);
+        FitColumnToContents(*dxDBGrid1, column);
 }
 
 void TForm12::Refresh()

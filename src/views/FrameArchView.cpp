@@ -1,6 +1,7 @@
 #include "FrameArchView.h"
 
 #include "Biff8Writer.h"
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FileDialogs.h"
 #include "InputText.h"
@@ -282,7 +283,7 @@ void TframeArchView::updateLayout()
         pnlArchView->setText(m_emptyCaption);
     if (events)
         for (int column = 0; column < 2; ++column)
-            tlEvents->resizeColumnToContents(column);
+            FitColumnToContents(*tlEvents, column);
     if (grid) {
         grdMeasurements->setRowHeight(0, kHeaderRowHeight);
         // The caption's picture stands before its text.

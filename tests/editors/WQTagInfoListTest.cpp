@@ -307,3 +307,42 @@ TEST_F(WQTagInfoList, DisplayOrderPutsSelfFirstThenDevicePathGroupTypeMarkAndDes
     EXPECT_EQ(rows(list), "6:self\\EV*, 5:dev$10\\e\\AI*, 2:dev$3\\i\\AI*, 3:dev$3\\e\\AI*, 7:dev$3\\v\\AO*, "
                           "1:dev$3\\DO*, 9:dev$3\\CNT, 10:dev$3\\v\\CMD, 8:dev$3\\CMD*, 4:dev$3\\slot$1\\e\\AI*");
 }
+
+TEST_F(WQTagInfoList, ASignalDescribedAloneIsTheRecordTheWholeLoadHolds)
+{
+    // 9 is the last signal and its device is missing: the load leaves it out.
+    PutTags({"1=dev$3\\slot$1\\l$1\\i\\AI", "2=self\\inside\\t\\AI", "3=rim$99\\e\\AI", "4=exp$1\\EV",
+             "5=dev$10\\v\\AI", "8=dev$3\\e\\AI", "9=rim$42\\e\\AI"},
+            {"6=dev$3\\f\\AI", "7=mdm$0\\csq\\AI"});
+    PutExtInfo("[/Tags/ExtInfo/5]\r\nName=Напряжение ввода\r\nVal=220\r\n[/Tags/ExtInfo/6]\r\nVal=50\r\n");
+    const auto fields = [](const TWQTagInfo* record) {
+        if (!record)
+            return QStringLiteral("none");
+        return QStringList{record->FullName, QString::number(record->TagID), QString::number(record->RemovalMark),
+                           record->UserDescription, record->DefaultValue, record->DevicePart, record->Path,
+                           record->ValueName, record->TypeCode, record->DeviceCaption, record->Description,
+                           QString::number(record->TypeIndex), QString::number(record->GroupIndex),
+                           record->UnitText, QString::number(record->Power), QString::number(record->CheckState)}
+            .join(u'|');
+    };
+    TWQTagInfoList whole;
+    ASSERT_TRUE(whole.LoadFromConfig(config, true));
+    TWQTagInfoList describer;
+    const struct
+    {
+        const char* Name;
+        bool Described;
+    } cases[] = {
+        {"dev$3\\slot$1\\l$1\\i\\AI", true}, {"self\\inside\\t\\AI", true}, {"rim$99\\e\\AI", true},
+        {"exp$1\\EV", true},  {"dev$10\\v\\AI", true},  {"dev$3\\e\\AI", true},
+        {"dev$3\\f\\AI", false},  // switched off
+        {"mdm$0\\csq\\AI", false}, {"rim$42\\e\\AI", false}, {"dev$3\\nothing\\AI", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TWQTagInfo> alone = describer.DescribeSignal(config, QString::fromUtf8(c.Name));
+        EXPECT_EQ(alone != nullptr, c.Described);
+        EXPECT_EQ(fields(alone.get()), fields(whole.FindByName(QString::fromUtf8(c.Name))));
+    }
+    EXPECT_EQ(describer.Count(), 0) << "described records are the caller's";
+}

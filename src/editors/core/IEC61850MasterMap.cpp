@@ -121,7 +121,7 @@ void TIEC61850MasterMap::loadRow(const TV730IniFile& ini, const QString& section
     const QString description = readText(ini, section, kDescription);
     if (withDescriptions || !description.isEmpty()) {
         m_table.SetFieldText(kTagDescription, description);
-    } else if (const TWQTagInfo* record = m_table.TagList().FindByName(DevicePrefix + tagName)) {
+    } else if (const TWQTagInfo* record = m_table.FindTag(DevicePrefix + tagName)) {
         m_table.SetFieldText(kTagDescription, record->UserDescription);
     }
     m_table.SetFieldText(kIECTag, readText(ini, section, kVar));
@@ -186,7 +186,7 @@ QString TIEC61850MasterMap::GeneratedDescription(int row)
         return {};
     TWQTagInfo record;
     record.FullName = DevicePrefix + tagName;
-    m_table.TagList().ParseTagName(nullptr, record);
+    m_table.ParseTagName(record);
     return record.Description;
 }
 

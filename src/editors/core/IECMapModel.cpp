@@ -333,6 +333,10 @@ QString TIECMapDefaults::DiscreteApertureText() const
 TIECMapModel::TIECMapModel(TWQTagInfoList& tags, TIECMapDefaults defaults, TIECDeviceTest isIECDevice)
     : m_tags(tags), m_defaults(std::move(defaults)), m_isIECDevice(std::move(isIECDevice))
 {
+    // A row is large (its cells inline): growing the vector row by row
+    // would move every row many times over.
+    m_rows.reserve(size_t(tags.Count()));
+    m_rowOfId.reserve(size_t(tags.Count()));
     for (int i = 0; i < tags.Count(); ++i) {
         TWQTagInfo* tag = tags.GetItem(i);
         if (!IsShown(*tag))

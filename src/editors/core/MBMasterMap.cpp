@@ -356,7 +356,7 @@ std::optional<TTagSetDataSet::TRecord> TMBMasterMap::loadRow(const TRowFields& f
 
 QString TMBMasterMap::userDescription(const QString& tagName)
 {
-    const TWQTagInfo* record = m_table.TagList().FindByName(tagName);
+    const TWQTagInfo* record = m_table.FindTag(tagName);
     return record ? record->UserDescription : QString();
 }
 
@@ -638,7 +638,7 @@ QString TMBMasterMap::GeneratedDescription(int row)
         return {};
     TWQTagInfo record;
     record.FullName = DevicePrefix + tagName;
-    m_table.TagList().ParseTagName(nullptr, record);
+    m_table.ParseTagName(record);
     return record.Description;
 }
 

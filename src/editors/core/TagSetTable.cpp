@@ -2,6 +2,7 @@
 
 #include "FloatFormat.h"
 #include "V730Config.h"
+#include "V730TagList.h"
 
 #include <algorithm>
 #include <charconv>
@@ -57,8 +58,32 @@ TTagSetTable::~TTagSetTable() = default;
 void TTagSetTable::LoadTags(TV730Config* config)
 {
     m_tags.Clear();
+    m_described.clear();
+    m_config = config;
+    m_tagsLoaded = config == nullptr;
+    // A signal list that cannot be read fails the opening here, as the
+    // whole load did, not the first look-up of a row.
     if (config)
-        m_tags.LoadFromConfig(*config, true);
+        config->GetTagList()->GetCount();
+}
+
+TWQTagInfoList& TTagSetTable::TagList()
+{
+    if (!m_tagsLoaded) {
+        m_tags.LoadFromConfig(*m_config, true);
+        m_tagsLoaded = true;
+    }
+    return m_tags;
+}
+
+const TWQTagInfo* TTagSetTable::FindTag(const QString& name)
+{
+    if (m_tagsLoaded)
+        return m_tags.FindByName(name);
+    auto described = m_described.find(name);
+    if (described == m_described.end())
+        described = m_described.emplace(name, m_tags.DescribeSignal(*m_config, name)).first;
+    return described->second.get();
 }
 
 int TTagSetTable::AddBand(const QString& caption, bool visible)
@@ -418,7 +443,7 @@ double TTagSetTable::FloatOf(const QVariant& value, double defaultValue)
 
 QString TTagSetTable::TagDisplayText(const QString& name, bool withDeviceCaption)
 {
-    const TWQTagInfo* record = m_tags.FindByName(name);
+    const TWQTagInfo* record = FindTag(name);
     if (!record)
         return name;
     QString text;
@@ -429,8 +454,9 @@ QString TTagSetTable::TagDisplayText(const QString& name, bool withDeviceCaption
 
 QString TTagSetTable::FindTagByDisplayText(const QString& text)
 {
-    for (int i = 0; i < m_tags.Count(); ++i) {
-        const QString name = m_tags.GetItem(i)->FullName;
+    const TWQTagInfoList& tags = TagList();
+    for (int i = 0; i < tags.Count(); ++i) {
+        const QString name = tags.GetItem(i)->FullName;
         if (TagDisplayText(name, true) == text)
             return name;
     }

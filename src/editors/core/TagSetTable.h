@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TV730Config;
@@ -66,9 +67,15 @@ public:
     TTagSetTable(const TTagSetTable&) = delete;
     TTagSetTable& operator=(const TTagSetTable&) = delete;
 
-    // The switched-on signals of the configuration (none without one).
+    // The switched-on signals of the configuration (none without one). The
+    // list is read when first asked for: the rows' own signals are described
+    // alone (FindTag), so a map of a few rows opens without the others.
     void LoadTags(TV730Config* config);
-    TWQTagInfoList& TagList() { return m_tags; }
+    TWQTagInfoList& TagList();
+    // The record of a switched-on signal; null for none.
+    const TWQTagInfo* FindTag(const QString& name);
+    // Fills a record's fields that its name gives (no device caption).
+    void ParseTagName(TWQTagInfo& record) { m_tags.ParseTagName(nullptr, record); }
 
     // The first call renames and shows band 0; later calls add a band.
     int AddBand(const QString& caption, bool visible);
@@ -180,7 +187,12 @@ private:
     QString pickItem(int column, const QString& code) const;
 
     TTagSetDataSet m_data;
+    TV730Config* m_config = nullptr;
     TWQTagInfoList m_tags;
+    bool m_tagsLoaded = true;
+    // The signals FindTag described while the list was not read; null for
+    // a name that is none.
+    std::unordered_map<QString, std::unique_ptr<TWQTagInfo>> m_described;
     QStringList m_bands{QString()};
     std::vector<bool> m_bandVisible{false};
     bool m_bandTaken = false;

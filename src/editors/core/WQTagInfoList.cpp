@@ -725,3 +725,24 @@ bool TWQTagInfoList::LoadFromTagsSet(TV730Config* config, const TV730TagsSet& se
     }
     return true;
 }
+
+std::unique_ptr<TWQTagInfo> TWQTagInfoList::DescribeSignal(TV730Config& config, const QString& fullName)
+{
+    TV730TagList* tags = config.GetTagList();
+    const TV730Tag* tag = tags->FindTag(fullName);
+    if (!tag || !tag->GetEnabled())
+        return nullptr;
+    TV730TagExtInfoList* extInfo = tags->GetExtInfo();
+    auto record = std::make_unique<TWQTagInfo>();
+    record->FullName = tag->Name();
+    record->TagID = tag->Number();
+    record->RemovalMark = tag->RemovalMark() ? 1 : 0;
+    record->UserDescription = extInfo->GetName(tag->Number());
+    record->DefaultValue = extInfo->GetVal(tag->Number());
+    ParseTagName(&config, *record);
+    record->CheckState = kTagUnchecked;
+    const int count = tags->GetCount();
+    if (count > 0 && tags->GetTag(count - 1) == tag && !holdsDevice(config, *record))
+        return nullptr;
+    return record;
+}

@@ -180,6 +180,11 @@ public:
     // The set's signals with their states, descriptions from the set or the
     // configuration's extended information, and no device captions.
     bool LoadFromTagsSet(TV730Config* config, const TV730TagsSet& set);
+    // The record LoadFromConfig(config, true) would hold for the named
+    // signal, made alone and not added: a window that shows a few signals
+    // describes them without loading them all. Null when that load would
+    // leave the signal out (unknown or switched off).
+    std::unique_ptr<TWQTagInfo> DescribeSignal(TV730Config& config, const QString& fullName);
 
     void Clear();
     // Takes ownership.

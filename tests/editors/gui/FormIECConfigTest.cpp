@@ -16,10 +16,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -146,6 +148,39 @@ TEST_F(FormIECConfig, CancelLeavesThePropertyAndUndoReloadsIt)
     });
     property->Edit(&area);
     EXPECT_EQ(property->Text(), before);
+}
+
+TEST_F(FormIECConfig, AReloadTellsTheTreeOncePerParentAndAFilterKeepsTheLoadedTicks)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Warning);
+        int parents = 0;
+        tree.ForEachNode([&parents](TTagTreeNode& node) { parents += node.Children.empty() ? 0 : 1; });
+
+        // A reload of the whole map is no notice per cell of every row.
+        QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
+        dialog.mnuUndo->trigger();
+        EXPECT_GT(changes.count(), 0);
+        EXPECT_LE(changes.count(), parents + 1) << "one per parent and one for the top level";
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+
+        // A filter rebuilds the tree from the records: the map's tick and
+        // cells stand in the rebuilt rows.
+        const QString description = tree.TagList()->FindByID(1)->Description;
+        dialog.Frame()->dxFilter()->setText(description.section(u' ', 0, 0));
+        dialog.Frame()->ApplyFilter(false);
+        const TTagTreeNode* node = tree.TagList()->FindByID(1)->Node;
+        EXPECT_EQ(node ? int(node->Check) : -1, int(kNodeChecked));
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+        dialog.Frame()->ApplyFilter(true);
+        EXPECT_NE(tree.TagList()->FindByID(1)->Node, nullptr) << "the ticked-only filter keeps the ticked row";
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
 }
 
 TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSelection)

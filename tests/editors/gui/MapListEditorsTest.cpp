@@ -4,6 +4,7 @@
 #include "FormAgConfirmMap.h"
 #include "FormFixByTime.h"
 #include "FormMBMasterTagMap.h"
+#include "FormTagsSelDlg.h"
 #include "FrameTagSet.h"
 #include "FrameTagsUnit.h"
 #include "QtTestPrinters.h"
@@ -14,6 +15,7 @@
 #include "V730MapProperties.h"
 #include "V730PropertyList.h"
 #include "V730Services.h"
+#include "WQTagInfoList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -218,6 +220,50 @@ TEST_F(MapListEditors, ConfirmationSignalsOpenFromThePropertyAndStopAtTen)
     EXPECT_EQ(property->Count(), 10);
     EXPECT_TRUE(property->Text().startsWith("[1]\r\nTagName=\r\n\r\n[2]\r\nTagName=dev$3\\i$2\\DI\r\n"))
         << property->Text().toStdString();
+}
+
+TEST_F(MapListEditors, ASignalMapShowsItsSignalsAtOnceAndThePickerOffersEverySignal)
+{
+    // The rows' signals are described alone at the opening; the picker
+    // then reads the whole list. Both must read as the whole list reads.
+    TWQTagInfoList whole;
+    whole.LoadFromConfig(config, true);
+    const auto display = [&whole](const char* name) {
+        const TWQTagInfo* record = whole.FindByName(QString::fromUtf8(name));
+        return record ? record->DeviceCaption + ", " + TagInfoDescription(*record) : QString();
+    };
+    auto* property = properties.AddNew<TV730AgConfirmMapProperty>(&config, "ts", "Основные", "Сигналы", "", "3");
+    property->SetText("[1]\r\nTagName=dev$3\\i$1\\DI\r\n\r\n[2]\r\nTagName=dev$3\\o$1\\DO\r\n\r\n");
+    boxes.AnswerNextDialog([&](QDialog& dialog) {
+        TfrmTagSet& frame = *dynamic_cast<TFormAgConfirm&>(dialog).Frame();
+        const int text = frame.Table().ColumnOfField(frame.GetDataSet().FieldIndex("TAGTXT"));
+        EXPECT_EQ(frame.Model()->index(0, text).data().toString(), display("dev$3\\i$1\\DI"));
+        EXPECT_EQ(frame.Model()->index(1, text).data().toString(), display("dev$3\\o$1\\DO"));
+        EXPECT_FALSE(display("dev$3\\i$1\\DI").isEmpty());
+
+        // The picker of the first row: every switched-on signal, the row's
+        // own focused; another one chosen takes the row.
+        QStringList offered;
+        boxes.AnswerNextDialog([&](QDialog& shown) {
+            auto& picker = dynamic_cast<TfrmTagSelDlg&>(shown);
+            EXPECT_EQ(picker.TagList()->Count(), whole.Count());
+            picker.Frame()->Model()->ForEachNode([&offered](TTagTreeNode& node) {
+                if (node.Record)
+                    offered << node.Record->FullName;
+            });
+            EXPECT_EQ(picker.Frame()->FocusedNode()->Record->FullName, "dev$3\\i$1\\DI");
+            picker.Frame()->FocusNode(picker.TagList()->FindByName("dev$3\\i$2\\DI")->Node);
+            return int(QDialog::Accepted);
+        });
+        frame.TagButtonClick(0, 0);
+        offered.sort();
+        EXPECT_EQ(offered.join(u' ').toStdString(), "dev$3\\i$1\\DI dev$3\\i$2\\DI dev$3\\o$1\\CMD dev$3\\o$1\\CNT")
+            << "the map's own filter (DI), and the system signals every tree shows outside the extended mode";
+        EXPECT_EQ(frame.Model()->index(0, text).data().toString(), display("dev$3\\i$2\\DI"));
+        return int(QDialog::Accepted);
+    });
+    property->Edit(nullptr);
+    EXPECT_TRUE(property->Text().startsWith("[1]\r\nTagName=dev$3\\i$2\\DI\r\n")) << property->Text().toStdString();
 }
 
 TEST_F(MapListEditors, FixationIntervalsOpenFromTheArchiveServiceProperty)

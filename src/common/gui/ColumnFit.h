@@ -1,0 +1,17 @@
+#pragma once
+
+class QAbstractItemView;
+class QHeaderView;
+
+// Column widths fitted to their contents measure the caption and a bounded
+// sample of rows, never every row: a grid of 50,000 signals would ask each
+// row's delegate for its size and stall the window's opening, while the
+// rows of a list are alike enough that the first ones tell the width.
+constexpr int kColumnFitSampleRows = 64;
+
+// Makes the header measure the sample only, for its sections in the
+// ResizeToContents mode and every fit below.
+void LimitColumnFitSample(QHeaderView& header);
+// The column (every column) as wide as its caption and the sample need.
+void FitColumnToContents(QAbstractItemView& view, int column);
+void FitColumnsToContents(QAbstractItemView& view);
