@@ -16,7 +16,7 @@ void Check(bool condition)
         std::abort();
 }
 
-constexpr quint8 kMonitorTypes[] = {1, 2, 9, 10, 11, 12, 13, 14, 15, 16, 30, 31, 34, 35, 36, 37};
+constexpr quint8 kMonitorTypes[] = {1, 2, 3, 9, 10, 11, 12, 13, 14, 15, 16, 30, 31, 34, 35, 36, 37};
 
 void DecodeEverything(TIECAppLayerPackInfo info, int objectAddressSize, TDateTime now)
 {

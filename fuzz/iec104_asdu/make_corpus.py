@@ -12,7 +12,7 @@ NARROW = 0x01 | 0x02 | (0 << 2)     # cause 1, common address 1, object address 
 CP24 = bytes.fromhex('b8883b')
 CP56 = bytes.fromhex('2a762d8d0f0318')
 ELEMENTS = {
-    1: b'\x11', 2: b'\x80' + CP24, 30: b'\x21' + CP56, 31: b'\x42' + CP56,
+    1: b'\x11', 2: b'\x80' + CP24, 3: b'\x92', 30: b'\x21' + CP56, 31: b'\x42' + CP56,
     13: struct.pack('<f', 1.5) + b'\x01', 14: struct.pack('<f', -10) + b'\x90' + CP24,
     36: bytes.fromhex('0100807f00') + CP56,
     15: bytes.fromhex('78563412a5'), 16: bytes.fromhex('ffffffff5f') + CP24, 37: bytes.fromhex('00000080 00') + CP56,

@@ -23,6 +23,8 @@ SEEDS = {
     'interrogation': bytes([1, 0]) + GI_CON + asdu(1, 20, ioa(10) + b'\x01')
     + asdu(13, 20, ioa(11) + bytes.fromhex('0000c03f00')) + GI_TERM + asdu(1, 20, ioa(10) + b'\x00'),
     'interrogation_refused': bytes([1, 3]) + asdu(100, 7, ioa(0) + b'\x17', negative=True),
+    'interrogation_double_points': bytes([1, 0]) + GI_CON + asdu(3, 20, ioa(12) + b'\x02' + ioa(13) + b'\x91', 2)
+    + GI_TERM + asdu(3, 3, ioa(12) + b'\x01'),
     'requested_while_interrogating': bytes([1, 0]) + asdu(11, 5, ioa(5) + bytes.fromhex('feff00')),
     'reads': bytes([2, 10, 2, 11]) + asdu(1, 5, ioa(10) + b'\x01' + ioa(11) + b'\x00' + ioa(12) + b'\x01', 3),
     'spontaneous_all_causes': b''.join(asdu(1, c, ioa(7) + b'\x01') for c in (1, 2, 3, 7, 9, 11, 36, 37)),

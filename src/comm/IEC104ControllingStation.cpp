@@ -47,7 +47,7 @@ void TIEC104ControllingStation::Push(TIEC104ActionType type, QByteArray bytes)
 
 void TIEC104ControllingStation::Report(const TIEC104Callback& callback)
 {
-    if (!Reporting())
+    if (!Reporting(callback.Kind))
         return;
     TIEC104Action a;
     a.Type = TIEC104ActionType::Report;

@@ -80,7 +80,7 @@ struct TIEC104Action
 // open, the station connects again after the reconnection pause, and the ASDUs
 // unacknowledged at the loss go first (unless retransmission is off).
 // Close stops data transfer (STOPDT) and then drops the connection; after it
-// nothing is reported.
+// only the frames of that stop are reported, no status.
 class TIEC104ControllingStation
 {
 public:
@@ -120,7 +120,12 @@ private:
         QByteArray Asdu;
     };
 
-    bool Reporting() const { return m_state != TState::Closed && m_state != TState::Stopping; }
+    // While the connection stops, its frames are still traced; the user
+    // learns of no state change after Close.
+    bool Reporting(TIEC104CallbackKind kind) const
+    {
+        return m_state != TState::Closed && (m_state != TState::Stopping || kind != TIEC104CallbackKind::Status);
+    }
     void Push(TIEC104ActionType type, QByteArray bytes = {});
     void Report(const TIEC104Callback& callback);
     void ReportFrame(TIEC104CallbackKind kind, const QByteArray& frame);

@@ -43,7 +43,7 @@ public:
     // The next received ASDU, empty when none waits.
     QByteArray ReceiveData();
     // Ends the connection for good (STOPDT first when data transfer runs);
-    // nothing is reported afterwards.
+    // afterwards only the frames of the stop are reported.
     void Close();
     void ResetOutputBuffer();
     bool IsLinkConnected() const;

@@ -52,6 +52,9 @@ constexpr std::array kMonitorTypes{
     TMonitorType{1, IECDataKind::Single, TElementValue::Siq, TElementTag::None},
     TMonitorType{2, IECDataKind::SingleCP24, TElementValue::Siq, TElementTag::CP24},
     TMonitorType{30, IECDataKind::SingleCP56, TElementValue::Siq, TElementTag::CP56},
+    // Double points without time are what a station answers an interrogation
+    // with; type 31 is the spontaneous form.
+    TMonitorType{3, IECDataKind::Double, TElementValue::Diq, TElementTag::None},
     TMonitorType{31, IECDataKind::DoubleCP56, TElementValue::Diq, TElementTag::CP56},
     TMonitorType{13, IECDataKind::Float, TElementValue::Float, TElementTag::None},
     TMonitorType{14, IECDataKind::FloatCP24, TElementValue::Float, TElementTag::CP24},

@@ -37,7 +37,7 @@ void AppendCP56Time2a(const TIECTimeTag& tag, QByteArray& out);
 TIECTimeTag DecodeCP56Time2a(QByteArrayView bytes); // needs kCP56Time2aSize bytes
 TDateTime CompleteCP24Time2a(QByteArrayView bytes, TDateTime now); // needs kCP24Time2aSize bytes
 
-// Monitor direction. The types DecodeMonitorObjects turns into items: 1, 2,
+// Monitor direction. The types DecodeMonitorObjects turns into items: 1..3,
 // 9..16, 30, 31, 34..37.
 bool IsDecodedMonitorType(quint8 typeId);
 // The elements of a monitor ASDU; nothing when its bytes do not hold exactly

@@ -118,6 +118,7 @@ namespace IECDataKind {
 constexpr quint8 Single = 1;            // type 1
 constexpr quint8 SingleCP24 = 2;        // type 2
 constexpr quint8 SingleCP56 = 3;        // type 30
+constexpr quint8 Double = 4;            // type 3
 constexpr quint8 DoubleCP56 = 5;        // type 31
 constexpr quint8 Float = 6;             // type 13
 constexpr quint8 FloatCP24 = 7;         // type 14

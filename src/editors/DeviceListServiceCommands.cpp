@@ -309,10 +309,8 @@ QString TDeviceListServiceCommands::PortLogPath(int row) const
 
 bool TDeviceListServiceCommands::CanShowPortLog(int row) const
 {
-    return row >= 0 && row < m_model.rowCount() &&
-           !m_model.data(m_model.index(row, Col::colLinkName), TDeviceListModel::RawValueRole)
-                .toString()
-                .contains(QStringLiteral("plc"));
+    // A modem pool row counts by the port it dials through.
+    return !PortLogPath(row).isEmpty();
 }
 
 void TDeviceListServiceCommands::ShowPortLog(int row)

@@ -17,6 +17,7 @@ bool DecodeIecElement(const TIECDataItem& item, TIecReading& reading)
         out.Value = item.Value ? 1 : 0;
         out.Quality = IecQualityText(item.Quality);
         break;
+    case IECDataKind::Double:
     case IECDataKind::DoubleCP56:
         out.Value = item.DoublePoint;
         out.Quality = IecQualityText(item.Quality);
@@ -37,8 +38,8 @@ bool DecodeIecElement(const TIECDataItem& item, TIecReading& reading)
         return false;
     }
     // The kinds without a time tag carry 0.
-    const bool timed = item.Kind != IECDataKind::Single && item.Kind != IECDataKind::Float
-                       && item.Kind != IECDataKind::Counter;
+    const bool timed = item.Kind != IECDataKind::Single && item.Kind != IECDataKind::Double
+                       && item.Kind != IECDataKind::Float && item.Kind != IECDataKind::Counter;
     if (timed) {
         out.Time = item.Time;
         if (out.Time.Value() != 0 && out.Time.Value() <= kIecOldestTime)

@@ -444,16 +444,40 @@ TEST(IEC104ControllingStation, CloseStopsDataTransferAndNeverReconnects)
     EXPECT_FALSE(h.station.IsLinkConnected());
     EXPECT_FALSE(h.Send(kAsdu));
     // The station's last data is acknowledged so it can confirm, and not
-    // delivered; nothing is reported any more.
+    // delivered.
     h.Receive(IFrame(0, 0));
     EXPECT_EQ(h.TakeSent(), (Strings{kStopAct, SFrame(1)}));
     EXPECT_TRUE(h.delivered.empty());
     h.Receive(kStopCon);
     EXPECT_EQ(h.disconnects, 1);
-    EXPECT_TRUE(h.reports.empty());
+    // Every frame of the stop is traced with its control field; no status
+    // tells of the link going down.
+    Strings traced;
+    for (const TIEC104Callback& r : h.reports) {
+        switch (r.Kind) {
+        case TIEC104CallbackKind::FrameSent:
+            traced.push_back("TX " + HexText(r.Frame));
+            break;
+        case TIEC104CallbackKind::FrameReceived:
+            traced.push_back("RX " + HexText(r.Frame));
+            break;
+        case TIEC104CallbackKind::ApciSent:
+        case TIEC104CallbackKind::ApciReceived:
+            traced.push_back(std::string(r.Kind == TIEC104CallbackKind::ApciSent ? "TX" : "RX") + " format "
+                             + std::to_string(int(r.Apci.Format)));
+            break;
+        case TIEC104CallbackKind::Status:
+            traced.push_back("status");
+            break;
+        }
+    }
+    EXPECT_EQ(traced, (Strings{"TX " + kStopAct, "TX format 3", "RX " + IFrame(0, 0), "RX format 1",
+                               "TX " + SFrame(1), "TX format 2", "RX " + kStopCon, "RX format 3"}));
+    h.reports.clear();
     h.Advance(h.params.T0 + h.params.T1 + h.params.ReconnectPause);
     EXPECT_EQ(h.connects, 1);
     EXPECT_TRUE(h.deadlines.empty());
+    EXPECT_TRUE(h.reports.empty()) << "nothing after the connection ended";
 
     // I frames received before the close and not yet acknowledged (short of
     // w, t2 running) are acknowledged before STOPDT act: the station holds

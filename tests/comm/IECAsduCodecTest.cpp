@@ -234,6 +234,10 @@ TEST(IECAsduCodec, EachMonitorTypeDecodes)
          {.Address = 2, .Kind = 2, .Quality = Q::Invalid, .Time = cp24}},
         {"single CP56, substituted", 30, objects("03 00 00", "21", cp56Bytes),
          {.Address = 3, .Kind = 3, .Value = true, .Quality = Q::Substituted, .Time = cp56, .SummerTime = true}},
+        {"double on, blocked", 3, objects("11 00 00", "12"),
+         {.Address = 17, .Kind = 4, .DoublePoint = 2, .Quality = Q::Blocked}},
+        {"double off, invalid", 3, objects("12 00 00", "81"),
+         {.Address = 18, .Kind = 4, .DoublePoint = 1, .Quality = Q::Invalid}},
         {"double CP56 on, not topical", 31, objects("04 00 00", "42", cp56Bytes),
          {.Address = 4, .Kind = 5, .DoublePoint = 2, .Quality = Q::NotTopical, .Time = cp56, .SummerTime = true}},
         {"double CP56 indeterminate", 31, objects("04 00 00", "03", cp56Bytes),
@@ -277,7 +281,7 @@ TEST(IECAsduCodec, EachMonitorTypeDecodes)
         ASSERT_EQ(items.size(), 1u);
         ExpectSameItem(items[0], row.expected);
     }
-    for (quint8 other : {3, 4, 5, 7, 17, 21, 32, 33, 38, 45, 100, 136})
+    for (quint8 other : {4, 5, 7, 17, 21, 32, 33, 38, 45, 100, 136})
         EXPECT_FALSE(IsDecodedMonitorType(other)) << int(other);
 }
 
@@ -306,6 +310,8 @@ TEST(IECAsduCodec, ObjectsThatDoNotFitTheCountDecodeToNothing)
         {"scaled, count 1, two objects", 11, 0x01, "01 00 00 01 00 00 02 00 00 02 00 00", {}},
         {"count 0", 1, 0x00, "", {}},
         {"truncated CP56 element", 30, 0x01, "01 00 00 01 00 00 00 00 01 01", {}},
+        {"double points, count 2", 3, 0x02, "01 00 00 01 02 00 00 02", {1, 2}},
+        {"double points with SQ, which only types 1 and 13 may have", 3, 0x82, "01 00 00 01 02", {}},
         {"not a monitor type", 100, 0x01, "00 00 00 14", {}},
     };
     for (const Row& row : rows) {

@@ -52,14 +52,16 @@ class DataViewIecTest : public DataViewPresenterTest
 protected:
     const TScopedGlobal<bool> extended{ExclusiveMode, true};
 
-    DataViewIecTest() : slave(kStation)
+    DataViewIecTest() : DataViewIecTest({103, 31, Diq(2) + Cp56(QDate(2026, 12, 16), QTime(11, 30))}) {}
+    // The double point (address 103) as the station keeps it.
+    explicit DataViewIecTest(const TIec104SlavePoint& doublePoint) : slave(kStation)
     {
         env.Controller.AccessInterface = 2;
         SetSlavePort(slave.Port());
         slave.AddPoint({100, 1, Siq(true)});
         slave.AddPoint({101, 1, Siq(false)});
         slave.AddPoint({102, 13, ShortFloat(2.5f, 0x80)});
-        slave.AddPoint({103, 31, Diq(2) + Cp56(QDate(2026, 12, 16), QTime(11, 30))});
+        slave.AddPoint(doublePoint);
     }
 
     void Connect()
@@ -83,6 +85,14 @@ protected:
     }
 
     TIec104Slave slave;
+};
+
+// A station that keeps its double point without time, as most answer an
+// interrogation.
+class DataViewIecStandardStationTest : public DataViewIecTest
+{
+protected:
+    DataViewIecStandardStationTest() : DataViewIecTest({103, 3, Diq(2)}) {}
 };
 
 } // namespace
@@ -111,6 +121,10 @@ TEST(DataViewIec, ElementsDecodeByKindAndStaleOnesAreRefused)
     single.Quality = TIECQualityFlag::Invalid | TIECQualityFlag::Overflow;
     TIECDataItem dbl = item(IECDataKind::DoubleCP56, fresh);
     dbl.DoublePoint = 2;
+    // A time left in an item of a kind without one is not looked at.
+    TIECDataItem dblUntimed = item(IECDataKind::Double, old);
+    dblUntimed.DoublePoint = 1;
+    dblUntimed.Quality = TIECQualityFlag::Blocked;
     TIECDataItem floatOld = item(IECDataKind::FloatCP56, old);
     floatOld.FloatValue = 3;
     TIECDataItem floatTimed = item(IECDataKind::FloatCP24, fresh);
@@ -123,6 +137,7 @@ TEST(DataViewIec, ElementsDecodeByKindAndStaleOnesAreRefused)
     const std::vector<TCase> table{
         {"single without time", single, true, 1, 0, "OV IV "},
         {"double with time", dbl, true, 2, fresh.Value(), "ОК"},
+        {"double without time", dblUntimed, true, 1, 0, "BL "},
         {"float in 1999", floatOld, false, 0, 0, ""},
         {"single in 1999", singleOld, false, 0, 0, ""},
         {"float with CP24", floatTimed, true, -1.5, fresh.Value(), "BL SB NT "},
@@ -526,6 +541,51 @@ TEST_F(DataViewIecTest, TheExportConnectsAndItsInterrogationFillsTheRows)
     EXPECT_EQ(presenter.IecAddressCount(), 0);
     EXPECT_EQ(presenter.IecAddress(Record("dev$3\\x\\DO")), -1);
     EXPECT_EQ(presenter.ProtocolLabelColor(), TDataViewPresenter::TLabelColor::Black);
+}
+
+TEST_F(DataViewIecTest, EveryFrameOfTheSessionsEndReachesThePortJournal)
+{
+    Connect();
+    const QString mark = QStringLiteral("-- the protocol changes --");
+    journal.WritePortJournalLine(mark);
+    const size_t receivedBefore = slave.ReceivedFrames().size();
+    // The packet lines of a direction written after the mark.
+    const auto packets = [&](const QString& direction) {
+        QStringList found;
+        bool after = false;
+        for (const QString& line : journalLines.Lines()) {
+            after = after || line.endsWith(mark);
+            const qsizetype at = line.indexOf(direction + QStringLiteral("пакет"));
+            if (after && at >= 0)
+                found << line.mid(at);
+        }
+        return found;
+    };
+    const QString stopCon = QStringLiteral("IEC-RX:  пакет-U, останов передачи, подтверждение активации");
+    presenter.ChooseProtocol("0");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return packets("IEC-RX:  ").contains(stopCon); }, kWait))
+        << journalLines.Lines().join("\n").toStdString();
+    // What the master sent to end the session (its last acknowledgement,
+    // if one was due, and STOPDT act) is traced frame by frame.
+    const QStringList sent = packets("IEC-TX:  ");
+    EXPECT_EQ(size_t(sent.size()), slave.ReceivedFrames().size() - receivedBefore);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last(), "IEC-TX:  пакет-U, останов передачи, активация");
+    EXPECT_EQ(packets("IEC-RX:  ").last(), stopCon);
+    const QString raw = journalLines.Lines().join("\n");
+    EXPECT_TRUE(raw.contains("68_04_13_00_00_00") && raw.contains("68_04_23_00_00_00")) << raw.toStdString();
+}
+
+TEST_F(DataViewIecStandardStationTest, TheInterrogationFillsTheDoublePointRowWithoutATime)
+{
+    Connect();
+    TWQTagInfo& ddo = Record("dev$3\\z\\DDO");
+    EXPECT_EQ(presenter.Cell(ddo, presenter.colIecStatus), "ОК");
+    EXPECT_EQ(presenter.Cell(ddo, presenter.colTime), "");
+    // A later change comes the same way.
+    slave.SendPoint({103, 3, Diq(1, 0x10)}, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Value("dev$3\\z\\DDO") == "[1]"; }, kWait));
+    EXPECT_EQ(presenter.Cell(ddo, presenter.colIecStatus), "BL ");
 }
 
 TEST_F(DataViewIecTest, TheMapMayComeFromAnotherExport)

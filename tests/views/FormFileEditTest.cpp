@@ -108,6 +108,36 @@ TEST_F(FormFileEditTest, RefreshKeepsUnsavedEditsAndReloadsAnUnmodifiedText)
     EXPECT_FALSE(window->SynEdit->isUndoAvailable());
 }
 
+TEST_F(FormFileEditTest, AWriteTheControllerRefusesShowsItsErrorAndKeepsTheTextUnsaved)
+{
+    const QString path = QStringLiteral("/usr/moravel/cfg/links.ini");
+    Controller.PutFile(path, "x=1\r\n");
+    TfrmFileEdit* window = Keep(OpenFileEditor(path, {}));
+    ASSERT_NE(window, nullptr);
+    Type(*window, 0, 3, QStringLiteral("2"));
+    // Refusals without an exception: the file is not taken, or not put in
+    // force.
+    for (const FakeController::Op refused : {FakeController::Op::SendFile, FakeController::Op::Commit}) {
+        SCOPED_TRACE(int(refused));
+        const qsizetype boxes = Boxes.Boxes().size();
+        Controller.RefuseNext(refused);
+        window->Write();
+        ASSERT_EQ(Boxes.Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes.Boxes().last().Text, "Не удалось выполнить запись файла");
+        EXPECT_EQ(Boxes.Boxes().last().Icon(), MB_ICONERROR);
+        EXPECT_TRUE(window->SynEdit->isModified());
+        // Unsaved, the text outlives a refresh.
+        window->Refresh();
+        EXPECT_EQ(ScintillaText(*window->SynEdit), "x=12\r\n");
+        if (refused == FakeController::Op::SendFile) {
+            EXPECT_EQ(Controller.FileBytes(path), "x=1\r\n");
+        }
+    }
+    window->Write();
+    EXPECT_EQ(Controller.FileBytes(path), "x=12\r\n");
+    EXPECT_FALSE(window->SynEdit->isModified());
+}
+
 TEST_F(FormFileEditTest, ANulFileShowsTheWarningBarAndAsksBeforeWriting)
 {
     Controller.PutFile("/usr/moravel/cfg/a.dat", QByteArray("x\0y", 3));

@@ -41,7 +41,8 @@ protected:
                                                  "[devices/list/4]\r\ntype=1\r\ndescription=Счетчик 2\r\n");
         Put("/usr/moravel/cfg/tags.ini", "[/Tags]\r\n1=dev$3\\f\\AI\r\n2=dev$4\\f\\AI\r\n3=dev$3\\i$1\\DI\r\n"
                                          "\r\n[/TagsOff]\r\n");
-        Put("/usr/moravel/store/arh_20261215.xml", "<r N=\"dev$3\\f\\AI\" V=\"50\" S=\"20261215100000\" T=\"1\"/>\r\n"
+        Put("/usr/moravel/store/arh_20261215.xml", "<r N=\"dev$3\\f\\AI\" V=\"1000000\" S=\"20261215100000\" "
+                                                   "T=\"1\"/>\r\n"
                                                    "<r N=\"dev$4\\f\\AI\" V=\"49.9\" S=\"20261215100000\" T=\"2\"/>\r\n"
                                                    "<r N=\"dev$4\\f\\AI\" V=\"50.1\" S=\"20261215110000\"/>\r\n"
                                                    "<r N=\"dev$3\\i$1\\DI\" V=\"1\" S=\"20261215120000\"/>\r\n");
@@ -86,14 +87,16 @@ TEST_F(FrameArchViewTest, ValuesAndEventsShowInModelsThatKeysCopy)
     EXPECT_EQ(background(1, 1), QColor(249, 106, 77));
     EXPECT_EQ(background(2, 1), QColor(255, 255, 128));
     EXPECT_FALSE(frame.GridModel()->index(2, 2).data(Qt::BackgroundRole).isValid());
-    EXPECT_EQ(frame.GridModel()->index(2, 2).data().toString(), "50.1");
+    // Values are written as the rest of the program writes numbers.
+    EXPECT_EQ(frame.GridModel()->index(2, 2).data().toString(), "50,1");
+    EXPECT_EQ(frame.GridModel()->index(1, 1).data().toString(), "1000000");
 
     frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
     frame.grdMeasurements->setFocus();
     QTest::keyClick(frame.grdMeasurements, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(frame.grdMeasurements, Qt::Key_Insert, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "50\t\n49.9\t50.1\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "1000000\t\n49,9\t50,1\n");
     QTest::keyClick(frame.grdMeasurements, Qt::Key_Insert, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("\t15.12.26\t15.12.26\n\t10:00:00\t11:00:00\n"))
         << QApplication::clipboard()->text().toStdString();

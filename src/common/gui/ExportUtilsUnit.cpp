@@ -192,8 +192,10 @@ struct TSheetPlan
                     Bands.push_back(*span);
             }
         }
+        // Without bands every column is of band 0, and freezing them all
+        // would leave a wide sheet no way to scroll sideways.
         for (const TExportColumn& c : list.Columns) {
-            if (c.BandIndex != 0)
+            if (list.Bands.isEmpty() || c.BandIndex != 0)
                 break;
             if (c.Visible)
                 ++FrozenColumns;

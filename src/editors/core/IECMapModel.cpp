@@ -318,7 +318,7 @@ std::optional<QString> IECApertureText(QStringView text)
 
 QString TIECMapDefaults::ApertureText() const
 {
-    return Aperture ? u'[' + FloatToStrGeneral(*Aperture) + u']' : QStringLiteral("[по умолчанию]");
+    return Aperture ? u'[' + FloatToDisplayText(*Aperture) + u']' : QStringLiteral("[по умолчанию]");
 }
 
 QString TIECMapDefaults::DiscreteApertureText() const

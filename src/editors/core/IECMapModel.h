@@ -64,7 +64,7 @@ struct TIECMapDefaults
 
     double ApertureValue() const { return Aperture.value_or(0.0); }
     int DiscreteApertureValue() const { return DiscreteAperture.value_or(0); }
-    // "[2.5]", "[по умолчанию]".
+    // "[2,5]" (the display form of the number), "[по умолчанию]".
     QString ApertureText() const;
     // "[есть апертура]", "[нет апертуры]", "[по умолчанию]".
     QString DiscreteApertureText() const;

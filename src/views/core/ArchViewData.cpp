@@ -1,12 +1,12 @@
 #include "ArchViewData.h"
 
 #include "Cp1251.h"
+#include "FloatFormat.h"
 #include "Globalv.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 #include "WQTagValues.h"
 
-#include <QLocale>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -307,7 +307,7 @@ bool TArchViewData::GetCellValue(int column, int row, QString& text, int& status
     const TWQDataItem* item = CellItem(column, row);
     if (!item)
         return false;
-    text = QString::number(item->Value, 'g', QLocale::FloatingPointShortest);
+    text = FloatToDisplayText(item->Value);
     status = item->Status;
     return true;
 }

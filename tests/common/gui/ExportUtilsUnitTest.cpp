@@ -462,7 +462,9 @@ TEST(ExportTreeList, BeyondTwoHundredFiftyFiveColumnsTheXlsFormIsTurned)
     EXPECT_TRUE(book.At(wide.Visible, 3).Border);
     EXPECT_FALSE(book.Has(1, 4));
     EXPECT_TRUE(book.Levels.isEmpty()) << "no outline when turned";
-    EXPECT_EQ(book.Frozen, (QList<int>{wide.Visible + 1, 1}));
+    // Without bands no column is frozen (turned: no caption row); the title
+    // and the caption column are.
+    EXPECT_EQ(book.Frozen, (QList<int>{1, 1}));
 
     TWideList bands(256);
     bands.List.ShowBands = true;
@@ -499,6 +501,7 @@ TEST(ExportTreeList, BeyondTwoHundredFiftyFiveColumnsTheXlsFormIsTurned)
         EXPECT_FALSE(read.Has(1, list.Visible));
         EXPECT_EQ(read.Text(3, 0), (read.Format == "xls" ? QStringLiteral("  ") : Nbsp(5)) + "ch_0");
         EXPECT_EQ(read.Levels, (QMap<int, int>{{3, 1}}));
+        EXPECT_EQ(read.Frozen, (QList<int>{2, 0})) << "without bands the sheet scrolls sideways";
     }
 }
 

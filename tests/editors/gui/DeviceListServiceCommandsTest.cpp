@@ -4,11 +4,16 @@
 #include "EditorWindows.h"
 #include "FormDeviceList.h"
 #include "ScriptedDialogPresenter.h"
+#include "ToolProcess.h"
 #include "WQListsFile.h"
 
 #include <QAction>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -34,6 +39,11 @@ protected:
             "[/devices/list/7]\r\ntype=16\r\ndescription=Ввод 3\r\norder=5\r\nenabled=1\r\n");
         put("/usr/moravel/cfg/devices/6.ini", "[/devices/cfg/6]\r\nNetAddress=13\r\nLinkName=/links/cfg/2\r\n");
         put("/usr/moravel/cfg/devices/7.ini", "[/devices/cfg/7]\r\nNetAddress=14\r\nSerialNumber=3003\r\n");
+        // Two modem pools: one dials through port 2, the other through none.
+        put("/usr/moravel/cfg/plc/list.ini", "[/plc/list]\r\nnextid=7\r\n"
+                                             "[/plc/list/5]\r\ntype=3\r\ndescription=Концентратор RIM\r\n"
+                                             "[/plc/list/6]\r\ntype=3\r\ndescription=Без порта\r\n");
+        put("/usr/moravel/cfg/plc/5.ini", "[/plc/cfg/5]\r\nlinkname1=/links/cfg/2\r\n");
         put("/usr/moravel/cfg/tags.ini", "[/Tags]\r\n1=dev$3\\EV\r\n2=dev$5\\EV\r\n3=dev$6\\EV\r\n4=dev$7\\EV\r\n"
                                          "\r\n[/TagsOff]\r\n");
         put("/tmp/tags.xml", "<tag N=\"dev$3\\EV\" V=\"0\" S=\"20261215120000\" R=\"20261215120001\"/>\r\n"
@@ -225,6 +235,53 @@ TEST_F(DeviceListServiceCommandsTest, PollingDataFileOpensInTheEditorOnlyForAPor
     EXPECT_FALSE(commands.CanOpenPollingData(added));
 }
 
+TEST_F(DeviceListServiceCommandsTest, ThePortLogOfAModemPoolRowIsThatOfThePortThePoolDialsThrough)
+{
+    TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
+    TScopedGlobal<bool> extended{ExclusiveMode, true};
+    QStringList opened;
+    TScopedGlobal<TRemoteFileOpener> opener(RemoteFileOpener, [&](TRemoteFileOpening, const QString& file,
+                                                                   const QString&) {
+        opened << file;
+        return true;
+    });
+    std::unique_ptr<QWidget> shown(OpenDeviceList());
+    auto* window = dynamic_cast<TfrmDeviceList*>(shown.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TDeviceListModel& rows = *window->Model();
+    int row = -1;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.data(rows.index(r, Col::colId), TDeviceListModel::RawValueRole).toString() == "6")
+            row = r;
+    ASSERT_GE(row, 0);
+
+    const struct
+    {
+        QString Port;
+        QString Log; // empty: the item is grey and the key opens nothing
+    } cases[] = {
+        {"/links/cfg/2", "/tmp/_links_cfg_2.log"},
+        {"/plc/cfg/5", "/tmp/_links_cfg_2.log"},
+        {"/plc/cfg/6", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Port.toStdString());
+        ASSERT_TRUE(rows.setData(rows.index(row, Col::colLinkName), c.Port));
+        ASSERT_EQ(rows.data(rows.index(row, Col::colLinkName), TDeviceListModel::RawValueRole).toString(), c.Port);
+        window->tlDevices()->setCurrentIndex(rows.index(row, 0));
+        emit window->tlDevices()->customContextMenuRequested(QPoint(5, 5));
+        window->mnuDevices()->close();
+        EXPECT_EQ(window->Action("mnuViewLog")->isEnabled(), !c.Log.isEmpty());
+        opened.clear();
+        window->tlDevices()->setFocus();
+        QTest::keyClick(window->tlDevices(), Qt::Key_L, Qt::ControlModifier);
+        EXPECT_EQ(opened, c.Log.isEmpty() ? QStringList() : QStringList{c.Log});
+    }
+}
+
 TEST_F(DeviceListServiceCommandsTest, TheWindowsPopupOffersTheServiceItems)
 {
     TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
@@ -265,6 +322,12 @@ TEST_F(DeviceListServiceCommandsTest, TheWindowsPopupOffersTheServiceItems)
     const QString workbook = home.Path() + "devices.xlsx";
     EXPECT_TRUE(exporter->ExportToXlsx(workbook));
     EXPECT_GT(QFileInfo(workbook).size(), 0);
+    // The list has no bands: only the title and caption rows stay put, so
+    // its many columns scroll sideways.
+    const QJsonObject read = QJsonDocument::fromJson(RunTool(QStringLiteral("/usr/bin/python3"),
+                                                             {OVX_WORKBOOK_READER, workbook}, {}))
+                                 .object();
+    EXPECT_EQ(read.value("frozen").toArray(), (QJsonArray{2, 0}));
     EXPECT_FALSE(exporter->ExportToXlsx(home.Path() + "no/such/folder/devices.xlsx"));
 }
 

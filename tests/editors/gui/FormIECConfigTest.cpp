@@ -80,7 +80,8 @@ TEST_F(FormIECConfig, EditShowsTheMapChecksEditsAndWritesItOnOk)
         EXPECT_EQ(tree.TagList()->FindByID(1)->Node->Check, kNodeChecked);
         EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
         EXPECT_EQ(cellOf(dialog, 1, kIECFormat).data().toString(), "36 - ТИ короткий с меткой времени");
-        EXPECT_EQ(cellOf(dialog, 1, kIECAperture).data().toString(), "[0.001]");
+        // The export's default, a number the user sees as every other.
+        EXPECT_EQ(cellOf(dialog, 1, kIECAperture).data().toString(), "[0,001]");
         EXPECT_EQ(cellOf(dialog, 1, kIECScale).data().toString(), "кА");
         EXPECT_EQ(cellOf(dialog, 5, kIECAperture).data().toString(), "[есть апертура]");
         EXPECT_EQ(dialog.mnuZRV, nullptr) << "hardware class 2 only";

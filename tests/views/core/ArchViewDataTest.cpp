@@ -64,7 +64,7 @@ protected:
     {
         PutArchive("20261214", "<r N=\"dev$3\\m$1\\AI\" V=\"1\" S=\"20261214000000\"/>\r\n"
                                "<r N=\"dev$3\\m$1\\AI\" V=\"1.5\" S=\"20261214100000\" T=\"1\"/>\r\n"
-                               "<r N=\"dev$3\\m$3\\AI\" V=\"7\" S=\"20261214100000\"/>\r\n"
+                               "<r N=\"dev$3\\m$3\\AI\" V=\"1000000\" S=\"20261214100000\"/>\r\n"
                                "<r N=\"dev$3\\i$1\\DI\" V=\"1\" S=\"20261214120000\"/>\r\n"
                                "<r N=\"dev$3\\m$3\\AI\" V=\"8\" S=\"20261214120000\" T=\"2\"/>\r\n");
         PutArchive("20261215", "<r N=\"dev$3\\m$1\\AI\" V=\"2\" S=\"20261215000000\"/>\r\n"
@@ -95,7 +95,7 @@ TEST_F(ArchViewData, RowsShareTheUnionOfStampsInsideThePeriodAndRemoveOnlyTheirO
     QString text;
     int status = -1;
     EXPECT_TRUE(view.GetCellValue(1, 1, text, status));
-    EXPECT_EQ(text, "1.5");
+    EXPECT_EQ(text, "1,5");
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(view.GetCellValue(2, 1, text, status));
     EXPECT_EQ(text, "");
@@ -199,8 +199,8 @@ TEST_F(ArchViewData, CopyAndTextFileOfTwoRows)
               "\t14.12.26\t14.12.26\t15.12.26\n"
               "\t10:00:00\t12:00:00\t00:00:00\n"
               "\t\t\t\n"
-              "Счетчик 1.P.кВт\t1.5\t\t2\n"
-              "Счетчик 1.Ток фазы.кВт\t7\t8\t\n");
+              "Счетчик 1.P.кВт\t1,5\t\t2\n"
+              "Счетчик 1.Ток фазы.кВт\t1000000\t8\t\n");
     EXPECT_EQ(view.CopyText({2, 2, 3, 2}, false), "8\t\n");
 
     const QString path = home.Path() + "table.txt";
@@ -211,8 +211,8 @@ TEST_F(ArchViewData, CopyAndTextFileOfTwoRows)
               "                      |14.12.26  |14.12.26  |15.12.26  |\r\n"
               "                      |10:00:00  |12:00:00  |00:00:00  |\r\n"
               "                      |          |          |          |\r\n"
-              "Счетчик 1.P.кВт       |1.5       |          |2         |\r\n"
-              "Счетчик 1.Ток фазы.кВт|7         |8         |          |\r\n");
+              "Счетчик 1.P.кВт       |1,5       |          |2         |\r\n"
+              "Счетчик 1.Ток фазы.кВт|1000000   |8         |          |\r\n");
     EXPECT_THROW(view.SaveAsText(home.Path() + "missing/dir/table.txt"), EVX730Excetion);
 }
 
