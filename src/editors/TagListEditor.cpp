@@ -796,14 +796,24 @@ void TTagListEditor::storeCalcRules()
         rule.SetValue("SrcTag1", operand(row, 0));
         rule.SetValue("SrcTag2", operand(row, 1));
     };
+    // A rule whose signal the window does not show, because it is switched
+    // off, is kept as it stands.
+    const auto keptUnshown = [this](const QString& target) {
+        const TWQTagInfo* record = m_records->FindByName(target);
+        return record != nullptr && !ownsRow(*record) && record->EditState != 2;
+    };
     // Existing rules are rewritten or deleted; rows left over become new
     // rules in key order.
-    const auto store = [](auto* list, TRowSet& rows, const auto& write) {
+    const auto store = [&keptUnshown](auto* list, TRowSet& rows, const auto& write) {
         for (int i = 0; i < list->GetCount();) {
             auto* rule = list->GetItem(i);
-            auto found = rows.find(rule->GetValue("DstTag").toString());
+            const QString target = rule->GetValue("DstTag").toString();
+            auto found = rows.find(target);
             if (found == rows.end()) {
-                list->Delete(rule);
+                if (keptUnshown(target))
+                    ++i;
+                else
+                    list->Delete(rule);
                 continue;
             }
             write(*rule, *found->second);

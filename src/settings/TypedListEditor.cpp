@@ -96,7 +96,6 @@ TTypedListTraits ExportListTraits()
     traits.HasLinkedPort = true;
     traits.HidesReferencedDependents = true;
     traits.ModifiedByAdd = false;
-    traits.ModifiedByDelete = false;
     traits.AfterFill = [](TV730Config& config, TV730TypedDynList&) {
         // Read now, the adapter choices spare the first task editor a wait.
         config.GetNetAdapterValues().GetCount();
@@ -113,7 +112,6 @@ TTypedListTraits PlcIIListTraits()
     traits.List = [](TV730Config& config) { return config.GetPlcIIs(); };
     traits.Columns = {Col::Order,    Col::Enabled, Col::Description, Col::Type,       Col::OriginType,
                       Col::ReadOnly, Col::Id,      Col::New,         Col::EmptyConfig};
-    traits.ModifiedByDelete = false;
     traits.EditsWithoutParameters = true;
     traits.ReloadsAfterWrite = true;
     traits.BeforeFill = [](TV730Config& config, TV730TypedDynList&) {
@@ -401,7 +399,9 @@ void TTypedListEditor::ChooseType(int row, const QString& code)
     if (row < 0 || row >= RowCount())
         return;
     if (code.isEmpty()) {
-        removeRow(row);
+        // Taken off the grid, a loaded row must also go from the list at
+        // Write, or the node stays while Write reports success.
+        Delete(row);
         return;
     }
     TV730CustomModel* model = findModel(code);
@@ -491,7 +491,8 @@ bool TTypedListEditor::Delete(int row)
 {
     if (row < 0 || row >= RowCount() || Cell(row, Col::ReadOnly) == kOne)
         return false;
-    if (!IsNew(row))
+    const bool stored = !IsNew(row);
+    if (stored)
         m_deletedIds << Cell(row, Col::Id);
     removeRow(row);
     for (int i = row; i < RowCount(); ++i) {
@@ -499,7 +500,10 @@ bool TTypedListEditor::Delete(int row)
         if (m_events.RowChanged)
             m_events.RowChanged(i);
     }
-    if (m_traits.ModifiedByDelete)
+    // A stored node to drop, or rows numbered anew, reach the list only
+    // through Write: in local mode the close question is their only way to
+    // the file, whatever the member counts Add as.
+    if (stored || row < RowCount())
         m_modified = true;
     notifyParameters();
     return true;

@@ -72,10 +72,9 @@ struct TTypedListTraits
     bool HasLinkedPort = false;
     // A task reference hides its dependent while it names another task.
     bool HidesReferencedDependents = false;
-    // Which of Add and Delete count as changes (Write stores them all the
-    // same).
+    // Whether Add counts as a change. Where it does not, the new row reaches
+    // the list only once a type is chosen for it, and that choice counts.
     bool ModifiedByAdd = true;
-    bool ModifiedByDelete = true;
     // Outside the read-only rule every column the row has is editable, with
     // or without parameters.
     bool EditsWithoutParameters = false;
@@ -156,8 +155,8 @@ public:
 
     // The new row.
     int Add();
-    // The type picked for a row: an empty code removes the row; a code no
-    // type has changes nothing.
+    // The type picked for a row: an empty code deletes the row as Delete
+    // does; a code no type has changes nothing.
     void ChooseType(int row, const QString& code);
     bool CanEdit(int row, TTypedListColumn column) const;
     // A cell the user edited; the Type column goes through ChooseType.

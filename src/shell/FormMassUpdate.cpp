@@ -478,9 +478,15 @@ void TfrmMassUpdate::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_presenter->FormClose()) {
+    switch (m_presenter->FormClose()) {
+    case TMassUpdateClose::Closed:
         event->accept();
         return;
+    case TMassUpdateClose::Kept:
+        event->ignore();
+        return;
+    case TMassUpdateClose::AfterRun:
+        break;
     }
     // A script runs below this event: the window goes out of sight and is
     // freed once the run has returned.

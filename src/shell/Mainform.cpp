@@ -607,6 +607,20 @@ bool TOperMainForm::mayClose()
         refuseClose();
         return false;
     }
+    // The windows write their edits through the channel, so they are asked
+    // while it is open. One that stays (Cancel, or a save that failed and
+    // said why) keeps the program as it is, and the close is not tried again;
+    // one that went out of sight to finish its work first holds it for now.
+    switch (closeChildWindows()) {
+    case TChildWindowsClose::Closed:
+        break;
+    case TChildWindowsClose::Finishing:
+        refuseClose();
+        return false;
+    case TChildWindowsClose::Stayed:
+        m_services->SetClosing(false);
+        return false;
+    }
     // Each plug-in that agrees is let go at once; one that raises does not
     // hold the program.
     if (!m_pluginHost->AskClose()) {
@@ -614,6 +628,22 @@ bool TOperMainForm::mayClose()
         return false;
     }
     return true;
+}
+
+// Last first, as they were opened.
+TOperMainForm::TChildWindowsClose TOperMainForm::closeChildWindows()
+{
+    bool finishing = false;
+    const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        const QPointer<QMdiSubWindow> child = *it;
+        if (!child || child->close())
+            continue;
+        if (child && child->isVisible())
+            return TChildWindowsClose::Stayed;
+        finishing = true;
+    }
+    return finishing ? TChildWindowsClose::Finishing : TChildWindowsClose::Closed;
 }
 
 void TOperMainForm::finishClose()
@@ -627,6 +657,11 @@ void TOperMainForm::finishClose()
         m_services->DisconnectFtp(m_services->GetFTPConnection());
     MainFormUI = nullptr;
     MainFormProtocol = nullptr;
+    // Without the services the facade finds no mode to choose a link for and
+    // keeps none: the local link's unpacked copy goes now, not whenever the
+    // facade itself does.
+    if (m_channel->SelectLink)
+        m_channel->SelectLink();
     m_services->SetFacade(nullptr);
     CurrentConfig = nullptr;
     writeSettings();
@@ -672,9 +707,6 @@ void TOperMainForm::writeSettings()
         SaveRegistry();
     if (ini)
         attempt([&] { logRefused(settings.WriteCurrentEntry(*ini)); });
-    const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        (*it)->close();
     m_logSource->Info(QStringLiteral("Завершение работы логгера основного приложения."));
     if (ini) {
         attempt([&] {

@@ -38,8 +38,11 @@ class Writer;
 // the services it gives to the rest of the program (published in MainFormUI
 // and MainFormProtocol), the configuration root (CurrentConfig), the main log
 // and the plug-ins; it finishes start-up from a one-shot timer (station-type
-// check, login, help menu) and refuses to close while a window command runs,
-// a modem wait pumps messages or a plug-in objects, trying again every 100 ms.
+// check, login, help menu). Closing asks the child windows first, while the
+// channel is open; it is refused while a window command runs, and for now
+// (tried again every 100 ms) while a modem wait pumps messages, a plug-in
+// objects or a child window finishes its work; a child window that stays
+// open ends the attempt.
 class TOperMainForm final : public QMainWindow, private IMainFormView, private IMainFormChannelView
 {
 public:
@@ -128,8 +131,20 @@ private:
     void replaceRegistry(std::unique_ptr<TControllerList> registry);
     void onStartTimer();
     void onWorkTimer();
-    // False refuses the close for now; the start timer asks again.
+    // False refuses the close: for now while a modem wait, a plug-in or a
+    // child window finishing its work holds it (the start timer asks again),
+    // for good when a child window stays.
     bool mayClose();
+    enum class TChildWindowsClose
+    {
+        Closed,
+        // Out of sight, a window still finishes its work (a script run).
+        Finishing,
+        // A window stays open.
+        Stayed,
+    };
+    // Asks every child window to close.
+    TChildWindowsClose closeChildWindows();
     void refuseClose();
     void finishClose();
     void writeSettings();

@@ -579,21 +579,23 @@ void TMassUpdateModel::ActionStopExecute()
         StopWaits();
 }
 
-bool TMassUpdateModel::FormClose()
+TMassUpdateClose TMassUpdateModel::FormClose()
 {
+    // The script and the settings exist nowhere else: a failed save keeps
+    // the window, and a run goes on as if no close had been asked.
+    if (SettingsModified && SaveSettings && !SaveSettings())
+        return TMassUpdateClose::Kept;
     LogGeneral(QStringLiteral("[CLOSED] Инструмент обновления закрыт."));
     m_closed = true;
     TimerWork.stop();
     TimerAnimateSelected.stop();
-    if (SettingsModified && SaveSettings)
-        SaveSettings();
     if (m_program && m_program->IsRunning()) {
         m_stopRequested = true;
         m_program->Stop();
         if (StopWaits)
             StopWaits();
-        return false;
+        return TMassUpdateClose::AfterRun;
     }
     m_program.reset();
-    return true;
+    return TMassUpdateClose::Closed;
 }

@@ -44,6 +44,16 @@ enum : int
 // The tag of a result state in logs and information texts.
 QString MassUpdateStateTag(int state);
 
+// What a request to close the window came to.
+enum class TMassUpdateClose
+{
+    Closed,
+    // A script runs: it was told to stop; the window goes once it returned.
+    AfterRun,
+    // The settings could not be saved: the window stays open with them.
+    Kept,
+};
+
 // The engine of the mass-update window: the flat list of registry
 // controllers with their marks and results, the package's results file and
 // logs, and the run loop that applies the script to every marked controller
@@ -101,7 +111,9 @@ public:
     QString ScriptText;
     int Tries = 1;
     bool SettingsModified = false;
-    std::function<void()> SaveSettings;
+    // Writes the modified settings; false when they stay unsaved (the
+    // failure was shown).
+    std::function<bool()> SaveSettings;
     std::function<void(const QString& line)> GeneralPaneLine;
     std::function<void(const QString& line)> ScriptPaneLine;
     std::function<void()> ClearGeneralPane;
@@ -128,9 +140,10 @@ public:
     void StartMassUpdate();
     void RunSelected(const QString& caption);
     void ActionStopExecute();
-    // The window closes: false while a script runs (it is told to stop, and
-    // ClosedAfterRun follows when it has returned).
-    bool FormClose();
+    // The window closes: Kept when the modified settings could not be saved
+    // (nothing else happens), AfterRun while a script runs (it is told to
+    // stop, and ClosedAfterRun follows when it has returned).
+    TMassUpdateClose FormClose();
     void EnableControls(bool enable);
     bool ControlsAreEnabled() const { return m_controlsEnabled; }
     bool Running() const { return !m_controlsEnabled; }

@@ -37,7 +37,7 @@ const QString TMassUpdatePresenter::kNothingFocused = QStringLiteral("(ниче�
 TMassUpdatePresenter::TMassUpdatePresenter(TMassUpdateModel& model, IMassUpdateView& view)
     : m_model(model), m_view(view), m_controllerLabel(kNothingFocused)
 {
-    m_model.SaveSettings = [this] { SaveSettings(); };
+    m_model.SaveSettings = [this] { return SaveSettings(); };
     m_model.ShowOnlyMarked = [this](bool on) {
         m_onlyMarked = on;
         m_view.ShowState();
@@ -339,7 +339,7 @@ void TMassUpdatePresenter::ActionStopExecute()
     m_model.ActionStopExecute();
 }
 
-bool TMassUpdatePresenter::FormClose()
+TMassUpdateClose TMassUpdatePresenter::FormClose()
 {
     return m_model.FormClose();
 }

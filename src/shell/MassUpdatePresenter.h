@@ -8,6 +8,7 @@
 
 class QWidget;
 class TMassUpdateModel;
+enum class TMassUpdateClose;
 struct TExportTreeList;
 
 // What the mass-update window's commands need of its widgets.
@@ -91,8 +92,9 @@ public:
     void BtnRunAllClick();
     void RunSelected(const QString& caption);
     void ActionStopExecute();
-    // False while a script runs: the model frees the window afterwards.
-    bool FormClose();
+    // AfterRun while a script runs: the model frees the window afterwards;
+    // Kept when the settings could not be saved.
+    TMassUpdateClose FormClose();
 
     // The editor's text or the tries changed.
     void ScriptEdited();

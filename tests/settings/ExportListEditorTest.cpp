@@ -115,14 +115,15 @@ TEST_F(ExportListEditorTest, ATaskReferenceHidesItsDependentWhileItNamesAnotherT
     EXPECT_FALSE(parameter(row, "ModbusMap").Hidden());
 }
 
-TEST_F(ExportListEditorTest, AddAndDeleteAreNoChangesButParametersAndPortCopiesAre)
+TEST_F(ExportListEditorTest, AddIsNoChangeButDeleteParametersAndPortCopiesAre)
 {
     const int row = exports.Add();
     EXPECT_EQ(exports.Cell(row, Col::Description), "Экспорт 5");
-    EXPECT_FALSE(exports.Modified());
+    EXPECT_FALSE(exports.Modified()) << "an untyped row is never written";
     ASSERT_TRUE(exports.Delete(row));
+    EXPECT_FALSE(exports.Modified()) << "nothing stored went with it";
     ASSERT_TRUE(exports.Delete(0));
-    EXPECT_FALSE(exports.Modified());
+    EXPECT_TRUE(exports.Modified());
     EXPECT_EQ(exports.DeletedIds(), QStringList({"1"}));
 
     ASSERT_TRUE(exports.Undo());

@@ -46,6 +46,25 @@ protected:
                                             }};
 };
 
+// A deleted task exists only in the window until Write: closing a local
+// configuration asks about it, and Yes takes the task out of the list.
+TEST_F(FormExportListTest, ADeletedTaskIsAskedAboutAtClosingInLocalMode)
+{
+    const TScopedGlobal<bool> localMode(LocalConfigMode, true);
+    TfrmExportList window(config);
+    window.show();
+    window.FocusRow(2);
+    window.Action("mnuDelete")->trigger();
+    ASSERT_EQ(window.Model().rowCount(), 3);
+    boxes.AnswerNextBox(IDYES);
+    EXPECT_TRUE(window.close());
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
+    const TV730IniFile list = controllerIni("/usr/moravel/cfg/exports/list.ini");
+    EXPECT_FALSE(list.SectionExists("/exports/list/3"));
+    EXPECT_TRUE(list.SectionExists("/exports/list/4"));
+}
+
 TEST_F(FormExportListTest, TheFocusedTaskShowsItsPortAndItsLinkedPort)
 {
     TfrmExportList window(config);

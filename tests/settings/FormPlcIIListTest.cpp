@@ -88,6 +88,25 @@ TEST_F(FormPlcIIListTest, TheAutomaticSearchIsConfirmedInABoxAndAFailureIsShown)
     EXPECT_EQ(boxes.Boxes()[3].Text, "нет связи");
 }
 
+// A deleted pool exists only in the window until Write: closing a local
+// configuration asks about it, and Yes takes the pool out of the list.
+TEST_F(FormPlcIIListTest, ADeletedPoolIsAskedAboutAtClosingInLocalMode)
+{
+    const TScopedGlobal<bool> localMode(LocalConfigMode, true);
+    TfrmPlcIIList window(config);
+    window.show();
+    window.FocusRow(2);
+    window.Action("MenuItem2")->trigger();
+    ASSERT_EQ(window.Model().rowCount(), 4);
+    boxes.AnswerNextBox(IDYES);
+    EXPECT_TRUE(window.close());
+    ASSERT_EQ(boxes.Boxes().size(), 1);
+    EXPECT_EQ(boxes.Boxes()[0].Text, "Записать сделанные изменения?");
+    const TV730IniFile list = controllerIni("/usr/moravel/cfg/plc/list.ini");
+    EXPECT_FALSE(list.SectionExists("/plc/list/6"));
+    EXPECT_TRUE(list.SectionExists("/plc/list/7"));
+}
+
 TEST_F(FormPlcIIListTest, WriteKeepsTheFocusedPool)
 {
     TfrmPlcIIList window(config);

@@ -108,6 +108,21 @@ TEST_F(FormTypedListTest, AddDropsTheTypeListDownAndDeleteRenumbers)
     EXPECT_TRUE(boxes.Boxes().isEmpty());
 }
 
+// A loaded row the user takes off the grid by choosing no type is gone from
+// the controller after "Запись", as a deleted one is.
+TEST_F(FormTypedListTest, ALoadedRowGivenNoTypeIsDeletedByTheWrite)
+{
+    TfrmSyncList window(config);
+    window.show();
+    EXPECT_TRUE(window.Model().setData(at(window, 0, Col::Type), ""));
+    ASSERT_EQ(window.Model().rowCount(), 1);
+    ASSERT_TRUE(window.WriteChanges());
+    const TV730IniFile list = controllerIni("/usr/moravel/cfg/sync/list.ini");
+    EXPECT_FALSE(list.SectionExists("/sync/list/1"));
+    EXPECT_EQ(list.ReadString("/sync/list/2", "order", ""), "1");
+    EXPECT_TRUE(boxes.Boxes().isEmpty());
+}
+
 TEST_F(FormTypedListTest, ThePortLogOfATimeSourceIsForTheExtendedMode)
 {
     const TScopedGlobal<bool> extended(ExclusiveMode, true);

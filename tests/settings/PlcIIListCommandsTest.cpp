@@ -227,7 +227,7 @@ TEST_F(PlcIIListCommandsTest, ALumorPoolWithoutItsUpdateParametersRefusesTheWrit
     EXPECT_NO_THROW(PlcIIListTraits().BeforeAssign(*plc, bare));
 }
 
-TEST_F(PlcIIListCommandsTest, AddIsAChangeDeleteIsNotAndEveryColumnButNumberAndIdIsEditable)
+TEST_F(PlcIIListCommandsTest, AddAndDeleteAreChangesAndEveryColumnButNumberAndIdIsEditable)
 {
     const int row = pools.Add();
     EXPECT_TRUE(pools.Modified());
@@ -238,8 +238,9 @@ TEST_F(PlcIIListCommandsTest, AddIsAChangeDeleteIsNotAndEveryColumnButNumberAndI
     EXPECT_FALSE(pools.CanEdit(row, Col::Order));
     EXPECT_FALSE(pools.CanEdit(row, Col::Id));
     ASSERT_TRUE(pools.Undo());
-    ASSERT_TRUE(pools.Delete(0));
     EXPECT_FALSE(pools.Modified());
+    ASSERT_TRUE(pools.Delete(0));
+    EXPECT_TRUE(pools.Modified());
 }
 
 } // namespace

@@ -140,6 +140,27 @@ TEST_F(TypedListEditorTest, AnEmptyTypeRemovesTheRowAndAnAddedRowLeavesNoTrace)
     EXPECT_EQ(listSections("sync"), QStringList({"1=1", "2=2"}));
 }
 
+// Choosing no type is the grid's way to delete a row, under the rules of
+// "Удалить": a loaded row is listed for deletion and renumbers the rest, a
+// read-only one stays even where its type may be chosen.
+TEST_F(TypedListEditorTest, AnEmptyTypeDeletesALoadedRowAsDeleteDoes)
+{
+    auto syncs = open(SyncListTraits());
+    syncs->SetCell(0, Col::Type, "");
+    EXPECT_EQ(column(*syncs, Col::Id), QStringList({"2"}));
+    EXPECT_EQ(column(*syncs, Col::Order), QStringList({"1"}));
+    EXPECT_EQ(syncs->DeletedIds(), QStringList({"1"}));
+    EXPECT_TRUE(syncs->Modified());
+
+    const TScopedGlobal<bool> extended(ExclusiveMode, true);
+    auto links = open(LinkListTraits());
+    ASSERT_TRUE(links->CanEdit(1, Col::Type));
+    links->SetCell(1, Col::Type, "");
+    EXPECT_EQ(column(*links, Col::Id), QStringList({"1", "2", "3"}));
+    EXPECT_TRUE(links->DeletedIds().isEmpty());
+    EXPECT_FALSE(links->Modified());
+}
+
 TEST_F(TypedListEditorTest, RetypingALoadedRowReplacesItsNodeAtTheWrite)
 {
     auto syncs = open(SyncListTraits());

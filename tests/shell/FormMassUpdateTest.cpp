@@ -11,6 +11,7 @@
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "WindowRegistry.h"
 #include "dlgSearchText.h"
 #include "FormFileEdit.h"
@@ -23,6 +24,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -285,6 +287,42 @@ TEST_F(FormMassUpdateTest, ClosingWhileAScriptRunsHidesTheWindowAndFreesItAfterT
     EXPECT_TRUE(frame.isNull());
     EXPECT_TRUE(windows().isEmpty());
     EXPECT_NE(open(), nullptr);
+}
+
+// The script and the settings live only in the window until they are
+// saved: a save that fails at closing keeps the window and what it holds.
+TEST_F(FormMassUpdateTest, ASaveThatFailsAtClosingKeepsTheWindowAndItsScript)
+{
+    TfrmMassUpdate* window = open();
+    ASSERT_NE(window, nullptr);
+    QTemporaryDir dir;
+    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
+        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
+        return int(QDialog::Accepted);
+    });
+    window->BtnNew->trigger();
+    // A character the code page lacks: the script cannot be written.
+    const QString unsaved = QStringLiteral("UpdateIsOK;\nWriteLn('✓');");
+    window->SynEditScpript->setText(unsaved);
+    const QPointer<QWidget> frame = window->parentWidget();
+
+    EXPECT_FALSE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(Dialogs.Boxes().size(), 1);
+    EXPECT_EQ(Dialogs.Boxes().at(0).Icon(), MB_ICONERROR);
+    EXPECT_EQ(window->SynEditScpript->text(), unsaved);
+    EXPECT_TRUE(window->ActionSave->isEnabled());
+    EXPECT_FALSE(window->MemoGeneral->toPlainText().contains("[CLOSED]")) << "the tool was not closed";
+
+    // Once the script can be written, closing saves it and the window goes.
+    window->SynEditScpript->setText(QStringLiteral("UpdateIsOK;"));
+    EXPECT_TRUE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(ReadFileBytes(dir.filePath("mass.pas")), "UpdateIsOK;\r\n");
+    EXPECT_EQ(Dialogs.Boxes().size(), 1);
 }
 
 TEST_F(FormMassUpdateTest, ControllerLogOpensFromTheLocalDisk)

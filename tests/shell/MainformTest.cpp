@@ -1,7 +1,13 @@
 #include "Mainform.h"
 
 #include "AccessPrm.h"
+#include "ConfigArchive.h"
 #include "Cp1251.h"
+#include "DeviceListModel.h"
+#include "EditorWindows.h"
+#include "FormDeviceList.h"
+#include "LinkFactory.h"
+#include "LocalLink.h"
 #include "GlobalGuard.h"
 #include "LogPane.h"
 #include "StatusPane.h"
@@ -26,11 +32,14 @@
 #include "V730ModelInit.h"
 #include "ViewLogFormUnit.h"
 #include "V730Global.h"
+#include "V730IniFile.h"
+#include "V730Protocol.h"
 #include "FakeModem.h"
 #include "PtyPair.h"
 #include "Wait.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QActionGroup>
 #include <QToolBar>
 #include <QDeadlineTimer>
@@ -39,6 +48,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -47,7 +57,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -101,6 +113,18 @@ public:
 
 private:
     QList<int>& m_codes;
+};
+
+// A window that, asked to close, goes out of sight to finish its work first
+// (as the mass update does while a script runs).
+class TFinishingChild final : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        parentWidget()->hide();
+    }
 };
 
 // The login dialog confirmed as shown; what it showed is kept.
@@ -245,6 +269,22 @@ TEST_F(MainformTest, ClosingWaitsForBusyModemWaitsAndPlugins)
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(released);
     EXPECT_EQ(window->PluginCount(), 0);
+    EXPECT_EQ(MainFormUI, nullptr);
+}
+
+// Such a window holds the close until it is gone; the close goes on then.
+TEST_F(MainformTest, AWindowFinishingItsWorkHoldsTheCloseUntilItIsGone)
+{
+    auto window = start();
+    window->show();
+    QPointer<QMdiSubWindow> frame = window->MdiArea()->addSubWindow(new TFinishingChild);
+    frame->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->Services().IsClosing());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(MainFormUI, &window->Services());
+    delete frame;  // its work has returned
+    EXPECT_TRUE(waitFor([&] { return !window->isVisible(); }));
     EXPECT_EQ(MainFormUI, nullptr);
 }
 
@@ -736,4 +776,144 @@ TEST_F(MainformTest, TheToolbarRefreshesChildrenRunsAutoQueryAndShowsTheJournals
     window->LogPane()->MenuAction(TPortJournalMenu::HexAscii)->trigger();
     EXPECT_TRUE(logButton->isChecked());
     EXPECT_TRUE(window->close());
+}
+
+// A local configuration file as a user has it: the shipped device types and
+// a real archive holding a three-phase meter; the facade with the local link
+// as the program wires it.
+class MainformLocalFileTest : public MainformTest
+{
+protected:
+    MainformLocalFileTest()
+    {
+        qputenv("TMPDIR", Temp.path().toLocal8Bit());
+        const QString shipped = QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/Local/cfg";
+        QDirIterator files(shipped, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString target = ConfigFolder() + "Local/cfg" + file.mid(shipped.size());
+            QDir().mkpath(QFileInfo(target).path());
+            WriteFileBytes(target, ReadFileBytes(file));
+        }
+        QTemporaryDir packed;
+        const auto put = [&packed](const QString& path, const QString& text) {
+            QDir().mkpath(QFileInfo(packed.filePath(path)).path());
+            WriteFileBytes(packed.filePath(path), Encode1251(text));
+        };
+        put("$cfg$/devices/list.ini", "[/devices/list]\r\nnextid=4\r\n"
+                                      "[/devices/list/self]\r\ntype=128\r\ndescription=Контроллер\r\norder=1\r\n"
+                                      "[/devices/list/3]\r\ntype=16\r\ndescription=Ввод 1\r\norder=2\r\nenabled=1\r\n");
+        put("$cfg$/devices/3.ini", "[/devices/cfg/3]\r\nNetAddress=12\r\nSerialNumber=1001\r\nKtt=10\r\n");
+        put("$cfg$/tags.ini", "[/Tags]\r\n1=dev$3\\f\\AI\r\n\r\n[/TagsOff]\r\n");
+        for (const char* folder : {"$store$", "$tmp$", "$userware$"})
+            QDir(packed.path()).mkdir(QString::fromLatin1(folder));
+        EXPECT_TRUE(WriteConfigArchive(packed.path(), File));
+        RegisterLocalLink(Links);
+    }
+    ~MainformLocalFileTest() override { qputenv("TMPDIR", SavedTemp); }
+
+    // The main window with the facade and the device list, in local mode on
+    // the file.
+    std::unique_ptr<TOperMainForm> startLocal()
+    {
+        auto window = start();
+        window->Services().SetFacade(&Facade);
+        window->Channel().SelectLink = [this] { Facade.SelectLink(); };
+        window->RegisterWindowFactory("TfrmDeviceList", [](const TWindowRequest&) { return OpenDeviceList(); });
+        window->show();
+        window->Channel().OpenLocalConfig(File);
+        return window;
+    }
+    // The device list opened from the menu, with the meter's Ktt changed.
+    static TfrmDeviceList* changeKtt(TOperMainForm& window, const QString& value)
+    {
+        window.MenuModel().Click("mnuDeviceList");
+        auto* devices = dynamic_cast<TfrmDeviceList*>(window.Windows().Instance("TfrmDeviceList"));
+        if (devices == nullptr)
+            return nullptr;
+        TDeviceListModel& rows = *devices->Model();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (rows.data(rows.index(row, TDeviceListModel::colId), TDeviceListModel::RawValueRole) == "3") {
+                EXPECT_TRUE(rows.setData(rows.index(row, TDeviceListModel::colKtt), value, Qt::EditRole));
+            }
+        }
+        EXPECT_TRUE(rows.Modified());
+        return devices;
+    }
+    // The meter's Ktt as the file holds it.
+    QString kttInFile() const
+    {
+        QTemporaryDir unpacked;
+        UnpackConfigArchive(File, unpacked.path());
+        TV730IniFile ini;
+        ini.SetText(Decode1251(ReadFileBytes(unpacked.filePath("$cfg$/devices/3.ini"))));
+        return ini.ReadString("/devices/cfg/3", "Ktt", "");
+    }
+    // The unpacked copies the local link left in the temporary folder.
+    QStringList unpackedCopies() const
+    {
+        return QDir(Temp.path()).entryList({"usf*"}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    QStringList mainLog() const
+    {
+        return Decode1251(ReadFileBytes(ExeFolder() + "logger/V730.log")).split("\r\n", Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir Temp;
+    QByteArray SavedTemp = qgetenv("TMPDIR");
+    QString File = Home.FilePath("station.vx730cfg");
+    TLinkFactory Links;
+    TV730Protocol Facade {TV730ProtocolServices(), Links};
+};
+
+// "Да" to the window's question at exit writes as the window's "Запись"
+// does: the value reaches the file, the unpacked copy goes, the log closes.
+TEST_F(MainformLocalFileTest, ClosingTheMainWindowSavesAChildWindowsEditsIntoTheFile)
+{
+    auto window = startLocal();
+    ASSERT_EQ(unpackedCopies().size(), 1);
+    ASSERT_NE(changeKtt(*window, "20"), nullptr);
+    Dialogs.AnswerNextBox(IDYES);
+    EXPECT_TRUE(window->close());
+    ASSERT_FALSE(Dialogs.Boxes().isEmpty());
+    EXPECT_EQ(Dialogs.Boxes().at(0).Text, "Записать сделанные изменения?");
+    EXPECT_EQ(Dialogs.Boxes().size(), 1) << Dialogs.Boxes().last().Text.toStdString();
+    EXPECT_EQ(kttInFile(), "20");
+    EXPECT_EQ(unpackedCopies(), QStringList());
+    EXPECT_EQ(MainFormUI, nullptr);
+    ASSERT_FALSE(mainLog().isEmpty());
+    EXPECT_TRUE(mainLog().last().endsWith("Завершение работы логгера основного приложения."));
+}
+
+// A window that stays keeps the program: Cancel, or a save that failed and
+// said why; the channel and the edits are still there for another try.
+TEST_F(MainformLocalFileTest, AChildWindowThatStaysKeepsTheProgramOpen)
+{
+    auto window = startLocal();
+    TfrmDeviceList* devices = changeKtt(*window, "20");
+    ASSERT_NE(devices, nullptr);
+
+    Dialogs.AnswerNextBox(IDCANCEL);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(MainFormUI, &window->Services());
+    EXPECT_FALSE(window->Services().IsClosing()) << "a refused close is not tried again";
+    EXPECT_TRUE(devices->Model()->Modified());
+
+    // The new archive cannot be made beside the file: the save fails and
+    // shows why.
+    ASSERT_TRUE(QDir().mkdir(File + ".zip"));
+    Dialogs.AnswerNextBox(IDYES);
+    Dialogs.AnswerNextBox(IDOK);
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(Dialogs.Boxes().size(), 3);
+    EXPECT_EQ(Dialogs.Boxes().at(2).Icon(), MB_ICONERROR);
+    EXPECT_EQ(MainFormUI, &window->Services());
+    EXPECT_EQ(window->Windows().Instance("TfrmDeviceList"), devices);
+    EXPECT_EQ(kttInFile(), "10");
+
+    ASSERT_TRUE(QDir().rmdir(File + ".zip"));
+    Dialogs.AnswerNextBox(IDYES);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(kttInFile(), "20");
+    EXPECT_EQ(unpackedCopies(), QStringList());
 }

@@ -242,13 +242,13 @@ TEST_F(MassUpdateModelTest, ClosingMidRunStopsAndSignalsAfterReturn)
     m_model.ScriptText = QStringLiteral("while true do ;");
     markAll();
     bool closedAfterRun = false;
-    bool closeAnswer = true;
+    TMassUpdateClose closeAnswer = TMassUpdateClose::Closed;
     m_model.ClosedAfterRun = [&] { closedAfterRun = true; };
     m_host.OnSelect = [&](const QString&) { QTimer::singleShot(0, [&] { closeAnswer = m_model.FormClose(); }); };
     m_boxes.AnswerNextBox(IDYES);
     m_model.StartMassUpdate();
     ASSERT_TRUE(PumpUntil([&] { return closedAfterRun; }, 10000));
-    EXPECT_FALSE(closeAnswer);
+    EXPECT_EQ(closeAnswer, TMassUpdateClose::AfterRun);
     EXPECT_EQ(m_host.Selected, QStringList {kIdA});
     EXPECT_FALSE(m_model.TimerWork.isActive());
     EXPECT_TRUE(bare(m_general).contains(QStringLiteral("[CLOSED] Инструмент обновления закрыт.")));

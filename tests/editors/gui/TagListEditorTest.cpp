@@ -469,3 +469,34 @@ TEST_F(TagListEditorTest, PairConversionsOfHiddenRowsAreLoadedAndKept)
     model.BuildTree(&list.Records());
     EXPECT_EQ(cell(7, list.colDelay), FloatToDisplayText(0.5));
 }
+
+// A rule belongs to the signal it computes: switching that signal off hides
+// the rule from the window but keeps it; only a rule whose signal is gone
+// goes with the write.
+TEST_F(TagListEditorTest, RulesOfSwitchedOffSignalsOutliveAWriteAndRulesOfMissingOnesGo)
+{
+    PutTags({"1=dev$3\\i$1\\AI", "2=dev$3\\i$2\\AI", "3=dev$3\\i$1\\DI", "4=dev$3\\i$2\\DI", "11=dev$10\\i$1\\DI"},
+            {"12=dev$3\\i$9\\AI", "13=dev$10\\i$2\\DI"});
+    PutController("/usr/moravel/cfg/sub/raroze.ini",
+                  "[/sub/cfg/raroze]\r\n[/sub/cfg/1/raroze]\r\nRulesCount=2\r\n"
+                  "[/sub/cfg/1/raroze/1]\r\nDstTag=dev$3\\i$9\\AI\r\nSrcTag=dev$3\\i$1\\AI\r\nType=0\r\nKoef=2\r\n"
+                  "[/sub/cfg/1/raroze/2]\r\nDstTag=dev$3\\i$77\\AI\r\nSrcTag=dev$3\\i$1\\AI\r\nType=0\r\n");
+    PutController("/usr/moravel/cfg/sub/zirured.ini",
+                  "[/sub/cfg/zirured]\r\n[/sub/cfg/1/zirured/tags]\r\n"
+                  "1=dev$10\\i$2\\DI\r\n2=dev$3\\i$1\\DI\r\n3=\r\n4=dev$10\\i$9\\DI\r\n"
+                  "[/sub/cfg/1/zirured/rules]\r\n1=2|3|1\r\n4=2|3|1\r\n");
+    ASSERT_EQ(readBack("raroze", {"DstTag"}).size(), 2);
+    ASSERT_EQ(readBack("zirured", {"DstTag"}).size(), 2);
+    TTagListEditor& calc = open(TTagListEditor::kCalcMode);
+    EXPECT_EQ(calc.Records().FindByID(12)->Node, nullptr) << "an off signal is no row of the window";
+
+    // An unrelated row is edited and written.
+    ASSERT_TRUE(edit(2, calc.colFunction, "0"));
+    model.SetValue(row(2), calc.colOperands, "1");
+    calc.UpdateFormula(row(2));
+    calc.WriteToConfig();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(readBack("raroze", {"DstTag", "SrcTag", "Koef"}),
+              QStringList({"dev$3\\i$9\\AI|dev$3\\i$1\\AI|2", "dev$3\\i$2\\AI|dev$3\\i$1\\AI|1"}));
+    EXPECT_EQ(readBack("zirured", {"DstTag", "SrcTag1"}), QStringList({"dev$10\\i$2\\DI|dev$3\\i$1\\DI"}));
+}
