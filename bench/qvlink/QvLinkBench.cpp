@@ -5,6 +5,9 @@
 // compression off. Beside the event-woken waits, in the same run over the
 // same connection, the binding pauses 1 ms a step, as a polling engine does.
 // The target is five times the polling form's throughput at both sizes.
+// The library's console log (about a million TRACE lines a run) is muted
+// while the link works, as bench_qv does; its log file is written as always
+// and the figures go to standard output.
 //
 // Usage: bench_qvlink [MiB for the event waits, 16] [MiB for the polling form, 16]
 
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -67,6 +71,17 @@ TFigures transfer(TV730QVController& link, const QString& localFolder, qint64 by
     const double datagrams = 2.0 * double(bytes) / double(blockSize);
     return {mb / upSeconds, mb / downSeconds, datagrams / (upSeconds + downSeconds)};
 }
+
+// The library logs to std::cout; the figures are printed with printf and
+// stay.
+class TMutedConsole
+{
+public:
+    TMutedConsole() { std::cout.setstate(std::ios::badbit); }
+    ~TMutedConsole() { std::cout.clear(); }
+    TMutedConsole(const TMutedConsole&) = delete;
+    TMutedConsole& operator=(const TMutedConsole&) = delete;
+};
 
 void writeFile(const QString& path, qint64 bytes)
 {
@@ -124,10 +139,13 @@ int main(int argc, char** argv)
             QDir(local).removeRecursively();
             QDir().mkpath(local + QStringLiteral("back"));
             writeFile(local + QStringLiteral("big.bin"), bytes);
-            // A fresh link negotiates the block size of this run.
-            TV730QVController link;
-            link.QVMaster().SetStepPause(polling);
-            figures[polling] = transfer(link, local, bytes, blockSize);
+            {
+                const TMutedConsole muted;
+                // A fresh link negotiates the block size of this run.
+                TV730QVController link;
+                link.QVMaster().SetStepPause(polling);
+                figures[polling] = transfer(link, local, bytes, blockSize);
+            }
             std::printf("  block %5d  %-22s %6lld MiB  up %8.2f MB/s  down %8.2f MB/s  %8.0f round trips/s\n",
                         blockSize, polling ? "1 ms pause per step" : "event-woken waits",
                         static_cast<long long>(bytes >> 20), figures[polling].upMBs, figures[polling].downMBs,

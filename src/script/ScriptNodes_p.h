@@ -9,7 +9,17 @@ enum class EOp { Add, Sub, Mul, Slash, Div, Mod, And, Or, Xor, Shl, Shr, Eq, Ne,
 // Integer arithmetic wraps, div and mod truncate and never trap.
 qint64 IntOp(EOp op, qint64 a, qint64 b, TPos pos);
 double FloatOp(EOp op, double a, double b, TPos pos);
-bool Compare(EOp op, int order);
+inline bool Compare(EOp op, int order)
+{
+    switch (op) {
+    case EOp::Eq: return order == 0;
+    case EOp::Ne: return order != 0;
+    case EOp::Lt: return order < 0;
+    case EOp::Gt: return order > 0;
+    case EOp::Le: return order <= 0;
+    default: return order >= 0;
+    }
+}
 // The operator on two Variants (or any base values), as the script sees it.
 TValue VariantOp(EOp op, const TValue& a, const TValue& b, TPos pos);
 
@@ -257,6 +267,10 @@ struct TCallExpr : TExpr
     // Runs the call and hands its result to read before the frame goes.
     template <class Read>
     auto invoke(TRunContext& r, Read read);
+    template <class Read>
+    auto invokeMethodOrHost(TRunContext& r, Read read);
+    // The arguments into the frame from its slot first on.
+    void passArguments(TRunContext& r, TValue* first) const;
     TFuncSymbol* func = nullptr;
     PExpr self;              // a method's object
     TPos memberPos;          // where nil and freed objects are reported

@@ -68,11 +68,11 @@ void ThrowScriptError(EScriptText text, TPos pos, const QString& a, const QStrin
 
 // ---- the frame stack ----
 
-TValue* TValueStack::Push(size_t n)
+TValue* TValueStack::pushOnNextChunk(size_t n)
 {
-    if (m_chunks.empty())
-        m_chunks.emplace_back(std::make_unique<TValue[]>(kChunk), kChunk);
-    if (m_top + n > m_chunks[m_chunk].second) {
+    if (m_chunks.empty()) {
+        m_chunks.emplace_back(std::make_unique<TValue[]>(std::max(kChunk, n)), std::max(kChunk, n));
+    } else {
         ++m_chunk;
         if (m_chunk == m_chunks.size() || m_chunks[m_chunk].second < n) {
             const size_t size = std::max(kChunk, n);
@@ -81,25 +81,9 @@ TValue* TValueStack::Push(size_t n)
             else
                 m_chunks[m_chunk] = {std::make_unique<TValue[]>(size), size};
         }
-        m_top = 0;
     }
-    TValue* frame = m_chunks[m_chunk].first.get() + m_top;
-    m_top += n;
-    return frame;
-}
-
-void TValueStack::Release(TMark mark, TValue* frame, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        TValue& v = frame[i];
-        v.kind = TValue::EKind::Empty;
-        if (!v.s.isNull())
-            v.s = QString();
-        if (v.ref)
-            v.ref.reset();
-    }
-    m_chunk = mark.chunk;
-    m_top = mark.top;
+    m_top = n;
+    return m_chunks[m_chunk].first.get();
 }
 
 // ---- the run ----
@@ -411,18 +395,6 @@ double FloatOp(EOp op, double a, double b, TPos pos)
     }
 }
 
-bool Compare(EOp op, int order)
-{
-    switch (op) {
-    case EOp::Eq: return order == 0;
-    case EOp::Ne: return order != 0;
-    case EOp::Lt: return order < 0;
-    case EOp::Gt: return order > 0;
-    case EOp::Le: return order <= 0;
-    default: return order >= 0;
-    }
-}
-
 namespace {
 
 template <class T>
@@ -653,8 +625,56 @@ struct TFrameGuard
 
 } // namespace
 
+void TCallExpr::passArguments(TRunContext& r, TValue* first) const
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const TArgument& a = args[i];
+        TValue& slot = first[i];
+        if (a.integer) {
+            slot.i = a.expr->EvalInt(r);
+            slot.kind = TValue::EKind::Integer;
+        } else if (a.byRef) {
+            std::shared_ptr<TScriptRef> keep;
+            slot.target = a.expr->Ref(r, keep);
+            slot.kind = TValue::EKind::Ref;
+            if (keep || a.actualClass) {
+                auto holder = std::make_shared<TRefHolder>();
+                holder->keep = std::move(keep);
+                holder->actualClass = a.actualClass;
+                slot.ref = std::move(holder);
+            }
+        } else {
+            slot = a.copy ? a.expr->Eval(r).Copy() : a.expr->Eval(r);
+        }
+    }
+}
+
 template <class Read>
 auto TCallExpr::invoke(TRunContext& r, Read read)
+{
+    TScriptBody* body = func->Body();
+    if (this->self || !body)
+        return invokeMethodOrHost(r, read);
+    // A script routine of no object: the path of every recursive call, kept
+    // free of what methods and host routines need.
+    const size_t frameSize = body->slotTypes.size();
+    TFrameGuard guard(r, frameSize, pos);
+    TValue* frame = guard.frame;
+    passArguments(r, frame);
+    for (size_t i = args.size(); i < frameSize; ++i)
+        r.SetDefault(frame[i], body->slotTypes[i]);
+    r.fp = frame;
+    body->block->Exec(r);
+    if (body->resultSlot < 0) {
+        TValue none;
+        return read(none);
+    }
+    return read(frame[body->resultSlot]);
+}
+
+// Out of line: inlined, its locals would widen the frame of every call.
+template <class Read>
+Q_NEVER_INLINE auto TCallExpr::invokeMethodOrHost(TRunContext& r, Read read)
 {
     TValue none;
     TValue self;
@@ -677,26 +697,7 @@ auto TCallExpr::invoke(TRunContext& r, Read read)
     TValue* frame = guard.frame;
     if (selfSlots)
         frame[0] = std::move(self);
-    for (size_t i = 0; i < args.size(); ++i) {
-        const TArgument& a = args[i];
-        TValue& slot = frame[selfSlots + i];
-        if (a.integer) {
-            slot.i = a.expr->EvalInt(r);
-            slot.kind = TValue::EKind::Integer;
-        } else if (a.byRef) {
-            std::shared_ptr<TScriptRef> keep;
-            slot.target = a.expr->Ref(r, keep);
-            slot.kind = TValue::EKind::Ref;
-            if (keep || a.actualClass) {
-                auto holder = std::make_shared<TRefHolder>();
-                holder->keep = std::move(keep);
-                holder->actualClass = a.actualClass;
-                slot.ref = std::move(holder);
-            }
-        } else {
-            slot = a.copy ? a.expr->Eval(r).Copy() : a.expr->Eval(r);
-        }
-    }
+    passArguments(r, frame + selfSlots);
     if (!body) {
         TScriptCall call(r, *func, frame + selfSlots, selfSlots ? &frame[0] : nullptr);
         r.fp = frame;
@@ -708,7 +709,7 @@ auto TCallExpr::invoke(TRunContext& r, Read read)
         return read(call.Result());
     }
     for (size_t i = selfSlots + args.size(); i < frameSize; ++i)
-        frame[i] = r.MakeDefault(body->slotTypes[i]);
+        r.SetDefault(frame[i], body->slotTypes[i]);
     r.fp = frame;
     body->block->Exec(r);
     return read(body->resultSlot >= 0 ? frame[body->resultSlot] : none);

@@ -48,10 +48,32 @@ public:
         size_t top;
     };
     TMark Mark() const { return {m_chunk, m_top}; }
-    TValue* Push(size_t n);
-    void Release(TMark mark, TValue* frame, size_t n);
+    TValue* Push(size_t n)
+    {
+        if (m_chunks.empty() || m_top + n > m_chunks[m_chunk].second)
+            return pushOnNextChunk(n);
+        TValue* frame = m_chunks[m_chunk].first.get() + m_top;
+        m_top += n;
+        return frame;
+    }
+    // Inline, with the mark in registers: every call of a routine ends here.
+    void Release(TMark mark, TValue* frame, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            TValue& v = frame[i];
+            v.kind = TValue::EKind::Empty;
+            if (!v.s.isNull())
+                v.s = QString();
+            if (v.ref)
+                v.ref.reset();
+        }
+        m_chunk = mark.chunk;
+        m_top = mark.top;
+    }
 
 private:
+    TValue* pushOnNextChunk(size_t n);
+
     static constexpr size_t kChunk = 4096;
     std::vector<std::pair<std::unique_ptr<TValue[]>, size_t>> m_chunks;
     size_t m_chunk = 0;
@@ -86,6 +108,26 @@ struct TRunContext
     }
 
     TValue MakeDefault(TTypeSymbol* type);
+    // A slot of the frame stack, empty as a frame leaves it, takes the type's
+    // default; Integer, Float and Boolean without building a value.
+    void SetDefault(TValue& slot, TTypeSymbol* type)
+    {
+        switch (type->Kind()) {
+        case ETypeKind::Integer:
+            slot.kind = TValue::EKind::Integer;
+            slot.i = 0;
+            return;
+        case ETypeKind::Float:
+            slot.kind = TValue::EKind::Float;
+            slot.f = 0;
+            return;
+        case ETypeKind::Boolean:
+            slot.kind = TValue::EKind::Boolean;
+            slot.i = 0;
+            return;
+        default: slot = MakeDefault(type);
+        }
+    }
     std::shared_ptr<TScriptObject> NewObject(TClassSymbol* cls);
     // The object of an exception, made on first need for an engine error.
     std::shared_ptr<TScriptObject> ExceptionObject(EScriptException& e);

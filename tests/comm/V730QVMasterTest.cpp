@@ -120,6 +120,16 @@ protected:
 class QvBindingSlaveTest : public QvBindingTest
 {
 protected:
+    // The controller names files in Windows-1251 bytes, which are no UTF-8:
+    // Qt cannot name such a file to remove it, so the folder goes by its
+    // bytes before QTemporaryDir tries.
+    ~QvBindingSlaveTest() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(controllerRoot.path()).toStdString()),
+                                    ignored);
+    }
+
     QString remoteFile(const QString& path) const { return controllerRoot.path() + path; }
     QString localFile(const QString& name) const { return localDir.filePath(name); }
 

@@ -131,6 +131,16 @@ TEST(ScriptExecute, RoutinesRecordsArrays)
 {
     ExpectOutputs({
         {"function result and recursion", "function Fib(N: Integer): Integer;\nbegin\n  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);\nend;\nOut(Fib(15));", "610"},
+        {"locals start at their defaults on every call",
+         "procedure P(Fill: Boolean);\nvar I: Integer; F: Float; B: Boolean; S: String;\nbegin\n  Out(I); Out(F); Out(B); Out(S + '.');\n"
+         "  if Fill then begin I := 7; F := 2.5; B := True; S := 'x'; P(False); end;\nend;\nP(True); P(False);",
+         "0|0|False|.|0|0|False|.|0|0|False|."},
+        {"frames of more slots than one block of the frame stack holds, twice",
+         "function Down(N: Integer): Integer;\n"
+         "var A0, A1, A2, A3, A4, A5, A6, A7, A8, A9, B0, B1, B2, B3, B4, B5, B6, B7, B8, B9, C0, C1, C2, C3, C4, C5, C6, C7, C8, C9: Integer;\n"
+         "begin\n  A0 := N; C9 := N + 1;\n  if N = 0 then Result := B5 else Result := Down(N - 1) + C9 - A0 + C8;\nend;\n"
+         "Out(Down(300)); Out(Down(300));",
+         "300|300"},
         {"var and const parameters", "procedure Swap(var A, B: Integer);\nvar T: Integer;\nbegin T := A; A := B; B := T; end;\nvar X, Y: Integer;\nX := 1; Y := 2;\nSwap(X, Y);\nOut(X); Out(Y);", "2|1"},
         {"result dropped", "function F: Integer; begin Result := 5; Out('called'); end;\nF;", "called"},
         {"records copy", "type R = record A: Integer; S: String; end;\nvar X, Y: R;\nX.A := 1; X.S := 'x';\nY := X;\nY.A := 2;\nOut(X.A); Out(Y.A); Out(Y.S);", "1|2|x"},
