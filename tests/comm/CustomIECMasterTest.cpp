@@ -212,7 +212,8 @@ TEST_F(CustomIECMasterTest, MonitorDataIsReportedByCause)
     Receive(SinglePoint("83"));
     Receive("01 00 03 00 01 00");
     Receive("01 01 03 00");
-    Receive("03 01 03 00 01 00 0a 00 00 01");
+    // A step position: not decoded.
+    Receive("05 01 03 00 01 00 0a 00 00 01 00");
     EXPECT_EQ(events, (Events{{0, 1, 1, {10}}, {0, 1, 2, {10}}, {0, 1, 3, {10}}}));
 
     // The station's own record names it, whatever common address came.
