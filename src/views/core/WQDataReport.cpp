@@ -8,11 +8,6 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
-#include <algorithm>
-#include <future>
-#include <iterator>
-#include <thread>
-
 namespace {
 
 QString attr(const QXmlStreamAttributes& record, const char* name)
@@ -113,78 +108,18 @@ void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& re
 
 } // namespace
 
-namespace {
-
-// A report this long is read in parts at once.
-constexpr size_t kLinesPerPart = 8192;
-constexpr unsigned kMostParts = 4;
-
-struct TPart
-{
-    std::vector<QXmlStreamAttributes> Records;
-    bool Walking = true;
-    bool Failed = false;
-};
-
-TPart readPart(const std::vector<QStringView>& lines, size_t first, size_t end)
-{
-    TPart part;
-    QXmlStreamReader reader(wrappedLines(lines, first, end));
-    readRecords(reader, part.Records, part.Walking);
-    part.Failed = reader.hasError();
-    return part;
-}
-
-// The whole report as one text: the records, or the error where the text
-// is not well-formed.
-std::vector<QXmlStreamAttributes> readWhole(const std::vector<QStringView>& lines)
-{
-    QXmlStreamReader reader(wrappedLines(lines, 0, lines.size()));
-    std::vector<QXmlStreamAttributes> records;
-    bool walking = true;
-    readRecords(reader, records, walking);
-    if (reader.hasError())
-        raiseParseError(reader, 0);
-    return records;
-}
-
-} // namespace
-
 std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
 {
     const QString text = Decode1251(bytes);
     const std::vector<QStringView> lines = reportLines(text);
-    const unsigned parts = unsigned(std::min<size_t>({(lines.size() + kLinesPerPart - 1) / kLinesPerPart, kMostParts,
-                                                      std::max(1u, std::thread::hardware_concurrency())}));
-    if (parts <= 1)
-        return readWhole(lines);
-    // Long reports are read in parts of whole lines at once. Parts that are
-    // each well-formed make a well-formed whole with the same records, up to
-    // where the first part's walk ended; a part that is not (a broken line,
-    // an element over the parts' border) sends the whole text to the one
-    // reading that finds the error where it is.
-    const size_t size = (lines.size() + parts - 1) / parts;
-    std::vector<std::future<TPart>> others;
-    for (unsigned n = 1; n < parts; ++n) {
-        const size_t first = std::min(lines.size(), n * size);
-        others.push_back(std::async(std::launch::async, readPart, std::cref(lines), first,
-                                    std::min(lines.size(), first + size)));
-    }
-    std::vector<TPart> read;
-    read.push_back(readPart(lines, 0, std::min(lines.size(), size)));
-    for (std::future<TPart>& other : others)
-        read.push_back(other.get());
+    QXmlStreamReader reader(wrappedLines(lines, 0, lines.size()));
     std::vector<QXmlStreamAttributes> records;
-    for (TPart& part : read) {
-        if (part.Failed)
-            return readWhole(lines);
-    }
-    for (TPart& part : read) {
-        records.insert(records.end(), std::make_move_iterator(part.Records.begin()),
-                       std::make_move_iterator(part.Records.end()));
-        if (!part.Walking)
-            break;
-    }
+    // The whole text is checked before any record counts, so a broken file
+    // adds nothing.
+    bool walking = true;
+    readRecords(reader, records, walking);
+    if (reader.hasError())
+        raiseParseError(reader, 0);
     return records;
 }
 

@@ -245,8 +245,8 @@ TEST_F(WQDataList, AReaderOfFewRecordsReadsOnlyTheLinesThatMayHoldThem)
     }
 }
 
-// A long report is read in parts at once: the records, their order, the end
-// of the walk and the errors are those of one reading of the whole text.
+// A long report: every record in order, elements over several lines, the
+// end of the walk far in, and an error at its line of the whole file.
 TEST_F(WQDataList, LongReportsReadAsOneText)
 {
     const auto report = [](int records, const std::function<QByteArray(int)>& line) {
@@ -264,21 +264,20 @@ TEST_F(WQDataList, LongReportsReadAsOneText)
     const auto plain = [](int i) { return "<r N=\"s" + QByteArray::number(i) + "\" V=\"1\"/>"; };
     EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, plain))), names(30000));
 
-    // Elements over three lines after two blank ones: the parts' borders
-    // fall inside elements. (The last line is a whole element, or it would
-    // be taken for a cut one.)
+    // Elements over three lines after two blank ones. (The last line is a
+    // whole element, or it would be taken for a cut one.)
     const QByteArray spread = "\r\n\r\n"
                               + report(10000, [](int i) { return "<r\r\nN=\"s" + QByteArray::number(i) + "\"\r\n/>"; })
                               + "<r N=\"s10000\"/>";
     EXPECT_EQ(RecordNames(ReadReportRecords(spread)), names(10001));
 
-    // A comment ends the walk in a middle part; the parts after add nothing.
+    // A comment ends the walk; the records after it add nothing.
     EXPECT_EQ(RecordNames(ReadReportRecords(report(30000, [&](int i) {
                   return i == 12000 ? QByteArray("<!-- end -->") : plain(i);
               }))),
               names(12000));
 
-    // A broken line in a late part: nothing, and the line of the whole file.
+    // A broken line far in: nothing, and its line of the file.
     try {
         ReadReportRecords(report(30000, [&](int i) { return i == 25000 ? QByteArray("<r N=\"x\" V=1/>") : plain(i); }));
         ADD_FAILURE() << "no exception";
