@@ -30,14 +30,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kSizingSampleRows = 200;
+// The device grid's opening width; the side pages take what their names and a
+// readable value need.
+constexpr int kGridWidth = 760;
+constexpr int kValueWidth = 200;
 
 } // namespace
 
@@ -62,7 +68,6 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
 {
     setWindowTitle(QStringLiteral("Список устройств"));
     setObjectName(QStringLiteral("frmDeviceList"));
-    resize(1000, 560);
 
     m_grid->setModel(m_model);
     m_grid->setRootIsDecorated(false);
@@ -78,9 +83,7 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     m_cellDelegate->SetColumnEditor(TDeviceListModel::colLinkName, m_portDelegate);
     m_grid->setItemDelegate(m_cellDelegate);
     m_grid->header()->setStretchLastSection(false);
-    // The columns fit the rows in view and a sample of the others: measuring
-    // every row of thousands of devices costs more than the widths gain.
-    m_grid->header()->setResizeContentsPrecision(kSizingSampleRows);
+    LimitColumnFitSample(*m_grid->header());
 
     m_pages->addTab(m_deviceProperties, QStringLiteral("Устройство"));
     m_pages->addTab(m_tags, QStringLiteral("Данные"));
@@ -90,7 +93,6 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     m_splitter->addWidget(m_pages);
     m_splitter->setStretchFactor(0, 73);
     m_splitter->setStretchFactor(1, 27);
-    m_splitter->setSizes({730, 270});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +125,14 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     m_model->OnFramesChanged = [this] { m_selectionTimer->start(); };
     m_model->OnPortChanged = [this] { m_selectionTimer->start(); };
     connect(m_model, &QAbstractItemModel::headerDataChanged, this, [this] { updateColumns(); });
+    // Loading sizes the columns to the rows; rows added or edited later may
+    // hold longer texts.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { widenColumnsFor(first, last); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                widenColumnsFor(topLeft.row(), bottomRight.row());
+            });
 
     buildMenu();
     buildServiceMenu();
@@ -131,7 +141,16 @@ TfrmDeviceList::TfrmDeviceList(TV730Config& config, QWidget* owner)
     if (m_loaded && m_model->rowCount() > 0) {
         focusRow(0);
         m_grid->setFocus();
+        // The first device's properties at once: the side pages are sized
+        // by their names.
+        RefreshFrames();
     }
+    // The side pages hold property names beside values that must be
+    // readable.
+    const int pagesWidth = m_deviceProperties->WidthFor(kValueWidth)
+                           + 2 * m_pages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    resize(kGridWidth + pagesWidth, 600);
+    m_splitter->setSizes({kGridWidth, pagesWidth});
 }
 
 TfrmDeviceList::~TfrmDeviceList()
@@ -292,6 +311,24 @@ void TfrmDeviceList::afterLoad(bool loaded, bool reload)
     m_typeDelegate->Items() = m_model->TypeItems();
     m_tags->SetModified(false);
     FitColumnsToContents(*m_grid);
+}
+
+void TfrmDeviceList::widenColumnsFor(int first, int last)
+{
+    // A change of every row (a refresh of the exchange state) is no new text
+    // of a row the user touched: the rows after the first few are not
+    // measured, so the grid stays quick on large lists.
+    last = std::min(last, first + kColumnFitSampleRows - 1);
+    QHeaderView* header = m_grid->header();
+    for (int column = 0; column < TDeviceListModel::kColumnCount; ++column) {
+        if (m_grid->isColumnHidden(column))
+            continue;
+        int wanted = 0;
+        for (int row = first; row <= last; ++row)
+            wanted = std::max(wanted, m_grid->sizeHintForIndex(m_model->index(row, column)).width());
+        if (wanted > header->sectionSize(column))
+            header->resizeSection(column, wanted);
+    }
 }
 
 void TfrmDeviceList::updateColumns()

@@ -93,6 +93,8 @@ private:
     void showPortProperties(const QList<int>& rows);
     void focusRow(int row);
     void updateColumns();
+    // Widens the grid's columns that cut a text of the rows; never narrows.
+    void widenColumnsFor(int first, int last);
     void clearFrames();
     bool modified() const;
 

@@ -6,10 +6,14 @@
 #include "PropertyItemDelegate.h"
 #include "V730ErrorBox.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TframeProperties::TframeProperties(QWidget* parent)
     : QWidget(parent), m_model(new TPropertyInspectorModel(this)), m_delegate(new TPropertyItemDelegate(this))
@@ -34,6 +38,17 @@ TframeProperties::TframeProperties(QWidget* parent)
                                | QAbstractItemView::AnyKeyPressed);
     inspProps->header()->setStretchLastSection(true);
     inspProps->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    // The columns always fit the grid (fitDivider): scrolling to a value
+    // cell would push the names out of view.
+    inspProps->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    inspProps->viewport()->installEventFilter(this);
+    connect(inspProps->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section != 0 || m_fitting)
+            return;
+        m_dividerPos = size;
+        m_dividerDragged = true;
+        fitDivider();
+    });
     SetDividerPos(kDividerPos);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &TframeProperties::rowsReset);
@@ -119,6 +134,27 @@ void TframeProperties::Rebuild()
 void TframeProperties::rowsReset()
 {
     inspProps->expandAll();
+    fitDivider();
+}
+
+bool TframeProperties::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == inspProps->viewport() && event->type() == QEvent::Resize)
+        fitDivider();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TframeProperties::fitDivider()
+{
+    int names = m_dividerPos;
+    if (!m_dividerDragged)
+        names = std::max(names, NamesWidth());
+    const int room = inspProps->viewport()->width();
+    if (room > 0)
+        names = std::min(names, room * 3 / 5);
+    const QScopedValueRollback fitting(m_fitting, true);
+    inspProps->setColumnWidth(0, names);
+    inspProps->horizontalScrollBar()->setValue(0);
 }
 
 void TframeProperties::scheduleRebuild()
@@ -156,12 +192,32 @@ int TframeProperties::RowHeight() const
 
 int TframeProperties::DividerPos() const
 {
-    return inspProps->columnWidth(0);
+    return m_dividerPos;
 }
 
 void TframeProperties::SetDividerPos(int pos)
 {
-    inspProps->setColumnWidth(0, pos);
+    m_dividerPos = pos;
+    m_dividerDragged = false;
+    fitDivider();
+}
+
+int TframeProperties::NamesWidth() const
+{
+    if (m_model->rowCount() == 0)
+        return 0;
+    // A little room after the longest name, as between the columns.
+    // The tree hides the rows' size hints; the view it is shows them.
+    const QAbstractItemView* grid = inspProps;
+    return grid->sizeHintForColumn(0) + 2 * grid->fontMetrics().horizontalAdvance(u' ');
+}
+
+int TframeProperties::WidthFor(int valueWidth) const
+{
+    const int names = std::max(m_dividerPos, NamesWidth());
+    // The names column may take three fifths of the grid.
+    const int grid = std::max(names + valueWidth, (names * 5 + 2) / 3);
+    return grid + inspProps->verticalScrollBar()->sizeHint().width() + 2 * inspProps->frameWidth();
 }
 
 void TframeProperties::RowButtonClick(const QModelIndex& index, int button)

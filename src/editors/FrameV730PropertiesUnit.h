@@ -46,15 +46,29 @@ public:
     // Category and value rows; the height of one row.
     int RowCount() const;
     int RowHeight() const;
+    // The divider the host asked for or the user dragged to. The names
+    // column takes it, widened to the longest name shown unless the user
+    // dragged it, and narrowed so that the values keep two fifths of the
+    // grid: the grid never scrolls sideways, so names and values both stay
+    // in view.
     int DividerPos() const;
     void SetDividerPos(int pos);
+    // The room the longest name shown takes, its indentation included.
+    int NamesWidth() const;
+    // The frame's width that shows every name whole beside a value column of
+    // at least valueWidth.
+    int WidthFor(int valueWidth) const;
 
     // A button of a button row, only while exactly one list is shown: the
     // clear button of an indication mode empties it, any other opens the
     // property's editor over the main window.
     void RowButtonClick(const QModelIndex& index, int button);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void fitDivider();
     void rowsReset();
     void scheduleRebuild();
     void showRowHint();
@@ -63,4 +77,7 @@ private:
     TPropertyInspectorModel* m_model;
     TPropertyItemDelegate* m_delegate;
     bool m_rebuildQueued = false;
+    int m_dividerPos = kDividerPos;
+    bool m_dividerDragged = false;
+    bool m_fitting = false;
 };

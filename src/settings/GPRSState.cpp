@@ -49,7 +49,10 @@ void formatTrafficCounter(const TWQDataItem& item, int& state, QString& text)
     text = QString::number(wholeNumber<qint64>(item.Value));
 }
 
-// One parameter of the built-in table.
+// One parameter of the built-in table. The caption names the row whenever
+// the signal descriptions have no text for it: those come from the data
+// file beside the program, which may not describe the modem's signals, and a
+// row without a name tells the user nothing.
 struct TParameter
 {
     const char* Key;
@@ -62,16 +65,16 @@ struct TParameter
 const TParameter kParameters[] = {
     {"mode", nullptr, nullptr, "Режим", formatModemMode},
     {"V", "mdm$0\\EV", "mdm$0", "Состояние_модема", FormatEventValue},
-    {"slot", "self\\GPRS\\SimN\\AI", "GPRS\\SimN", nullptr, FormatSimNumber},
+    {"slot", "self\\GPRS\\SimN\\AI", "GPRS\\SimN", "Номер_SIM_карты", FormatSimNumber},
     {"operator", nullptr, nullptr, "Оператор", nullptr},
-    {"creg", "self\\GSM\\CREG\\AI", "GSM\\CREG", nullptr, FormatRegistrationState},
-    {"imsi", "self\\GSM\\IMSI\\AI", "GSM\\IMSI", nullptr, FormatImsi},
-    {"rssi", "self\\GSM\\RSSI\\AI", "GSM\\RSSI", nullptr, FormatSignalLevel},
+    {"creg", "self\\GSM\\CREG\\AI", "GSM\\CREG", "Регистрация_в_сети_GSM", FormatRegistrationState},
+    {"imsi", "self\\GSM\\IMSI\\AI", "GSM\\IMSI", "IMSI", FormatImsi},
+    {"rssi", "self\\GSM\\RSSI\\AI", "GSM\\RSSI", "Уровень_сигнала_GSM", FormatSignalLevel},
     {"rssi_di", "self\\GSM\\RSSI\\DI", nullptr, "Низкий_уровень_сигнала_GSM", FormatLowNormal},
-    {"cgreg", "self\\GPRS\\CGREG\\AI", "GPRS\\CGREG", nullptr, FormatRegistrationState},
-    {"state", "self\\GPRS\\State\\DI", "GPRS\\State", nullptr, FormatConnectedState},
-    {"rx", "self\\GPRS\\Traffic\\RX\\AI", "GPRS\\Traffic\\RX", nullptr, formatTrafficCounter},
-    {"tx", "self\\GPRS\\Traffic\\TX\\AI", "GPRS\\Traffic\\TX", nullptr, formatTrafficCounter},
+    {"cgreg", "self\\GPRS\\CGREG\\AI", "GPRS\\CGREG", "Регистрация_в_сети_GPRS", FormatRegistrationState},
+    {"state", "self\\GPRS\\State\\DI", "GPRS\\State", "Состояние_GPRS_соединения", FormatConnectedState},
+    {"rx", "self\\GPRS\\Traffic\\RX\\AI", "GPRS\\Traffic\\RX", "Принято_байт_по_GPRS", formatTrafficCounter},
+    {"tx", "self\\GPRS\\Traffic\\TX\\AI", "GPRS\\Traffic\\TX", "Отправлено_байт_по_GPRS", formatTrafficCounter},
     {"IMEI", nullptr, nullptr, "IMEI", nullptr},
     {"ip", nullptr, nullptr, "IP_адрес_GPRS", nullptr},
 };
@@ -268,7 +271,9 @@ void TGPRSState::currentValueRows()
             row.Name = latin(parameter.Caption);
             row.Value = kNotSupported;
         } else {
-            row.Name = key == QLatin1String("rssi_di") ? latin(parameter.Caption) : TagInfoDescription(*record);
+            const QString description = TagInfoDescription(*record);
+            row.Name = key == QLatin1String("rssi_di") || description.isEmpty() ? latin(parameter.Caption)
+                                                                                : description;
             TV730TagList* tags = m_config.GetTagListNoRefresh();
             TV730Tag* tag = tags ? tags->FindTag(record->FullName) : nullptr;
             const bool event = key == QLatin1String("V");

@@ -102,8 +102,12 @@ void TCurrentControllerSettings::ApplyVisibility()
     }
     setHidden(m_properties, QStringLiteral("CommGetTimeout"), accessInterface == 2);
     setHidden(m_properties, QStringLiteral("CommBlockSize"), accessInterface == 2);
-    setHidden(m_properties, QStringLiteral("ModbusGetTimeout"), accessInterface != 2);
-    setHidden(m_properties, QStringLiteral("ModbusBlockSize"), accessInterface != 2);
+    // The Modbus group's block rows serve the QV exchange over TCP/IP; FTP
+    // has its own time-out and no blocks, so they go with the rest of the
+    // group.
+    const bool modbusBlocksHidden = accessInterface != 2 || accessProtocol == 2;
+    setHidden(m_properties, QStringLiteral("ModbusGetTimeout"), modbusBlocksHidden);
+    setHidden(m_properties, QStringLiteral("ModbusBlockSize"), modbusBlocksHidden);
 }
 
 bool TCurrentControllerSettings::Accept()

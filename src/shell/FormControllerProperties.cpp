@@ -7,10 +7,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTreeView>
 #include <QUrl>
@@ -23,6 +25,8 @@ namespace {
 constexpr int kDividerShift = 30;
 constexpr int kWidth = 560;
 constexpr int kFileListHeight = 130;
+// The room a value takes beside its name.
+constexpr int kValueWidth = 200;
 
 } // namespace
 
@@ -102,9 +106,16 @@ TfrmControllerProperties::TfrmControllerProperties(QWidget* owner, TController& 
 
     m_presenter.OnFilesChanged = [this] { updateFiles(); };
     updateFiles();
-    // Every row of the inspector in view, the panels below it.
-    const int rows = m_frame->RowCount() * (m_frame->RowHeight() + 2);
-    resize(kWidth, rows + kFileListHeight + 4 * ok->sizeHint().height() + layout->spacing() * 6);
+    // Every row of the inspector in view (and a spare one), every name whole,
+    // the panels below it; as far as the screen allows.
+    const int rows = (m_frame->RowCount() + 1) * (m_frame->RowHeight() + 2);
+    const QMargins margins = layout->contentsMargins();
+    QSize size(std::max(kWidth, m_frame->WidthFor(kValueWidth) + margins.left() + margins.right()),
+               rows + kFileListHeight + 4 * ok->sizeHint().height() + layout->spacing() * 6 + margins.top()
+                   + margins.bottom());
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 TfrmControllerProperties::~TfrmControllerProperties()

@@ -3,10 +3,24 @@
 #include "DialogService.h"
 #include "FrameV730PropertiesUnit.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The smallest opening size and the room a value takes beside its name.
+constexpr int kWidth = 480;
+constexpr int kHeight = 520;
+constexpr int kValueWidth = 200;
+
+} // namespace
 
 TfrmCurrentContollerSettings::TfrmCurrentContollerSettings(QWidget* owner, TV730PropertyList& properties)
     : QDialog(owner), m_presenter(properties)
@@ -42,7 +56,17 @@ TfrmCurrentContollerSettings::TfrmCurrentContollerSettings(QWidget* owner, TV730
     buttons->addWidget(m_ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    resize(480, 520);
+    // Every row in view and every name whole, as far as the screen allows.
+    const QMargins margins = layout->contentsMargins();
+    const int frameWidth = 2 * scroll->frameWidth();
+    // A spare row's room, as the rows' own lines may round up.
+    const int rows = (m_frame->RowCount() + 1) * m_frame->RowHeight() + frameWidth;
+    QSize size(std::max(kWidth, m_frame->WidthFor(kValueWidth) + frameWidth + margins.left() + margins.right()),
+               std::max(kHeight, rows + layout->spacing() + m_ok->sizeHint().height() + margins.top()
+                                     + margins.bottom()));
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
     m_ok->setFocus();
 }
 

@@ -179,7 +179,11 @@ bool TMainFormChannel::OpenChannel()
                                 settings.Comm.Parity, settings.Comm.StopBits);
         break;
     case kTcp:
-        param = QStringLiteral("TCP/IP %1 (%2)").arg(settings.Net.Host).arg(settings.Net.Port);
+        // An FTP entry talks to its FTP server: the Modbus port means nothing
+        // to the user there.
+        param = settings.AccessProtocol == kFtp
+                    ? QStringLiteral("FTP %1 (%2)").arg(settings.Net.Host).arg(m_ftpPort)
+                    : QStringLiteral("TCP/IP %1 (%2)").arg(settings.Net.Host).arg(settings.Net.Port);
         if (!openTcp())
             return false;
         break;

@@ -39,17 +39,21 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTime>
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -322,6 +326,16 @@ void TOperMainForm::showAbout()
                    MB_OK | MB_ICONINFORMATION);
 }
 
+QRect TOperMainForm::OpeningGeometry(const QRect& stored, const QRect& available)
+{
+    // The file's defaults (640 by 480) and a window left small would cut the
+    // child windows and the status bar's texts.
+    const QSize size = stored.size().expandedTo(kOpeningMinimum).boundedTo(available.size());
+    const int left = std::clamp(stored.left(), available.left(), available.right() + 1 - size.width());
+    const int top = std::clamp(stored.top(), available.top(), available.bottom() + 1 - size.height());
+    return {QPoint(left, top), size};
+}
+
 void TOperMainForm::readSettings()
 {
     TMainFormSettings& settings = m_services->Settings;
@@ -335,7 +349,9 @@ void TOperMainForm::readSettings()
         AddLogLine(e.Message());
     }
     ExclusiveMode = !settings.DisableExclusive;
-    setGeometry(settings.View.Left, settings.View.Top, settings.View.Width, settings.View.Height);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect stored(settings.View.Left, settings.View.Top, settings.View.Width, settings.View.Height);
+    setGeometry(screen ? OpeningGeometry(stored, screen->availableGeometry()) : stored);
     setWindowState(settings.View.Maximize ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
@@ -452,11 +468,13 @@ void TOperMainForm::sizeStatusPanes()
 {
     const auto fit = [this](int index, const QStringList& texts) {
         TStatusPane* pane = m_panes[std::size_t(index)];
-        const QFontMetrics metrics(pane->font());
+        // The pane cuts a text wider than its room by the text's exact width,
+        // which the whole-pixel advance may round down.
+        const QFontMetricsF metrics(pane->font());
         int width = kPaneWidths[index];
         const int margins = pane->contentsMargins().left() + pane->contentsMargins().right() + 2 * pane->margin();
         for (const QString& text : texts)
-            width = std::max(width, metrics.horizontalAdvance(text) + margins);
+            width = std::max(width, int(std::ceil(metrics.horizontalAdvance(text))) + margins);
         pane->SetPreferredWidth(width);
     };
     fit(spTime, {kLongestTime});

@@ -58,6 +58,12 @@ public:
     // The help files: the program folder's Doc/VX, else the one beside the
     // executable.
     static QString HelpFolder();
+    // The smallest size the window opens at, where the screen has the room:
+    // the child windows open at their own sizes inside it.
+    static constexpr QSize kOpeningMinimum {1280, 900};
+    // Where the window opens: the stored geometry, at least the opening
+    // minimum, within the screen's available area.
+    static QRect OpeningGeometry(const QRect& stored, const QRect& available);
 
     TMainFormServices& Services() { return *m_services; }
     // The channel, the connection settings and the controller switches.

@@ -85,7 +85,11 @@ bool TFileEditDocument::Load()
 
 bool TFileEditDocument::LoadShowingErrors(QWidget* owner)
 {
-    const QString context = QStringLiteral("Не удалось загрузить %1").arg(m_title);
+    // A caption is a name in the nominative ("Маршрутная таблица PLC Prime"):
+    // quoted, it needs no declension; the file it stands for is named too.
+    const QString context = m_title == m_path
+                                ? QStringLiteral("Не удалось загрузить файл %1.").arg(m_path)
+                                : QStringLiteral("Не удалось загрузить «%1» (файл %2).").arg(m_title, m_path);
     try {
         if (Load())
             return true;

@@ -59,7 +59,9 @@ public:
     // the read answered false, and the facade's exceptions pass on. On
     // success Text() is what the editor shows.
     bool Load();
-    // Load with its failure shown: "Не удалось загрузить <title>".
+    // Load with its failure shown: "Не удалось загрузить «<title>» (файл
+    // <path>)." or, when the path is the title, "Не удалось загрузить файл
+    // <path>.".
     bool LoadShowingErrors(QWidget* owner);
     QString Text() const { return m_text; }
 

@@ -24,7 +24,8 @@
 namespace {
 
 // A controller with the modem's signals; its description list names the
-// signal level "Уровень_сигнала_GSM".
+// signal level "Сигнал_GSM" and nothing else, so the other rows take their
+// built-in names.
 class GPRSStateTest : public TagConfigTest
 {
 protected:
@@ -49,7 +50,7 @@ protected:
         TagDescriptionLookup, [](const QString& key, QString& description, QString& unit, int& power) {
             if (key != "GSM\\RSSI")
                 return false;
-            description = "Уровень_сигнала_GSM";
+            description = "Сигнал_GSM";
             unit.clear();
             power = 0;
             return true;
@@ -96,15 +97,15 @@ TEST_F(GPRSStateTest, AReportWithItsDeclarationGivesTheModemElementsRows)
     FormatEventCode(0, eventState, eventText);
     EXPECT_EQ(rows(), QStringList({"Режим|" + at + "|не определен|3",
                                    "Состояние_модема|" + at + "|" + eventText + "|" + QString::number(eventState),
-                                   "||параметр не поддерживается|3",
+                                   "Номер_SIM_карты||параметр не поддерживается|3",
                                    "Оператор|" + at + "|MTS RUS|0",
-                                   "|" + at + "|5:  \"Есть регистрация (роуминг).\"|1",
-                                   "||параметр не поддерживается|3",
-                                   "Уровень_сигнала_GSM|" + at + "|20 (-73 дБм) (низкий)|0",
-                                   "||параметр не поддерживается|3",
-                                   "|" + at + "|подключен|0",
-                                   "|" + at + "|1024|0",
-                                   "|" + at + "|12|0",
+                                   "Регистрация_в_сети_GSM|" + at + "|5:  \"Есть регистрация (роуминг).\"|1",
+                                   "IMSI||параметр не поддерживается|3",
+                                   "Сигнал_GSM|" + at + "|20 (-73 дБм) (низкий)|0",
+                                   "Регистрация_в_сети_GPRS||параметр не поддерживается|3",
+                                   "Состояние_GPRS_соединения|" + at + "|подключен|0",
+                                   "Принято_байт_по_GPRS|" + at + "|1024|0",
+                                   "Отправлено_байт_по_GPRS|" + at + "|12|0",
                                    "IMEI|" + at + "|35000|0",
                                    "IP_адрес_GPRS||параметр не поддерживается|3"}));
     EXPECT_EQ(TGPRSState::DisplayName("IP_адрес_GPRS"), "IP адрес GPRS");
@@ -131,16 +132,25 @@ TEST_F(GPRSStateTest, WithoutAUsableReportTheCurrentValuesServe)
         EXPECT_FALSE(state.ReportUsed());
         const QStringList found = rows();
         ASSERT_EQ(found.size(), 13);
-        EXPECT_EQ(found[0], "Режим||параметр не поддерживается|3");
-        EXPECT_EQ(found[1], "Состояние_модема||параметр не поддерживается|3") << "mdm$0\\EV is not configured";
-        EXPECT_TRUE(found[4].endsWith("|17.12.2026 09:00:00|1: \"Есть регистрация (домашняя сеть).\"|0")) << found[4].toStdString();
-        // No data for the level: the low-signal text is not appended.
-        EXPECT_TRUE(found[6].endsWith("|17.12.2026 09:00:01|нет данных|3")) << found[6].toStdString();
-        // Switched off, and without a current value.
-        EXPECT_TRUE(found[7].endsWith("||параметр не поддерживается|3")) << found[7].toStdString();
-        // A value without a usable time shows none.
-        EXPECT_TRUE(found[8].endsWith("||подключен|0")) << found[8].toStdString();
-        EXPECT_EQ(found[12], "IP_адрес_GPRS||параметр не поддерживается|3");
+        // A configured signal is named by its description (here its value
+        // name, as the description list has none for it but the level); a
+        // signal not configured by its built-in name.
+        EXPECT_EQ(found, QStringList({"Режим||параметр не поддерживается|3",
+                                      "Состояние_модема||параметр не поддерживается|3",
+                                      "Номер_SIM_карты||параметр не поддерживается|3",
+                                      "Оператор||параметр не поддерживается|3",
+                                      "GSM\\CREG|17.12.2026 09:00:00|1: \"Есть регистрация (домашняя сеть).\"|0",
+                                      "IMSI||параметр не поддерживается|3",
+                                      // No data for the level: the low-signal text is not appended.
+                                      "Сигнал_GSM|17.12.2026 09:00:01|нет данных|3",
+                                      // Switched off, and without a current value.
+                                      "GPRS\\CGREG||параметр не поддерживается|3",
+                                      // A value without a usable time shows none.
+                                      "GPRS\\State||подключен|0",
+                                      "Принято_байт_по_GPRS||параметр не поддерживается|3",
+                                      "Отправлено_байт_по_GPRS||параметр не поддерживается|3",
+                                      "IMEI||параметр не поддерживается|3",
+                                      "IP_адрес_GPRS||параметр не поддерживается|3"}));
     }
 }
 
@@ -166,10 +176,11 @@ TEST_F(GPRSStateTest, TheWindowShowsCopiesAndExportsTheTable)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "MTS RUS");
     window.Action("mnuCopyAll")->trigger();
     const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
-    // Rows with a name only; the last line is the empty rest after CR LF.
-    ASSERT_EQ(lines.size(), 6 + 1);
+    // Every row has a name; the last line is the empty rest after CR LF.
+    ASSERT_EQ(lines.size(), 13 + 1);
     EXPECT_EQ(lines[0], "Режим\t17.12.2026 10:15:00\tне определен");
-    EXPECT_EQ(lines[5], "IP адрес GPRS\t\tпараметр не поддерживается");
+    EXPECT_EQ(lines[2], "Номер SIM карты\t\tпараметр не поддерживается");
+    EXPECT_EQ(lines[12], "IP адрес GPRS\t\tпараметр не поддерживается");
     EXPECT_FALSE(window.Action("mnuExcel")->isVisible());
 
     // Without a serial number of "self" the name is "Диагностика" alone.

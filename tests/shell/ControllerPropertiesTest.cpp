@@ -289,14 +289,18 @@ TEST_F(CurrentControllerSettingsTest, TheInterfaceAndProtocolChooseTheGroupsShow
                                     "4|Коммутируемое соединение: PhoneNumber CommPort CommSpeed InitStr "
                                     "CommGetTimeout CommBlockSize"}));
 
-    // FTP over TCP/IP: the FTP group instead of Modbus, whose block rows
-    // follow the interface.
+    // Modbus over TCP/IP reads with the Modbus group's time-out and block
+    // size.
     bag->Get("AccessInterface").SetValue(2);
+    EXPECT_EQ(shown(), QStringList({"00|Текущий доступ: AccessInterface AccessProtocol", "01|Контроллер: VXType",
+                                    "02|TCP/IP: IP MBTCPIPPort",
+                                    "3|Modbus: MBTCPAddr ModbusStartTimeout ModbusGetTimeout ModbusBlockSize"}));
+
+    // FTP over TCP/IP: the FTP group instead of the whole Modbus group.
     bag->Get("AccessProtocol").SetValue(2);
     EXPECT_EQ(bag->Get("AccessCaption").GetDisplayText(), "IP - 169.254.1.53:502");
     EXPECT_EQ(shown(), QStringList({"00|Текущий доступ: AccessInterface AccessProtocol", "01|Контроллер: VXType",
-                                    "02|TCP/IP: IP MBTCPIPPort", "3|Modbus: ModbusGetTimeout ModbusBlockSize",
-                                    "6|FTP: FTPPort FTPTimeout"}));
+                                    "02|TCP/IP: IP MBTCPIPPort", "6|FTP: FTPPort FTPTimeout"}));
 }
 
 TEST_F(CurrentControllerSettingsTest, TheExtendedModeShowsTheEntrysNamesAndOKWantsAValidAddress)

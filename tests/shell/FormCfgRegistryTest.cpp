@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -221,6 +222,34 @@ TEST_F(FormCfgRegistryTest, PortSettingsShowTheCurrentAccessAndRefuseAWrongAddre
     Window->MenuModel().Click("mnuPortSettings");
     EXPECT_EQ(Window->ControllerRegistry().GetCurrent()->Text("IP"), "127.0.0.3");
     EXPECT_EQ(Window->Services().Settings.Net.Host, "127.0.0.3");
+}
+
+// The dialog once cut "Количество попыток установить связь", and FTP over
+// TCP/IP still showed the Modbus time-out and block size.
+TEST_F(FormCfgRegistryTest, PortSettingsOpenWithEveryNameWholeAndFtpHidesTheModbusRows)
+{
+    Dialogs.AnswerNextDialog([](QDialog& dialog) {
+        auto& settings = dynamic_cast<TfrmCurrentContollerSettings&>(dialog);
+        settings.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&settings));
+        TframeProperties* frame = settings.Frame();
+        QTreeView* grid = frame->inspProps;
+        const QModelIndex attempts = frame->Model().IndexOfName("ConnectAttemptCount", 0);
+        EXPECT_EQ(attempts.data().toString(), "Количество попыток установить связь");
+        EXPECT_GE(grid->columnWidth(0) - grid->visualRect(attempts).left(),
+                  grid->fontMetrics().horizontalAdvance(attempts.data().toString()));
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "every row in view";
+
+        TV730PropertyList& properties = settings.Presenter().Properties();
+        EXPECT_FALSE(properties.Get("ModbusGetTimeout").Hidden()) << "Modbus TCP";
+        properties.Get("AccessProtocol").SetValue(2);
+        for (const char* name : {"ModbusGetTimeout", "ModbusBlockSize", "MBTCPAddr"})
+            EXPECT_TRUE(properties.Get(name).Hidden()) << name;
+        EXPECT_FALSE(properties.Get("FTPPort").Hidden());
+        settings.reject();
+        return settings.result();
+    });
+    Window->MenuModel().Click("mnuPortSettings");
 }
 
 namespace {

@@ -58,6 +58,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -175,6 +176,64 @@ TEST(Mainform, TitleHasNoTrailingDashWithoutAName)
 {
     EXPECT_EQ(TOperMainForm::MainTitle(""), "Конфигуратор VX, Q5T5");
     EXPECT_EQ(TOperMainForm::MainTitle("КП-1"), "Конфигуратор VX, Q5T5 - КП-1");
+}
+
+// The settings file's defaults (640 by 480) once opened a window that cut the
+// child windows and the status bar's texts.
+TEST(Mainform, OpensAtLeastAtItsOpeningMinimumWithinTheScreen)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const struct
+    {
+        const char* name;
+        QRect stored;
+        QRect available;
+        QRect opened;
+    } cases[] = {
+        {"the file's defaults", {0, 0, 640, 480}, screen, {0, 0, 1280, 900}},
+        {"a larger window stays", {10, 20, 1500, 950}, screen, {10, 20, 1500, 950}},
+        {"moved back onto the screen", {900, 500, 640, 480}, screen, {320, 100, 1280, 900}},
+        {"a small screen bounds it", {0, 0, 640, 480}, {0, 0, 1024, 768}, {0, 0, 1024, 768}},
+        {"a screen beside the first", {-50, 0, 2000, 480}, {1600, 0, 1280, 1024}, {1600, 0, 1280, 900}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TOperMainForm::OpeningGeometry(c.stored, c.available), c.opened) << c.name;
+}
+
+// A fresh start opens at the opening size, where the connected FTP entry's
+// state shows whole and its parameter names the FTP link and its port, not
+// the Modbus port.
+TEST_F(MainformTest, AFreshStartShowsTheFtpEntrysStateAndLinkWhole)
+{
+    auto window = start();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window->geometry(), TOperMainForm::OpeningGeometry({0, 0, 640, 480}, screen->availableGeometry()));
+    EXPECT_GT(window->width(), 640) << "the screen has room for more";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    TMainFormSettings& settings = window->Services().Settings;
+    settings.AccessInterface = 2;
+    settings.AccessProtocol = 2;
+    settings.Net.Host = "127.0.0.1";
+    settings.Net.Port = 502;
+    window->Channel().TcpConnectMs = 100;
+    window->Channel().FtpState = [] { return TFtpChannelState::Connected; };
+    ASSERT_TRUE(window->Channel().OpenChannel());
+    window->Channel().UpdateChannelState();
+    window->statusBar()->layout()->activate();
+    const TStatusPane* state = window->StatusPane(1);
+    const TStatusPane* param = window->StatusPane(2);
+    EXPECT_EQ(state->text(), "Соединение установлено ");
+    EXPECT_EQ(param->text(), "FTP 127.0.0.1 (21)");
+    for (const TStatusPane* pane : {state, param}) {
+        EXPECT_EQ(pane->ShownText(), pane->text());
+        EXPECT_LE(pane->fontMetrics().horizontalAdvance(pane->text()), pane->contentsRect().width())
+            << pane->text().toStdString();
+    }
+    window->Channel().CloseChannel();
+    EXPECT_TRUE(window->close());
 }
 
 TEST_F(MainformTest, StartsAndClosesKeepingTheFilesOtherLines)

@@ -160,7 +160,8 @@ TEST_F(FileEditDocumentTest, FailuresOfLoadAndWriteShowTheirContext)
     QStringList texts;
     for (const TMessageBoxRequest& box : Boxes.Boxes())
         texts << box.Text;
-    EXPECT_EQ(texts, (QStringList {"Не удалось загрузить Журнал", "Не удалось загрузить " + kFile,
+    EXPECT_EQ(texts, (QStringList {"Не удалось загрузить «Журнал» (файл /tmp/none.log).",
+                                   "Не удалось загрузить файл " + kFile + ".",
                                    "Не удалось выполнить запись файла"}));
 
     const TScopedGlobal<bool> extended(ExclusiveMode, true);

@@ -169,7 +169,7 @@ TEST_F(FormFileEditTest, AFileThatCannotBeLoadedOpensNoWindow)
 {
     EXPECT_EQ(OpenFileEditor("/tmp/none.txt", QStringLiteral("Файл")), nullptr);
     ASSERT_EQ(Boxes.Boxes().size(), 1);
-    EXPECT_EQ(Boxes.Boxes()[0].Text, "Не удалось загрузить Файл");
+    EXPECT_EQ(Boxes.Boxes()[0].Text, "Не удалось загрузить «Файл» (файл /tmp/none.txt).");
 }
 
 TEST_F(FormFileEditTest, TheMenuEnablesCopyAndCutWithASelectionAndItsKeysReachTheSearch)

@@ -3,8 +3,11 @@
 #include "DialogService.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -48,6 +51,15 @@ bool ExecuteOpenFilesDialog(QWidget* owner, const TFileDialogOptions& options, Q
     return true;
 }
 
+QString FileSizeText(qint64 bytes)
+{
+    // "Б" needs no declension where Qt's "байты" reads wrong.
+    constexpr qint64 kKilobyte = 1024;
+    if (bytes < kKilobyte)
+        return QStringLiteral("%1 Б").arg(bytes);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 QStringList FileDialogNameFilters(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -64,6 +76,39 @@ QStringList FileDialogNameFilters(const QString& filter)
 
 namespace {
 
+// Qt's file list formats sizes and dates in the system's locale (English on a
+// machine set to C) and its translation lacks the folder's type name: the
+// program's own Russian texts are shown instead.
+class TRussianFileListTexts final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case kSizeColumn:
+            return files->isDir(source) ? QString() : FileSizeText(files->size(source));
+        case kTypeColumn:
+            return files->isDir(source) ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        case kDateColumn:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    // The columns of Qt's file system model.
+    static constexpr int kSizeColumn = 1;
+    static constexpr int kTypeColumn = 2;
+    static constexpr int kDateColumn = 3;
+};
+
 // The dialog's size in characters of its font.
 constexpr int kFileDialogColumns = 140;
 constexpr int kFileDialogLines = 30;
@@ -76,6 +121,9 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
                                               const QString& fileName)
 {
     auto dialog = std::make_unique<QFileDialog>(owner, options.Title, options.InitialFolder);
+    // Only Qt's own dialog shows it (a native dialog keeps its own texts); the
+    // dialog owns it.
+    dialog->setProxyModel(new TRussianFileListTexts(dialog.get()));
     dialog->setOption(QFileDialog::HideNameFilterDetails);
     if (options.Open) {
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -107,7 +155,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(QWidget* owner, const TFileDialogO
         QHeaderView* header = files->header();
         int others = 0;
         for (const auto& [column, longest] :
-             {std::pair {1, QStringLiteral("1 023,9 КиБ")}, std::pair {2, QStringLiteral("Файл vx730cfg")},
+             {std::pair {1, QStringLiteral("1023,9 кБ")}, std::pair {2, QStringLiteral("Файл vx730cfg")},
               std::pair {3, QStringLiteral("31.12.2026 23:59")}}) {
             const int width = metrics.horizontalAdvance(longest) + padding;
             header->resizeSection(column, width);

@@ -36,6 +36,10 @@ bool ExecuteFileDialog(QWidget* owner, const TFileDialogOptions& options, QStrin
 // full paths replace the list.
 bool ExecuteOpenFilesDialog(QWidget* owner, const TFileDialogOptions& options, QStringList& files);
 
+// A file size as the file dialogs show it, in the program's (Russian)
+// locale: "512 Б", "1,5 кБ", "2,8 ГБ".
+QString FileSizeText(qint64 bytes);
+
 // Qt name filters of a filter of display and pattern pairs; each shows only
 // its display text. A display text without a pattern is dropped.
 QStringList FileDialogNameFilters(const QString& filter);

@@ -32,6 +32,13 @@ QString CurrentExceptionTypeName()
 
 } // namespace
 
+void SetRussianDefaultLocale()
+{
+    QLocale russian(QLocale::Russian, QLocale::Russia);
+    russian.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(russian);
+}
+
 std::unique_ptr<QTranslator> InstallQtTranslation()
 {
     auto translator = std::make_unique<QTranslator>();
@@ -62,9 +69,10 @@ void TAppHandleExceptionHooker::HandleException(std::exception_ptr error) const
 }
 
 TV730Application::TV730Application(int& argc, char** argv)
-    : QApplication(argc, argv), m_frameHooker(std::make_unique<TFrameCreateDestroyHooker>()),
-      m_qtTranslation(InstallQtTranslation())
+    : QApplication(argc, argv), m_frameHooker(std::make_unique<TFrameCreateDestroyHooker>())
 {
+    SetRussianDefaultLocale();
+    m_qtTranslation = InstallQtTranslation();
 }
 
 TV730Application::~TV730Application() = default;

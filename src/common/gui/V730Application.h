@@ -15,6 +15,12 @@ class TFrameCreateDestroyHooker;
 // texts then stay).
 std::unique_ptr<QTranslator> InstallQtTranslation();
 
+// The program speaks Russian whatever the system's locale: Qt's month and
+// day names, data sizes and file type names of the default locale are
+// Russian. Numbers keep no group separator, so a value in a grid or a spin
+// box reads as the program writes it.
+void SetRussianDefaultLocale();
+
 // The display of exceptions that no code caught. An exception must not cross
 // the Qt event loop, so the application hands every exception that leaves an
 // event handler to it. In this order:
@@ -44,7 +50,7 @@ private:
 // shows uncaught exceptions (TAppHandleExceptionHooker), confines the
 // shortcuts of frames to the frame that has the focus
 // (TFrameCreateDestroyHooker) and speaks Russian in Qt's own dialogs
-// (InstallQtTranslation).
+// (SetRussianDefaultLocale, InstallQtTranslation).
 class TV730Application : public QApplication
 {
 public:

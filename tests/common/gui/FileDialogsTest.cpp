@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -176,4 +179,53 @@ TEST_F(FileDialogs, TheRealDialogOpensAndCloses)
     QString fileName;
     EXPECT_TRUE(ExecuteFileDialog(nullptr, {"Открыть", "Текст|*.txt", Folder.path(), "", false, true}, fileName));
     EXPECT_EQ(fileName, Path("b.txt"));
+}
+
+TEST(FileSizeText, BytesWithoutDeclensionAndLargerSizesInTheProgramsLocale)
+{
+    const struct
+    {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {{0, "0 Б"}, {5, "5 Б"}, {1023, "1023 Б"}, {1536, "1,5 кБ"}, {3000000000LL, "2,8 ГБ"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
+}
+
+// Qt's file list takes sizes and dates from the system's locale and its
+// folder name from a translation that lacks it: on a machine set to C it
+// showed "Folder", "5 bytes" and "17 Dec 2026".
+TEST_F(FileDialogs, TheFileListSpeaksRussianWhateverTheSystemLocale)
+{
+    ASSERT_TRUE(QDir(Folder.path()).mkdir("Папка отчётов"));
+    {
+        QFile file(Path("a.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+    }
+    const auto dialog = CreateFileDialog(nullptr, {"Открыть", "Все файлы|*.*", Folder.path(), "", false, true}, {});
+    auto* files = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(files, nullptr);
+    const QAbstractItemModel* model = files->model();
+    const auto rowOf = [&](const QString& name) {
+        const QModelIndex root = files->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            if (model->index(row, 0, root).data().toString() == name)
+                return model->index(row, 0, root);
+        }
+        return QModelIndex();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf("a.txt").isValid() && rowOf("Папка отчётов").isValid(); }));
+    const QModelIndex text = rowOf("a.txt");
+    const QModelIndex folder = rowOf("Папка отчётов");
+    EXPECT_EQ(text.siblingAtColumn(1).data().toString(), "5 Б");
+    EXPECT_EQ(folder.siblingAtColumn(1).data().toString(), "");
+    EXPECT_EQ(folder.siblingAtColumn(2).data().toString(), "Папка");
+    const QString type = text.siblingAtColumn(2).data().toString();
+    EXPECT_FALSE(type.contains("document")) << type.toStdString();
+    static const QRegularExpression shortDate(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"));
+    for (const QModelIndex& row : {text, folder}) {
+        const QString date = row.siblingAtColumn(3).data().toString();
+        EXPECT_TRUE(shortDate.match(date).hasMatch()) << date.toStdString();
+    }
 }

@@ -12,6 +12,7 @@
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTranslator>
 #include <QTest>
@@ -172,4 +173,17 @@ TEST(TV730Application, QtsOwnTextsAreRussian)
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), "Отмена");
     EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text(), "&Сохранить");
+}
+
+// Qt's formats too, whatever the machine's locale (the test runs under C):
+// month names in calendars, file type names; numbers without a group
+// separator, as the program writes them.
+TEST(TV730Application, QtsOwnFormatsAreRussian)
+{
+    const QLocale locale;
+    EXPECT_EQ(locale.language(), QLocale::Russian);
+    EXPECT_EQ(locale.monthName(12, QLocale::ShortFormat), "дек.");
+    EXPECT_EQ(locale.toString(12345), "12345");
+    EXPECT_EQ(locale.toString(1.5), "1,5");
+    EXPECT_EQ(QMimeDatabase().mimeTypeForName("text/plain").comment(), "Текстовый документ");
 }

@@ -232,3 +232,35 @@ TEST_F(FormDeviceListTest, AHintShowsOnlyATextTheCellCannotHold)
     EXPECT_EQ(hover(400), "");
     EXPECT_EQ(hover(20), "Ввод 1");
 }
+
+// The window opens at a size whose side page gives the values their room, and
+// a row added later widens the columns its texts need: a new row once showed
+// "У…" and "…" under "Имя" and "Тип" until the window was opened again.
+TEST_F(FormDeviceListTest, ItsOpeningSizeAndAnAddedRowShowWholeTexts)
+{
+    TfrmDeviceList window(config);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.RefreshFrames();
+    QTreeView* properties = window.DeviceProperties()->inspProps;
+    ASSERT_GT(window.DeviceProperties()->RowCount(), 0);
+    EXPECT_GE(properties->columnWidth(1), properties->fontMetrics().horizontalAdvance(QString(20, u'0')))
+        << "room for a value of twenty digits";
+    EXPECT_GE(properties->columnWidth(0), window.DeviceProperties()->NamesWidth()) << "every name whole";
+
+    window.tlDevices()->setFocus();
+    QTest::keyClick(window.tlDevices(), Qt::Key_Insert, Qt::AltModifier);
+    TDeviceListModel* model = window.Model();
+    ASSERT_EQ(model->rowCount(), 4);
+    auto* combo = qobject_cast<QComboBox*>(window.tlDevices()->indexWidget(model->index(3, Col::colType)));
+    ASSERT_NE(combo, nullptr);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTreeView* grid = window.tlDevices();
+    for (const int column : {int(Col::colDescription), int(Col::colType), int(Col::colTypeDescription)}) {
+        if (grid->isColumnHidden(column))
+            continue;
+        const QModelIndex cell = model->index(3, column);
+        EXPECT_LE(grid->sizeHintForIndex(cell).width(), grid->columnWidth(column))
+            << column << ": " << cell.data().toString().toStdString();
+    }
+}

@@ -372,3 +372,44 @@ TEST_F(FrameV730PropertiesTest, RebuildKeepsTheTopRow)
 }
 
 } // namespace
+
+// A narrow frame (the device list's side page) once gave the values a column
+// of 25 pixels, and an edit then scrolled the grid sideways so the names were
+// cut on the left; a long name was cut at the divider.
+TEST_F(FrameV730PropertiesTest, NamesAndValuesStayInViewWhateverTheWidth)
+{
+    TMeter& meter = NewMeter();
+    meter.Props.AddNew<TV730IntegerProperty>("ConnectAttemptCount", "9|Общие настройки",
+                                             "1|Количество попыток установить связь", 1, kNoBound, kNoBound, nullptr);
+    frame->ShowPropertyList(&meter.Props);
+    QTreeView* grid = frame->inspProps;
+    const QModelIndex longName = frame->Model().IndexOfName("ConnectAttemptCount", 0);
+    ASSERT_TRUE(longName.isValid());
+    const int nameWidth = grid->fontMetrics().horizontalAdvance(longName.data().toString());
+    for (const int width : {260, 480, 900}) {
+        SCOPED_TRACE(width);
+        host.resize(width, 420);
+        frame->resize(host.size());
+        QCoreApplication::processEvents();
+        const int room = grid->viewport()->width();
+        EXPECT_GE(grid->columnWidth(1), room * 2 / 5) << "the values keep their room";
+        EXPECT_LE(grid->columnWidth(0) + grid->columnWidth(1), room);
+        // Where the grid has the room, the longest name shows whole.
+        const QRect nameRect = grid->visualRect(longName);
+        if (frame->WidthFor(100) <= width) {
+            EXPECT_GE(grid->columnWidth(0) - nameRect.left(), nameWidth) << grid->columnWidth(0);
+        }
+
+        grid->setCurrentIndex(frame->Model().IndexOfName("Name", 0));
+        auto* spin = OpenEditor<TInspectorSpinEdit>("Timeout");
+        ASSERT_NE(spin, nullptr);
+        spin->SetText("7");
+        QTest::keyClick(spin, Qt::Key_Return);
+        Settle();
+        EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
+        EXPECT_GE(grid->visualRect(frame->Model().IndexOfName("Timeout", 0)).left(), 0)
+            << "the names are not pushed out on the left";
+    }
+    EXPECT_EQ(meter.Props.Get("Timeout").GetValue(), 7);
+    EXPECT_EQ(frame->DividerPos(), TframeProperties::kDividerPos) << "the host's divider stays its wish";
+}
