@@ -51,7 +51,7 @@ QString SerialDeviceOf(const QString& portName, const TProfileIniFile& settings)
 {
     if (portName.startsWith(QLatin1Char('/')))
         return portName;
-    static const QRegularExpression comPattern(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
+    static const QRegularExpression comPattern(QRegularExpression::anchoredPattern(QStringLiteral("COM([1-9][0-9]{0,2})")),
                                                QRegularExpression::CaseInsensitiveOption);
     const auto match = comPattern.match(portName);
     if (!match.hasMatch())

@@ -118,9 +118,13 @@ QString LoadIniFileText(const QString& fileName)
 
 void SaveIniFileText(const QString& fileName, const QString& text)
 {
-    const QByteArray bytes = Encode1251(text);
+    SaveIniFileBytes(fileName, Encode1251(text));
+}
+
+void SaveIniFileBytes(const QString& fileName, QByteArrayView bytes)
+{
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit())
         throw EVX730Excetion(QStringLiteral("Не удалось записать файл: ") + fileName + u'.');
 }
 

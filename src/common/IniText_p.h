@@ -11,6 +11,9 @@ namespace Internal {
 
 // Trims characters of code 32 or less at both ends.
 QStringView TrimIniText(QStringView text);
+// Whether two section or key names are one name to TV730IniFile (letter case
+// aside).
+bool SameIniName(QStringView a, QStringView b);
 
 // Decimal with an optional sign, or up to 32 bits of hexadecimal after "$",
 // "0x" or "0X" (taken as the bit pattern: 0xFFFFFFFF is -1). Nothing else may
@@ -28,5 +31,7 @@ QString LoadIniFileText(const QString& fileName);
 // Writes the text as Windows-1251, atomically: a failed write leaves the old
 // file. Raises EVX730Excetion ("Не удалось записать файл: <name>.").
 void SaveIniFileText(const QString& fileName, const QString& text);
+// The same for bytes as they stand.
+void SaveIniFileBytes(const QString& fileName, QByteArrayView bytes);
 
 } // namespace Internal

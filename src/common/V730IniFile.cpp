@@ -230,6 +230,11 @@ bool sameName(QStringView a, QStringView b)
 
 } // namespace
 
+bool SameIniName(QStringView a, QStringView b)
+{
+    return sameName(a, b);
+}
+
 std::uint32_t TIniNameIndex::Hash(QStringView name)
 {
     // Names are hashed four units a word: a load hashes every key line, and

@@ -90,7 +90,8 @@ TGprsParams::~TGprsParams() = default;
 
 QString TGprsParams::PeerName()
 {
-    static const QRegularExpression letters(QStringLiteral("^[a-z]+$"));
+    // The whole name: "$" alone would also let a final line feed through.
+    static const QRegularExpression letters(QRegularExpression::anchoredPattern(QStringLiteral("[a-z]+")));
     const QString name = ProgramSettings.PppOperatorName;
     if (!letters.match(name).hasMatch())
         throw EVX730Excetion(QStringLiteral("Неизвестный сценарий установки соединения."));

@@ -58,6 +58,72 @@ bool isPlainAbsolutePath(const QString& path)
            std::none_of(parts.begin(), parts.end(), [](const QString& p) { return p == u"." || p == u".."; });
 }
 
+// A blank between the words of a secrets file, a line break included.
+bool isSecretsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v';
+}
+
+// Where a word of a secrets file that begins at from ends, read as the daemon
+// reads its words: blanks (line breaks too) end a word only outside quotes
+// (" or '), and "\" takes the next character as it stands, inside quotes too.
+// A quote left open runs to the end of the text.
+qsizetype secretsWordEnd(const QString& text, qsizetype from)
+{
+    QChar quote;
+    qsizetype at = from;
+    for (; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c == u'\\') {
+            ++at;
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (isSecretsBlank(c)) {
+            break;
+        }
+    }
+    return std::min(at, text.size());
+}
+
+// The text with the third word of every entry masked, the entries read as
+// the daemon reads them: an entry begins with the first word on a line; a "#"
+// where a word would begin comments out the rest of its line; a quoted or
+// escaped word may run over a line break, and is masked whole.
+QString maskEntries(QString text)
+{
+    qsizetype at = 0;
+    int word = 0;
+    for (;;) {
+        while (at < text.size()) {
+            const QChar c = text[at];
+            if (c == u'\n') {
+                word = 0;
+                ++at;
+            } else if (isSecretsBlank(c)) {
+                ++at;
+            } else if (c == u'#') {
+                while (at < text.size() && text[at] != u'\n')
+                    ++at;
+            } else {
+                break;
+            }
+        }
+        if (at >= text.size())
+            return text;
+        const qsizetype end = secretsWordEnd(text, at);
+        if (word == 2) {
+            text.replace(at, end - at, kMask);
+            at += kMask.size();
+        } else {
+            at = end;
+        }
+        ++word;
+    }
+}
+
 QString joined(const QStringList& lines)
 {
     QString text;
@@ -177,7 +243,7 @@ void TGprsPppFiles::validate(int slot, const TSlot& values)
                                  .arg(slot + 1)
                                  .arg(QString::fromUtf16(field)));
     };
-    static const QRegularExpression apn(QStringLiteral("^[A-Za-z0-9._-]*$"));
+    static const QRegularExpression apn(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]*")));
     if (!apn.match(values.Apn).hasMatch())
         refuse(u"Точка доступа (APN)");
     const auto plain = [](const QString& text) {
@@ -353,17 +419,47 @@ void TGprsPppFiles::MarkWritten(const QString& path)
     }
 }
 
+namespace {
+
+// The line with its third word masked, the line read alone.
+QString maskLine(const QString& line)
+{
+    qsizetype at = 0;
+    for (int word = 0;; ++word) {
+        while (at < line.size() && isSecretsBlank(line[at]))
+            ++at;
+        if (at >= line.size() || line[at] == u'#')
+            return line;
+        const qsizetype end = secretsWordEnd(line, at);
+        if (word == 2)
+            return line.left(at) + kMask + line.mid(end);
+        at = end;
+    }
+}
+
+// The secrets text (client server secret [addresses] per entry) with every
+// secret masked. A line that an open quote or a "\" before its break joins
+// to the entry above is a new entry of its own to a reader of the journal:
+// the third word of every line taken alone is masked as well.
+QString maskSecrets(const QString& text)
+{
+    QStringList lines = maskEntries(text).split(u'\n');
+    for (QString& line : lines)
+        line = maskLine(line);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 QString TGprsPppFiles::MaskPasswords(const QString& text, bool secrets)
 {
+    if (text.isEmpty())
+        return {};
     QStringList lines = SplitLines(text);
-    for (QString& line : lines) {
-        if (secrets) {
-            // client server secret [addresses]: the third word.
-            static const QRegularExpression words(QStringLiteral("^(\\s*\\S+\\s+\\S+\\s+)(\\S+)"));
-            const QRegularExpressionMatch match = words.match(line);
-            if (match.hasMatch() && !line.trimmed().startsWith(u'#'))
-                line = match.captured(1) + kMask + line.mid(match.capturedEnd(2));
-        } else if (line.contains(kRadioAuth)) {
+    if (!secrets) {
+        for (QString& line : lines) {
+            if (!line.contains(kRadioAuth))
+                continue;
             // ...,"user","password": the last quoted field, or all after the
             // command when the line has another form.
             const qsizetype last = line.lastIndexOf(QStringLiteral("\",\""));
@@ -371,5 +467,6 @@ QString TGprsPppFiles::MaskPasswords(const QString& text, bool secrets)
             line = line.left(from) + kMask + (last > 0 && from == last + 3 ? QStringLiteral("\"") : QString());
         }
     }
-    return text.isEmpty() ? QString() : lines.join(u'\n') + (text.endsWith(u'\n') ? QStringLiteral("\n") : QString());
+    const QString masked = secrets ? maskSecrets(lines.join(u'\n')) : lines.join(u'\n');
+    return text.endsWith(u'\n') ? masked + u'\n' : masked;
 }

@@ -61,7 +61,8 @@ public:
     // The file went to the controller: its text is the last written one.
     void MarkWritten(const QString& path);
 
-    // The text with the password of every secrets line and of every radio
+    // The text with the password of every secrets entry (its third word,
+    // quoted or not, as the daemon reads it) and of every radio
     // authentication line replaced by "******".
     static QString MaskPasswords(const QString& text, bool secrets);
     static QStringList SplitLines(const QString& text);

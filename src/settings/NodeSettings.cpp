@@ -77,12 +77,18 @@ bool TNodeSettings::Refresh()
 
 bool TNodeSettings::Write()
 {
+    // The scheme window tells a write without a load before it looks for the
+    // node, the service windows name their missing node first.
+    const auto refuseUnloaded = [this] {
+        MessageBoxText(m_owner, m_caption, kNotLoaded, MB_OK | MB_ICONERROR);
+        return false;
+    };
+    if (!m_copy && m_loadCheckedFirst)
+        return refuseUnloaded();
     try {
         TV730CustomObject& target = node();
-        if (!m_copy) {
-            MessageBoxText(m_owner, m_caption, kNotLoaded, MB_OK | MB_ICONERROR);
-            return false;
-        }
+        if (!m_copy)
+            return refuseUnloaded();
         target.AssignProperties(*m_copy);
         // A save that reports failure keeps the mark: the edits are not on
         // the controller.
@@ -112,6 +118,7 @@ std::unique_ptr<TNodeSettings> NewTUModeSettings(TV730Config& config)
         TNodeSettings::TTexts{QStringLiteral("Конфигурация ТУ не найдена."),
                               QStringLiteral("Не удалось загрузить конфигурацию.")});
     settings->SetFilter([](const TV730CustomProperty& property) { return IsTUModeProperty(property.Name()); });
+    settings->SetLoadCheckedFirst(true);
     return settings;
 }
 

@@ -42,6 +42,9 @@ public:
     // The caption of the box that refuses a write without a load.
     void SetCaption(const QString& caption) { m_caption = caption; }
     void SetFilter(TPropertyFilter filter) { m_filter = std::move(filter); }
+    // Whether Write refuses a window without a copy before it looks for the
+    // node (off: a missing node is named first).
+    void SetLoadCheckedFirst(bool first) { m_loadCheckedFirst = first; }
     // Called before the copy on view is freed.
     std::function<void()> BeforeCopyFreed;
 
@@ -73,6 +76,7 @@ private:
     QString m_caption;
     std::unique_ptr<TV730PropertyList> m_copy;
     bool m_modified = false;
+    bool m_loadCheckedFirst = false;
 };
 
 // The control schemes of the subsystem "controltu": "schema" and the

@@ -3,6 +3,8 @@
 #include "V730IniFile.h"
 #include "V730MemIni.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kIntervalPrefix = QStringLiteral("интервал: ");
@@ -69,9 +71,14 @@ bool TScheduleMaskList::IsValidItem(const QString& text) const
         rest.remove(kIntervalPrefix, Qt::CaseInsensitive);
         for (QChar letter : {u'с', u'м', u'ч', u'д'})
             rest.remove(letter);
+        // Digits only: the number conversion would also take blanks, a line
+        // break among them, and a sign.
+        const bool digits = !rest.isEmpty() && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+            return c >= u'0' && c <= u'9';
+        });
         bool ok = false;
         const int count = rest.toInt(&ok);
-        return ok && count > 0;
+        return digits && ok && count > 0;
     }
     if (text.size() != mask.size() || !std::all_of(text.begin(), text.end(), isAllowed))
         return false;

@@ -4,10 +4,10 @@
 #include "DialogService.h"
 #include "FSFileList.h"
 #include "GlobalGuard.h"
+#include "IniKeyLine.h"
 #include "Globalv.h"
 #include "MessageBoxes.h"
 #include "V730Exception.h"
-#include "V730IniFile.h"
 #include "V730ScalarProperties.h"
 
 #include <QDir>
@@ -99,11 +99,11 @@ void TTimeZoneSetup::Write()
     Q_ASSERT(MainFormProtocol);
     const QString folder = LocalFolder();
     QDir().mkpath(folder);
-    // The downloaded file keeps everything else it holds; without one a new
-    // file carries the wanted zone alone.
-    TV730IniFile ini(folder + kTzFile);
-    ini.WriteString(QStringLiteral("/sub/cfg/tz/system"), QStringLiteral("demand"), m_demand->GetText());
-    ini.UpdateFile();
+    // The downloaded file keeps everything else it holds byte for byte (the
+    // controller owns it); without one a new file carries the wanted zone
+    // alone.
+    IniUpdateKeyLine(folder + kTzFile, QStringLiteral("/sub/cfg/tz/system"), QStringLiteral("demand"),
+                     m_demand->GetText());
     if (MainFormProtocol->SendFile(folder, RemoteFolder(), kTzFile, false)) {
         MessageBoxText(m_owner, ApplicationTitle(),
                        QStringLiteral("Изменения настроек зоны времени вступят в силу после перезапуска контроллера."),

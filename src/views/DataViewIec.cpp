@@ -148,7 +148,8 @@ std::optional<QString> AnalogCommandValue(const QString& text)
 {
     // Digits, one separator and an exponent only: the value goes into a
     // line of the file, so nothing else may pass.
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)([eE][+-]?\\d+)?")));
     QString value = text.trimmed();
     if (!number.match(value).hasMatch())
         return std::nullopt;

@@ -76,7 +76,8 @@ bool TFileManagerOperations::IsStorePath(const QString& path)
 
 QString TFileManagerOperations::ShellWord(const QString& path)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    // The whole path: "$" alone would also let a final line feed through.
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9/._+-]+")));
     if (plain.match(path).hasMatch())
         return path;
     QString quoted = path;

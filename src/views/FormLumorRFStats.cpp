@@ -7,6 +7,7 @@
 #include "GridLinesDelegate.h"
 #include "MessageBoxes.h"
 #include "V730Config.h"
+#include "V730ErrorBox.h"
 #include "V730Exception.h"
 #include "V730PlcProperties.h"
 
@@ -160,7 +161,14 @@ void TFormLumorRFStatistics::UpdateStatsViewColumnClick(int column)
 
 void TFormLumorRFStatistics::Write()
 {
-    m_logic.WriteSettings(editUpdateBuild->text(), chkbUpdateRepeaters->isChecked());
+    // A refused build or a failed save is told by the window itself, with
+    // its own text (the range of the build, the failed save, the link's
+    // error), so that the build and the flag are never taken for stored.
+    try {
+        m_logic.WriteSettings(editUpdateBuild->text(), chkbUpdateRepeaters->isChecked());
+    } catch (std::exception& error) {
+        ShowV730Error(this, error);
+    }
 }
 
 QWidget* TFormLumorRFStatistics::btnFWManagerClick()

@@ -89,7 +89,7 @@ TEST(SerialRawChannel, PortNamesOfTheSettingsFiles)
     const Row rows[] = {
         {"COM1", "/dev/ttyS0"},     {"COM3", "/dev/ttyUSB0"}, {"com12", "/dev/ttyS11"},
         {"COM255", "/dev/ttyS254"}, {"/dev/pts/4", "/dev/pts/4"}, {"COM0", "COM0"},
-        {"COM1x", "COM1x"},         {"ttyS1", "ttyS1"},
+        {"COM1x", "COM1x"},         {"ttyS1", "ttyS1"},      {"COM1\n", "COM1\n"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(SerialDeviceOf(row.Name, settings), row.Device) << row.Name;

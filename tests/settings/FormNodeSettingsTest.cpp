@@ -4,6 +4,8 @@
 #include "FrameV730PropertiesUnit.h"
 #include "HeaderPanel.h"
 #include "ScriptedDialogPresenter.h"
+#include "V730Global.h"
+#include "V730IniFile.h"
 #include "V730Property.h"
 #include "V730PropertyList.h"
 
@@ -47,6 +49,28 @@ TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCopyAndAsksAtCloseAfterARefu
     EXPECT_TRUE(window.close());
     ASSERT_EQ(dialogs.Boxes().size(), 2);
     EXPECT_EQ(dialogs.Boxes()[1].Text, "Записать сделанные изменения?");
+}
+
+// Without the subsystem the window stays open, and a write is refused for the
+// failed load before the subsystem is looked for again.
+TEST_F(FormNodeSettingsTest, WithoutTheSubsystemTheSchemeWindowRefusesToWriteForTheFailedLoad)
+{
+    const TScopedGlobal<bool> extended(ExclusiveMode, true);
+    TV730IniFile types(ConfigFolder() + "Local/cfg/sub/types.ini");
+    types.EraseSection("/sub/types/5");
+    types.UpdateFile();
+    config.Reset();
+    TfrmTUMode window(config, QStringLiteral("Схемы управления ТУ"));
+    ASSERT_EQ(dialogs.Boxes().size(), 1);
+    EXPECT_TRUE(dialogs.Boxes()[0].Text.startsWith("Не удалось загрузить конфигурацию."));
+    EXPECT_TRUE(dialogs.Boxes()[0].Text.endsWith("Конфигурация ТУ не найдена.")) << dialogs.Boxes()[0].Text.toStdString();
+    const int sends = controller.CallCount(FakeController::Op::SendFile);
+    window.Write();
+    ASSERT_EQ(dialogs.Boxes().size(), 2);
+    EXPECT_EQ(dialogs.Boxes()[1].Text, "Невозможно выполнить запись, т.к. загрузка параметров завершилась с ошибкой.");
+    EXPECT_EQ(dialogs.Boxes()[1].Caption, "Схемы управления ТУ");
+    EXPECT_EQ(dialogs.Boxes()[1].Icon(), MB_ICONERROR);
+    EXPECT_EQ(controller.CallCount(FakeController::Op::SendFile), sends);
 }
 
 TEST_F(FormNodeSettingsTest, TheSchemeWindowShowsItsCaptionsAndChoicesWhole)

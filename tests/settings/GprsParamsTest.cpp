@@ -125,6 +125,28 @@ TEST_F(GprsParamsTest, SharedLoginWritesBothFilesByteExactJournalledWithoutPassw
     EXPECT_TRUE(row("Slot1SGAUTH").GetValue().toBool());
 }
 
+// The secrets files may hold any entry the daemon reads: the journal shows
+// none of their secrets, quoted or not.
+TEST_F(GprsParamsTest, TheJournalShowsNoSecretHoweverItIsQuoted)
+{
+    const TScopedGlobal<bool> localMode{LocalConfigMode, true};
+    raw(kChap, "# client server secret\nbob * \"open sesame\" *\neve * 'two words' 10.0.0.1\n"
+               "carl * \"say \\\"hi there\\\"\"\ndan * \"first\nsecond\"\nmts * mtspass\nbeeline * blpass\n");
+    ASSERT_TRUE(params.Load()) << errors.join('\n').toStdString();
+    row("Slot1Pswd").SetValue(QStringLiteral("newpass"));
+    ASSERT_TRUE(params.Save()) << errors.join('\n').toStdString();
+    QString journalled;
+    for (const auto& change : config.Changes()) {
+        if (change->Key() == kChap)
+            journalled += change->OldValue() + u'|' + change->NewValue();
+    }
+    ASSERT_TRUE(journalled.contains("mts * ******")) << journalled.toStdString();
+    for (const char* secret : {"open", "sesame", "two", "words", "hi", "there", "first", "second", "mtspass", "newpass",
+                               "blpass"})
+        EXPECT_FALSE(journalled.contains(QString::fromLatin1(secret))) << secret << ": " << journalled.toStdString();
+    EXPECT_TRUE(journalled.contains("bob * ****** *"));
+}
+
 TEST_F(GprsParamsTest, ServiceValuesAreStoredWithTheConfiguration)
 {
     ASSERT_TRUE(params.Load());
@@ -152,6 +174,13 @@ TEST_F(GprsParamsTest, FailedLoadsNameTheirReasonAndRefuseTheWrite)
         {"unset operator", [] { ProgramSettings.PppOperatorName.clear(); },
          "Неизвестный сценарий установки соединения."},
         {"operator with a path", [] { ProgramSettings.PppOperatorName = "../kvq"; },
+         "Неизвестный сценарий установки соединения."},
+        // Even where the controller has a peer of that name.
+        {"operator ending in a line feed",
+         [this] {
+             ProgramSettings.PppOperatorName = "kvq\n";
+             raw(kPeer1 + "\n", "user mts\nconnect 'chat -f /etc/ppp/chat-kvq'\n");
+         },
          "Неизвестный сценарий установки соединения."},
         {"no peer", [this] { controller.DeleteFile(kPeer1, true); },
          "Неизвестный сценарий установки соединения."},

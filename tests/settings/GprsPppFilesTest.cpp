@@ -235,6 +235,36 @@ TEST_F(GprsPppFilesTest, JournalTextsCarryNoPassword)
               "OK AT\\^SGAUTH=1,2,\"mts\",\"******\"\n");
 }
 
+// The secret of every entry is masked whole, however the daemon's quoting
+// spells it, and nothing else is.
+TEST(GprsPppFilesMask, TheWholeSecretOfEverySecretsEntryIsMasked)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        const char* Masked;
+    } cases[] = {
+        {"bare", "bob * secret 10.0.0.1\n", "bob * ****** 10.0.0.1\n"},
+        {"quoted with blanks", "bob * \"open sesame\" *\n", "bob * ****** *\n"},
+        {"single-quoted after tabs", "bob\t*\t'open sesame'\n", "bob\t*\t******\n"},
+        {"quoted with escaped quotes", "bob * \"say \\\"open sesame\\\"\" *\n", "bob * ****** *\n"},
+        {"an escaped blank", "bob * open\\ sesame *\n", "bob * ****** *\n"},
+        {"quoted client and server", "\"b o b\" 'any host' \"open sesame\"\n", "\"b o b\" 'any host' ******\n"},
+        {"a quote over a line break", "bob * \"open\nsesame\" *\nmts * pw\n", "bob * ****** *\nmts * ******\n"},
+        {"an unclosed quote", "bob * \"open sesame\n", "bob * ******\n"},
+        {"missing", "bob *\n  bob\n\n", "bob *\n  bob\n\n"},
+        {"comments", "# bob * secret\nbob * pw # was\n", "# bob * secret\nbob * ****** # was\n"},
+        {"no final line feed, CR LF lines", "bob * pw\r\nmts * pw2", "bob * ******\nmts * ******"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TGprsPppFiles::MaskPasswords(QString::fromLatin1(c.Text), true), QString::fromLatin1(c.Masked));
+    }
+    EXPECT_EQ(TGprsPppFiles::MaskPasswords("bob * \"open sesame\" *\n", false), "bob * \"open sesame\" *\n")
+        << "only secrets files have entries";
+}
+
 // The lines a slot owns are found where the daemon's files put them (after
 // leading blanks, a commented-out copy aside) and stay the same lines from
 // one write to the next: the second write replaces them again in place.

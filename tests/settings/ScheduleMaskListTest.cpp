@@ -30,6 +30,10 @@ TEST(ScheduleMaskList, TextsAreValidItemsByTheirFieldsAndKind)
         {"интервал: 2ч", true, true},
         {"интервал: 0м", false, false},
         {"интервал: м", false, false},
+        // The number is digits only: no line break, blank or sign around it.
+        {"интервал: 15м\n", false, false},
+        {"интервал: 15 м", false, false},
+        {"интервал: +15м", false, false},
         {"Интервал: 15м", false, false},
     };
     for (const auto& c : cases) {

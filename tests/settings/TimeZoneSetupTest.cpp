@@ -17,7 +17,7 @@ namespace {
 
 const QString kTzPath = "/usr/moravel/cfg/sub/tz.ini";
 // A tz.ini as the controller writes it: every section followed by an empty
-// line, so the file round-trips through the INI class byte for byte.
+// line.
 const QString kTzIni = "[/sub/cfg/tz/system]\r\nability=0\r\ndemand=Europe/Samara\r\n\r\n"
                        "[/sub/cfg/tz/system/active]\r\nname=Europe/Moscow\r\nstatus=0\r\n\r\n"
                        "[/sub/cfg/tz/system/list]\r\n1=Europe/Samara\r\n2=Asia/Omsk\r\n3=America/New York\r\n"
@@ -85,6 +85,19 @@ TEST_F(TimeZoneSetupTest, WithoutTzIniShowsTheLocalTime)
 
 TEST_F(TimeZoneSetupTest, WritesTheWantedZoneAndKeepsTheRestOfTheFile)
 {
+    // Beside the controller's own form, the file as another tool may leave it:
+    // no empty lines, LF breaks, a comment and blanks around "=". Either keeps
+    // every byte but its demand line.
+    const struct
+    {
+        QByteArray file;
+        QByteArray demand;
+    } files[] = {
+        {Encode1251(kTzIni), "demand=Europe/Samara"},
+        {"; tzd\n[/sub/cfg/tz/system]\nability = 0\n demand = Europe/Samara\n[/sub/cfg/tz/system/active]\n"
+         "name=Europe/Moscow\nstatus=0\n[/sub/cfg/tz/system/list]\n1=Europe/Samara\n2=America/New York\n",
+         " demand = Europe/Samara"},
+    };
     struct Row
     {
         const char* wanted;
@@ -94,19 +107,29 @@ TEST_F(TimeZoneSetupTest, WritesTheWantedZoneAndKeepsTheRestOfTheFile)
         {"Asia/Omsk", "demand=Asia/Omsk"},
         {"America/New York", "demand=\"America/New York\""},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.wanted);
-        Controller.PutFile(kTzPath, Encode1251(kTzIni));
-        Setup.Read();
-        Setup.Properties().Get(TTimeZoneSetup::kDemand).SetValue(QString::fromUtf8(row.wanted));
-        Setup.Write();
-        QString expected = kTzIni;
-        expected.replace("demand=Europe/Samara", QString::fromUtf8(row.line));
-        EXPECT_EQ(Decode1251(Controller.FileBytes(kTzPath)), expected);
-        ASSERT_FALSE(Boxes.Boxes().isEmpty());
-        EXPECT_EQ(Boxes.Boxes().last().Text,
-                  "Изменения настроек зоны времени вступят в силу после перезапуска контроллера.");
+    for (const auto& file : files) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(file.demand.toStdString() + " -> " + row.wanted);
+            Controller.PutFile(kTzPath, file.file);
+            Setup.Read();
+            ASSERT_EQ(value(TTimeZoneSetup::kDemand), "Europe/Samara");
+            Setup.Properties().Get(TTimeZoneSetup::kDemand).SetValue(QString::fromUtf8(row.wanted));
+            Setup.Write();
+            QByteArray expected = file.file;
+            expected.replace(file.demand, row.line);
+            EXPECT_EQ(Controller.FileBytes(kTzPath), expected);
+            ASSERT_FALSE(Boxes.Boxes().isEmpty());
+            EXPECT_EQ(Boxes.Boxes().last().Text,
+                      "Изменения настроек зоны времени вступят в силу после перезапуска контроллера.");
+        }
     }
+
+    // Without tz.ini on the controller a new one holds the wanted zone alone.
+    QFile::remove(Controller.LocalPath(kTzPath));
+    Setup.Read();
+    Setup.Properties().Get(TTimeZoneSetup::kDemand).SetValue(QStringLiteral("Asia/Omsk"));
+    Setup.Write();
+    EXPECT_EQ(Controller.FileBytes(kTzPath), "[/sub/cfg/tz/system]\r\ndemand=Asia/Omsk\r\n");
 }
 
 TEST_F(TimeZoneSetupTest, WriteNeedsAListedFolderAndReportsAFailedUpload)

@@ -384,6 +384,7 @@ TEST(FileManagerShellWord, PlainPathsStayOthersAreSingleQuoted)
         {"/a/x; rm y", "'/a/x; rm y'"},
         {"/a/$(id)", "'/a/$(id)'"},
         {"/a/программа", "'/a/программа'"},
+        {"/a/b\n", "'/a/b\n'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TFileManagerOperations::ShellWord(c.path), c.word);

@@ -121,3 +121,39 @@ TEST_F(FormLumorRFStatsTest, AFailedDownloadIsToldAndAnUnknownPoolRefused)
         EXPECT_EQ(error.Message(), "FormLumorRFStats: Invalid configuration Id.");
     }
 }
+
+// A write that does not reach the controller is told in the window's box,
+// whatever stops it, and nothing escapes to the caller.
+TEST_F(FormLumorRFStatsTest, AFailedWriteIsTold)
+{
+    TFormLumorRFStatistics window(config, "4");
+    window.setWindowTitle("Статистика");
+    const struct
+    {
+        const char* Name;
+        const char* Build;
+        std::function<void()> Arrange;
+        const char* Text;
+    } cases[] = {
+        {"save refused", "3022", [this] { controller.SetCommitResult(1); }, "Не удалось выполнить запись конфигурации."},
+        {"upload refused", "3023", [this] { controller.RefuseNext(FakeController::Op::SendFile); },
+         "Не удалось записать файл: /usr/moravel/cfg/plc/4.ini."},
+        {"build out of range", "4294967297", [] {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qsizetype shown = boxes.Boxes().size();
+        c.Arrange();
+        window.editUpdateBuild->setText(c.Build);
+        EXPECT_NO_THROW(window.Write());
+        ASSERT_EQ(boxes.Boxes().size(), shown + 1);
+        const auto& box = boxes.Boxes().last();
+        if (c.Text != nullptr)
+            EXPECT_EQ(box.Text, QString::fromUtf8(c.Text));
+        else
+            EXPECT_FALSE(box.Text.isEmpty());
+        EXPECT_EQ(box.Caption, "Статистика");
+        EXPECT_EQ(box.Icon(), MB_ICONERROR);
+        controller.SetCommitResult(0);
+    }
+}

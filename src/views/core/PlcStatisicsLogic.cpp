@@ -26,7 +26,7 @@
 namespace {
 
 const QString kBaseModem = QStringLiteral("Базовый модем ");
-const QString kZeroStats = QStringLiteral("0% - 0(0)");
+const QString kZeroStats = PlcStatsText(0, 0);
 // A meter whose newest value is older than this has lost its link.
 constexpr qint64 kMeterLinkAgeMicro = 259200000000LL;
 

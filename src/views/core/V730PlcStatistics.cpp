@@ -204,7 +204,9 @@ int TypeFromAutoDetect(const QString& text)
 
 QString PlcStatsText(qint32 answered, qint32 requested)
 {
-    const long percent = std::lround(double(answered) * 100.0 / double(requested));
+    // Nothing requested is nothing answered: a share of 0 (0 / 0 would give
+    // no number at all).
+    const long percent = requested > 0 ? std::lround(double(answered) * 100.0 / double(requested)) : 0;
     return QStringLiteral("%1% - %2(%3)").arg(percent).arg(answered).arg(requested);
 }
 

@@ -105,7 +105,7 @@ constexpr int kPlcTypeCount = 20;
 int TypeFromAutoDetect(const QString& text);
 
 // "95% - 19(20)": answered of requested, the share rounded half away from
-// zero; requested must be above 0.
+// zero; 0% when nothing was requested ("0% - 0(0)").
 QString PlcStatsText(qint32 answered, qint32 requested);
 
 // The nodes of the pools' reports, one per physical node, under several

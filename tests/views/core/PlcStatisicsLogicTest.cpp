@@ -110,6 +110,17 @@ TEST_F(PlcStatisicsLogicTest, CurrentReportsAreComparedWithTheConfiguration)
     EXPECT_EQ(logic.CopyAddresses(), "31\r\n32\r\n40\r\n41");
 }
 
+// A base modem's record that hangs below another node keeps the statistics
+// of no counts, as the formatter writes them.
+TEST_F(PlcStatisicsLogicTest, ABaseModemBelowANodeShowsNoneOfNone)
+{
+    Put(kCommand + "plcmdm_PLC-II_2.xml", report(R"(<r N="plcmdm$0" BS="B7" PLN="3"/>)"));
+    ASSERT_TRUE(logic.LoadCurrent());
+    TPlcStatsRow* base = rowOf(logic, "Базовый модем B7");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->Cells[colStats], "0% - 0(0)");
+}
+
 TEST_F(PlcStatisicsLogicTest, RecentMeterValueLeavesTheLinkCellPlain)
 {
     Put("/tmp/tags.xml", "<tag N=\"dev$3\\total\\AI\" V=\"5\" S=\"20261214120000\" R=\"20261214120001\"/>\r\n");

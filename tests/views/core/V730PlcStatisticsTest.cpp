@@ -193,8 +193,17 @@ TEST(V730PlcStatistics, TypeFromAutoDetectAndStatisticsText)
     };
     for (const auto& [text, code] : cases)
         EXPECT_EQ(TypeFromAutoDetect(text), code) << text.toStdString();
-    EXPECT_EQ(PlcStatsText(1, 8), "13% - 1(8)");
-    EXPECT_EQ(PlcStatsText(0, 3), "0% - 0(3)");
+    const struct
+    {
+        qint32 Answered;
+        qint32 Requested;
+        const char* Text;
+    } stats[] = {
+        {1, 8, "13% - 1(8)"}, {0, 3, "0% - 0(3)"}, {1, 200, "1% - 1(200)"}, {0, 0, "0% - 0(0)"}, {5, 0, "0% - 5(0)"},
+        {2147483647, 2147483647, "100% - 2147483647(2147483647)"},
+    };
+    for (const auto& s : stats)
+        EXPECT_EQ(PlcStatsText(s.Answered, s.Requested), s.Text) << s.Answered << "/" << s.Requested;
     EXPECT_EQ(PlcTypeName(19), "Модемный пул LumorRF");
     EXPECT_EQ(PlcTypeName(20), "");
 }
