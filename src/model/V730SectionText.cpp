@@ -50,9 +50,11 @@ TV730SectionText TV730SectionText::Parse(const QString& text)
         if (bare.size() >= 2 && bare.front() == u'[' && bare.back() == u']'
             && (bare.size() == raw.size() || bare[1] != u'/')) {
             parsed.m_sections.push_back({bare.sliced(1, bare.size() - 2).toString(), {}});
-            const QString key = parsed.m_sections.back().Name.toCaseFolded();
-            if (!parsed.m_firstByName.contains(key))
-                parsed.m_firstByName.insert(key, int(parsed.m_sections.size() - 1));
+            // One lookup: a name met before keeps its first position.
+            const qsizetype known = parsed.m_firstByName.size();
+            int& first = parsed.m_firstByName[parsed.m_sections.back().Name.toCaseFolded()];
+            if (parsed.m_firstByName.size() != known)
+                first = int(parsed.m_sections.size() - 1);
             return;
         }
         if (parsed.m_sections.empty())
@@ -127,17 +129,24 @@ QStringList SectionLinesOfFile(const TV730IniFile& ini, const QString& section)
     return lines;
 }
 
-bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name)
+bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name,
+                         const std::function<void(QStringView name, QStringView value, QString& text)>& afterKey)
 {
     const qsizetype start = text.size();
     appendHeading(text, name);
-    const bool found = forEachMapLine(ini, section, [&text](QStringView line, std::optional<QStringView> value) {
+    const bool found = forEachMapLine(ini, section, [&](QStringView line, std::optional<QStringView> value) {
         text += line;
         if (value) {
             text += u'=';
             text += *value;
         }
         text += kLineBreak;
+        // The line's name holds no "=": the first one of the line is the
+        // one written after it.
+        if (afterKey && value) {
+            if (const QStringView key = line.trimmed(); !key.isEmpty())
+                afterKey(key, value->trimmed(), text);
+        }
     });
     if (!found) {
         text.truncate(start);
@@ -181,8 +190,16 @@ void AppendSections(TV730IniFile& ini, const std::vector<TV730TextSection>& sect
     if (sections.empty())
         return;
     QString text = ini.GetText();
+    qsizetype size = text.size();
     for (const TV730TextSection& section : sections) {
-        text += u'[' + section.Name + u']' + kLineBreak;
+        size += section.Name.size() + 6;
+        for (const QString& line : section.Lines)
+            size += line.size() + 2;
+    }
+    // Room for the lines as they stand: a quoted one may still grow it.
+    text.reserve(size);
+    for (const TV730TextSection& section : sections) {
+        appendHeading(text, section.Name);
         for (const QString& line : section.Lines) {
             text += keyLineOf(section.Name, line);
             text += kLineBreak;

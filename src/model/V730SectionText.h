@@ -49,8 +49,11 @@ QString SectionToText(const QString& name, const QStringList& lines);
 QStringList SectionLinesOfFile(const TV730IniFile& ini, const QString& section);
 // Appends SectionToText(name, SectionLinesOfFile), making neither the lines
 // nor the section's text apart: a map of many rows loads in one pass. False,
-// appending nothing, when the file lacks the section.
-bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name);
+// appending nothing, when the file lacks the section. afterKey, when given,
+// may append lines of its own after each line with "=", seeing its name and
+// value as SplitNameValue gives them.
+bool AppendSectionOfFile(QString& text, const TV730IniFile& ini, const QString& section, const QString& name,
+                         const std::function<void(QStringView name, QStringView value, QString& text)>& afterKey = {});
 
 // Adds the sections at the end of the file. A line with a name and "=" is
 // written as WriteString writes a key (quoted when it must be), any other line

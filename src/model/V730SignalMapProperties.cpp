@@ -413,8 +413,10 @@ void TV730SPODUSRoutingTableProperty::deviceOf(const QString& smid, QString& id,
     id.clear();
     description.clear();
     TV730TypedDynList* devices = Root() ? Root()->GetDevices() : nullptr;
+    if (!devices)
+        return;
     const QString last = smid.section(u'/', -1);
-    if (!devices || last.isEmpty())
+    if (last.isEmpty())
         return;
     if (auto* device = dynamic_cast<TV730TypedDynListNode*>(devices->FindById(last))) {
         id = device->Id();
@@ -425,28 +427,41 @@ void TV730SPODUSRoutingTableProperty::deviceOf(const QString& smid, QString& id,
 void TV730SPODUSRoutingTableProperty::LoadFromIni(const TV730IniFile& ini, const QString& section)
 {
     m_objectSection = section;
+    const QString prefix = section + QStringLiteral("/Tab/");
+    const auto showDevice = [this](QStringView name, QStringView value, QString& text) {
+        if (name.compare(u"smid", Qt::CaseInsensitive) != 0)
+            return;
+        QString id;
+        QString description;
+        deviceOf(value.toString(), id, description);
+        text += u"Name=";
+        text += description;
+        text += u"\r\nid=";
+        text += id;
+        text += u"\r\n";
+    };
     QString text;
     int n = 1;
-    QStringList lines;
-    for (; n <= kMaxRows && ReadSectionIfExists(ini, section + QStringLiteral("/Tab/") + QString::number(n), lines);
+    for (; n <= kMaxRows && AppendSectionOfFile(text, ini, prefix + QString::number(n), QString::number(n), showDevice);
          ++n) {
-        QStringList row;
-        for (const QString& line : lines) {
-            row << line;
-            QString name;
-            QString value;
-            if (SplitNameValue(line, name, value) && name.compare(QStringLiteral("smid"), Qt::CaseInsensitive) == 0) {
-                QString id;
-                QString description;
-                deviceOf(value, id, description);
-                row << QStringLiteral("Name=") + description << QStringLiteral("id=") + id;
-            }
-        }
-        text += SectionToText(QString::number(n), row);
     }
     SetLoadedText(text);
     SetCount(n - 1);
 }
+
+namespace {
+
+// "Name" and "id" only show the routed device: the file never holds them.
+bool isShownOnly(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return false;
+    const QStringView name = QStringView(line).first(eq).trimmed();
+    return name.compare(u"Name", Qt::CaseInsensitive) == 0 || name.compare(u"id", Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
 
 void TV730SPODUSRoutingTableProperty::StoreToIni(TV730IniFile& ini, const QString& section) const
 {
@@ -460,14 +475,11 @@ void TV730SPODUSRoutingTableProperty::StoreToIni(TV730IniFile& ini, const QStrin
         const TV730TextSection* row = parsed.Find(QString::number(n));
         if (!row)
             break;
-        QStringList lines = row->Lines;
-        lines.removeIf([](const QString& line) {
-            QString name;
-            QString value;
-            SplitNameValue(line, name, value);
-            return name.compare(QStringLiteral("Name"), Qt::CaseInsensitive) == 0
-                   || name.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0;
-        });
+        QStringList lines;
+        lines.reserve(row->Lines.size());
+        for (const QString& line : row->Lines)
+            if (!isShownOnly(line))
+                lines << line;
         written.push_back({prefix + QString::number(n), std::move(lines)});
     }
     AppendSections(ini, written);

@@ -233,6 +233,32 @@ TEST_F(V730SignalMapProperties, RoutingTableReadsRowsUpToTheFirstMissingAndNames
     EXPECT_EQ(table->GetDisplayText(), "Нет");
 }
 
+// Every spelling of "smid" that the file reads as the key gets the device's
+// name and Id after it; whatever the text spells "Name" and "id" with is
+// never stored, and keys that only begin so are.
+TEST_F(V730SignalMapProperties, RoutingTableNamesTheDeviceAfterEverySmidSpellingAndStoresNoNameOrId)
+{
+    PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\n");
+    PutControllerText("/usr/moravel/cfg/devices/list.ini",
+                      "[devices/list]\r\nnextid=9\r\n[devices/list/5]\r\ntype=1\r\ndescription=Счётчик 5\r\n");
+    std::unique_ptr<TTestDeviceList> devices = NewList<TTestDeviceList>();
+    root.Devices = devices.get();
+    auto* table = Add<TV730SPODUSRoutingTableProperty>("route", "01|Маршруты");
+    TV730IniFile ini = iniOf(section(kObject + "/Tab/1", "SMID  =  /devices/cfg/5  \r\nsmidx=/devices/cfg/5\r\n"
+                                                         "smid\r\n=/devices/cfg/5\r\nsMid=/x/5\r\n"));
+    table->LoadFromIni(ini, kObject);
+    EXPECT_EQ(table->Text(), "[1]\r\nSMID  =/devices/cfg/5\r\nName=Счётчик 5\r\nid=5\r\nsmidx=/devices/cfg/5\r\n"
+                             "smid\r\n=/devices/cfg/5\r\nsMid=/x/5\r\nName=Счётчик 5\r\nid=5\r\n\r\n");
+
+    ExclusiveMode = true;
+    table->AcceptEditorResult("[1]\r\nName=a\r\n NAME = b \r\niD=3\r\nNames=c\r\nName\r\n=Name\r\nidx=1\r\n"
+                              "smid=/devices/cfg/5\r\n",
+                              1);
+    ExclusiveMode = false;
+    table->StoreToIni(ini, kObject);
+    EXPECT_EQ(ini.GetText(), section(kObject + "/Tab/1", "Names=c\r\nName\r\n=Name\r\nidx=1\r\nsmid=/devices/cfg/5\r\n"));
+}
+
 TEST_F(V730SignalMapProperties, EachKindOpensItsEditorWithItsInputs)
 {
     PutPrimary("SoftwareType=VX730\r\n");
