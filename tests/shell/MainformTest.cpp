@@ -48,7 +48,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -846,14 +845,8 @@ protected:
     MainformLocalFileTest()
     {
         qputenv("TMPDIR", Temp.path().toLocal8Bit());
-        const QString shipped = QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/Local/cfg";
-        QDirIterator files(shipped, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString file = files.next();
-            const QString target = ConfigFolder() + "Local/cfg" + file.mid(shipped.size());
-            QDir().mkpath(QFileInfo(target).path());
-            WriteFileBytes(target, ReadFileBytes(file));
-        }
+        CopyFolderTree(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/Local/cfg",
+                       ConfigFolder() + "Local/cfg");
         QTemporaryDir packed;
         const auto put = [&packed](const QString& path, const QString& text) {
             QDir().mkpath(QFileInfo(packed.filePath(path)).path());
