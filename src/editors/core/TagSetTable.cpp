@@ -2,6 +2,7 @@
 
 #include "FloatFormat.h"
 #include "V730Config.h"
+#include "WQTagInfoCache.h"
 
 #include <algorithm>
 #include <charconv>
@@ -58,7 +59,7 @@ void TTagSetTable::LoadTags(TV730Config* config)
 {
     m_tags.Clear();
     if (config)
-        m_tags.LoadFromConfig(*config, true);
+        LoadSharedTagInfo(m_tags, *config, true);
 }
 
 int TTagSetTable::AddBand(const QString& caption, bool visible)
