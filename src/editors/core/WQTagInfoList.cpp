@@ -608,17 +608,18 @@ void TWQTagInfoList::share(QString& last, QString& text)
         last = text;
 }
 
-TGeneratedDescription TWQTagInfoList::describe(QString& valueName)
+TGeneratedDescription TWQTagInfoList::describe(QStringView name, QString& valueName)
 {
     // A load meets each value name of a device type once a device: its
     // description is made once, and every record shares its texts.
     if (m_loading) {
-        const auto known = m_descriptions.constFind(valueName);
-        if (known != m_descriptions.constEnd()) {
-            valueName = known.key();
-            return known.value();
+        const auto known = m_descriptions.find(name);
+        if (known != m_descriptions.end()) {
+            valueName = known->first;
+            return known->second;
         }
     }
+    valueName = name.isEmpty() ? QString() : name.toString();
     TGeneratedDescription generated;
     int power = generated.Power;
     if (LookupTagDescription(valueName, generated.Description, generated.Unit, power))
@@ -626,7 +627,7 @@ TGeneratedDescription TWQTagInfoList::describe(QString& valueName)
     else
         generated = generateDescription(valueName);
     if (m_loading)
-        m_descriptions.insert(valueName, generated);
+        m_descriptions.emplace(valueName, generated);
     return generated;
 }
 
@@ -690,26 +691,51 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     } else if (modem)
         record.DeviceCaption = QStringLiteral("GSM-модем");
 
-    while (working.startsWith(kSlotPrefix)) {
-        const qsizetype partEnd = working.indexOf(u'\\');
-        const QStringView number = (partEnd < 0 ? working : working.first(partEnd)).sliced(kSlotPrefix.size());
-        record.DeviceCaption += QStringLiteral("\nСлот ");
-        record.DeviceCaption += number;
-        record.Path += u'\\' + kSlotPrefix;
-        if (number.size() == 1)
-            record.Path += u'0';
-        record.Path += number;
-        working = partEnd < 0 ? QStringView() : working.sliced(partEnd + 1);
+    // The slot parts lead what is left of the name.
+    qsizetype slotsLength = 0;
+    for (QStringView rest = working; rest.startsWith(kSlotPrefix);) {
+        const qsizetype partEnd = rest.indexOf(u'\\');
+        if (partEnd < 0) {
+            slotsLength = working.size();
+            break;
+        }
+        slotsLength += partEnd + 1;
+        rest = rest.sliced(partEnd + 1);
     }
-    if (!record.Path.isEmpty())
-        record.Path.remove(0, 1);
-    // Null when empty, as a join of no parts is.
-    record.ValueName = working.isEmpty() ? QString() : working.toString();
+    const QStringView slotParts = working.first(slotsLength);
+    if (m_loading && !slotParts.isEmpty() && slotParts == m_slotsText && record.DeviceCaption == m_slotsBase) {
+        // The device's next signal in the same slot: its path and caption.
+        record.Path = m_slotsPath;
+        record.DeviceCaption = m_slotsCaption;
+        working = working.sliced(slotsLength);
+    } else {
+        const QString base = record.DeviceCaption;
+        while (working.startsWith(kSlotPrefix)) {
+            const qsizetype partEnd = working.indexOf(u'\\');
+            const QStringView number = (partEnd < 0 ? working : working.first(partEnd)).sliced(kSlotPrefix.size());
+            record.DeviceCaption += QStringLiteral("\nСлот ");
+            record.DeviceCaption += number;
+            record.Path += u'\\' + kSlotPrefix;
+            if (number.size() == 1)
+                record.Path += u'0';
+            record.Path += number;
+            working = partEnd < 0 ? QStringView() : working.sliced(partEnd + 1);
+        }
+        if (!record.Path.isEmpty())
+            record.Path.remove(0, 1);
+        if (m_loading && !slotParts.isEmpty()) {
+            m_slotsText = slotParts.toString();
+            m_slotsBase = base;
+            m_slotsPath = record.Path;
+            m_slotsCaption = record.DeviceCaption;
+        }
+    }
     share(m_sharedDevicePart, record.DevicePart);
     share(m_sharedPath, record.Path);
     share(m_sharedCaption, record.DeviceCaption);
 
-    const TGeneratedDescription generated = describe(record.ValueName);
+    // Null when empty, as a join of no parts is.
+    const TGeneratedDescription generated = describe(working, record.ValueName);
 
     record.UnitText.clear();
     record.Power = 0;
@@ -742,6 +768,7 @@ void TWQTagInfoList::endLoad()
     m_cachedFamily.clear();
     m_cachedList = nullptr;
     m_descriptions.clear();
+    m_slotsText = QString();
 }
 
 void TWQTagInfoList::adoptInDisplayOrder(std::vector<std::unique_ptr<TWQTagInfo>>& records)

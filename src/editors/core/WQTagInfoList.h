@@ -2,12 +2,13 @@
 
 #include "SortedUtilsUnit.h"
 
-#include <QHash>
+#include <QHashFunctions>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TV730Config;
@@ -221,7 +222,7 @@ private:
     // The description, unit and power of a value name: the list file's, else
     // the generated ones. While loading, an equal value name takes the text
     // of the first one met, and its description is not made again.
-    TGeneratedDescription describe(QString& valueName);
+    TGeneratedDescription describe(QStringView name, QString& valueName);
     void endLoad();
     // Whether the list that owns the signal holds its device node.
     bool holdsDevice(TV730Config& config, const TWQTagInfo& record);
@@ -242,7 +243,18 @@ private:
     // caption was looked up last, and that caption (with a configuration
     // only); the descriptions made so far, by value name.
     bool m_loading = false;
-    QHash<QString, TGeneratedDescription> m_descriptions;
+    struct TTextHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, TGeneratedDescription, TTextHash, std::equal_to<>> m_descriptions;
+    // The slot parts of the last name that had some, the caption they were
+    // added to, and the path and caption they made.
+    QString m_slotsText;
+    QString m_slotsBase;
+    QString m_slotsPath;
+    QString m_slotsCaption;
     QString m_captionPart;
     QString m_caption;
     // The last parsed device part and path, whose data equal ones share.
