@@ -71,6 +71,23 @@ void TSortedListCore::Add(void* item)
         InsertIntoIndex(index, item);
 }
 
+void TSortedListCore::AddOrdered(const std::vector<void*>& items)
+{
+    if (items.empty())
+        return;
+    for (size_t i = 0; i < m_indexes.size(); ++i) {
+        TIndex& index = m_indexes[i];
+        index.items.insert(index.items.end(), items.begin(), items.end());
+        if (i == 0)
+            continue;
+        index.sorted = false;
+        if (m_autoSort) {
+            SortIndex(index);
+            index.sorted = true;
+        }
+    }
+}
+
 // The insertion point is the one the program has always used, so that equal
 // items keep the order they have always had: a bisection that keeps the last
 // position whose item the new one does not sort before, then a walk forward

@@ -86,6 +86,7 @@ public:
     void* GetItem(int position, int index) const;
     int AddIndex(TCompare compare);
     void Add(void* item);
+    void AddOrdered(const std::vector<void*>& items);
     bool Remove(void* item, bool dispose);
     void DeleteByPositions(const std::vector<int>& positions, bool dispose);
     void* Find(const void* key, int index);
@@ -175,6 +176,16 @@ public:
     // Inserts the item into every index. Among equal items the new one goes
     // wherever the insertion search stops, not always first or last.
     void Add(T* item) { m_core.Add(item); }
+
+    // Appends items that the caller has put in the order of index 0, each
+    // sorting after every item already there: index 0 takes them as they
+    // come, without a comparison; the other indexes sort them in (at once
+    // under auto-sort, else at their next use). A bulk load that sorts its
+    // items with a plain comparison gives them over this way.
+    void AddOrdered(const std::vector<T*>& items)
+    {
+        m_core.AddOrdered(std::vector<void*>(items.begin(), items.end()));
+    }
 
     // Removes the item (found by identity) from every index and disposes it
     // when asked; false, with nothing changed, when it is not in the list.

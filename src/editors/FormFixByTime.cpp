@@ -7,6 +7,7 @@
 #include "NumberedRowMap.h"
 #include "TagTreeModel.h"
 #include "V730Config.h"
+#include "WQTagInfoCache.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -131,7 +132,7 @@ bool TfrmFixByTime::PrepareShow()
         return false;
     }
     if (m_config)
-        m_tagList.LoadFromConfig(*m_config, true);
+        LoadSharedTagInfo(m_tagList, *m_config, true);
     showInterval(m_list->currentIndex().row());
     return true;
 }

@@ -14,6 +14,7 @@
 #include "V730ProtocolDevices.h"
 #include "V730SignalMapProperties.h"
 #include "V730TypedNodes.h"
+#include "WQTagInfoCache.h"
 #include "WQTagInfoList.h"
 
 #include <QAction>
@@ -145,7 +146,7 @@ TfrmIECConfig::TfrmIECConfig(QWidget* owner, int hardwareClass, TV730IECDataProp
     resize(1100, 640);
     IECUsedAddresses();  // the program's set is made with the first editor
 
-    m_tags->LoadFromConfig(config, true);
+    LoadSharedTagInfo(*m_tags, config, true);
     m_map = std::make_unique<TIECMapModel>(*m_tags, defaultsOf(property), [&config](const QString& devicePart) {
         return devicePart.startsWith(QStringLiteral("dev$"))
                && dynamic_cast<TV730IECDevice*>(config.GetDevices()->FindByName(devicePart)) != nullptr;

@@ -7,6 +7,7 @@
 #include "V730ModelHost.h"
 #include "V730SignalMapProperties.h"
 #include "V730TagList.h"
+#include "WQTagInfoCache.h"
 #include "WQTagInfoList.h"
 
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ TfrmTagSelDlg::TfrmTagSelDlg(QWidget* owner, TFilterEvent filter, TCustomDrawEve
         m_ownList = std::make_unique<TWQTagInfoList>();
         m_list = m_ownList.get();
         if (CurrentConfig)
-            m_list->LoadFromConfig(*CurrentConfig, true);
+            LoadSharedTagInfo(*m_list, *CurrentConfig, true);
     }
 
     TTagTreeModel& model = *m_frame->Model();
@@ -145,7 +146,7 @@ void editTagChoice(TV730CustomProperty& property, QObject* owner)
     auto& choice = dynamic_cast<TV730TagChoiceProperty&>(property);
     TWQTagInfoList list;
     if (TV730Config* config = ConfigOf(choice.Root()))
-        list.LoadFromConfig(*config, true);
+        LoadSharedTagInfo(list, *config, true);
     TfrmTagSelDlg dialog(qobject_cast<QWidget*>(owner), {}, {}, &list, false);
     TWQTagInfo* chosen = list.FindByName(choice.Text());
     if (!dialog.Execute(chosen))

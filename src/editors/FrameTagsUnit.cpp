@@ -105,12 +105,22 @@ TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions
         m_menu->popup(m_tree->viewport()->mapToGlobal(at));
     });
 
+    // A user's expand or collapse is remembered once at the end of the event
+    // that made it: "*" expands every node below the current one, each with
+    // its own signal, and a walk of the whole tree per node never ended on a
+    // large configuration.
+    m_rememberTimer.setSingleShot(true);
+    m_rememberTimer.setInterval(0);
+    m_rememberTimer.callOnTimeout(this, [this] { rememberExpanded(); });
     const auto remember = [this] {
         if (!m_ownExpansion)
-            rememberExpanded();
+            m_rememberTimer.start();
     };
     connect(m_tree, &QTreeView::expanded, this, remember);
     connect(m_tree, &QTreeView::collapsed, this, remember);
+    // What is left to remember is read from the view before a rebuild
+    // forgets it.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { flushRemembered(); });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (OnFocusedNodeChanged)
             OnFocusedNodeChanged(m_model->NodeOf(current));
@@ -212,8 +222,21 @@ void TframeTags::rebuild()
     LoadTagList(m_list);
 }
 
+const QSet<QString>& TframeTags::ExpandedIds()
+{
+    flushRemembered();
+    return m_expanded;
+}
+
+void TframeTags::flushRemembered()
+{
+    if (m_rememberTimer.isActive())
+        rememberExpanded();
+}
+
 void TframeTags::rememberExpanded()
 {
+    m_rememberTimer.stop();
     m_expanded.clear();
     m_model->ForEachNode([this](TTagTreeNode& node) {
         if (!node.Children.empty() && m_tree->isExpanded(m_model->IndexOf(&node)))
@@ -241,13 +264,36 @@ void TframeTags::restoreView(const QString& focusedId, const QString& topId)
         m_tree->setCurrentIndex(m_model->IndexOf(focused));
 }
 
+void TframeTags::expandBelow(const QModelIndex& index)
+{
+    TTagTreeNode* top = m_model->NodeOf(index);
+    if (!top)
+        return;
+    // Expanding a node with depth 0 leaves the view's layout to be done once
+    // afterwards, and each expand below only notes its node. The view's own
+    // recursive expand notes every signal as well, a persistent index each:
+    // seconds on a large configuration.
+    m_tree->expandRecursively(index, 0);
+    std::vector<TTagTreeNode*> pending{top};
+    while (!pending.empty()) {
+        TTagTreeNode* parent = pending.back();
+        pending.pop_back();
+        for (auto& child : parent->Children) {
+            if (child->Children.empty())
+                continue;
+            m_tree->expand(m_model->IndexOf(child.get()));
+            pending.push_back(child.get());
+        }
+    }
+}
+
 void TframeTags::ExpandAll()
 {
     m_ownExpansion = true;
     const auto done = qScopeGuard([this] { m_ownExpansion = false; });
     for (int row = 0; row < m_model->TopCount(); ++row) {
         if (m_model->SingleDevice() || row == 0)
-            m_tree->expandRecursively(m_model->index(row, 0));
+            expandBelow(m_model->index(row, 0));
     }
     rememberExpanded();
 }
@@ -259,7 +305,7 @@ void TframeTags::ExpandSubtree()
         return;
     m_ownExpansion = true;
     const auto done = qScopeGuard([this] { m_ownExpansion = false; });
-    m_tree->expandRecursively(index);
+    expandBelow(index);
     rememberExpanded();
 }
 
@@ -270,16 +316,26 @@ void TframeTags::CollapseSubtree()
         return;
     m_ownExpansion = true;
     const auto done = qScopeGuard([this] { m_ownExpansion = false; });
-    const std::function<void(TTagTreeNode&)> collapse = [&](TTagTreeNode& parent) {
-        for (auto& child : parent.Children) {
-            if (!child->Children.empty()) {
-                collapse(*child);
-                m_tree->collapse(m_model->IndexOf(child.get()));
-            }
+    // The node goes first, taking its shown rows away in one step; its
+    // descendants then collapse out of sight, each without moving the rows
+    // of the view (collapsed in view, each one moved every row below it).
+    const QModelIndex index = m_model->IndexOf(node);
+    m_tree->collapse(index);
+    std::vector<TTagTreeNode*> pending{node};
+    while (!pending.empty()) {
+        TTagTreeNode* parent = pending.back();
+        pending.pop_back();
+        for (auto& child : parent->Children) {
+            if (child->Children.empty())
+                continue;
+            // A collapsed node may still hold expanded ones below it.
+            const QModelIndex childIndex = m_model->IndexOf(child.get());
+            if (m_tree->isExpanded(childIndex))
+                m_tree->collapse(childIndex);
+            pending.push_back(child.get());
         }
-    };
-    collapse(*node);
-    m_tree->expand(m_model->IndexOf(node));
+    }
+    m_tree->expand(index);
     rememberExpanded();
 }
 
@@ -380,6 +436,12 @@ bool TframeTags::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == m_tree && OnKeyPress && OnKeyPress(key))
             return true;
+        // "*" opens everything below the current node, as the view's own
+        // handling does, without its cost.
+        if (watched == m_tree && key.key() == Qt::Key_Asterisk && m_tree->currentIndex().isValid()) {
+            ExpandSubtree();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

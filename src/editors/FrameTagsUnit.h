@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -77,7 +78,7 @@ public:
     TTagTreeNode* FocusedNode() const;
     void FocusNode(TTagTreeNode* node);
     // The identities of the remembered expanded nodes.
-    const QSet<QString>& ExpandedIds() const { return m_expanded; }
+    const QSet<QString>& ExpandedIds();
 
     // Host hooks: the focus moved to another node (or none), and a key
     // pressed in the tree (true: handled, the tree does not see it).
@@ -103,6 +104,10 @@ private:
     // Rebuilds the tree over the same list, keeping the edits made in it.
     void rebuild();
     void rememberExpanded();
+    // Expands the node and every node below it.
+    void expandBelow(const QModelIndex& index);
+    // Remembers now what a user's expand or collapse left to remember.
+    void flushRemembered();
     void restoreView(const QString& focusedId, const QString& topId);
     void search();
     void updateMenu();
@@ -123,4 +128,5 @@ private:
     QSet<QString> m_expanded;
     // Set while the frame itself expands or collapses nodes.
     bool m_ownExpansion = false;
+    QTimer m_rememberTimer;
 };

@@ -7,6 +7,7 @@
 #include "V730Rules.h"
 #include "V730SubSystems.h"
 #include "V730TagList.h"
+#include "WQTagInfoCache.h"
 #include "WQTagValues.h"
 
 #include <QDateTime>
@@ -272,7 +273,7 @@ bool TTagListEditor::LoadFromConfig(bool reload)
     bool done = false;
     try {
         m_hiddenRows.clear();
-        m_records->LoadFromConfig(m_config, false);
+        LoadSharedTagInfo(*m_records, m_config, false);
         if (ShowList)
             ShowList(m_records.get());
         else

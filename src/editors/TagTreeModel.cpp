@@ -89,6 +89,9 @@ bool TTagTreeModel::isShown(TWQTagInfo& record, const TFilterWords& words) const
         return true;
     if (m_tickedOnly && record.CheckState != kTagChecked)
         return false;
+    // Without words no text is made: a build looks at every signal.
+    if (words.All.isEmpty() && words.Any.isEmpty() && words.Exclude.isEmpty())
+        return !OnFilterTag || OnFilterTag(record);
     const QString searchText = record.Description.toLower() + u' ' + record.UserDescription.toLower();
     const auto occurs = [&searchText](const QString& word) { return searchText.contains(word); };
     if (!words.Any.isEmpty() && std::none_of(words.Any.cbegin(), words.Any.cend(), occurs))

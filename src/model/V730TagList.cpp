@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <limits>
 
@@ -238,6 +239,12 @@ TTagBlock::~TTagBlock()
     std::allocator<TV730Tag>().deallocate(Slots, Capacity);
 }
 
+quint64 NextTagChangeStamp()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 void TTagDeleter::operator()(TV730Tag* tag) const
 {
     if (!Block) {
@@ -253,8 +260,25 @@ void TTagDeleter::operator()(TV730Tag* tag) const
 
 // ---- TV730TagList ------------------------------------------------------------
 
-TV730TagList::TV730TagList(const TV730Construction& construction) : TV730CustomObject(construction)
+TV730TagList::TV730TagList(const TV730Construction& construction)
+    : TV730CustomObject(construction), m_generation(Internal::NextTagChangeStamp())
 {
+}
+
+quint64 TV730TagList::Generation() const
+{
+    return std::max(m_generation, m_extInfo ? m_extInfo->Generation() : 0);
+}
+
+void TV730TagList::NoteChanged()
+{
+    m_generation = Internal::NextTagChangeStamp();
+}
+
+void TV730TagList::Modified(TV730CustomProperty* source)
+{
+    NoteChanged();
+    TV730CustomObject::Modified(source);
 }
 
 TV730TagList::~TV730TagList() = default;
@@ -572,6 +596,7 @@ void TV730TagList::dropShadowedOffEntries(const std::vector<TV730Tag*>& fileOrde
     // Both indexes keep their order: each was sorted stably from file order.
     std::erase_if(m_byName, [&dropped](const TV730Tag* tag) { return dropped.contains(tag); });
     ++m_nameGeneration;
+    NoteChanged();
     std::erase_if(m_byNumber, [&dropped](const Internal::TOwnedTag& tag) { return dropped.contains(tag.get()); });
 }
 
@@ -593,6 +618,7 @@ void TV730TagList::replaceAll(TTags tags)
         byName.push_back(tag);
     m_byName = std::move(byName);
     ++m_nameGeneration;
+    NoteChanged();
     m_unindexed.clear();
     m_unindexedNames.clear();
     m_byNumber = std::move(tags);
@@ -670,6 +696,7 @@ void TV730TagExtInfoList::setText(int number, QString TV730TagExtInfo::*field, c
     if (record->*field == text)
         return;
     record->*field = text;
+    m_generation = Internal::NextTagChangeStamp();
     Modified(nullptr);
 }
 
@@ -738,6 +765,7 @@ bool TV730TagExtInfoList::LoadFromIniFile(TV730IniFile& ini)
                               [](const TV730TagExtInfo& a, const TV730TagExtInfo& b) { return a.Number == b.Number; }),
                   records.end());
     m_records = std::move(records);
+    m_generation = Internal::NextTagChangeStamp();
     return true;
 }
 

@@ -96,6 +96,10 @@ private:
 
 namespace Internal {
 
+// A stamp of the signals' state that no change had before.
+quint64 NextTagChangeStamp();
+
+
 // The signals of a read file live side by side in one block, made and freed
 // in one piece: a list of a quarter of a million signals otherwise costs as
 // many allocations at each read and as many releases when it goes. The block
@@ -212,6 +216,17 @@ public:
     // The extended information, made on first use.
     TV730TagExtInfoList* GetExtInfo();
 
+    // A stamp of the signals' last change: their names, numbers, states,
+    // removal marks, descriptions and default values, and the captions of
+    // their devices. Each change takes a stamp never handed out before (in
+    // this process, across lists), so that what was read from the list under
+    // one stamp is current while the stamp stays.
+    quint64 Generation() const;
+    // A change made to the signals without the list's own operations (a
+    // reconciliation's removal marks, a device's new caption).
+    void NoteChanged();
+    void Modified(TV730CustomProperty* source) override;
+
     // The text of tags.ini, and the signals read from one (replacing the
     // list's without marking it modified); lines that do not follow the form
     // are skipped. An "off" entry of the number or name of one read before it
@@ -253,6 +268,7 @@ private:
     std::vector<TV730Tag*> m_unindexed;
     QHash<QString, TV730Tag*> m_unindexedNames;
     std::unique_ptr<TV730TagExtInfoList> m_extInfo;
+    quint64 m_generation;
 };
 
 // The user's description ("Name") and default value ("Val") of one signal.
@@ -296,6 +312,9 @@ public:
     // root's signal list; the others are left out of the file.
     bool StoreToIniFile(TV730IniFile& ini) override;
 
+    // The stamp of the last change of the texts (see TV730TagList::Generation).
+    quint64 Generation() const { return m_generation; }
+
 private:
     TV730TagExtInfo* find(int number);
     void setText(int number, QString TV730TagExtInfo::*field, const QString& text);
@@ -303,4 +322,5 @@ private:
     QString getTextByTag(const QString& tagName, QString TV730TagExtInfo::*field, const QString& missing);
 
     std::vector<TV730TagExtInfo> m_records;
+    quint64 m_generation = 0;
 };

@@ -69,6 +69,8 @@ public:
         settleOwned();
         addCompanions();
         removeSetAside();
+        // The removal marks changed hands without the list's operations.
+        m_tags.NoteChanged();
     }
 
 private:
@@ -304,6 +306,9 @@ void TV730TypedDynListNode::SetDescription(const QString& description)
     journal(QStringLiteral("Description"), TV730CustomProperty::kStringValue, description, m_description);
     m_description = description;
     ownerModified();
+    // The description is the caption its signals are shown under.
+    if (TV730TagList* tags = Root() ? Root()->GetTagListNoRefresh() : nullptr)
+        tags->NoteChanged();
 }
 
 void TV730TypedDynListNode::SetEnabled(bool enabled)

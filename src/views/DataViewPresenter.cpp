@@ -17,6 +17,7 @@
 #include "V730Property.h"
 #include "V730TypedNodes.h"
 #include "WQDataList.h"
+#include "WQTagInfoCache.h"
 #include "WQTagValues.h"
 
 #include <QColor>
@@ -171,7 +172,7 @@ bool TDataViewPresenter::Start()
 bool TDataViewPresenter::LoadTags()
 {
     try {
-        m_tags.LoadFromConfig(m_config, true);
+        LoadSharedTagInfo(m_tags, m_config, true);
         if (ShowTags)
             ShowTags(&m_tags);
         else

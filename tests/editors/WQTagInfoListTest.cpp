@@ -105,9 +105,9 @@ TEST(WQTagInfo, TablesAndPictureIndexes)
     EXPECT_EQ(TagTypeCaption(12), "");
     EXPECT_EQ(TagTypeCode(7), "EVD");
     EXPECT_EQ(TagTypeCode(10), "");
-    EXPECT_EQ(TagTypeIndexFromCode("DDO"), 5);
-    EXPECT_EQ(TagTypeIndexFromCode(""), 10);
-    EXPECT_EQ(TagTypeIndexFromCode("AIX"), 10);
+    EXPECT_EQ(TagTypeIndexFromCode(u"DDO"), 5);
+    EXPECT_EQ(TagTypeIndexFromCode(u""), 10);
+    EXPECT_EQ(TagTypeIndexFromCode(u"AIX"), 10);
     EXPECT_EQ(GroupCaption(8), "Дискретные вводы, срабатывание уставок");
     EXPECT_EQ(GroupCaption(7), "");
     EXPECT_EQ(TagInfoGroupIndex(nullptr), 6);

@@ -3,6 +3,7 @@
 #include "FloatFormat.h"
 #include "V730Config.h"
 #include "V730TagList.h"
+#include "WQTagInfoCache.h"
 
 #include <algorithm>
 #include <charconv>
@@ -70,7 +71,7 @@ void TTagSetTable::LoadTags(TV730Config* config)
 TWQTagInfoList& TTagSetTable::TagList()
 {
     if (!m_tagsLoaded) {
-        m_tags.LoadFromConfig(*m_config, true);
+        LoadSharedTagInfo(m_tags, *m_config, true);
         m_tagsLoaded = true;
     }
     return m_tags;

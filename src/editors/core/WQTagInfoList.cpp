@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <utility>
@@ -70,14 +71,26 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-QString padded(const QString& value, int width)
+QString padded(QStringView value, int width)
 {
-    return value.rightJustified(width, u' ');
+    return value.toString().rightJustified(width, u' ');
 }
 
 const QString kSelf = QStringLiteral("self");
 const QString kModemPart = QStringLiteral("mdm$0");
 const QString kSlotPrefix = QStringLiteral("slot$");
+
+// The codes of the table as texts that every record of a type shares.
+const QString& typeCodeText(quint8 typeIndex)
+{
+    static const std::array<QString, kTagTypeOther> codes = [] {
+        std::array<QString, kTagTypeOther> texts;
+        for (size_t i = 0; i < texts.size(); ++i)
+            texts[i] = QString::fromLatin1(kTypes[i].code);
+        return texts;
+    }();
+    return codes[typeIndex];
+}
 
 // The family prefix and the id by which the device node of a device part is
 // looked up (empty: the whole part).
@@ -106,7 +119,7 @@ public:
     explicit TDescriptionWalk(TGeneratedDescription& result) : m_result(result) {}
 
     // False for a part the rules do not know.
-    bool Apply(const QString& part)
+    bool Apply(QStringView part)
     {
         if (part.size() == 1)
             return applyLetter(part.at(0).unicode());
@@ -161,7 +174,7 @@ private:
         }
     }
 
-    bool applyWord(const QString& word)
+    bool applyWord(QStringView word)
     {
         static const std::array<std::pair<QLatin1StringView, QString>, 11> appended = {{
             {QLatin1StringView("total"), QStringLiteral(", показание нарастающим итогом")},
@@ -200,13 +213,13 @@ private:
         return true;
     }
 
-    bool applyKind(const QString& kind, const QString& v)
+    bool applyKind(QStringView kind, QStringView v)
     {
         if (kind == u"user" || kind == u"virt" || kind == u"logic")
-            m_d += QStringLiteral(" Пользовательский №") + v;
+            m_d += QStringLiteral(" Пользовательский №") + v.toString();
         else if (kind == u"r") {
             if (v != u"0")
-                m_d += QStringLiteral(" тариф ") + v;
+                m_d += QStringLiteral(" тариф ") + v.toString();
         } else if (kind == u"l")
             return applyLine(v);
         else if (kind == u"i")
@@ -223,13 +236,13 @@ private:
         } else if (kind == u"value")
             m_d = QStringLiteral("Элемент ") + padded(v, 3);
         else if (kind == u"ch")
-            m_d += QStringLiteral(" канала ") + v;
+            m_d += QStringLiteral(" канала ") + v.toString();
         else
             return false;
         return true;
     }
 
-    bool applyLine(const QString& v)
+    bool applyLine(QStringView v)
     {
         if (v == u"n") {
             m_d += QStringLiteral(" в нулевом проводнике");
@@ -273,7 +286,7 @@ private:
         }
     }
 
-    void applyInterval(const QString& v)
+    void applyInterval(QStringView v)
     {
         if (m_averaged)
             m_d += QStringLiteral(" средняя");
@@ -300,7 +313,7 @@ private:
 
 } // namespace
 
-quint8 TagTypeIndexFromCode(const QString& code)
+quint8 TagTypeIndexFromCode(QStringView code)
 {
     for (size_t i = 0; i < kTagTypeOther; ++i) {
         if (code == QLatin1String(kTypes[i].code))
@@ -410,16 +423,21 @@ int DeviceImageIndex(const QString& devicePart)
 
 namespace {
 
-// The walk over the value name's parts, empty ones skipped.
-TGeneratedDescription generateDescription(const QStringList& parts, const QString& valueName)
+// The walk over the value name's "\"-separated parts from the last to the
+// first, empty ones skipped.
+TGeneratedDescription generateDescription(const QString& valueName)
 {
     TGeneratedDescription result;
     TDescriptionWalk walk(result);
-    for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
-        if (!part->isEmpty() && !walk.Apply(*part)) {
+    const QStringView name(valueName);
+    for (qsizetype end = name.size(); end >= 0;) {
+        const qsizetype separator = end == 0 ? -1 : name.lastIndexOf(u'\\', end - 1);
+        const QStringView part = name.sliced(separator + 1, end - separator - 1);
+        if (!part.isEmpty() && !walk.Apply(part)) {
             result.Description = valueName;
             return result;
         }
+        end = separator;
     }
     result.Description = walk.Description();
     return result;
@@ -429,7 +447,7 @@ TGeneratedDescription generateDescription(const QStringList& parts, const QStrin
 
 TGeneratedDescription GenerateTagDescription(const QString& valueName)
 {
-    return generateDescription(valueName.split(u'\\'), valueName);
+    return generateDescription(valueName);
 }
 
 // ---- The list ----------------------------------------------------------------
@@ -514,6 +532,21 @@ void TWQTagInfoList::Clear()
     m_cachedList = nullptr;
 }
 
+void TWQTagInfoList::Assign(const TWQTagInfoList& source, const std::function<bool(const TWQTagInfo&)>& filter)
+{
+    Clear();
+    std::vector<std::unique_ptr<TWQTagInfo>> copies;
+    copies.reserve(size_t(source.Count()));
+    for (int i = 0; i < source.Count(); ++i) {
+        const TWQTagInfo& record = *source.GetItem(i);
+        if (filter && !filter(record))
+            continue;
+        copies.push_back(std::make_unique<TWQTagInfo>(record));
+        copies.back()->Node = nullptr;
+    }
+    adoptOrdered(copies);
+}
+
 void TWQTagInfoList::Add(TWQTagInfo* record)
 {
     m_list.Add(record);
@@ -575,6 +608,29 @@ void TWQTagInfoList::share(QString& last, QString& text)
         last = text;
 }
 
+TGeneratedDescription TWQTagInfoList::describe(QStringView name, QString& valueName)
+{
+    // A load meets each value name of a device type once a device: its
+    // description is made once, and every record shares its texts.
+    if (m_loading) {
+        const auto known = m_descriptions.find(name);
+        if (known != m_descriptions.end()) {
+            valueName = known->first;
+            return known->second;
+        }
+    }
+    valueName = name.isEmpty() ? QString() : name.toString();
+    TGeneratedDescription generated;
+    int power = generated.Power;
+    if (LookupTagDescription(valueName, generated.Description, generated.Unit, power))
+        generated.Power = power;
+    else
+        generated = generateDescription(valueName);
+    if (m_loading)
+        m_descriptions.emplace(valueName, generated);
+    return generated;
+}
+
 bool TWQTagInfoList::holdsDevice(TV730Config& config, const TWQTagInfo& record)
 {
     const QString firstPart = record.FullName.section(u'\\', 0, 0);
@@ -585,25 +641,41 @@ bool TWQTagInfoList::holdsDevice(TV730Config& config, const TWQTagInfo& record)
 
 void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
 {
-    QStringList working = record.FullName.split(u'\\');
-    record.TypeCode = working.takeLast();
-    record.TypeIndex = TagTypeIndexFromCode(record.TypeCode);
+    // The name is walked in place, without splitting it into a list: a load
+    // parses every signal of the configuration.
+    const QString& fullName = record.FullName;
+    const qsizetype typeAt = fullName.lastIndexOf(u'\\') + 1;
+    record.TypeIndex = TagTypeIndexFromCode(QStringView(fullName).sliced(typeAt));
+    record.TypeCode = record.TypeIndex < kTagTypeOther ? typeCodeText(record.TypeIndex) : fullName.sliced(typeAt);
     record.GroupIndex = TagInfoGroupIndex(&record);
 
     record.DevicePart.clear();
     record.DeviceCaption.clear();
     record.Path.clear();
-    const QString firstPart = working.isEmpty() ? QString() : working.front();
-    const bool modem = firstPart == kModemPart;
+    // The parts before the type code; none for a name without a separator.
+    QStringView working = typeAt == 0 ? QStringView() : QStringView(fullName).first(typeAt - 1);
+    const qsizetype firstEnd = working.indexOf(u'\\');
+    const QStringView firstView = firstEnd < 0 ? working : working.first(firstEnd);
+    const bool modem = typeAt > 0 && firstView == kModemPart;
+    // Signals come grouped by device: the part's text is made once a device.
+    QString firstPart;
+    if (typeAt > 0) {
+        if (!m_sharedFirstPart.isNull() && firstView == m_sharedFirstPart)
+            firstPart = m_sharedFirstPart;
+        else
+            firstPart = m_sharedFirstPart = firstView.toString();
+    }
     if (modem)
         record.DevicePart = kSelf;
-    else if (!working.isEmpty())
-        record.DevicePart = working.takeFirst();
+    else if (typeAt > 0) {
+        record.DevicePart = firstPart;
+        working = firstEnd < 0 ? QStringView() : working.sliced(firstEnd + 1);
+    }
 
-    const TDeviceKey key = deviceKey(firstPart);
     if (config && m_loading && !m_captionPart.isNull() && firstPart == m_captionPart)
         record.DeviceCaption = m_caption;
     else if (config) {
+        const TDeviceKey key = deviceKey(firstPart);
         TV730TypedDynList* list = ownerList(*config, key.Family, record.FullName);
         const TV730TypedDynListNode* node =
             list ? list->FindByName(key.Id.isEmpty() ? record.DevicePart : key.Id) : nullptr;
@@ -619,25 +691,51 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     } else if (modem)
         record.DeviceCaption = QStringLiteral("GSM-модем");
 
-    while (!working.isEmpty() && working.front().startsWith(kSlotPrefix)) {
-        QString number = working.takeFirst().mid(kSlotPrefix.size());
-        record.DeviceCaption += QStringLiteral("\nСлот ") + number;
-        if (number.size() == 1)
-            number.prepend(u'0');
-        record.Path += u'\\' + kSlotPrefix + number;
+    // The slot parts lead what is left of the name.
+    qsizetype slotsLength = 0;
+    for (QStringView rest = working; rest.startsWith(kSlotPrefix);) {
+        const qsizetype partEnd = rest.indexOf(u'\\');
+        if (partEnd < 0) {
+            slotsLength = working.size();
+            break;
+        }
+        slotsLength += partEnd + 1;
+        rest = rest.sliced(partEnd + 1);
     }
-    if (!record.Path.isEmpty())
-        record.Path.remove(0, 1);
-    record.ValueName = working.join(u'\\');
+    const QStringView slotParts = working.first(slotsLength);
+    if (m_loading && !slotParts.isEmpty() && slotParts == m_slotsText && record.DeviceCaption == m_slotsBase) {
+        // The device's next signal in the same slot: its path and caption.
+        record.Path = m_slotsPath;
+        record.DeviceCaption = m_slotsCaption;
+        working = working.sliced(slotsLength);
+    } else {
+        const QString base = record.DeviceCaption;
+        while (working.startsWith(kSlotPrefix)) {
+            const qsizetype partEnd = working.indexOf(u'\\');
+            const QStringView number = (partEnd < 0 ? working : working.first(partEnd)).sliced(kSlotPrefix.size());
+            record.DeviceCaption += QStringLiteral("\nСлот ");
+            record.DeviceCaption += number;
+            record.Path += u'\\' + kSlotPrefix;
+            if (number.size() == 1)
+                record.Path += u'0';
+            record.Path += number;
+            working = partEnd < 0 ? QStringView() : working.sliced(partEnd + 1);
+        }
+        if (!record.Path.isEmpty())
+            record.Path.remove(0, 1);
+        if (m_loading && !slotParts.isEmpty()) {
+            m_slotsText = slotParts.toString();
+            m_slotsBase = base;
+            m_slotsPath = record.Path;
+            m_slotsCaption = record.DeviceCaption;
+        }
+    }
     share(m_sharedDevicePart, record.DevicePart);
     share(m_sharedPath, record.Path);
+    share(m_sharedCaption, record.DeviceCaption);
 
-    TGeneratedDescription generated;
-    int power = generated.Power;
-    if (LookupTagDescription(record.ValueName, generated.Description, generated.Unit, power))
-        generated.Power = power;
-    else
-        generated = generateDescription(working, record.ValueName);
+    // Null when empty, as a join of no parts is.
+    const TGeneratedDescription generated = describe(working, record.ValueName);
 
     record.UnitText.clear();
     record.Power = 0;
@@ -663,23 +761,47 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     AssignTagValueFormatter(record);
 }
 
+void TWQTagInfoList::endLoad()
+{
+    m_loading = false;
+    m_captionPart = QString();
+    m_cachedFamily.clear();
+    m_cachedList = nullptr;
+    m_descriptions.clear();
+    m_slotsText = QString();
+}
+
+void TWQTagInfoList::adoptInDisplayOrder(std::vector<std::unique_ptr<TWQTagInfo>>& records)
+{
+    // Sorted here with the comparison called directly: through the list's
+    // type-erased comparison the sort cost as much as a third of the parse.
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return compareDisplay(a.get(), b.get()) < 0; });
+    adoptOrdered(records);
+}
+
+void TWQTagInfoList::adoptOrdered(std::vector<std::unique_ptr<TWQTagInfo>>& records)
+{
+    std::vector<TWQTagInfo*> ordered;
+    ordered.reserve(records.size());
+    for (const std::unique_ptr<TWQTagInfo>& record : records)
+        ordered.push_back(record.get());
+    m_list.AddOrdered(ordered);
+    for (std::unique_ptr<TWQTagInfo>& record : records)
+        record.release();
+    records.clear();
+}
+
 bool TWQTagInfoList::LoadFromConfig(TV730Config& config, bool collectedOnly)
 {
     Clear();
     TV730TagList* tags = config.GetTagList();
     TV730TagExtInfoList* extInfo = tags->GetExtInfo();
     const int count = tags->GetCount();
-    // Sorted once at the end: inserting each record in order would move the
-    // whole index every time.
-    m_list.SetAutoSort(false);
     m_loading = true;
-    const auto done = qScopeGuard([this] {
-        m_list.SetAutoSort(true);
-        m_loading = false;
-        m_captionPart = QString();
-        m_cachedFamily.clear();
-        m_cachedList = nullptr;
-    });
+    const auto done = qScopeGuard([this] { endLoad(); });
+    std::vector<std::unique_ptr<TWQTagInfo>> records;
+    records.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const TV730Tag* tag = tags->GetTag(i);
         if (collectedOnly && !tag->GetEnabled())
@@ -688,14 +810,17 @@ bool TWQTagInfoList::LoadFromConfig(TV730Config& config, bool collectedOnly)
         record->FullName = tag->Name();
         record->TagID = tag->Number();
         record->RemovalMark = tag->RemovalMark() ? 1 : 0;
-        record->UserDescription = extInfo->GetName(tag->Number());
-        record->DefaultValue = extInfo->GetVal(tag->Number());
+        if (const TV730TagExtInfo* texts = extInfo->Find(tag->Number())) {
+            record->UserDescription = texts->Name;
+            record->DefaultValue = texts->Val;
+        }
         ParseTagName(&config, *record);
         record->CheckState = collectedOnly || !tag->GetEnabled() ? kTagUnchecked : kTagChecked;
         if (i == count - 1 && !holdsDevice(config, *record))
             continue;
-        m_list.Add(record.release());
+        records.push_back(std::move(record));
     }
+    adoptInDisplayOrder(records);
     return true;
 }
 
@@ -704,8 +829,10 @@ bool TWQTagInfoList::LoadFromTagsSet(TV730Config* config, const TV730TagsSet& se
     Clear();
     TV730TagList* tags = config ? config->GetTagList() : nullptr;
     TV730TagExtInfoList* extInfo = tags ? tags->GetExtInfo() : nullptr;
-    m_list.SetAutoSort(false);
-    const auto done = qScopeGuard([this] { m_list.SetAutoSort(true); });
+    m_loading = true;
+    const auto done = qScopeGuard([this] { endLoad(); });
+    std::vector<std::unique_ptr<TWQTagInfo>> records;
+    records.reserve(size_t(set.GetCount()));
     for (int i = 0; i < set.GetCount(); ++i) {
         const TV730SimpleTag* entry = set.GetItem(i);
         auto record = std::make_unique<TWQTagInfo>();
@@ -721,8 +848,9 @@ bool TWQTagInfoList::LoadFromTagsSet(TV730Config* config, const TV730TagsSet& se
             record->UserDescription = entry->Description();
         ParseTagName(nullptr, *record);
         record->CheckState = entry->State();
-        m_list.Add(record.release());
+        records.push_back(std::move(record));
     }
+    adoptInDisplayOrder(records);
     return true;
 }
 

@@ -2,11 +2,13 @@
 
 #include "SortedUtilsUnit.h"
 
+#include <QHashFunctions>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class TV730Config;
@@ -117,7 +119,7 @@ void AssignTagValueFormatter(TWQTagInfo& record);
 // ---- Tables ----------------------------------------------------------------
 
 // 10 for a code the table lacks.
-quint8 TagTypeIndexFromCode(const QString& code);
+quint8 TagTypeIndexFromCode(QStringView code);
 // Empty for indexes 10 and above.
 QString TagTypeCode(int typeIndex);
 // Empty outside the table.
@@ -187,6 +189,10 @@ public:
     std::unique_ptr<TWQTagInfo> DescribeSignal(TV730Config& config, const QString& fullName);
 
     void Clear();
+    // Replaces the records with copies of the source's that the filter
+    // passes (every one without a filter), in the source's display order,
+    // linked to no tree node; nothing is parsed or sorted again.
+    void Assign(const TWQTagInfoList& source, const std::function<bool(const TWQTagInfo&)>& filter = {});
     // Takes ownership.
     void Add(TWQTagInfo* record);
     // Removes and disposes the record; false when it is not in the list.
@@ -218,23 +224,47 @@ private:
     };
     int index(TIndexKind kind);
     TV730TypedDynList* ownerList(TV730Config& config, const QString& familyPrefix, const QString& fullName);
+    // The description, unit and power of a value name: the list file's, else
+    // the generated ones. While loading, an equal value name takes the text
+    // of the first one met, and its description is not made again.
+    TGeneratedDescription describe(QStringView name, QString& valueName);
+    void endLoad();
     // Whether the list that owns the signal holds its device node.
     bool holdsDevice(TV730Config& config, const TWQTagInfo& record);
     // Makes an equal text share the last one's data; otherwise it becomes
     // the last one.
     static void share(QString& last, QString& text);
+    // Sorts the records into display order and takes them over.
+    void adoptInDisplayOrder(std::vector<std::unique_ptr<TWQTagInfo>>& records);
+    // Takes over records that are in display order already.
+    void adoptOrdered(std::vector<std::unique_ptr<TWQTagInfo>>& records);
 
     TSortedList<TWQTagInfo> m_list;
     int m_indexes[kIndexKinds] = {-1, -1, -1};
     // The device-caption cache of one load.
     QString m_cachedFamily;
     TV730TypedDynList* m_cachedList = nullptr;
-    // While a configuration loads: the first name part whose device caption
-    // was looked up last, and that caption.
+    // While a configuration or a set loads: the first name part whose device
+    // caption was looked up last, and that caption (with a configuration
+    // only); the descriptions made so far, by value name.
     bool m_loading = false;
+    struct TTextHash
+    {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    std::unordered_map<QString, TGeneratedDescription, TTextHash, std::equal_to<>> m_descriptions;
+    // The slot parts of the last name that had some, the caption they were
+    // added to, and the path and caption they made.
+    QString m_slotsText;
+    QString m_slotsBase;
+    QString m_slotsPath;
+    QString m_slotsCaption;
     QString m_captionPart;
     QString m_caption;
     // The last parsed device part and path, whose data equal ones share.
     QString m_sharedDevicePart;
     QString m_sharedPath;
+    QString m_sharedCaption;
+    QString m_sharedFirstPart;
 };

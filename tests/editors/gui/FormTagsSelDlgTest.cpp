@@ -106,6 +106,29 @@ TEST_F(FormTagsSelDlg, OffersCollectedSignalsOfTheChoosableGroupsAndOkNeedsASign
     EXPECT_FALSE(narrowed.FocusTag(&hidden));
 }
 
+TEST_F(FormTagsSelDlg, DialogsOnOneConfigurationShareItsDescriptionsUntilASignalChanges)
+{
+    TScopedGlobal<bool> extended(ExclusiveMode, true);
+    // The texts of a description made once are the same data in every copy.
+    const auto sameTexts = [](const TfrmTagSelDlg& a, const TfrmTagSelDlg& b) {
+        const TWQTagInfo* first = a.TagList()->FindByName("dev$3\\slot$1\\l$1\\i\\AI");
+        const TWQTagInfo* second = b.TagList()->FindByName("dev$3\\slot$1\\l$1\\i\\AI");
+        return first && second && first != second && first->Description.constData() == second->Description.constData()
+               && first->DeviceCaption.constData() == second->DeviceCaption.constData();
+    };
+    TfrmTagSelDlg first(nullptr, {}, {}, nullptr, false);
+    TfrmTagSelDlg second(nullptr, {}, {}, nullptr, false);
+    EXPECT_TRUE(sameTexts(first, second));
+    EXPECT_EQ(shown(second), shown(first));
+
+    config.GetTagList()->FindTag("dev$3\\e\\AI")->SetEnabled(false);
+    TfrmTagSelDlg third(nullptr, {}, {}, nullptr, false);
+    EXPECT_EQ(shown(third), QStringList({"dev$10\\v\\AI", "dev$3\\i$1\\DI", "dev$3\\slot$1\\l$1\\i\\AI"}));
+    EXPECT_FALSE(sameTexts(first, third));
+    // The windows open before keep what they showed.
+    EXPECT_EQ(shown(first).size(), 4);
+}
+
 TEST_F(FormTagsSelDlg, SystemSignalsStayOfferedOutsideTheExtendedMode)
 {
     TV730TagsSet set;

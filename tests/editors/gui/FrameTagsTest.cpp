@@ -201,6 +201,34 @@ TEST_F(FrameTags, ARebuildKeepsTheExpandedNodesTheFocusAndTheTicks)
     EXPECT_EQ(frame.ExpandedIds().size(), 10);
 }
 
+TEST_F(FrameTags, TheStarKeyOpensEverythingBelowTheNodeAndARebuildKeepsItOpen)
+{
+    QTreeView& tree = *frame.tlTags();
+    const QModelIndex root = frame.Model()->index(0, 0);
+    tree.setCurrentIndex(root);
+    QTest::keyClick(&tree, Qt::Key_Asterisk);
+    frame.LoadTagList(&list);
+
+    int opened = 0;
+    frame.Model()->ForEachNode([&](TTagTreeNode& node) {
+        if (node.Children.empty())
+            return;
+        ++opened;
+        EXPECT_TRUE(tree.isExpanded(frame.Model()->IndexOf(&node))) << qPrintable(node.NodeId);
+        EXPECT_TRUE(frame.ExpandedIds().contains(node.NodeId)) << qPrintable(node.NodeId);
+    });
+    // The root, two devices, three slots and four groups.
+    EXPECT_EQ(opened, 10);
+    EXPECT_EQ(frame.ExpandedIds().size(), 10);
+
+    // A collapse by the user is remembered as well.
+    tree.collapse(indexOf("dev$2\\f\\AI").parent().parent());
+    frame.LoadTagList(&list);
+    EXPECT_FALSE(tree.isExpanded(indexOf("dev$2\\f\\AI").parent().parent()));
+    EXPECT_TRUE(tree.isExpanded(indexOf("dev$1\\e\\AI").parent().parent()));
+    EXPECT_EQ(frame.ExpandedIds().size(), 9);
+}
+
 TEST_F(FrameTags, HostsSeeKeysAndFocusAndTicksReachTheRecords)
 {
     frame.SetCheckBoxes(true);
