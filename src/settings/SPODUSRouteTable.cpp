@@ -256,6 +256,8 @@ void TSPODUSRouteTable::SetMeterId(int row, const QString& text)
 {
     if (row < 0 || row >= GetRouteCount())
         return;
-    m_rows[size_t(row)].MeterId = oneLine(text);
+    // The controller reads its INI values without blanks at their ends, so
+    // the row shows at once what it will read.
+    m_rows[size_t(row)].MeterId = oneLine(text).trimmed();
     changed(row);
 }

@@ -85,6 +85,13 @@ TEST_F(SPODUSRouteTableTest, SavedSectionsAreNumberedByPositionWithTheKeysInOrde
     EXPECT_EQ(table.Route(0).MeterId, "A  [9]");
     ASSERT_TRUE(table.LoadFromText(table.SaveToText()));
     EXPECT_EQ(table.GetRouteCount(), 2);
+
+    // Blanks at the ends of a value do not survive the controller's reading
+    // of its INI files, so a typed identifier shows at once what is stored.
+    table.SetMeterId(1, " M 1 ");
+    EXPECT_EQ(table.Route(1).MeterId, "M 1");
+    ASSERT_TRUE(table.LoadFromText(table.SaveToText()));
+    EXPECT_EQ(table.Route(1).MeterId, "M 1");
 }
 
 TEST_F(SPODUSRouteTableTest, AddNotExistsRoutesEveryDeviceWithoutARowAtTheLowestFreeAddresses)
