@@ -26,6 +26,24 @@ namespace {
 const QString kFilterHint = QStringLiteral("Фильтр по названию сигналов");
 const QString kExportSheet = QStringLiteral("Сигналы");
 
+// Calls fn on every node below top that has nodes of its own, each before
+// those below it; no recursion, so a deep tree cannot exhaust the stack.
+template <class Fn>
+void forEachParentBelow(TTagTreeNode* top, Fn fn)
+{
+    std::vector<TTagTreeNode*> pending{top};
+    while (!pending.empty()) {
+        TTagTreeNode* parent = pending.back();
+        pending.pop_back();
+        for (auto& child : parent->Children) {
+            if (child->Children.empty())
+                continue;
+            fn(child.get());
+            pending.push_back(child.get());
+        }
+    }
+}
+
 } // namespace
 
 TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions, bool singleDevice)
@@ -274,17 +292,7 @@ void TframeTags::expandBelow(const QModelIndex& index)
     // recursive expand notes every signal as well, a persistent index each:
     // seconds on a large configuration.
     m_tree->expandRecursively(index, 0);
-    std::vector<TTagTreeNode*> pending{top};
-    while (!pending.empty()) {
-        TTagTreeNode* parent = pending.back();
-        pending.pop_back();
-        for (auto& child : parent->Children) {
-            if (child->Children.empty())
-                continue;
-            m_tree->expand(m_model->IndexOf(child.get()));
-            pending.push_back(child.get());
-        }
-    }
+    forEachParentBelow(top, [this](TTagTreeNode* node) { m_tree->expand(m_model->IndexOf(node)); });
 }
 
 void TframeTags::ExpandAll()
@@ -321,20 +329,12 @@ void TframeTags::CollapseSubtree()
     // of the view (collapsed in view, each one moved every row below it).
     const QModelIndex index = m_model->IndexOf(node);
     m_tree->collapse(index);
-    std::vector<TTagTreeNode*> pending{node};
-    while (!pending.empty()) {
-        TTagTreeNode* parent = pending.back();
-        pending.pop_back();
-        for (auto& child : parent->Children) {
-            if (child->Children.empty())
-                continue;
-            // A collapsed node may still hold expanded ones below it.
-            const QModelIndex childIndex = m_model->IndexOf(child.get());
-            if (m_tree->isExpanded(childIndex))
-                m_tree->collapse(childIndex);
-            pending.push_back(child.get());
-        }
-    }
+    forEachParentBelow(node, [this](TTagTreeNode* below) {
+        // A collapsed node may still hold expanded ones below it.
+        const QModelIndex belowIndex = m_model->IndexOf(below);
+        if (m_tree->isExpanded(belowIndex))
+            m_tree->collapse(belowIndex);
+    });
     m_tree->expand(index);
     rememberExpanded();
 }
