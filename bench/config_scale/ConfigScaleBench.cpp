@@ -26,6 +26,7 @@
 // Usage: bench_config_scale [runs] [N ...]   (default: 5 runs, N = 1000 5000)
 
 #include "../BenchTiming.h"
+#include "../ScaleConfig.h"
 #include "FakeController.h"
 #include "FileUtils.h"
 #include "GlobalGuard.h"
@@ -58,36 +59,22 @@ constexpr int kMetersPerChannel = 32;
 constexpr int kSignalsPerMeter = 50;
 // The controller's configuration folder, which the mirror copies.
 const QString kControllerConfig = QStringLiteral("/usr/moravel/cfg");
-// Four meter types of the installation's device classes.
-constexpr int kMeterCodes[] = {13, 16, 24, 27};
-
-bool putLocal(const QString& relative, const QString& text)
-{
-    return SaveTextToFile(ConfigFolder() + QStringLiteral("Local/cfg/") + relative, text, false, false);
-}
 
 bool putInstallation()
 {
-    QString types;
-    for (int i = 0; i < 4; ++i)
-        types += QStringLiteral("[/devices/types/%1]\r\ntype=%2\r\nroottype=%2\r\ndeftype=%2\r\ndescription=Счётчик %1\r\n"
-                                "program=meter%1\r\norder=%1\r\ntagmodel=m50\r\n")
-                     .arg(i + 1)
-                     .arg(kMeterCodes[i]);
+    QString types = ScaleMeterTypesText();
     QString model = QStringLiteral("[/Tags]\r\n");
     for (int i = 1; i <= kSignalsPerMeter; ++i)
         model += QStringLiteral("dev$%s\\v$%1\\AI=1\r\n").arg(i);
-    return putLocal(QStringLiteral("devices/types.ini"), types) && putLocal(QStringLiteral("devices/m50"), model)
-           && putLocal(QStringLiteral("links/types.ini"),
+    return PutInstallationFile(QStringLiteral("devices/types.ini"), types) && PutInstallationFile(QStringLiteral("devices/m50"), model)
+           && PutInstallationFile(QStringLiteral("links/types.ini"),
                        QStringLiteral("[/links/types/3]\r\ntype=3\r\nroottype=3\r\ndeftype=3\r\ndescription=Порт\r\n"));
 }
 
 void putController(FakeController& controller, int meters)
 {
     const int channels = (meters + kMetersPerChannel - 1) / kMetersPerChannel;
-    controller.PutFile(QStringLiteral("/usr/moravel/primary.ini"),
-                       "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"
-                       "Userware=/usr/moravel/bin\r\n[Version]\r\nVersion=2.0.2.4\r\n");
+    PutScaleControllerDescriptor(controller);
     QString links = QStringLiteral("[/links/list]\r\nnextid=%1\r\n").arg(channels + 1);
     for (int k = 1; k <= channels; ++k) {
         links += QStringLiteral("[/links/list/%1]\r\ntype=3\r\norder=%1\r\ndescription=Канал %1\r\nenabled=1\r\n").arg(k);

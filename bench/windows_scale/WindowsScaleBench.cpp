@@ -27,6 +27,7 @@
 // OVX_BENCH_WINDOW=<key> (devices, tags, dataview, iec, modbus, exports,
 // completeness) times that window alone, for a profiler.
 
+#include "../ScaleConfig.h"
 #include "Cp1251.h"
 #include "DialogService.h"
 #include "EditorWindows.h"
@@ -94,7 +95,6 @@ constexpr int kSignalsPerMeter = 50;
 constexpr int kMapRows = 50;
 // The meter's signals from this one on are switched off.
 constexpr int kFirstOff = 49;
-constexpr int kMeterCodes[] = {13, 16, 24, 27};
 constexpr int kModbusCode = 36;
 constexpr double kWindowTargetMs = 300;
 constexpr double kLinearFactor = 6;
@@ -115,30 +115,20 @@ QString meterSignal(int i)
     return QStringLiteral("\\i$%1\\AI").arg(i);
 }
 
-bool putLocal(const QString& relative, const QString& text)
-{
-    return SaveTextToFile(ConfigFolder() + QStringLiteral("Local/cfg/") + relative, text, false, false);
-}
-
 bool putInstallation()
 {
-    QString types;
-    for (int i = 0; i < 4; ++i)
-        types += QStringLiteral("[/devices/types/%1]\r\ntype=%2\r\nroottype=%2\r\ndeftype=%2\r\ndescription=Счётчик %1\r\n"
-                                "program=meter%1\r\norder=%1\r\ntagmodel=m50\r\n")
-                     .arg(i + 1)
-                     .arg(kMeterCodes[i]);
+    QString types = ScaleMeterTypesText();
     types += QStringLiteral("[/devices/types/5]\r\ntype=%1\r\nroottype=%1\r\ndeftype=%1\r\ndescription=Modbus\r\n"
                             "program=modbus\r\norder=5\r\ntagmodel=\r\n")
                  .arg(kModbusCode);
     QString model = QStringLiteral("[/Tags]\r\n");
     for (int i = 1; i <= kSignalsPerMeter; ++i)
         model += QStringLiteral("dev$%s") + meterSignal(i) + QStringLiteral("=1\r\n");
-    return putLocal(QStringLiteral("devices/types.ini"), types) && putLocal(QStringLiteral("devices/m50"), model)
-           && putLocal(QStringLiteral("links/types.ini"),
+    return PutInstallationFile(QStringLiteral("devices/types.ini"), types) && PutInstallationFile(QStringLiteral("devices/m50"), model)
+           && PutInstallationFile(QStringLiteral("links/types.ini"),
                        QStringLiteral("[/links/types/1]\r\ntype=1\r\nroottype=1\r\ndeftype=1\r\ndescription=TCP сервер\r\n"
                                       "[/links/types/3]\r\ntype=3\r\nroottype=3\r\ndeftype=3\r\ndescription=Порт\r\n"))
-           && putLocal(QStringLiteral("exports/types.ini"),
+           && PutInstallationFile(QStringLiteral("exports/types.ini"),
                        QStringLiteral("[/exports/types/1]\r\ntype=4\r\nroottype=4\r\ndeftype=4\r\n"
                                       "description=МЭК 60870-5-104\r\n"));
 }
@@ -184,9 +174,7 @@ QString stampOf(int number, int shift)
 
 void putController(FakeController& controller, const TShape& s)
 {
-    controller.PutFile(QStringLiteral("/usr/moravel/primary.ini"),
-                       "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"
-                       "Userware=/usr/moravel/bin\r\n[Version]\r\nVersion=2.0.2.4\r\n");
+    PutScaleControllerDescriptor(controller);
     QString links = QStringLiteral("[/links/list]\r\nnextid=%1\r\n").arg(s.ServerLink + 1);
     for (int k = 1; k <= s.ServerLink; ++k) {
         const bool server = k == s.ServerLink;
