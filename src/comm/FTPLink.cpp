@@ -313,7 +313,13 @@ int TFTPLink::GetFile(const QString& localFolder, const QString& remoteFolder, c
     return watched([&] {
         if (const int code = EnsureConnected())
             return code;
-        return Transfer(localFolder, remoteFolder, false, fileName) ? ProtocolResult::Ok : ProtocolResult::ReadError;
+        if (Transfer(localFolder, remoteFolder, false, fileName))
+            return ProtocolResult::Ok;
+        // As over the other links: the model takes a file the controller
+        // lacks for an empty one, any other failure for a failure.
+        if (m_client.PathMissing())
+            throw EVX730FileNotExistsExcetion(QStringLiteral("Файл не найден."));
+        return ProtocolResult::ReadError;
     });
 }
 
@@ -322,7 +328,14 @@ int TFTPLink::SendFile(const QString& localFolder, const QString& remoteFolder, 
     return watched([&] {
         if (const int code = EnsureConnected())
             return code;
-        return Transfer(localFolder, remoteFolder, true, fileName) ? ProtocolResult::Ok : ProtocolResult::WriteError;
+        if (Transfer(localFolder, remoteFolder, true, fileName))
+            return ProtocolResult::Ok;
+        if (!m_client.Connected())
+            return ProtocolResult::WriteError;
+        // The file and the server's reason, not the bare code: a whole
+        // configuration is many files.
+        throw EVX730Excetion(QStringLiteral("Ошибка записи файла %1: %2")
+                                 .arg(withSlash(remoteFolder) + fileName, m_client.LastError()));
     });
 }
 
