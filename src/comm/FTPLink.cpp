@@ -281,17 +281,27 @@ int TFTPLink::UploadConfiguration()
 {
     if (const int code = PrepareConnection())
         return code;
-    int code = ProtocolResult::Ok;
+    // Every file is tried; the failures are told together, each with the
+    // server's reason.
+    QStringList failures;
     for (const int folderCode : QList<int>(ConfigFolderCodes)) {
         const QString localFolder = GetLocalControllerPath(folderCode);
+        const QString remoteFolder = GetRemoteControllerPath(folderCode);
         QStringList names;
         ListFolderFiles(localFolder, QStringLiteral("*.ini"), names);
         for (const QString& name : std::as_const(names)) {
-            if (!Transfer(localFolder, GetRemoteControllerPath(folderCode), true, name))
-                code = ProtocolResult::WriteError;
+            if (!Transfer(localFolder, remoteFolder, true, name))
+                failures << uploadFailure(remoteFolder, name);
         }
     }
-    return code;
+    if (!failures.isEmpty())
+        throw EVX730Excetion(failures.join(QStringLiteral("\r\n")));
+    return ProtocolResult::Ok;
+}
+
+QString TFTPLink::uploadFailure(const QString& remoteFolder, const QString& name) const
+{
+    return QStringLiteral("Ошибка записи файла %1: %2").arg(withSlash(remoteFolder) + name, m_client.LastError());
 }
 
 int TFTPLink::fetchTagsFile(int failure)
@@ -330,12 +340,13 @@ int TFTPLink::SendFile(const QString& localFolder, const QString& remoteFolder, 
             return code;
         if (Transfer(localFolder, remoteFolder, true, fileName))
             return ProtocolResult::Ok;
-        if (!m_client.Connected())
+        // A transfer the user stopped has dropped the connection; watched
+        // makes that the abort's code.
+        if (m_client.State() == TFtpClient::TState::NotConnected)
             return ProtocolResult::WriteError;
         // The file and the server's reason, not the bare code: a whole
         // configuration is many files.
-        throw EVX730Excetion(QStringLiteral("Ошибка записи файла %1: %2")
-                                 .arg(withSlash(remoteFolder) + fileName, m_client.LastError()));
+        throw EVX730Excetion(uploadFailure(remoteFolder, fileName));
     });
 }
 

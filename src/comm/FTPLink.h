@@ -95,11 +95,13 @@ public:
     int FetchFolder(const QString& localFolder, const QString& hostFolder);
     // Every folder of the configuration; the code of the last failing one.
     int FetchConfiguration();
-    // The local "*.ini" files of every folder of the configuration; -7 when
-    // any of them could not be sent.
+    // The local "*.ini" files of every folder of the configuration; raises
+    // naming each file that could not be sent, with the reason.
     int UploadConfiguration();
 
 private:
+    // The text of a failed upload: the controller's file and the reason.
+    QString uploadFailure(const QString& remoteFolder, const QString& name) const;
     // Runs one operation with the abort watch on the client; a transfer that
     // the user's abort ended makes the result -3.
     int watched(const std::function<int()>& operation);

@@ -271,7 +271,24 @@ TEST_F(FTPLinkTest, AFailedUploadMakesTheWriteFailButTheOthersAreSent)
     QDir(Remote("/etc/cfg/links")).removeRecursively();
     QDir(Remote("/etc/cfg/exports")).removeRecursively();
     QDir().mkpath(Remote("/etc/cfg/exports"));
-    EXPECT_EQ(link.WriteConfiguration(), ProtocolResult::WriteError);
+    try {
+        link.WriteConfiguration();
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        // Each file of the missing folder, with the server's reply.
+        const QStringList lines = e.Message().split("\r\n");
+        std::set<QString> failed;
+        for (const QString& line : lines) {
+            EXPECT_TRUE(line.startsWith("Ошибка записи файла /etc/cfg/links/")) << line.toStdString();
+            EXPECT_TRUE(line.contains(": 550 ")) << line.toStdString();
+            failed.insert(line.section(' ', 3, 3).section('/', -1).chopped(1));
+        }
+        std::set<QString> links;
+        for (const QString& name : FileNames(GetLocalControllerPath(kFolderLinks)))
+            if (name.endsWith(".ini"))
+                links.insert(name);
+        EXPECT_EQ(failed, links);
+    }
     std::set<QString> sent;
     for (const QString& name : FileNames(GetLocalControllerPath(kFolderExports)))
         if (name.endsWith(".ini"))
