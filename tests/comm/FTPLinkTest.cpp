@@ -175,8 +175,8 @@ TEST_F(FTPLinkTest, AFailedUploadNamesTheFileAndTheReason)
             link.SendFile(local.path() + '/', "/usr/moravel", row.name, true);
             ADD_FAILURE() << "no exception";
         } catch (const EVX730Excetion& e) {
-            EXPECT_TRUE(e.Message().startsWith(QString("Ошибка записи файла /usr/moravel/%1: %2").arg(row.name, row.reason)))
-                << e.Message().toStdString();
+            const QString expected = QString("Ошибка записи файла /usr/moravel/%1: %2").arg(row.name, row.reason);
+            EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
         }
     }
 }

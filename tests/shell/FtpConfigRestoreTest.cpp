@@ -108,8 +108,8 @@ TEST_F(FtpConfigRestoreTest, AConfigurationReadFromTheServerIsWrittenBackWhole)
         const TV730IniFile list(Remote(QString("/usr/moravel/cfg/%1/list.ini").arg(family)));
         EXPECT_EQ(list.ReadString(QString("/%1/list").arg(family), "nextid", "<none>"), "1") << family;
     }
-    EXPECT_EQ(TV730IniFile(Remote("/usr/moravel/cfg/versionc.ini")).ReadString("versionc/configuration", "FileName", {}),
-              "backup.vx730cfg");
+    const TV730IniFile stamp(Remote("/usr/moravel/cfg/versionc.ini"));
+    EXPECT_EQ(stamp.ReadString("versionc/configuration", "FileName", {}), "backup.vx730cfg");
     EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(" | ").toStdString();
 }
 
