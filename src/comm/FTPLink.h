@@ -43,8 +43,10 @@ private:
 // The link of access protocol 2: the controller's files over FTP on the
 // program's client (not owned). The client is connected on demand with the
 // main window's FTP record and stays connected after a successful operation;
-// a failed one of the operations that prepare the connection closes it. Its
-// log is "FTP.log". GUI thread only.
+// a failed one of the operations that prepare the connection closes it. A
+// file or folder the server answers 550 for is a missing file
+// (EVX730FileNotExistsExcetion); a failed upload raises with the controller's
+// file and the server's reply. Its log is "FTP.log". GUI thread only.
 class TFTPLink final : public IProtocolInterface
 {
 public:
