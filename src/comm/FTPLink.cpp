@@ -281,17 +281,27 @@ int TFTPLink::UploadConfiguration()
 {
     if (const int code = PrepareConnection())
         return code;
-    int code = ProtocolResult::Ok;
+    // Every file is tried; the failures are told together, each with the
+    // server's reason.
+    QStringList failures;
     for (const int folderCode : QList<int>(ConfigFolderCodes)) {
         const QString localFolder = GetLocalControllerPath(folderCode);
+        const QString remoteFolder = GetRemoteControllerPath(folderCode);
         QStringList names;
         ListFolderFiles(localFolder, QStringLiteral("*.ini"), names);
         for (const QString& name : std::as_const(names)) {
-            if (!Transfer(localFolder, GetRemoteControllerPath(folderCode), true, name))
-                code = ProtocolResult::WriteError;
+            if (!Transfer(localFolder, remoteFolder, true, name))
+                failures << uploadFailure(remoteFolder, name);
         }
     }
-    return code;
+    if (!failures.isEmpty())
+        throw EVX730Excetion(failures.join(QStringLiteral("\r\n")));
+    return ProtocolResult::Ok;
+}
+
+QString TFTPLink::uploadFailure(const QString& remoteFolder, const QString& name) const
+{
+    return QStringLiteral("Ошибка записи файла %1: %2").arg(withSlash(remoteFolder) + name, m_client.LastError());
 }
 
 int TFTPLink::fetchTagsFile(int failure)
@@ -313,7 +323,13 @@ int TFTPLink::GetFile(const QString& localFolder, const QString& remoteFolder, c
     return watched([&] {
         if (const int code = EnsureConnected())
             return code;
-        return Transfer(localFolder, remoteFolder, false, fileName) ? ProtocolResult::Ok : ProtocolResult::ReadError;
+        if (Transfer(localFolder, remoteFolder, false, fileName))
+            return ProtocolResult::Ok;
+        // As over the other links: the model takes a file the controller
+        // lacks for an empty one, any other failure for a failure.
+        if (m_client.PathMissing())
+            throw EVX730FileNotExistsExcetion(QStringLiteral("Файл не найден."));
+        return ProtocolResult::ReadError;
     });
 }
 
@@ -322,7 +338,15 @@ int TFTPLink::SendFile(const QString& localFolder, const QString& remoteFolder, 
     return watched([&] {
         if (const int code = EnsureConnected())
             return code;
-        return Transfer(localFolder, remoteFolder, true, fileName) ? ProtocolResult::Ok : ProtocolResult::WriteError;
+        if (Transfer(localFolder, remoteFolder, true, fileName))
+            return ProtocolResult::Ok;
+        // A transfer the user stopped has dropped the connection; watched
+        // makes that the abort's code.
+        if (m_client.State() == TFtpClient::TState::NotConnected)
+            return ProtocolResult::WriteError;
+        // The file and the server's reason, not the bare code: a whole
+        // configuration is many files.
+        throw EVX730Excetion(uploadFailure(remoteFolder, fileName));
     });
 }
 

@@ -43,8 +43,10 @@ private:
 // The link of access protocol 2: the controller's files over FTP on the
 // program's client (not owned). The client is connected on demand with the
 // main window's FTP record and stays connected after a successful operation;
-// a failed one of the operations that prepare the connection closes it. Its
-// log is "FTP.log". GUI thread only.
+// a failed one of the operations that prepare the connection closes it. A
+// file or folder the server answers 550 for is a missing file
+// (EVX730FileNotExistsExcetion); a failed upload raises with the controller's
+// file and the server's reply. Its log is "FTP.log". GUI thread only.
 class TFTPLink final : public IProtocolInterface
 {
 public:
@@ -95,11 +97,13 @@ public:
     int FetchFolder(const QString& localFolder, const QString& hostFolder);
     // Every folder of the configuration; the code of the last failing one.
     int FetchConfiguration();
-    // The local "*.ini" files of every folder of the configuration; -7 when
-    // any of them could not be sent.
+    // The local "*.ini" files of every folder of the configuration; raises
+    // naming each file that could not be sent, with the reason.
     int UploadConfiguration();
 
 private:
+    // The text of a failed upload: the controller's file and the reason.
+    QString uploadFailure(const QString& remoteFolder, const QString& name) const;
     // Runs one operation with the abort watch on the client; a transfer that
     // the user's abort ended makes the result -3.
     int watched(const std::function<int()>& operation);

@@ -113,8 +113,10 @@ TFtpClient::TOutcome TFtpClient::Upload(const QString& localFile, const QString&
 {
     m_folderRefused = false;
     QFile source(localFile);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        m_lastError = QStringLiteral("Не удалось открыть файл %1").arg(localFile);
         return TOutcome::Failed;
+    }
     TRequest request;
     request.Url = UrlOf(hostFolder, name);
     request.Source = &source;
@@ -174,6 +176,7 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     CURL* curl = handleOf(m_curl);
     char error[CURL_ERROR_SIZE] = {};
     m_folderRefused = false;
+    m_pathMissing = false;
     if (request.Url.isEmpty()) {
         m_state = TState::Failed;
         m_lastError = QStringLiteral("Недопустимое имя узла: %1").arg(m_connection.Host);
@@ -223,6 +226,7 @@ TFtpClient::TOutcome TFtpClient::Perform(TRequest& request)
     }
     long reply = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply);
+    m_pathMissing = code == CURLE_REMOTE_FILE_NOT_FOUND || (m_folderRefused && reply == 550);
     const QString text = QString::fromLocal8Bit(error[0] ? error : curl_easy_strerror(code));
     m_lastError = reply ? QStringLiteral("%1 %2").arg(reply).arg(text) : text;
     if (code == CURLE_ABORTED_BY_CALLBACK) {

@@ -44,6 +44,9 @@ public:
     // The last transfer or listing failed because the server would not
     // change into one of the path's folders.
     bool FolderRefused() const { return m_folderRefused; }
+    // The server answered 550 (no such file or folder) to the last request's
+    // path.
+    bool PathMissing() const { return m_pathMissing; }
 
     // Controller folders are absolute paths with "/"; local files are
     // replaced only by a complete transfer.
@@ -67,6 +70,7 @@ private:
     TState m_state = TState::NotConnected;
     QString m_lastError;
     bool m_folderRefused = false;
+    bool m_pathMissing = false;
     int m_timeoutMs = 10000;
     std::function<bool()> m_aborted;
 };

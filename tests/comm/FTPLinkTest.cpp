@@ -128,9 +128,9 @@ TEST_F(FTPLinkTest, FilesMoveOverOneConnectionThatStaysOpen)
 
     // A failed transfer keeps the local file and the connection.
     WriteFileBytes(local.filePath("gone.ini"), "kept");
-    EXPECT_EQ(link.GetFile(local.path() + '/', "/usr/moravel/", "gone.ini", true), ProtocolResult::ReadError);
+    EXPECT_THROW(link.GetFile(local.path() + '/', "/usr/moravel/", "gone.ini", true), EVX730FileNotExistsExcetion);
     EXPECT_EQ(ReadFileBytes(local.filePath("gone.ini")), "kept");
-    EXPECT_EQ(link.SendFile(local.path() + '/', "/usr/moravel/", "absent.ini", true), ProtocolResult::WriteError);
+    EXPECT_THROW(link.SendFile(local.path() + '/', "/usr/moravel/", "absent.ini", true), EVX730Excetion);
     EXPECT_TRUE(client.Connected());
     EXPECT_EQ(peer.Connections(1, 2000), 1);
 
@@ -148,11 +148,37 @@ TEST_F(FTPLinkTest, FilesMoveOverOneConnectionThatStaysOpen)
 
 TEST_F(FTPLinkTest, ARefusedFolderIsLoggedAsSuch)
 {
-    EXPECT_EQ(link.GetFile(local.path() + '/', "/no/such/", "a.ini", true), ProtocolResult::ReadError);
+    EXPECT_THROW(link.GetFile(local.path() + '/', "/no/such/", "a.ini", true), EVX730FileNotExistsExcetion);
     EXPECT_TRUE(FtpLog().contains("Ошибка смены базовой директории /no/such/")) << FtpLog().toStdString();
     // An upload that never reached the server is no refused folder.
-    EXPECT_EQ(link.SendFile(local.path() + '/', "/usr/moravel/", "absent.ini", true), ProtocolResult::WriteError);
+    EXPECT_THROW(link.SendFile(local.path() + '/', "/usr/moravel/", "absent.ini", true), EVX730Excetion);
     EXPECT_TRUE(FtpLog().contains("Ошибка записи файла из /usr/moravel/absent.ini в ")) << FtpLog().toStdString();
+}
+
+// A failed upload names the controller's file and the reason, the server's
+// reply where the server refused it.
+TEST_F(FTPLinkTest, AFailedUploadNamesTheFileAndTheReason)
+{
+    QDir().mkpath(Remote("/usr/moravel/taken.ini"));
+    WriteFileBytes(local.filePath("taken.ini"), "x");
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } rows[] = {
+        {"taken.ini", "550 "},
+        {"absent.ini", "Не удалось открыть файл "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            link.SendFile(local.path() + '/', "/usr/moravel", row.name, true);
+            ADD_FAILURE() << "no exception";
+        } catch (const EVX730Excetion& e) {
+            const QString expected = QString("Ошибка записи файла /usr/moravel/%1: %2").arg(row.name, row.reason);
+            EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(FTPLinkTest, ALocalNameMustBeAPlainEntryOfTheFolder)
@@ -245,7 +271,24 @@ TEST_F(FTPLinkTest, AFailedUploadMakesTheWriteFailButTheOthersAreSent)
     QDir(Remote("/etc/cfg/links")).removeRecursively();
     QDir(Remote("/etc/cfg/exports")).removeRecursively();
     QDir().mkpath(Remote("/etc/cfg/exports"));
-    EXPECT_EQ(link.WriteConfiguration(), ProtocolResult::WriteError);
+    try {
+        link.WriteConfiguration();
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        // Each file of the missing folder, with the server's reply.
+        const QStringList lines = e.Message().split("\r\n");
+        std::set<QString> failed;
+        for (const QString& line : lines) {
+            EXPECT_TRUE(line.startsWith("Ошибка записи файла /etc/cfg/links/")) << line.toStdString();
+            EXPECT_TRUE(line.contains(": 550 ")) << line.toStdString();
+            failed.insert(line.section(' ', 3, 3).section('/', -1).chopped(1));
+        }
+        std::set<QString> links;
+        for (const QString& name : FileNames(GetLocalControllerPath(kFolderLinks)))
+            if (name.endsWith(".ini"))
+                links.insert(name);
+        EXPECT_EQ(failed, links);
+    }
     std::set<QString> sent;
     for (const QString& name : FileNames(GetLocalControllerPath(kFolderExports)))
         if (name.endsWith(".ini"))
