@@ -84,6 +84,20 @@ protected:
         return found.size() == 1 ? found.first() : nullptr;
     }
 
+    // The window with a new package "mass.update" in the folder.
+    TfrmMassUpdate* openWithNewPackage(const QTemporaryDir& dir)
+    {
+        TfrmMassUpdate* window = open();
+        if (!window)
+            return nullptr;
+        Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
+            TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
+            return int(QDialog::Accepted);
+        });
+        window->BtnNew->trigger();
+        return window;
+    }
+
     TTempHome Home;
     TScopedGlobal<bool> Exclusive {ExclusiveMode, false};
     TScriptedDialogPresenter Dialogs;
@@ -256,14 +270,9 @@ TEST_F(FormMassUpdateTest, StartPagePanelStaysCentred)
 
 TEST_F(FormMassUpdateTest, ClosingWhileAScriptRunsHidesTheWindowAndFreesItAfterTheRun)
 {
-    TfrmMassUpdate* window = open();
-    ASSERT_NE(window, nullptr);
     QTemporaryDir dir;
-    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
-        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
-        return int(QDialog::Accepted);
-    });
-    window->BtnNew->trigger();
+    TfrmMassUpdate* window = openWithNewPackage(dir);
+    ASSERT_NE(window, nullptr);
     window->SynEditScpript->setText(QStringLiteral("while true do ;"));
     const QPointer<QWidget> frame = window->parentWidget();
 
@@ -293,14 +302,9 @@ TEST_F(FormMassUpdateTest, ClosingWhileAScriptRunsHidesTheWindowAndFreesItAfterT
 // saved: a save that fails at closing keeps the window and what it holds.
 TEST_F(FormMassUpdateTest, ASaveThatFailsAtClosingKeepsTheWindowAndItsScript)
 {
-    TfrmMassUpdate* window = open();
-    ASSERT_NE(window, nullptr);
     QTemporaryDir dir;
-    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
-        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
-        return int(QDialog::Accepted);
-    });
-    window->BtnNew->trigger();
+    TfrmMassUpdate* window = openWithNewPackage(dir);
+    ASSERT_NE(window, nullptr);
     // A character the code page lacks: the script cannot be written.
     const QString unsaved = QStringLiteral("UpdateIsOK;\nWriteLn('✓');");
     window->SynEditScpript->setText(unsaved);
@@ -327,14 +331,9 @@ TEST_F(FormMassUpdateTest, ASaveThatFailsAtClosingKeepsTheWindowAndItsScript)
 
 TEST_F(FormMassUpdateTest, ControllerLogOpensFromTheLocalDisk)
 {
-    TfrmMassUpdate* window = open();
-    ASSERT_NE(window, nullptr);
     QTemporaryDir dir;
-    Dialogs.AnswerNextDialog([&dir](QDialog& dialog) {
-        TScriptedDialogPresenter::TypeFileNames(dynamic_cast<QFileDialog&>(dialog), {dir.filePath("mass.update")});
-        return int(QDialog::Accepted);
-    });
-    window->BtnNew->trigger();
+    TfrmMassUpdate* window = openWithNewPackage(dir);
+    ASSERT_NE(window, nullptr);
     // A local path begins with "/" as a controller path does.
     TMassUpdateModel::AppendLogLine(dir.filePath("tmp/" + kIdB + "/update.log"), QStringLiteral("строка журнала"));
     window->tlControllers->setCurrentIndex(window->Model().index(1, 0));
