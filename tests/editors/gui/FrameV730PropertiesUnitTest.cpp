@@ -383,11 +383,13 @@ TEST_F(FrameV730PropertiesTest, NamesAndValuesStayInViewWhateverTheWidth)
                                              "1|Количество попыток установить связь", 1, kNoBound, kNoBound, nullptr);
     frame->ShowPropertyList(&meter.Props);
     QTreeView* grid = frame->inspProps;
-    const QModelIndex longName = frame->Model().IndexOfName("ConnectAttemptCount", 0);
-    ASSERT_TRUE(longName.isValid());
-    const int nameWidth = grid->fontMetrics().horizontalAdvance(longName.data().toString());
+    const int nameWidth = grid->fontMetrics().horizontalAdvance(
+        frame->Model().IndexOfName("ConnectAttemptCount", 0).data().toString());
     for (const int width : {260, 480, 900}) {
         SCOPED_TRACE(width);
+        // An edit below rebuilds the rows: an index is looked up anew each time.
+        const QModelIndex longName = frame->Model().IndexOfName("ConnectAttemptCount", 0);
+        ASSERT_TRUE(longName.isValid());
         host.resize(width, 420);
         frame->resize(host.size());
         QCoreApplication::processEvents();
