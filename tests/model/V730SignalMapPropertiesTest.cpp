@@ -29,6 +29,17 @@ protected:
         return list.AddNew<T>(&root, name, "Основные", caption, "");
     }
 
+    // The root's device list: one meter, Id 5, "Счётчик 5".
+    std::unique_ptr<TTestDeviceList> meterFiveOnly()
+    {
+        PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\n");
+        PutControllerText("/usr/moravel/cfg/devices/list.ini",
+                          "[devices/list]\r\nnextid=9\r\n[devices/list/5]\r\ntype=1\r\ndescription=Счётчик 5\r\n");
+        std::unique_ptr<TTestDeviceList> devices = NewList<TTestDeviceList>();
+        root.Devices = devices.get();
+        return devices;
+    }
+
     TV730PropertyList list;
 };
 
@@ -191,11 +202,7 @@ TEST_F(V730SignalMapProperties, PulseSettingsReplaceEverySectionBelowTheirOwn)
 
 TEST_F(V730SignalMapProperties, RoutingTableReadsRowsUpToTheFirstMissingAndNamesTheirDevices)
 {
-    PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\n");
-    PutControllerText("/usr/moravel/cfg/devices/list.ini",
-                      "[devices/list]\r\nnextid=9\r\n[devices/list/5]\r\ntype=1\r\ndescription=Счётчик 5\r\n");
-    std::unique_ptr<TTestDeviceList> devices = NewList<TTestDeviceList>();
-    root.Devices = devices.get();
+    const std::unique_ptr<TTestDeviceList> devices = meterFiveOnly();
     auto* table = Add<TV730SPODUSRoutingTableProperty>("route", "01|Таблица маршрутизации");
     table->SetReadOnly(true);
     int events = 0;
@@ -238,11 +245,7 @@ TEST_F(V730SignalMapProperties, RoutingTableReadsRowsUpToTheFirstMissingAndNames
 // never stored, and keys that only begin so are.
 TEST_F(V730SignalMapProperties, RoutingTableNamesTheDeviceAfterEverySmidSpellingAndStoresNoNameOrId)
 {
-    PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\n");
-    PutControllerText("/usr/moravel/cfg/devices/list.ini",
-                      "[devices/list]\r\nnextid=9\r\n[devices/list/5]\r\ntype=1\r\ndescription=Счётчик 5\r\n");
-    std::unique_ptr<TTestDeviceList> devices = NewList<TTestDeviceList>();
-    root.Devices = devices.get();
+    const std::unique_ptr<TTestDeviceList> devices = meterFiveOnly();
     auto* table = Add<TV730SPODUSRoutingTableProperty>("route", "01|Маршруты");
     TV730IniFile ini = iniOf(section(kObject + "/Tab/1", "SMID  =  /devices/cfg/5  \r\nsmidx=/devices/cfg/5\r\n"
                                                          "smid\r\n=/devices/cfg/5\r\nsMid=/x/5\r\n"));
