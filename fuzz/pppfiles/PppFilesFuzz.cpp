@@ -94,7 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString readUser = files.Slot(0).User;
     for (const TGprsPppFiles::TSlot& values : {TGprsPppFiles::TSlot{"apn.x", "fz", kPassword, true},
                                                TGprsPppFiles::TSlot{"apn.y", "fy", kPassword, true}}) {
-        for (const TGprsPppFiles::TChange& change : files.Write(values, {})) {
+        QList<TGprsPppFiles::TChange> changes;
+        try {
+            changes = files.Write(values, {});
+        } catch (const EVX730Excetion&) {
+            // A secrets file the daemon would read the entry into wrongly.
+            continue;
+        }
+        for (const TGprsPppFiles::TChange& change : changes) {
             FuzzCheck(input.contains(kPassword) || !change.MaskedAfter.contains(kPassword), "no password in the journal");
             FuzzCheck(input.contains(kPassword) || !change.MaskedBefore.contains(kPassword),
                       "no password in the journal");

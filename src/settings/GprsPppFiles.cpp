@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -88,19 +89,21 @@ qsizetype secretsWordEnd(const QString& text, qsizetype from)
     return std::min(at, text.size());
 }
 
-// The text with the third word of every entry masked, the entries read as
-// the daemon reads them: an entry begins with the first word on a line; a "#"
-// where a word would begin comments out the rest of its line; a quoted or
-// escaped word may run over a line break, and is masked whole.
-QString maskEntries(QString text)
+// Calls word(index, begin, end) for every word of the secrets text, read as
+// the daemon reads its entries: an entry begins with the first word on a
+// line; a "#" where a word would begin comments out the rest of its line; a
+// quoted or escaped word may run over a line break. The index counts the
+// words of the entry, from 0.
+template <typename TWord>
+void forEachSecretsWord(const QString& text, TWord word)
 {
     qsizetype at = 0;
-    int word = 0;
+    int index = 0;
     for (;;) {
         while (at < text.size()) {
             const QChar c = text[at];
             if (c == u'\n') {
-                word = 0;
+                index = 0;
                 ++at;
             } else if (isSecretsBlank(c)) {
                 ++at;
@@ -112,16 +115,22 @@ QString maskEntries(QString text)
             }
         }
         if (at >= text.size())
-            return text;
+            return;
         const qsizetype end = secretsWordEnd(text, at);
-        if (word == 2) {
-            text.replace(at, end - at, kMask);
-            at += kMask.size();
-        } else {
-            at = end;
-        }
-        ++word;
+        word(index++, at, end);
+        at = end;
     }
+}
+
+// Whether a line written after these lines would be read as part of their
+// last word: an open quote or a "\" before the last line break carries the
+// word on.
+bool carriedOn(const QStringList& lines)
+{
+    const QString text = lines.join(u'\n') + u'\n';
+    bool carried = false;
+    forEachSecretsWord(text, [&](int, qsizetype, qsizetype end) { carried = end >= text.size(); });
+    return carried;
 }
 
 QString joined(const QStringList& lines)
@@ -331,6 +340,8 @@ QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSl
                                             "доступа (APN) и авторизация в радиосети должны совпадать.")
                                  .arg(chat(0).Path));
 
+    const auto files = m_files;
+    const auto positions = m_positions;
     TPositions& p1 = m_positions[0];
     TPositions& p2 = m_positions[1];
     const bool shared = m_twoSlots && s1.User == s2.User && s1.Password != s2.Password;
@@ -405,6 +416,23 @@ QList<TGprsPppFiles::TChange> TGprsPppFiles::Write(const TSlot& slot1, const TSl
             changes.append({file.Path, text, MaskPasswords(file.LastText, file.Secrets),
                             MaskPasswords(text, file.Secrets)});
     }
+    // The daemon would read an entry that a line above carries on (an open
+    // quote, a "\" before the break) as words of that line's entry, and the
+    // slot would dial without its password.
+    for (TFile* file : {&chap(), &pap()}) {
+        for (const TPositions& at : m_positions) {
+            const int line = file == &chap() ? at.Chap : at.Pap;
+            if (line >= 0 && carriedOn(file->Lines.mid(0, line))) {
+                const QString path = file->Path;
+                m_files = files;
+                m_positions = positions;
+                throw EVX730Excetion(QStringLiteral("Файл %1: строка перед записью пароля не завершена (кавычка не "
+                                                    "закрыта или в конце стоит \"\\\"), и запись прочиталась бы "
+                                                    "как её продолжение. Исправьте файл на контроллере.")
+                                         .arg(path));
+            }
+        }
+    }
     m_slots[0] = s1;
     if (m_twoSlots)
         m_slots[1] = s2;
@@ -421,32 +449,38 @@ void TGprsPppFiles::MarkWritten(const QString& path)
 
 namespace {
 
-// The line with its third word masked, the line read alone.
-QString maskLine(const QString& line)
-{
-    qsizetype at = 0;
-    for (int word = 0;; ++word) {
-        while (at < line.size() && isSecretsBlank(line[at]))
-            ++at;
-        if (at >= line.size() || line[at] == u'#')
-            return line;
-        const qsizetype end = secretsWordEnd(line, at);
-        if (word == 2)
-            return line.left(at) + kMask + line.mid(end);
-        at = end;
-    }
-}
-
 // The secrets text (client server secret [addresses] per entry) with every
-// secret masked. A line that an open quote or a "\" before its break joins
-// to the entry above is a new entry of its own to a reader of the journal:
-// the third word of every line taken alone is masked as well.
+// secret masked: the third word of every entry, and the third word of every
+// line taken alone, since a line that an open quote or a "\" before its break
+// joins to the entry above is an entry of its own to a reader of the journal.
+// Both are marked on the text as it stands and the marks replaced at the end,
+// each line's part of a word by a mask of its own, so that lines keep their
+// breaks whichever reading joined them.
 QString maskSecrets(const QString& text)
 {
-    QStringList lines = maskEntries(text).split(u'\n');
-    for (QString& line : lines)
-        line = maskLine(line);
-    return lines.join(u'\n');
+    std::vector<bool> masked(size_t(text.size()), false);
+    const auto mark = [&](int index, qsizetype begin, qsizetype end) {
+        if (index == 2)
+            std::fill(masked.begin() + begin, masked.begin() + end, true);
+    };
+    forEachSecretsWord(text, mark);
+    for (qsizetype begin = 0; begin < text.size();) {
+        qsizetype end = text.indexOf(u'\n', begin);
+        if (end < 0)
+            end = text.size();
+        forEachSecretsWord(text.mid(begin, end - begin),
+                           [&](int index, qsizetype from, qsizetype to) { mark(index, begin + from, begin + to); });
+        begin = end + 1;
+    }
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!masked[size_t(at)] || text[at] == u'\n')
+            result += text[at];
+        else if (at == 0 || !masked[size_t(at - 1)] || text[at - 1] == u'\n')
+            result += kMask;
+    }
+    return result;
 }
 
 } // namespace

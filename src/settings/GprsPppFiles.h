@@ -56,7 +56,9 @@ public:
     // for a value that would not stay one field of its line: an APN of
     // other than Latin letters, digits, ".", "-", "_"; a user or password
     // with a blank, a control or non-ASCII character, a quote, "\" or "#".
-    // The message names the slot and the field, never the value.
+    // The message names the slot and the field, never the value. Raises too,
+    // naming the file, when a secrets entry would follow a line that an open
+    // quote or a final "\" carries on into it.
     QList<TChange> Write(const TSlot& slot1, const TSlot& slot2);
     // The file went to the controller: its text is the last written one.
     void MarkWritten(const QString& path);

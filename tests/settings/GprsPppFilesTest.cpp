@@ -251,11 +251,14 @@ TEST(GprsPppFilesMask, TheWholeSecretOfEverySecretsEntryIsMasked)
         {"quoted with escaped quotes", "bob * \"say \\\"open sesame\\\"\" *\n", "bob * ****** *\n"},
         {"an escaped blank", "bob * open\\ sesame *\n", "bob * ****** *\n"},
         {"quoted client and server", "\"b o b\" 'any host' \"open sesame\"\n", "\"b o b\" 'any host' ******\n"},
-        {"a quote over a line break", "bob * \"open\nsesame\" *\nmts * pw\n", "bob * ****** *\nmts * ******\n"},
+        {"a quote over a line break", "bob * \"open\nsesame\" *\nmts * pw\n", "bob * ******\n****** *\nmts * ******\n"},
         {"an unclosed quote", "bob * \"open sesame\n", "bob * ******\n"},
         {"missing", "bob *\n  bob\n\n", "bob *\n  bob\n\n"},
         {"comments", "# bob * secret\nbob * pw # was\n", "# bob * secret\nbob * ****** # was\n"},
         {"no final line feed, CR LF lines", "bob * pw\r\nmts * pw2", "bob * ******\nmts * ******"},
+        {"a line carried on by \"\\\" after its secret", "bob * pw \\\nmts * pw2\n", "bob * ****** \\\nmts * ******\n"},
+        {"a secret that \"\\\" carries over the break", "bob * \\\nfz * pw2\n", "bob * ******\n****** * ******\n"},
+        {"a quote over the break, then an address", "bob * \"x\nfz\" 10.0.0.1\n", "bob * ******\n****** 10.0.0.1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -263,6 +266,53 @@ TEST(GprsPppFilesMask, TheWholeSecretOfEverySecretsEntryIsMasked)
     }
     EXPECT_EQ(TGprsPppFiles::MaskPasswords("bob * \"open sesame\" *\n", false), "bob * \"open sesame\" *\n")
         << "only secrets files have entries";
+}
+
+// An entry put after a line that the daemon reads on into the next (an open
+// quote, a "\" before the break) would be read as words of that line's entry:
+// the write is refused whole, and the next one after a mend goes through.
+TEST_F(GprsPppFilesTest, AnEntryALineAboveCarriesOnIsRefused)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Chap;
+        const char* Pap;
+    } cases[] = {
+        {"appended after a \"\\\"", "other * secret1 \\\n", "mts * mts\n"},
+        {"appended after an open quote", "other * \"secret1\n", "mts * mts\n"},
+        {"in place after a \"\\\"", "mts * mts\n", "other * secret1\\\nmts * mts\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        texts["/etc/ppp/chap-secrets"] = c.Chap;
+        texts["/etc/ppp/pap-secrets"] = c.Pap;
+        load(false);
+        // A new user is appended to the CHAP file and replaced in the PAP one.
+        const TSlot values = QString(c.Name).startsWith("appended") ? TSlot{"net", "fz", "pw", false}
+                                                                    : TSlot{"net", "mts", "pw", false};
+        try {
+            files.Write(values, {});
+            ADD_FAILURE() << "written";
+        } catch (const EVX730Excetion& error) {
+            EXPECT_TRUE(error.Message().startsWith("Файл /etc/ppp/")) << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().contains("Исправьте файл на контроллере.")) << error.Message().toStdString();
+        }
+        // Taking the slot's login off writes what it writes on files as read:
+        // the refusal left no line changed.
+        TGprsPppFiles fresh;
+        fresh.Load("kvq", false, [this](const QString& path) { return texts.value(path); });
+        const TSlot loggedOff{"net", "", "", false};
+        const auto expected = fresh.Write(loggedOff, {});
+        const auto written = files.Write(loggedOff, {});
+        ASSERT_EQ(paths(written), paths(expected));
+        for (qsizetype i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i].Text, expected[i].Text) << written[i].Path.toStdString();
+    }
+    texts["/etc/ppp/chap-secrets"] = "other * secret1\n";
+    texts["/etc/ppp/pap-secrets"] = "mts * mts\n";
+    load(false);
+    EXPECT_EQ(textOf(files.Write({"net", "fz", "pw", false}, {}), "/etc/ppp/chap-secrets"), "other * secret1\nfz * pw\n");
 }
 
 // The lines a slot owns are found where the daemon's files put them (after
