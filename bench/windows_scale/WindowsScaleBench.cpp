@@ -526,6 +526,8 @@ private:
                 return;
             }
             open(kWindows[i], [&, i](QWidget&) {
+                malloc_trim(0);
+                std::printf("rss_with_%s %.1f\n", kWindows[i].Key, residentMB());
                 if (*kWindows[i].MenuItem == 0)
                     openFrom(i + 1);
             });
@@ -718,6 +720,15 @@ int main(int argc, char** argv)
         std::printf("\n%s", padded(QString::fromUtf8(label), 28).constData());
         for (const TFigures& f : all)
             std::printf(" %12s", qPrintable(cell(f, QString::fromLatin1(key))));
+        // Where the memory of every window open goes: the figure as each
+        // window opens over those before it.
+        if (QByteArray(key) != "rss_loaded")
+            continue;
+        for (const TWindow& each : kWindows) {
+            std::printf("\n%s", padded(QStringLiteral("  + ") + QString::fromUtf8(each.Label), 28).constData());
+            for (const TFigures& f : all)
+                std::printf(" %12s", qPrintable(cell(f, QStringLiteral("rss_with_") + QLatin1String(each.Key))));
+        }
     }
     std::printf("\n\ntargets:\n");
 
