@@ -199,7 +199,7 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
                 TWQTagInfo& record = *m_tags.GetItem(i);
                 for (const int column : {colTime, colValue, colChanged}) {
                     if (!Cell(record, column).isEmpty())
-                        SetCell(record, column, QString());
+                        m_tree.StoreValue(record, column, QString());
                 }
             }
         }
@@ -212,13 +212,16 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
             if (!item)
                 continue;
             if (item->Stamp != 0)
-                SetCell(record, colTime, UnixMicroToTextMicro(item->Stamp));
+                m_tree.StoreValue(record, colTime, UnixMicroToTextMicro(item->Stamp));
             int state = 0;
             QString text;
             FormatTagValue(record, *item, state, text);
-            SetCell(record, colValue, text);
-            SetCell(record, colCategory, QString::number(state));
+            m_tree.StoreValue(record, colValue, text);
+            m_tree.StoreValue(record, colCategory, QString::number(state));
         }
+        // Every cell of a refresh stored quietly, the view told once per
+        // parent: a notice per cell cost more than the values' reading.
+        m_tree.CellsChanged();
         m_updateTime = dateTimeText(TDateTime::Now());
         stateChanged();
         return true;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace Iec104Elements;
 
 namespace {
@@ -334,6 +336,33 @@ TEST_F(DataViewPresenterTest, RefreshClearsFirstAndANestedRefreshIsSkipped)
     EXPECT_EQ(Value("dev$3\\f\\AI"), "7");
     EXPECT_EQ(Value("dev$3\\x\\DO"), "");
     EXPECT_FALSE(presenter.Refreshing());
+}
+
+// A refresh stores every value quietly and tells the view once per parent:
+// the cell that changed is inside a notice, and there is no notice per cell.
+TEST_F(DataViewPresenterTest, ARefreshTellsTheViewOncePerParentNotPerCell)
+{
+    ASSERT_TRUE(presenter.Start());
+    Put("/tmp/tags.xml", "<tag N=\"dev$3\\f\\AI\" V=\"7\" S=\"20261216110000\" R=\"20261216110001\"/>\r\n"
+                         "<tag N=\"dev$3\\x\\DO\" V=\"0\" S=\"20261216110000\" R=\"20261216110001\"/>\r\n");
+    std::vector<std::pair<QPersistentModelIndex, QPersistentModelIndex>> notices;
+    QObject::connect(&tree, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& from, const QModelIndex& to) { notices.emplace_back(from, to); });
+    presenter.Refresh();
+    ASSERT_EQ(Value("dev$3\\f\\AI"), "7");
+    for (const char* name : {"dev$3\\f\\AI", "dev$3\\x\\DO"}) {
+        const QModelIndex cell = tree.IndexOf(Record(name).Node, presenter.colValue);
+        ASSERT_TRUE(cell.isValid()) << name;
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [&](const auto& notice) {
+            return notice.first.parent() == cell.parent() && notice.first.row() <= cell.row() &&
+                   cell.row() <= notice.second.row() && notice.first.column() <= cell.column() &&
+                   cell.column() <= notice.second.column();
+        })) << name << ": the view was not told";
+    }
+    std::set<QPersistentModelIndex> parents;
+    for (const auto& notice : notices)
+        parents.insert(QPersistentModelIndex(notice.first.parent()));
+    EXPECT_EQ(notices.size(), parents.size()) << "one notice per parent";
 }
 
 TEST_F(DataViewPresenterTest, AChangedValueIsBoldForHalfASecond)
