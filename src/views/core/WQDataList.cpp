@@ -53,8 +53,7 @@ public:
     TStatusText& operator=(const TStatusText&) = delete;
 };
 
-// Appends unsorted while it lives and sorts once at its end, also when the
-// parse fails.
+// Appends unsorted while it lives and sorts once at its end.
 class TBulkAppend
 {
 public:
@@ -168,20 +167,20 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
 void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
                             const TRecordTextMaker& makeText, const TReportLineFilter& mayHold)
 {
-    const std::vector<QXmlStreamAttributes> records =
-        mayHold ? ReadReportRecordsOfLines(bytes, mayHold) : ReadReportRecords(bytes);
-    TBulkAppend bulk(m_items);
+    // Items wait until the whole report has read well: a broken one adds
+    // nothing.
+    std::vector<std::unique_ptr<TWQDataItem>> items;
     qint32 order = 0;
-    for (const QXmlStreamAttributes& record : records) {
+    const auto take = [&](const QXmlStreamAttributes& record) {
         ++order;
         if (day == 0 && stampAttr(record, "R") <= 0)
-            continue;
+            return;
         const std::optional<qint32> tagId = resolveTag(record.value(QLatin1StringView("N")).toString());
         if (!tagId)
-            continue;
+            return;
         const double value = TextToFloatDef(record.value(QLatin1StringView("V")).toString(), std::nan(""));
         if (std::isnan(value))
-            continue;
+            return;
         auto item = std::make_unique<TWQDataItem>();
         item->TagId = *tagId;
         item->Stamp = stampAttr(record, "S");
@@ -196,8 +195,17 @@ void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResol
         } catch (const EVX730AbortUserExcetion&) {
             throw;
         } catch (const EVX730Excetion&) {
-            continue;
+            return;
         }
-        m_items.Add(item.release());
+        items.push_back(std::move(item));
+    };
+    if (mayHold) {
+        for (const QXmlStreamAttributes& record : ReadReportRecordsOfLines(bytes, mayHold))
+            take(record);
+    } else {
+        ForEachReportRecord(bytes, take);
     }
+    TBulkAppend bulk(m_items);
+    for (std::unique_ptr<TWQDataItem>& item : items)
+        m_items.Add(item.release());
 }

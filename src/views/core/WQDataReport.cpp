@@ -74,7 +74,7 @@ namespace {
 // Adds the records of the reader's elements one below the root while the
 // walk goes on: the first node that is not an element (text, comment) ends
 // it. Raises at text that is not well-formed.
-void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& records, bool& walking)
+void readRecords(QXmlStreamReader& reader, const TReportRecordTaker& take, bool& walking)
 {
     int depth = 0;
     while (!reader.atEnd()) {
@@ -86,7 +86,7 @@ void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& re
         case QXmlStreamReader::StartElement:
             ++depth;
             if (depth == 2 && walking)
-                records.push_back(reader.attributes());
+                take(reader.attributes());
             break;
         case QXmlStreamReader::EndElement:
             --depth;
@@ -108,18 +108,21 @@ void readRecords(QXmlStreamReader& reader, std::vector<QXmlStreamAttributes>& re
 
 } // namespace
 
-std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+void ForEachReportRecord(const QByteArray& bytes, const TReportRecordTaker& take)
 {
     const QString text = Decode1251(bytes);
     const std::vector<QStringView> lines = reportLines(text);
     QXmlStreamReader reader(wrappedLines(lines, 0, lines.size()));
-    std::vector<QXmlStreamAttributes> records;
-    // The whole text is checked before any record counts, so a broken file
-    // adds nothing.
     bool walking = true;
-    readRecords(reader, records, walking);
+    readRecords(reader, take, walking);
     if (reader.hasError())
         raiseParseError(reader, 0);
+}
+
+std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
+{
+    std::vector<QXmlStreamAttributes> records;
+    ForEachReportRecord(bytes, [&records](const QXmlStreamAttributes& record) { records.push_back(record); });
     return records;
 }
 
@@ -157,7 +160,8 @@ std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& byt
             continue;
         // The line where the whole file's reading has it, below the root's.
         QXmlStreamReader reader(QStringLiteral("<b>\n") + Decode1251(lines[n].toByteArray()) + QStringLiteral("\n</b>"));
-        readRecords(reader, records, walking);
+        readRecords(
+            reader, [&records](const QXmlStreamAttributes& record) { records.push_back(record); }, walking);
         if (reader.hasError())
             raiseParseError(reader, qint64(n));
     }

@@ -23,6 +23,13 @@ class TV730Config;
 // well-formed once the cut last line is dropped and a root is put around it.
 std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes);
 
+// ReadReportRecords handing each record over as it is read, so that a large
+// report is never held as attribute sets all at once. The error is raised
+// after the records before it were handed over: a reader that must add
+// nothing from a broken file keeps what it takes aside until the end.
+using TReportRecordTaker = std::function<void(const QXmlStreamAttributes& record)>;
+void ForEachReportRecord(const QByteArray& bytes, const TReportRecordTaker& take);
+
 // Whether a line of a report (its bytes, trimmed) may hold a record that a
 // reader wants.
 using TReportLineFilter = std::function<bool(QByteArrayView line)>;
