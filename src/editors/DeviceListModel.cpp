@@ -225,6 +225,14 @@ TDeviceInfo* TDeviceListModel::RowInfo(int row) const
     return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)]->Info.get() : nullptr;
 }
 
+void TDeviceListModel::ReleaseTagInfoExcept(const QList<int>& shown)
+{
+    const QSet<int> kept(shown.begin(), shown.end());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (TDeviceInfo* info = m_rows[i]->Info.get(); info && info->HasTagInfo() && !kept.contains(int(i)))
+            info->ReleaseTagInfo();
+}
+
 bool TDeviceListModel::CanEditCell(int rowIndex, int column) const
 {
     if (rowIndex < 0 || rowIndex >= int(m_rows.size()) || column < 0 || column >= kColumnCount)
@@ -342,6 +350,9 @@ void TDeviceListModel::ChangeRowType(int rowIndex, const QString& typeId)
             if (const TWQTagInfo* old = row.Info->TagInfo().FindSimilar(*record))
                 record->CheckState = old->CheckState;
         }
+        // The set keeps the carried ticks; the frames make the records again
+        // for a row they show.
+        info->ReleaseTagInfo();
     }
     try {
         SetChangeTimeToday(*info->Properties());

@@ -43,9 +43,11 @@ void TDeviceInfo::SetTagsSet(std::unique_ptr<TV730TagsSet> set)
         }
         m_tagsSet = std::move(set);
     }
-    m_tagInfo.Clear();
-    if (m_tagsSet)
-        m_tagInfo.LoadFromTagsSet(m_config, *m_tagsSet);
+    if (m_tagInfo) {
+        m_tagInfo->Clear();
+        if (m_tagsSet)
+            m_tagInfo->LoadFromTagsSet(m_config, *m_tagsSet);
+    }
 }
 
 TV730TagsSet* TDeviceInfo::GetTagsSet()
@@ -57,16 +59,33 @@ TV730TagsSet* TDeviceInfo::GetTagsSet()
 std::unique_ptr<TV730TagsSet> TDeviceInfo::TakeTagsSet()
 {
     writeTicksBack();
-    m_tagInfo.Clear();
+    if (m_tagInfo)
+        m_tagInfo->Clear();
     return std::move(m_tagsSet);
+}
+
+TWQTagInfoList& TDeviceInfo::TagInfo()
+{
+    if (!m_tagInfo) {
+        m_tagInfo = std::make_unique<TWQTagInfoList>();
+        if (m_tagsSet)
+            m_tagInfo->LoadFromTagsSet(m_config, *m_tagsSet);
+    }
+    return *m_tagInfo;
+}
+
+void TDeviceInfo::ReleaseTagInfo()
+{
+    writeTicksBack();
+    m_tagInfo.reset();
 }
 
 void TDeviceInfo::writeTicksBack()
 {
-    if (!m_tagsSet)
+    if (!m_tagsSet || !m_tagInfo)
         return;
-    for (int i = 0; i < m_tagInfo.Count(); ++i) {
-        const TWQTagInfo* record = m_tagInfo.GetItem(i);
+    for (int i = 0; i < m_tagInfo->Count(); ++i) {
+        const TWQTagInfo* record = m_tagInfo->GetItem(i);
         if (TV730SimpleTag* tag = m_tagsSet->FindByName(record->FullName))
             tag->SetState(record->CheckState);
     }

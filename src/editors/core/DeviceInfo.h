@@ -15,7 +15,8 @@ void SetChangeTimeToday(TV730PropertyList& properties);
 // The working copy of one device that a row of the device list (or the
 // add-devices dialog) edits until it is written: its property bag, its
 // signal set and the readable records of those signals, whose ticks are the
-// user's.
+// user's. The records are made only when asked for: most rows are never
+// shown, and until then the set holds the ticks.
 class TDeviceInfo
 {
 public:
@@ -29,14 +30,21 @@ public:
     void SetProperties(std::unique_ptr<TV730PropertyList> properties);
 
     // A new set takes the ticks of the set it replaces (the user's ticks
-    // included); a signal the old set lacks is on. The records are rebuilt.
+    // included); a signal the old set lacks is on. Records already made are
+    // made again from the new set.
     void SetTagsSet(std::unique_ptr<TV730TagsSet> set);
     // The set with the records' ticks written back; null without a set.
     TV730TagsSet* GetTagsSet();
     // As GetTagsSet, handing the set over; the records are cleared.
     std::unique_ptr<TV730TagsSet> TakeTagsSet();
 
-    TWQTagInfoList& TagInfo() { return m_tagInfo; }
+    // The records, made from the set on the first call; the list stays at
+    // its address until ReleaseTagInfo.
+    TWQTagInfoList& TagInfo();
+    bool HasTagInfo() const { return m_tagInfo != nullptr; }
+    // Keeps the records' ticks in the set and frees the records: nobody may
+    // hold the list any more.
+    void ReleaseTagInfo();
 
 private:
     void writeTicksBack();
@@ -44,5 +52,5 @@ private:
     TV730Config* m_config;
     std::unique_ptr<TV730PropertyList> m_properties;
     std::unique_ptr<TV730TagsSet> m_tagsSet;
-    TWQTagInfoList m_tagInfo;
+    std::unique_ptr<TWQTagInfoList> m_tagInfo;
 };
