@@ -129,6 +129,10 @@ bool TDeviceListModel::Load(bool reload)
         FillLinkColumn(m_portItems, m_config);
         AddPlcColumnItems(m_portItems, m_config);
         fillRows();
+        // The rows make their signal sets and records later: what they read
+        // is read now, so that a file that cannot be read fails the load.
+        if (TV730TagList* tags = m_config.GetTagList(); !m_rows.empty() && tags->GetCount() > 0)
+            tags->GetExtInfo()->EnsureLoaded();
         m_linkSnapshot.SaveList(*m_config.GetLinks());
         m_plcSnapshot.SaveList(*m_config.GetPlcIIs());
         for (int i = 0; i < m_portItems.Count(); ++i)
@@ -152,7 +156,12 @@ void TDeviceListModel::fillRows()
         TV730TypedDynListNode* device = devices->GetItem(i);
         auto row = std::make_unique<TRow>();
         row->Info = std::make_unique<TDeviceInfo>(&m_config);
-        row->Info->SetTagsSet(device->GetTagSet(true));
+        // Most rows are written as they were read: their sets are made from
+        // the devices only when shown, edited or written.
+        row->Info->SetTagsSource([&config = m_config, id = device->Id()] {
+            auto* source = dynamic_cast<TV730TypedDynListNode*>(config.GetDevices()->FindById(id));
+            return source ? source->GetTagSet(true) : nullptr;
+        });
         row->Info->SetProperties(device->CloneProperties());
         row->EmptyConfig = device->IsMissing();
         row->Cells[colId] = device->Id();
@@ -632,6 +641,9 @@ bool TDeviceListModel::Write()
             device->SetOrder(isNumber ? order : int(a + 1));
             device->SetDescription(row.Cells[colDescription]);
             if (row.Info) {
+                // A set not made yet is made from the device as it was read,
+                // before the row's values reach it.
+                row.Info->GetTagsSet();
                 device->AssignProperties(*row.Info->Properties());
                 std::unique_ptr<TV730TagsSet> set = row.Info->TakeTagsSet();
                 if (set) {

@@ -2,6 +2,7 @@
 
 #include "WQTagInfoList.h"
 
+#include <functional>
 #include <memory>
 
 class TV730Config;
@@ -15,8 +16,8 @@ void SetChangeTimeToday(TV730PropertyList& properties);
 // The working copy of one device that a row of the device list (or the
 // add-devices dialog) edits until it is written: its property bag, its
 // signal set and the readable records of those signals, whose ticks are the
-// user's. The records are made only when asked for: most rows are never
-// shown, and until then the set holds the ticks.
+// user's. The set and the records are made only when asked for: most rows
+// are never shown nor edited, and until then the device holds the ticks.
 class TDeviceInfo
 {
 public:
@@ -29,6 +30,12 @@ public:
     // A new bag takes the values of the bag it replaces.
     void SetProperties(std::unique_ptr<TV730PropertyList> properties);
 
+    // In place of a set given now (the set and records held are dropped):
+    // the source makes the set when it is first needed, with the states it
+    // gives it.
+    using TTagsSetSource = std::function<std::unique_ptr<TV730TagsSet>()>;
+    void SetTagsSource(TTagsSetSource source);
+    bool HasTagsSet() const { return m_tagsSet != nullptr; }
     // A new set takes the ticks of the set it replaces (the user's ticks
     // included); a signal the old set lacks is on. Records already made are
     // made again from the new set.
@@ -48,9 +55,11 @@ public:
 
 private:
     void writeTicksBack();
+    void makeTagsSet();
 
     TV730Config* m_config;
     std::unique_ptr<TV730PropertyList> m_properties;
     std::unique_ptr<TV730TagsSet> m_tagsSet;
+    TTagsSetSource m_tagsSource;
     std::unique_ptr<TWQTagInfoList> m_tagInfo;
 };

@@ -107,19 +107,22 @@ TEST_F(DeviceListModelTest, ARetypedRowKeepsSharedValuesAndTicksAndWritesItsOwnS
 TEST_F(DeviceListModelTest, SignalRecordsAreMadeOnlyWhenAskedForAndFreedRecordsKeepTheirTicks)
 {
     ASSERT_TRUE(model.Load(true));
-    auto rowsWithRecords = [this] {
+    auto rowsWith = [this](bool (TDeviceInfo::*has)() const) {
         QList<int> rows;
         for (int row = 0; row < model.rowCount(); ++row)
-            if (model.RowInfo(row) && model.RowInfo(row)->HasTagInfo())
+            if (model.RowInfo(row) && (model.RowInfo(row)->*has)())
                 rows << row;
         return rows;
     };
+    auto rowsWithRecords = [&] { return rowsWith(&TDeviceInfo::HasTagInfo); };
     EXPECT_EQ(rowsWithRecords(), QList<int>());
+    EXPECT_EQ(rowsWith(&TDeviceInfo::HasTagsSet), QList<int>());
     const int meter = rowOfId("3"), flat = rowOfId("5");
     // Asked for first after the others were left alone, a device still shows
     // the ticks it was loaded with.
     EXPECT_EQ(tick(flat, "dev$5\\f\\AI"), kTagUnchecked);
     EXPECT_EQ(rowsWithRecords(), QList<int>{flat});
+    EXPECT_EQ(rowsWith(&TDeviceInfo::HasTagsSet), QList<int>{flat});
     model.RowInfo(meter)->TagInfo().FindByName("dev$3\\f\\AI")->CheckState = kTagUnchecked;
     model.ReleaseTagInfoExcept({flat});
     EXPECT_EQ(rowsWithRecords(), QList<int>{flat});
