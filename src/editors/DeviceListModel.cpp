@@ -129,6 +129,10 @@ bool TDeviceListModel::Load(bool reload)
         FillLinkColumn(m_portItems, m_config);
         AddPlcColumnItems(m_portItems, m_config);
         fillRows();
+        // The rows make their signal sets and records later: what they read
+        // is read now, so that a file that cannot be read fails the load.
+        if (TV730TagList* tags = m_config.GetTagList(); !m_rows.empty() && tags->GetCount() > 0)
+            tags->GetExtInfo()->EnsureLoaded();
         m_linkSnapshot.SaveList(*m_config.GetLinks());
         m_plcSnapshot.SaveList(*m_config.GetPlcIIs());
         for (int i = 0; i < m_portItems.Count(); ++i)
@@ -152,7 +156,12 @@ void TDeviceListModel::fillRows()
         TV730TypedDynListNode* device = devices->GetItem(i);
         auto row = std::make_unique<TRow>();
         row->Info = std::make_unique<TDeviceInfo>(&m_config);
-        row->Info->SetTagsSet(device->GetTagSet(true));
+        // Most rows are written as they were read: their sets are made from
+        // the devices only when shown, edited or written.
+        row->Info->SetTagsSource([&config = m_config, id = device->Id()] {
+            auto* source = dynamic_cast<TV730TypedDynListNode*>(config.GetDevices()->FindById(id));
+            return source ? source->GetTagSet(true) : nullptr;
+        });
         row->Info->SetProperties(device->CloneProperties());
         row->EmptyConfig = device->IsMissing();
         row->Cells[colId] = device->Id();
@@ -223,6 +232,14 @@ bool TDeviceListModel::IsSelf(int row) const
 TDeviceInfo* TDeviceListModel::RowInfo(int row) const
 {
     return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)]->Info.get() : nullptr;
+}
+
+void TDeviceListModel::ReleaseTagInfoExcept(const QList<int>& shown)
+{
+    const QSet<int> kept(shown.begin(), shown.end());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (TDeviceInfo* info = m_rows[i]->Info.get(); info && info->HasTagInfo() && !kept.contains(int(i)))
+            info->ReleaseTagInfo();
 }
 
 bool TDeviceListModel::CanEditCell(int rowIndex, int column) const
@@ -342,6 +359,9 @@ void TDeviceListModel::ChangeRowType(int rowIndex, const QString& typeId)
             if (const TWQTagInfo* old = row.Info->TagInfo().FindSimilar(*record))
                 record->CheckState = old->CheckState;
         }
+        // The set keeps the carried ticks; the frames make the records again
+        // for a row they show.
+        info->ReleaseTagInfo();
     }
     try {
         SetChangeTimeToday(*info->Properties());
@@ -621,6 +641,9 @@ bool TDeviceListModel::Write()
             device->SetOrder(isNumber ? order : int(a + 1));
             device->SetDescription(row.Cells[colDescription]);
             if (row.Info) {
+                // A set not made yet is made from the device as it was read,
+                // before the row's values reach it.
+                row.Info->GetTagsSet();
                 device->AssignProperties(*row.Info->Properties());
                 std::unique_ptr<TV730TagsSet> set = row.Info->TakeTagsSet();
                 if (set) {

@@ -115,6 +115,9 @@ public:
 
     bool IsSelf(int row) const;
     TDeviceInfo* RowInfo(int row) const;
+    // Frees the signal records of every row but the shown ones, their ticks
+    // kept: a row makes them again when it is shown.
+    void ReleaseTagInfoExcept(const QList<int>& shown);
     // The kept snapshot of the port every row shares, and whether it is a
     // modem pool entry ("plc"); null when they share none.
     TV730PropertyList* CommonPortProperties(const QList<int>& rows, bool& isModem) const;

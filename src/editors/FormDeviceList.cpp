@@ -386,6 +386,7 @@ void TfrmDeviceList::RefreshFrames()
     }
     m_tags->EndUpdate();
     m_deviceProperties->EndUpdate();
+    m_model->ReleaseTagInfoExcept(rows);
     showPortProperties(rows);
 }
 

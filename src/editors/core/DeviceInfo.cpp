@@ -28,8 +28,29 @@ void TDeviceInfo::SetProperties(std::unique_ptr<TV730PropertyList> properties)
     m_properties = std::move(properties);
 }
 
+void TDeviceInfo::SetTagsSource(TTagsSetSource source)
+{
+    m_tagInfo.reset();
+    m_tagsSet.reset();
+    m_tagsSource = std::move(source);
+}
+
+void TDeviceInfo::makeTagsSet()
+{
+    if (!m_tagsSource)
+        return;
+    // A source that fails stays, so that the next use meets the error too.
+    m_tagsSet = m_tagsSource();
+    m_tagsSource = nullptr;
+}
+
 void TDeviceInfo::SetTagsSet(std::unique_ptr<TV730TagsSet> set)
 {
+    // The replaced set's ticks are carried over; without a new set there is
+    // nothing to carry them to.
+    if (set)
+        makeTagsSet();
+    m_tagsSource = nullptr;
     if (set.get() != m_tagsSet.get()) {
         // Without a previous set the new one keeps its own states: a first
         // set carries the device's (or the type's) ticks.
@@ -43,30 +64,52 @@ void TDeviceInfo::SetTagsSet(std::unique_ptr<TV730TagsSet> set)
         }
         m_tagsSet = std::move(set);
     }
-    m_tagInfo.Clear();
-    if (m_tagsSet)
-        m_tagInfo.LoadFromTagsSet(m_config, *m_tagsSet);
+    if (m_tagInfo) {
+        m_tagInfo->Clear();
+        if (m_tagsSet)
+            m_tagInfo->LoadFromTagsSet(m_config, *m_tagsSet);
+    }
 }
 
 TV730TagsSet* TDeviceInfo::GetTagsSet()
 {
+    makeTagsSet();
     writeTicksBack();
     return m_tagsSet.get();
 }
 
 std::unique_ptr<TV730TagsSet> TDeviceInfo::TakeTagsSet()
 {
+    makeTagsSet();
     writeTicksBack();
-    m_tagInfo.Clear();
+    if (m_tagInfo)
+        m_tagInfo->Clear();
     return std::move(m_tagsSet);
+}
+
+TWQTagInfoList& TDeviceInfo::TagInfo()
+{
+    if (!m_tagInfo) {
+        makeTagsSet();
+        m_tagInfo = std::make_unique<TWQTagInfoList>();
+        if (m_tagsSet)
+            m_tagInfo->LoadFromTagsSet(m_config, *m_tagsSet);
+    }
+    return *m_tagInfo;
+}
+
+void TDeviceInfo::ReleaseTagInfo()
+{
+    writeTicksBack();
+    m_tagInfo.reset();
 }
 
 void TDeviceInfo::writeTicksBack()
 {
-    if (!m_tagsSet)
+    if (!m_tagsSet || !m_tagInfo)
         return;
-    for (int i = 0; i < m_tagInfo.Count(); ++i) {
-        const TWQTagInfo* record = m_tagInfo.GetItem(i);
+    for (int i = 0; i < m_tagInfo->Count(); ++i) {
+        const TWQTagInfo* record = m_tagInfo->GetItem(i);
         if (TV730SimpleTag* tag = m_tagsSet->FindByName(record->FullName))
             tag->SetState(record->CheckState);
     }

@@ -70,6 +70,14 @@ protected:
         ini.SetText(Decode1251(controller.FileBytes(path)));
         return ini;
     }
+    // The signals the written signal list keeps switched off.
+    QStringList writtenOffSignals()
+    {
+        QStringList names;
+        for (const QString& line : controllerIni("/usr/moravel/cfg/tags.ini").ReadSectionValues("/TagsOff"))
+            names << line.section(u'=', 1);
+        return names;
+    }
     QString cell(int row, int column, int role = Qt::DisplayRole)
     {
         return model.data(model.index(row, column), role).toString();

@@ -104,6 +104,45 @@ TEST_F(DeviceListModelTest, ARetypedRowKeepsSharedValuesAndTicksAndWritesItsOwnS
     EXPECT_FALSE(model.Modified());
 }
 
+TEST_F(DeviceListModelTest, SignalRecordsAreMadeOnlyWhenAskedForAndFreedRecordsKeepTheirTicks)
+{
+    ASSERT_TRUE(model.Load(true));
+    auto rowsWith = [this](bool (TDeviceInfo::*has)() const) {
+        QList<int> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.RowInfo(row) && (model.RowInfo(row)->*has)())
+                rows << row;
+        return rows;
+    };
+    auto rowsWithRecords = [&] { return rowsWith(&TDeviceInfo::HasTagInfo); };
+    EXPECT_EQ(rowsWithRecords(), QList<int>());
+    EXPECT_EQ(rowsWith(&TDeviceInfo::HasTagsSet), QList<int>());
+    const int meter = rowOfId("3"), flat = rowOfId("5");
+    // Asked for first after the others were left alone, a device still shows
+    // the ticks it was loaded with.
+    EXPECT_EQ(tick(flat, "dev$5\\f\\AI"), kTagUnchecked);
+    EXPECT_EQ(rowsWithRecords(), QList<int>{flat});
+    EXPECT_EQ(rowsWith(&TDeviceInfo::HasTagsSet), QList<int>{flat});
+    model.RowInfo(meter)->TagInfo().FindByName("dev$3\\f\\AI")->CheckState = kTagUnchecked;
+    model.ReleaseTagInfoExcept({flat});
+    EXPECT_EQ(rowsWithRecords(), QList<int>{flat});
+    EXPECT_EQ(tick(meter, "dev$3\\f\\AI"), kTagUnchecked);
+    EXPECT_EQ(tick(meter, "dev$3\\l$2\\v\\AI"), kTagUnchecked);
+
+    // A type change carries the ticks of a row whose records were freed, and
+    // leaves the row without records.
+    model.ReleaseTagInfoExcept({});
+    model.ChangeRowType(meter, "33");
+    EXPECT_EQ(rowsWithRecords(), QList<int>());
+    ASSERT_TRUE(model.Write()) << errors.join("\n").toStdString();
+    EXPECT_EQ(rowsWithRecords(), QList<int>());
+    const QStringList off = writtenOffSignals();
+    EXPECT_TRUE(off.contains("dev$3\\f\\AI")) << off.join(' ').toStdString();
+    EXPECT_TRUE(off.contains("dev$5\\f\\AI")) << off.join(' ').toStdString();
+    EXPECT_EQ(tick(meter, "dev$3\\f\\AI"), kTagUnchecked);
+    EXPECT_EQ(tick(meter, "dev$3\\total\\import\\a\\e\\AI"), kTagChecked);
+}
+
 TEST_F(DeviceListModelTest, AddedRowsGetTheirIdsAndDeletedDevicesGoAtWrite)
 {
     ASSERT_TRUE(model.Load(true));

@@ -7,6 +7,7 @@
 #include "FrameTagsUnit.h"
 #include "FrameV730PropertiesUnit.h"
 #include "ScriptedDialogPresenter.h"
+#include "TagTreeModel.h"
 #include "WQTagInfoList.h"
 
 #include <QAction>
@@ -74,6 +75,58 @@ TEST_F(FormDeviceListTest, TheWindowShowsTheSelectedDevicesWithTheirMergedSignal
     EXPECT_EQ(window->Model()->RowInfo(other)->TagInfo().FindByName("dev$5\\f\\AI")->CheckState, kTagUnchecked);
     // Neither has a port: the port tab is hidden.
     EXPECT_FALSE(window->pgBuildData()->isTabVisible(2));
+}
+
+TEST_F(FormDeviceListTest, OnlyTheShownDevicesHoldSignalRecordsAndATickSurvivesShowingAnother)
+{
+    TfrmDeviceList window(config);
+    window.resize(1100, 600);
+    window.show();
+    TDeviceListModel* model = window.Model();
+    auto show = [&](int row) {
+        window.tlDevices()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::ClearAndSelect |
+                                                                               QItemSelectionModel::Rows);
+        window.RefreshFrames();
+    };
+    auto rowsWithRecords = [&] {
+        QList<int> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->RowInfo(row) && model->RowInfo(row)->HasTagInfo())
+                rows << row;
+        return rows;
+    };
+    auto shownTick = [&](const QString& name) {
+        const TWQTagInfo* record = window.Tags()->MergedList()->FindByName(name);
+        return record ? int(record->CheckState) : -1;
+    };
+    const int meter = rowOf(window, "3"), flat = rowOf(window, "5");
+    show(meter);
+    EXPECT_EQ(rowsWithRecords(), QList<int>{meter});
+    EXPECT_EQ(shownTick("dev$3\\f\\AI"), kTagChecked);
+    // The user unticks the frequency in the tree.
+    const TWQTagInfo* frequency = window.Tags()->MergedList()->FindByName("dev$3\\f\\AI");
+    ASSERT_NE(frequency, nullptr);
+    const QModelIndex box = window.Tags()->Tags()->Model()->IndexOf(frequency->Node);
+    ASSERT_TRUE(box.isValid());
+    ASSERT_TRUE(window.Tags()->Tags()->tlTags()->model()->setData(box, Qt::Unchecked, Qt::CheckStateRole));
+
+    show(flat);
+    EXPECT_EQ(rowsWithRecords(), QList<int>{flat});
+    EXPECT_EQ(shownTick("dev$5\\f\\AI"), kTagUnchecked);  // the device's own tick
+    show(meter);
+    EXPECT_EQ(shownTick("dev$3\\f\\AI"), kTagUnchecked);
+    EXPECT_EQ(shownTick("dev$3\\l$2\\v\\AI"), kTagUnchecked);  // as loaded
+    EXPECT_EQ(shownTick("dev$3\\total\\import\\a\\e\\AI"), kTagChecked);
+
+    // Retyped while another device is shown, the meter keeps the tick, and
+    // Write puts it into the signal list.
+    show(flat);
+    ASSERT_TRUE(model->setData(model->index(meter, Col::colType), "33"));
+    ASSERT_TRUE(model->Write()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(writtenOffSignals().contains("dev$3\\f\\AI")) << writtenOffSignals().join(' ').toStdString();
+    show(meter);
+    EXPECT_EQ(shownTick("dev$3\\f\\AI"), kTagUnchecked);
+    EXPECT_EQ(rowsWithRecords(), QList<int>{meter});
 }
 
 TEST_F(FormDeviceListTest, AddSeveralTakesTheDialogsTypeCountAndValues)
