@@ -60,7 +60,7 @@ protected:
             result.push_back(row(id));
         return result;
     }
-    QString cell(int id, int column) const { return m_model->Row(row(id)).Cells[size_t(column)]; }
+    QString cell(int id, int column) const { return m_model->Cell(row(id), column); }
     bool used(qint64 address) const { return IECUsedAddresses().IsUsed(address); }
 
     TScopedIECAddressSet addresses;
