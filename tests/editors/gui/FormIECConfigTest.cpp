@@ -222,6 +222,37 @@ TEST_F(FormIECConfig, CellsEditedInTheTreeOutliveFiltersAndAreWhatOkWrites)
                                 "[Interrogation/4]\r\n5=30\r\n");
 }
 
+TEST_F(FormIECConfig, SortingByAMapColumnFollowsTheMapsCells)
+{
+    PutTags({"1=dev$3\\l$1\\i\\AI", "6=dev$3\\l$1\\j\\AI", "5=dev$3\\y\\DI"});
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->AcceptEditorResult("[Address]\r\n1=10\r\n6=5\r\n", 0);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        const auto order = [&] {
+            const TTagTreeNode* node = tree.TagList()->FindByID(1)->Node;
+            QList<int> ids;
+            for (const auto& sibling : node->Parent->Children)
+                ids << (sibling->Record ? sibling->Record->TagID : 0);
+            return ids;
+        };
+        EXPECT_EQ(order().size(), 2) << "the two measures are siblings";
+        tree.sort(dialog.TreeColumn(kIECAddress));
+        EXPECT_EQ(order(), QList<int>({6, 1}));
+        // An edit and a map tool move the rows on the next pass of the loop.
+        tree.setData(cellOf(dialog, 6, kIECAddress), "20");
+        QTest::qWait(0);
+        EXPECT_EQ(order(), QList<int>({1, 6}));
+        dialog.Map().SetCell(dialog.Map().RowOf(tree.TagList()->FindByID(1)), kIECAddress, "30");
+        dialog.mnuUndo->trigger();
+        EXPECT_EQ(order(), QList<int>({6, 1}));
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
+
 TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSelection)
 {
     TScopedGlobal<bool> extended(ExclusiveMode, true);
