@@ -170,6 +170,19 @@ TfrmIECConfig::TfrmIECConfig(QWidget* owner, int hardwareClass, TV730IECDataProp
     tree.ValidateEdit = [this](TTagTreeNode& node, int column, const QVariant& value) {
         return validate(node, column, value);
     };
+    // The map's cells are the tree's: one store, which the rebuilds a filter
+    // makes leave alone.
+    tree.ReadRecordCell = [this](const TWQTagInfo& record, int column) {
+        const int row = m_map->RowOf(&record);
+        const int cell = column - m_firstColumn;
+        return row >= 0 && cell >= 0 ? QVariant(m_map->Cell(row, cell)) : QVariant();
+    };
+    tree.WriteRecordCell = [this](TWQTagInfo& record, int column, const QVariant& value) {
+        const int row = m_map->RowOf(&record);
+        const int cell = column - m_firstColumn;
+        if (row >= 0 && cell >= 0)
+            m_map->SetCell(row, cell, value.toString());
+    };
     m_frame->OnFocusedNodeChanged = [this](TTagTreeNode* node) { focusedNodeChanged(node); };
     addColumns();
 
@@ -342,22 +355,18 @@ bool TfrmIECConfig::focusedRowSelected() const
 
 void TfrmIECConfig::syncRow(int row)
 {
-    const TIECMapRow& state = m_map->Row(row);
-    TTagTreeNode* node = state.Tag->Node;
+    TTagTreeNode* node = m_map->Row(row).Tag->Node;
     if (!node)
         return;
-    TTagTreeModel& tree = *m_frame->Model();
     const bool syncing = std::exchange(m_syncing, true);
-    for (int column = 0; column < kIECColumnCount; ++column)
-        tree.SetValue(*node, TreeColumn(column), state.Cells[size_t(column)]);
+    m_frame->Model()->RowCellsChanged(*node, TreeColumn(0), TreeColumn(kIECColumnCount - 1));
     m_syncing = syncing;
 }
 
 void TfrmIECConfig::syncAll()
 {
-    // Every cell is stored quietly and the view told once: a notice per
-    // cell of a map of 50,000 signals costs more than the map's load.
-    TTagTreeModel& tree = *m_frame->Model();
+    // The ticks are set quietly and the view told once: a notice per row of
+    // a map of 50,000 signals costs more than the map's load.
     for (int row = 0; row < m_map->RowCount(); ++row) {
         const TIECMapRow& state = m_map->Row(row);
         TWQTagInfo& record = *state.Tag;
@@ -365,10 +374,8 @@ void TfrmIECConfig::syncAll()
         record.CheckState = state.Ticked ? kTagChecked : kTagUnchecked;
         if (record.Node)
             record.Node->Check = state.Ticked ? kNodeChecked : kNodeUnchecked;
-        for (int column = 0; column < kIECColumnCount; ++column)
-            tree.StoreValue(record, TreeColumn(column), state.Cells[size_t(column)]);
     }
-    tree.CellsChanged();
+    m_frame->Model()->CellsChanged();
 }
 
 void TfrmIECConfig::drawCell(const TTagTreeNode& node, int column, TTagCellStyle& style) const
@@ -386,7 +393,7 @@ void TfrmIECConfig::drawCell(const TTagTreeNode& node, int column, TTagCellStyle
         style.Background = kInfoBackground;
     if (cell < 0)
         return;
-    const QString value = state.Cells[size_t(cell)].trimmed();
+    const QString value = m_map->Cell(row, cell).trimmed();
     const std::optional<double> number = IECCellNumber(value);
     if (cell == kIECAddress || cell == kIECFormat) {
         if (!number || *number < 0) {
@@ -459,7 +466,7 @@ bool TfrmIECConfig::validate(TTagTreeNode& node, int column, const QVariant& val
     } else {
         m_map->SetCell(row, cell, text);
     }
-    // The model holds the cell as it stands now; the tree copies it.
+    // The model holds the cell as it stands now; the tree shows it.
     syncRow(row);
     return false;
 }

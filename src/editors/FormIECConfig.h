@@ -19,8 +19,9 @@ struct TTagTreeNode;
 // The IEC 104 signal map editor ("Конфигурация сигналов") of an export: the
 // controller's switched-on signals in a tag tree with the map's columns
 // added, the address and sample tools in the tree's popup menu, and OK
-// writing the map back into the property. The logic is TIECMapModel's; the
-// dialog keeps the tree's cells and ticks in step with it.
+// writing the map back into the property. The logic and the cells are
+// TIECMapModel's: the tree reads its cells there, and the dialog keeps the
+// tree's ticks in step and tells it of the cells the tools change.
 class TfrmIECConfig final : public QDialog
 {
     Q_OBJECT
@@ -59,7 +60,7 @@ private:
     void addColumns();
     void addMenu();
     void pnlBottomClickOk();
-    // Writes the model's cells (and ticks) into the tree.
+    // Tells the tree of the model's changed cells (and sets its ticks).
     void syncRow(int row);
     void syncAll();
     int rowOf(const TTagTreeNode* node) const;

@@ -499,13 +499,12 @@ void TTagTreeModel::SetColumnCaption(int column, const QString& caption)
 QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
 {
     const int added = column - kFixedColumns;
+    if (added < 0 || added >= int(m_addedColumns.size()))
+        return {};
+    if (node.Record && ReadRecordCell)
+        return ReadRecordCell(*node.Record, column);
     const std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
-    return added >= 0 && added < int(values.size()) ? values[size_t(added)] : QVariant();
-}
-
-QVariant* TTagTreeModel::hostCell(TTagTreeNode& node, int column) const
-{
-    return hostCell(node.Record ? node.Record->HostValues : node.Values, column);
+    return added < int(values.size()) ? values[size_t(added)] : QVariant();
 }
 
 QVariant* TTagTreeModel::hostCell(std::vector<QVariant>& values, int column) const
@@ -518,24 +517,49 @@ QVariant* TTagTreeModel::hostCell(std::vector<QVariant>& values, int column) con
     return &values[size_t(added)];
 }
 
+bool TTagTreeModel::writeCell(TTagTreeNode& node, int column, const QVariant& value)
+{
+    if (node.Record)
+        return writeCell(*node.Record, column, value);
+    QVariant* stored = hostCell(node.Values, column);
+    if (stored)
+        *stored = value;
+    return stored != nullptr;
+}
+
+bool TTagTreeModel::writeCell(TWQTagInfo& record, int column, const QVariant& value)
+{
+    if (WriteRecordCell) {
+        if (column < kFixedColumns || column >= columnCount())
+            return false;
+        WriteRecordCell(record, column, value);
+        return true;
+    }
+    QVariant* stored = hostCell(record.HostValues, column);
+    if (stored)
+        *stored = value;
+    return stored != nullptr;
+}
+
 void TTagTreeModel::SetValue(TTagTreeNode& node, int column, const QVariant& value)
 {
-    QVariant* stored = hostCell(node, column);
-    if (!stored)
-        return;
-    *stored = value;
+    if (writeCell(node, column, value))
+        RowCellsChanged(node, column, column);
+}
+
+void TTagTreeModel::RowCellsChanged(TTagTreeNode& node, int first, int last)
+{
     // A stand-in of a record the filter hides is no row of the tree.
     if (node.Record && node.Record->Node != &node)
         return;
-    const QModelIndex cell = IndexOf(&node, column);
-    emit dataChanged(cell, cell);
-    resortLater(column);
+    emit dataChanged(IndexOf(&node, first), IndexOf(&node, last));
+    if (m_sortColumn >= first && m_sortColumn <= last)
+        resortLater(m_sortColumn);
 }
 
 void TTagTreeModel::StoreValue(TWQTagInfo& record, int column, const QVariant& value)
 {
-    if (QVariant* stored = hostCell(record.HostValues, column))
-        *stored = value;
+    writeCell(record, column, value);
 }
 
 void TTagTreeModel::CellsChanged()
@@ -730,9 +754,7 @@ bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int
         node->DefValue = edited.toString();
     else if (column == colText)
         node->ColText = edited.toString();
-    else if (QVariant* cell = hostCell(*node, column))
-        *cell = edited;
-    else
+    else if (!writeCell(*node, column, edited))
         return false;
     emit dataChanged(index, index);
     resortLater(column);

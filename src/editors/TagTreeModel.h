@@ -58,8 +58,8 @@ struct TTagTreeNode
     quint8 Check = kNodeUnchecked;
     TWQTagInfo* Record = nullptr;
     // The cells of the columns hosts added, by added column. A signal's
-    // cells are its record's HostValues instead: they outlive the rebuilds
-    // a filter change makes.
+    // cells are its record's (its HostValues or the host's own store)
+    // instead: they outlive the rebuilds a filter change makes.
     std::vector<QVariant> Values;
 };
 
@@ -166,6 +166,9 @@ public:
     // After stored cells and ticks: the parents' ticks recomputed, the view
     // told once per parent and the tree sorted again.
     void CellsChanged();
+    // A host's store changed the node's cells of the columns first to last:
+    // the view is told and the tree sorted again when it sorts by one.
+    void RowCellsChanged(TTagTreeNode& node, int first, int last);
     void SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText);
 
     // Events, all optional.
@@ -184,6 +187,11 @@ public:
     // whether an edited value may stand.
     std::function<bool(const TTagTreeNode& node, int column)> CanEdit;
     std::function<bool(TTagTreeNode& node, int column, const QVariant& value)> ValidateEdit;
+    // A host that keeps its signals' cells of the added columns in a store
+    // of its own sets both: the tree reads and writes the cells there and
+    // keeps no copy in the records' HostValues.
+    std::function<QVariant(const TWQTagInfo& record, int column)> ReadRecordCell;
+    std::function<void(TWQTagInfo& record, int column, const QVariant& value)> WriteRecordCell;
 
     // The style a cell is drawn with.
     TTagCellStyle CellStyle(const TTagTreeNode& node, int column) const;
@@ -237,10 +245,12 @@ private:
     void resortLater(int column);
     void notifySubtree(TTagTreeNode& node);
     bool isEditable(const TTagTreeNode& node, int column) const;
-    // The stored cell of an added column (the record's for a signal); null
-    // for the frame's own columns.
-    QVariant* hostCell(TTagTreeNode& node, int column) const;
+    // The stored cell of an added column; null for the frame's own columns.
     QVariant* hostCell(std::vector<QVariant>& values, int column) const;
+    // Writes a cell of an added column where it is kept (a signal's in its
+    // record's store); false for the frame's own columns.
+    bool writeCell(TTagTreeNode& node, int column, const QVariant& value);
+    bool writeCell(TWQTagInfo& record, int column, const QVariant& value);
 
     const bool m_showUnits;
     const bool m_singleDevice;

@@ -60,7 +60,7 @@ protected:
             result.push_back(row(id));
         return result;
     }
-    QString cell(int id, int column) const { return m_model->Row(row(id)).Cells[size_t(column)]; }
+    QString cell(int id, int column) const { return m_model->Cell(row(id), column); }
     bool used(qint64 address) const { return IECUsedAddresses().IsUsed(address); }
 
     TScopedIECAddressSet addresses;
@@ -196,6 +196,60 @@ TEST_F(IECMapTest, LoadFillsRowsSkipsUnreadableLinesAndKeepsTheMapOnSave)
     EXPECT_EQ(cell(5, kIECFormat), "");
     EXPECT_EQ(cell(11, kIECFormat), "13");
     EXPECT_TRUE(m.Row(row(5)).Ticked);
+}
+
+TEST_F(IECMapTest, CellsKeepTheTextTheyWereGivenAndAddressesTheirNumber)
+{
+    TIECMapModel& m = model();
+    struct TTypeCase
+    {
+        const char* Text;
+        const char* Written;  // the Interrogation line; none: no section
+    };
+    const TTypeCase types[] = {
+        {"30", "2=30"},
+        {" 30", "2=30"},
+        {"030", "2=030"},
+        {"x", "2=x"},
+        {"+30", "2=+30"},
+        {"-0", "2=-0"},
+        {"0", nullptr},
+        {"2147483647", "2=2147483647"},
+        {"2147483648", "2=2147483648"},
+        {"-2147483647", "2=-2147483647"},
+        {"-2147483648", "2=-2147483648"},
+        {"", nullptr},
+        {"3,5", "2=3,5"},
+        {"7", "2=7"},
+    };
+    for (const TTypeCase& each : types) {
+        m.SetCell(row(2), kIECGeneral, each.Text);
+        EXPECT_EQ(cell(2, kIECGeneral), each.Text);
+        const QString written = each.Written ? "[Interrogation]\r\n" + QString(each.Written) + "\r\n" : QString();
+        EXPECT_EQ(m.SaveMap().Text, written) << each.Text;
+    }
+
+    struct TAddressCase
+    {
+        const char* Typed;
+        const char* Shown;
+        qint64 Address;
+    };
+    const TAddressCase addresses[] = {
+        {"7", "7", 7},
+        {"007", "7", 7},
+        {"4294967296", "4294967296", 4294967296},
+        {"2147483647", "2147483647", 2147483647},
+        {"x", "", -1},
+        {"300", "300", 300},
+        {"-1", "", -1},
+    };
+    for (const TAddressCase& each : addresses) {
+        m.SetCell(row(5), kIECAddress, each.Typed);
+        EXPECT_EQ(cell(5, kIECAddress), each.Shown) << each.Typed;
+        EXPECT_EQ(m.Address(row(5)), each.Address) << each.Typed;
+    }
+    EXPECT_FALSE(used(300)) << "the last address was cleared";
 }
 
 TEST_F(IECMapTest, LoadListsIdsWithoutARow)

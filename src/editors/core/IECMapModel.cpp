@@ -191,17 +191,14 @@ QString numberText(qint64 number)
     return number >= kFirst && number < kFirst + kCount ? shared[size_t(number - kFirst)] : QString::number(number);
 }
 
-// The cell text of a value read as the number: the value itself when it is
-// written as the number is (as map lines are), else the number's digits.
-QString integerText(QStringView value, qint64 number)
+// The number whose digits the text is exactly (no blank, sign "+", leading
+// zero or "-0"); none for another text.
+std::optional<qint64> numberOfText(QStringView text)
 {
-    if (number >= -64 && number < 192)
-        return numberText(number);
-    value = value.trimmed();
-    const TPlainNumber plain = plainNumber(value, u'.');
-    const bool canonical = plain.Ok && !plain.HasPoint
-                           && (plain.Integer == u"0" ? !plain.Negative : plain.Integer[0] != u'0');
-    return canonical ? value.toString() : QString::number(number);
+    const TPlainNumber plain = plainNumber(text, u'.');
+    if (!plain.Ok || plain.HasPoint || (plain.Integer == u"0" ? plain.Negative : plain.Integer[0] == u'0'))
+        return std::nullopt;
+    return plainInteger(text);
 }
 
 } // namespace
@@ -333,17 +330,20 @@ QString TIECMapDefaults::DiscreteApertureText() const
 TIECMapModel::TIECMapModel(TWQTagInfoList& tags, TIECMapDefaults defaults, TIECDeviceTest isIECDevice)
     : m_tags(tags), m_defaults(std::move(defaults)), m_isIECDevice(std::move(isIECDevice))
 {
-    // A row is large (its cells inline): growing the vector row by row
-    // would move every row many times over.
     m_rows.reserve(size_t(tags.Count()));
     m_rowOfId.reserve(size_t(tags.Count()));
     for (int i = 0; i < tags.Count(); ++i) {
         TWQTagInfo* tag = tags.GetItem(i);
-        if (!IsShown(*tag))
+        if (!IsShown(*tag)) {
+            m_unshown.emplace_back(tag->TagID, tag->GroupIndex == kTagGroupSystem);
             continue;
+        }
         m_rowOfId.emplace(tag->TagID, int(m_rows.size()));
-        m_rows.push_back(TIECMapRow{tag, false, {}});
+        m_rows.push_back(TIECMapRow{tag, false});
     }
+    m_cells.assign(m_rows.size() * kIECColumnCount, kEmptyCell);
+    std::stable_sort(m_unshown.begin(), m_unshown.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 bool TIECMapModel::IsShown(const TWQTagInfo& tag)
@@ -359,9 +359,64 @@ int TIECMapModel::RowOf(const TWQTagInfo* tag) const
     return found != m_rowOfId.end() && m_rows[size_t(found->second)].Tag == tag ? found->second : -1;
 }
 
+bool TIECMapModel::isMissing(qint32 id, bool ticks) const
+{
+    const auto found = std::lower_bound(m_unshown.begin(), m_unshown.end(), id,
+                                        [](const auto& unshown, qint32 key) { return unshown.first < key; });
+    if (found == m_unshown.end() || found->first != id)
+        return ticks;
+    return !found->second;
+}
+
+QString TIECMapModel::Cell(int row, int column) const
+{
+    const size_t cell = cellOf(row, column);
+    switch (const qint32 code = m_cells[cell]) {
+    case kEmptyCell: return {};
+    case kTextCell: return m_texts.at(cell);
+    default: return numberText(code);
+    }
+}
+
+void TIECMapModel::setCode(size_t cell, qint32 code)
+{
+    if (m_cells[cell] == kTextCell)
+        m_texts.erase(cell);
+    m_cells[cell] = code;
+}
+
+void TIECMapModel::setNumber(int row, int column, qint64 number)
+{
+    if (number > kTextCell && number <= INT_MAX)
+        setCode(cellOf(row, column), qint32(number));
+    else
+        setCell(row, column, QString::number(number));
+}
+
+void TIECMapModel::setCell(int row, int column, const QString& text)
+{
+    const size_t cell = cellOf(row, column);
+    if (text.isEmpty()) {
+        setCode(cell, kEmptyCell);
+        return;
+    }
+    const std::optional<qint64> number = numberOfText(text);
+    if (number && *number > kTextCell && *number <= INT_MAX) {
+        setCode(cell, qint32(*number));
+        return;
+    }
+    m_cells[cell] = kTextCell;
+    m_texts[cell] = text;
+}
+
 qint64 TIECMapModel::Address(int row) const
 {
-    return readCount(m_rows[size_t(row)].Cells[kIECAddress]).value_or(-1);
+    const qint32 code = m_cells[cellOf(row, kIECAddress)];
+    if (code == kEmptyCell)
+        return -1;
+    if (code == kTextCell)
+        return readCount(m_texts.at(cellOf(row, kIECAddress))).value_or(-1);
+    return code >= 0 ? code : -1;
 }
 
 // The set marks every address a row holds; only an address that more than
@@ -386,14 +441,17 @@ void TIECMapModel::release(qint64 address)
         m_extraHolders.erase(found);
 }
 
-void TIECMapModel::setAddress(int row, qint64 address, QStringView text)
+void TIECMapModel::setAddress(int row, qint64 address)
 {
     const qint64 old = Address(row);
     if (old >= 0)
         release(old);
-    m_rows[size_t(row)].Cells[kIECAddress] = address >= 0 ? integerText(text, address) : QString();
-    if (address >= 0)
+    if (address >= 0) {
+        setNumber(row, kIECAddress, address);
         hold(address);
+    } else {
+        setCode(cellOf(row, kIECAddress), kEmptyCell);
+    }
 }
 
 void TIECMapModel::SetCell(int row, int column, const QString& text)
@@ -402,15 +460,15 @@ void TIECMapModel::SetCell(int row, int column, const QString& text)
         setAddress(row, readCount(text).value_or(-1));
         return;
     }
-    m_rows[size_t(row)].Cells[size_t(column)] = text;
+    setCell(row, column, text);
 }
 
 void TIECMapModel::clearRows()
 {
-    for (TIECMapRow& row : m_rows) {
+    for (TIECMapRow& row : m_rows)
         row.Ticked = false;
-        row.Cells.fill(QString());
-    }
+    std::fill(m_cells.begin(), m_cells.end(), kEmptyCell);
+    m_texts.clear();
     m_extraHolders.clear();
 }
 
@@ -431,30 +489,28 @@ QString TIECMapModel::LoadMap(const QString& text)
             if (!id || *id > INT_MAX)
                 return;
             const auto shown = m_rowOfId.find(qint32(*id));
-            const int row = shown != m_rowOfId.end() ? shown->second : -1;
-            if (row < 0) {
-                const TWQTagInfo* tag = m_tags.FindByID(qint32(*id));
-                if (tag == nullptr ? ticks : tag->GroupIndex != kTagGroupSystem)
+            if (shown == m_rowOfId.end()) {
+                if (isMissing(qint32(*id), ticks))
                     missing += QString::number(*id) + u',';
                 return;
             }
-            fn(row, value.value_or(QStringView()));
+            fn(shown->second, value.value_or(QStringView()));
         });
     };
     const auto readTypes = [&](const QString& section, int column) {
         readSection(section, false, [&](int row, QStringView value) {
             if (const std::optional<int> type = readInteger(value))
-                m_rows[size_t(row)].Cells[size_t(column)] = integerText(value, *type);
+                setNumber(row, column, *type);
         });
     };
 
     readSection(QStringLiteral("Address"), false, [&](int row, QStringView value) {
         if (const std::optional<int> address = readInteger(value))
-            setAddress(row, *address >= 0 ? *address : -1, value);
+            setAddress(row, *address >= 0 ? *address : -1);
     });
     readSection(QStringLiteral("AperturaDelta"), false, [&](int row, QStringView value) {
         if (std::optional<QString> aperture = IECApertureText(value))
-            m_rows[size_t(row)].Cells[kIECAperture] = std::move(*aperture);
+            setCell(row, kIECAperture, *aperture);
     });
     std::vector<int> deltas(m_rows.size(), 0);
     readSection(QStringLiteral("Scale"), false, [&](int row, QStringView value) {
@@ -466,16 +522,16 @@ QString TIECMapModel::LoadMap(const QString& text)
     readTypes(QStringLiteral("Spont"), kIECSpont);
     readSection(QStringLiteral("BufEnable"), false, [&](int row, QStringView value) {
         if (const std::optional<int> buffered = readInteger(value))
-            m_rows[size_t(row)].Cells[kIECBuffer] = *buffered != 0 ? QStringLiteral("1") : QStringLiteral("0");
+            setNumber(row, kIECBuffer, *buffered != 0 ? 1 : 0);
     });
     readSection(QStringLiteral("Tags"), true, [&](int row, QStringView) { m_rows[size_t(row)].Ticked = true; });
     for (int group = 1; group <= 16; ++group)
         readTypes(QStringLiteral("Interrogation/%1").arg(group), kIECGroup1 + group - 1);
 
-    for (size_t row = 0; row < m_rows.size(); ++row) {
-        const TWQTagInfo& tag = *m_rows[row].Tag;
+    for (int row = 0; row < RowCount(); ++row) {
+        const TWQTagInfo& tag = *m_rows[size_t(row)].Tag;
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO)
-            m_rows[row].Cells[kIECScale] = numberText(qint64(tag.Power) - deltas[row]);
+            setNumber(row, kIECScale, qint64(tag.Power) - deltas[size_t(row)]);
     }
     return missing;
 }
@@ -533,7 +589,7 @@ TIECMapSave TIECMapModel::SaveMap() const
         const qint64 address = Address(r);
         // "0" is the clearing item: a ticked row holding it has no format
         // line, and its map would be refused at the next save.
-        const bool noFormat = !isTypeChosen(row.Cells[kIECFormat]);
+        const bool noFormat = !isTypeChosen(Cell(r, kIECFormat));
         if (row.Ticked && (address < 0 || noFormat)) {
             const QString what = address < 0 && noFormat ? QStringLiteral("(Адрес, формат)")
                                  : address < 0                   ? QStringLiteral("(Адрес)")
@@ -551,18 +607,18 @@ TIECMapSave TIECMapModel::SaveMap() const
         if (address >= 0)
             line(kAddress, TNumberText(address).Text());
         const auto type = [&](int section, int column) {
-            const QStringView type = QStringView(row.Cells[size_t(column)]).trimmed();
+            const QString type = Cell(r, column);
             if (isTypeChosen(type))
-                line(section, type);
+                line(section, QStringView(type).trimmed());
         };
         type(kFormat, kIECFormat);
         type(kGeneral, kIECGeneral);
         type(kSpont, kIECSpont);
         if (tag.GroupIndex == kTagGroupMeasures) {
-            if (const std::optional<QString> aperture = IECApertureText(row.Cells[kIECAperture]))
+            if (const std::optional<QString> aperture = IECApertureText(Cell(r, kIECAperture)))
                 line(kAperture, *aperture);
         } else if (isDiscreteGroup(tag.GroupIndex)) {
-            const std::optional<double> aperture = IECCellNumber(row.Cells[kIECAperture]);
+            const std::optional<double> aperture = IECCellNumber(Cell(r, kIECAperture));
             if (aperture && *aperture >= 0) {
                 // The chosen state, written when it is not the default's.
                 const bool on = *aperture != 0;
@@ -571,11 +627,11 @@ TIECMapSave TIECMapModel::SaveMap() const
             }
         }
         if (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO) {
-            const qint64 power = readLong(row.Cells[kIECScale]).value_or(0);
+            const qint64 power = readLong(Cell(r, kIECScale)).value_or(0);
             if (power != tag.Power)
                 line(kScale, TNumberText(tag.Power - power).Text());
         }
-        if (QStringView(row.Cells[kIECBuffer]).trimmed() == u"1")
+        if (QStringView(Cell(r, kIECBuffer)).trimmed() == u"1")
             line(kBuffer, QStringLiteral("1"));
         if (row.Ticked || address > 0) {
             TMapSection& listed = sections[size_t(row.Ticked ? kTags : kDisabled)];
@@ -601,8 +657,8 @@ void TIECMapModel::SetTicked(int row, bool ticked)
     TIECMapRow& state = m_rows[size_t(row)];
     state.Ticked = ticked;
     const TWQTagInfo& tag = *state.Tag;
-    if (!isTypeChosen(state.Cells[kIECFormat]))
-        state.Cells[kIECFormat] = QString::number(IECDefaultFormat(tag.TypeIndex));
+    if (!isTypeChosen(Cell(row, kIECFormat)))
+        setNumber(row, kIECFormat, IECDefaultFormat(tag.TypeIndex));
     if (tag.TypeIndex == kTagTypeDO && !HasAddress(row) && isIECDevice(tag.DevicePart)) {
         const std::optional<int> address = numberAfterDollar(tag.ValueName);
         if (address && *address >= 0 && !IECUsedAddresses().IsUsed(*address))
@@ -626,7 +682,7 @@ bool TIECMapModel::ValidateEdit(int row, int column, QString& text, QString& mes
         return true;
     }
     if (column == kIECAperture) {
-        m_rows[size_t(row)].Cells[kIECAperture] = text;
+        setCell(row, kIECAperture, text);
         return true;
     }
     const qint64 address = qint64(std::round(typed));
@@ -658,9 +714,8 @@ bool TIECMapModel::GenerateAddresses(const std::vector<int>& rows, qint64 start,
             return false;
         }
         setAddress(row, counter++);
-        QString& format = m_rows[size_t(row)].Cells[kIECFormat];
-        if (!isTypeChosen(format))
-            format = QString::number(IECDefaultFormat(m_rows[size_t(row)].Tag->TypeIndex));
+        if (!isTypeChosen(Cell(row, kIECFormat)))
+            setNumber(row, kIECFormat, IECDefaultFormat(m_rows[size_t(row)].Tag->TypeIndex));
     }
     return true;
 }
@@ -702,11 +757,11 @@ bool TIECMapModel::SetValueBySample(int sample, int column, const std::vector<in
     const TIECMapRow& sampleRow = m_rows[size_t(sample)];
     const int sampleGroup = sampleRow.Tag->GroupIndex;
     if ((column == kIECScale && !isAnalogGroup(sampleGroup)) || (column == kIECAperture && sampleGroup >= 4)
-        || (column == kIECFormat && sampleRow.Cells[kIECFormat].trimmed().isEmpty())) {
+        || (column == kIECFormat && Cell(sample, kIECFormat).trimmed().isEmpty())) {
         message = kBadSample;
         return false;
     }
-    const QString text = sampleRow.Cells[size_t(column)];
+    const QString text = Cell(sample, column);
     const int kind = column == kIECFormat || column == kIECAperture ? sampleGroup : 7;
     for (int row : selected) {
         if (row == sample)
@@ -724,7 +779,7 @@ bool TIECMapModel::SetValueBySample(int sample, int column, const std::vector<in
                 value = QString::number(m_defaults.DiscreteApertureValue());
             }
         }
-        m_rows[size_t(row)].Cells[size_t(column)] = value;
+        setCell(row, column, value);
     }
     return true;
 }
@@ -752,7 +807,7 @@ bool TIECMapModel::SetRowBySample(int sample, const std::vector<int>& selected, 
             setAddress(row, next++);
         }
         for (int column = kIECAddress + 1; column < kIECColumnCount; ++column)
-            m_rows[size_t(row)].Cells[size_t(column)] = m_rows[size_t(sample)].Cells[size_t(column)];
+            setCell(row, column, Cell(sample, column));
     }
     return true;
 }

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -74,7 +74,6 @@ struct TIECMapRow
 {
     TWQTagInfo* Tag = nullptr;
     bool Ticked = false;
-    std::array<QString, kIECColumnCount> Cells;
 };
 
 // What a save gives: the text, or the row to focus and the message.
@@ -100,6 +99,8 @@ public:
     const TIECMapDefaults& Defaults() const { return m_defaults; }
     int RowCount() const { return int(m_rows.size()); }
     const TIECMapRow& Row(int row) const { return m_rows[size_t(row)]; }
+    // The cell's text as it was set.
+    QString Cell(int row, int column) const;
     // -1 for a record without a row.
     int RowOf(const TWQTagInfo* tag) const;
 
@@ -144,9 +145,16 @@ public:
     bool SetRowBySample(int sample, const std::vector<int>& selected, QString& message);
 
 private:
-    // The cell shows the address as the text gives it when that is its
-    // plain number.
-    void setAddress(int row, qint64 address, QStringView text = {});
+    // An address below 0 empties the cell.
+    void setAddress(int row, qint64 address);
+    void setCell(int row, int column, const QString& text);
+    void setNumber(int row, int column, qint64 number);
+    void setCode(size_t cell, qint32 code);
+    static size_t cellOf(int row, int column) { return size_t(row) * kIECColumnCount + size_t(column); }
+    // Whether a map line of a signal without a row names one the
+    // configuration lacks: an ID of no signal (in the tick list only) or of
+    // one neither shown nor a system signal.
+    bool isMissing(qint32 id, bool ticks) const;
     void hold(qint64 address);
     void release(qint64 address);
     void clearRows();
@@ -157,7 +165,17 @@ private:
     TIECMapDefaults m_defaults;
     TIECDeviceTest m_isIECDevice;
     std::vector<TIECMapRow> m_rows;
+    // The cells, row after row: a plain integer's text (what nearly every
+    // cell holds) as its number, empty and other texts as the codes below,
+    // the other texts kept in m_texts by their cell.
+    static constexpr qint32 kEmptyCell = INT_MIN;
+    static constexpr qint32 kTextCell = INT_MIN + 1;
+    std::vector<qint32> m_cells;
+    std::unordered_map<size_t, QString> m_texts;
     std::unordered_map<qint32, int> m_rowOfId;
+    // The IDs of the signals without a row, in order, each with whether it
+    // is a system signal.
+    std::vector<std::pair<qint32, bool>> m_unshown;
     // A stored map may give two signals one address: how many rows beyond
     // the first hold such an address.
     std::unordered_map<qint64, int> m_extraHolders;

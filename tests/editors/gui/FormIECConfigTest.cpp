@@ -184,6 +184,75 @@ TEST_F(FormIECConfig, AReloadTellsTheTreeOncePerParentAndAFilterKeepsTheLoadedTi
     property->Edit(&area);
 }
 
+TEST_F(FormIECConfig, CellsEditedInTheTreeOutliveFiltersAndAreWhatOkWrites)
+{
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Warning);
+        tree.setData(cellOf(dialog, 1, kIECGeneral), "13");
+        tree.setData(cellOf(dialog, 1, kIECAperture), "2,5");
+        tree.setData(cellOf(dialog, 1, kIECBuffer), Qt::Checked, Qt::CheckStateRole);
+        tree.setData(cellOf(dialog, 5, kIECGroup1 + 3), "30");
+        // The tree shows what the map holds, typed or set by a tool.
+        EXPECT_EQ(dialog.Map().Cell(dialog.Map().RowOf(tree.TagList()->FindByID(1)), kIECGeneral), "13");
+
+        // A filter that hides the measure, then none: the rebuilt rows show
+        // the cells as they were edited.
+        const QString other = tree.TagList()->FindByID(5)->Description;
+        dialog.Frame()->dxFilter()->setText(other);
+        dialog.Frame()->ApplyFilter(false);
+        EXPECT_EQ(tree.TagList()->FindByID(1)->Node, nullptr);
+        EXPECT_EQ(cellOf(dialog, 5, kIECGroup1 + 3).data(Qt::EditRole).toString(), "30");
+        dialog.Frame()->dxFilter()->clear();
+        dialog.Frame()->ApplyFilter(false);
+        EXPECT_EQ(cellOf(dialog, 1, kIECGeneral).data(Qt::EditRole).toString(), "13");
+        EXPECT_EQ(cellOf(dialog, 1, kIECGeneral).data().toString(), "13 - ТИ короткий");
+        EXPECT_EQ(cellOf(dialog, 1, kIECAperture).data().toString(), "2,5");
+        EXPECT_EQ(cellOf(dialog, 1, kIECBuffer).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+        EXPECT_EQ(cellOf(dialog, 1, kIECAddress).data().toString(), "10");
+        dialog.OkButton()->click();
+        return dialog.result();
+    });
+    property->Edit(&area);
+    EXPECT_EQ(property->Text(), "[Address]\r\n1=10\r\n[FrameFormat]\r\n1=36\r\n[Interrogation]\r\n1=13\r\n"
+                                "[AperturaDelta]\r\n1=2.5\r\n[BufEnable]\r\n1=1\r\n[tags]\r\n1\r\n"
+                                "[Interrogation/4]\r\n5=30\r\n");
+}
+
+TEST_F(FormIECConfig, SortingByAMapColumnFollowsTheMapsCells)
+{
+    PutTags({"1=dev$3\\l$1\\i\\AI", "6=dev$3\\l$1\\j\\AI", "5=dev$3\\y\\DI"});
+    TV730IECDataProperty* property = Property();
+    ASSERT_NE(property, nullptr);
+    property->AcceptEditorResult("[Address]\r\n1=10\r\n6=5\r\n", 0);
+    boxes.AnswerNextDialog([](QDialog& shown) {
+        auto& dialog = dynamic_cast<TfrmIECConfig&>(shown);
+        TTagTreeModel& tree = *dialog.Frame()->Model();
+        const auto order = [&] {
+            const TTagTreeNode* node = tree.TagList()->FindByID(1)->Node;
+            QList<int> ids;
+            for (const auto& sibling : node->Parent->Children)
+                ids << (sibling->Record ? sibling->Record->TagID : 0);
+            return ids;
+        };
+        EXPECT_EQ(order().size(), 2) << "the two measures are siblings";
+        tree.sort(dialog.TreeColumn(kIECAddress));
+        EXPECT_EQ(order(), QList<int>({6, 1}));
+        // An edit and a map tool move the rows on the next pass of the loop.
+        tree.setData(cellOf(dialog, 6, kIECAddress), "20");
+        QTest::qWait(0);
+        EXPECT_EQ(order(), QList<int>({1, 6}));
+        dialog.Map().SetCell(dialog.Map().RowOf(tree.TagList()->FindByID(1)), kIECAddress, "30");
+        dialog.mnuUndo->trigger();
+        EXPECT_EQ(order(), QList<int>({6, 1}));
+        return int(QDialog::Rejected);
+    });
+    property->Edit(&area);
+}
+
 TEST_F(FormIECConfig, UnknownSignalsWarnInExtendedModeAndSampleItemsFollowTheSelection)
 {
     TScopedGlobal<bool> extended(ExclusiveMode, true);
