@@ -38,19 +38,20 @@ enum class TTagNodeKind : quint8
 // the record's Node points back here until the next build.
 struct TTagTreeNode
 {
+    // The small fields first: they pack together (a node per signal per window).
     TTagNodeKind Kind = TTagNodeKind::Host;
     quint8 Check = kNodeUnchecked;
-    TTagTreeNode* Parent = nullptr;
-    std::vector<std::unique_ptr<TTagTreeNode>> Children;
     // The position among the parent's children.
     int Row = 0;
     // The place among the siblings in the order the nodes were made; the
     // tree returns to it when no column sorts it.
     int Order = 0;
+    int ImageIndex = -1;
+    TTagTreeNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TTagTreeNode>> Children;
     // The colNodeId cell. Kept rather than made from the record: a rebuild
     // looks up the last build's nodes by it after their list was reloaded.
     QString NodeId;
-    int ImageIndex = -1;
     TWQTagInfo* Record = nullptr;
     // The cells of the columns hosts added, by added column. A signal's
     // cells are its record's HostValues instead: they outlive the rebuilds
