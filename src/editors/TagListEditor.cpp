@@ -604,7 +604,7 @@ TTagTreeNode* TTagListEditor::AddUserSignal(TTagTreeNode* focused, int typeIndex
 
     auto record = std::make_unique<TWQTagInfo>();
     record->DevicePart = devicePart;
-    record->DeviceCaption = anchor->Text;
+    record->DeviceCaption = anchor->Text();
     record->TypeIndex = quint8(typeIndex);
     record->TypeCode = TagTypeCode(typeIndex);
     record->GroupIndex = group;

@@ -28,7 +28,94 @@ quint8 nodeCheckOf(quint8 recordCheck)
     }
 }
 
+// What a signal's colSignal cell shows until edited.
+QString signalText(const TWQTagInfo& record, bool editable, bool withUnits)
+{
+    if (editable)
+        return record.UserDescription;
+    QString text = TagInfoDescription(record);
+    if (withUnits && !record.UnitText.isEmpty())
+        text += QStringLiteral(", ") + TagInfoUnitText(record, 0);
+    return text;
+}
+
 } // namespace
+
+// ---- Nodes -------------------------------------------------------------------
+
+QString TTagTreeNode::Text() const
+{
+    if (m_follows & kFollowText)
+        return signalText(*Record, m_follows & kEditableText, m_follows & kTextWithUnits);
+    return m_own ? m_own->Text : QString();
+}
+
+QString TTagTreeNode::DefValue() const
+{
+    if (m_follows & kFollowDefValue)
+        return Record->DefaultValue;
+    return m_own ? m_own->DefValue : QString();
+}
+
+QString TTagTreeNode::ColText() const
+{
+    return m_own ? m_own->ColText : QString();
+}
+
+QString TTagTreeNode::ListText() const
+{
+    return m_own ? m_own->ListText : QString();
+}
+
+int TTagTreeNode::ListImage() const
+{
+    return m_own ? m_own->ListImage : -1;
+}
+
+TTagTreeNode::TOwnTexts& TTagTreeNode::own()
+{
+    if (!m_own)
+        m_own = std::make_unique<TOwnTexts>();
+    return *m_own;
+}
+
+void TTagTreeNode::SetText(const QString& text)
+{
+    m_follows &= quint8(~kFollowText);
+    // Nodes without a text of their own need no store.
+    if (!text.isEmpty() || m_own)
+        own().Text = text;
+}
+
+void TTagTreeNode::SetDefValue(const QString& value)
+{
+    m_follows &= quint8(~kFollowDefValue);
+    if (!value.isEmpty() || m_own)
+        own().DefValue = value;
+}
+
+void TTagTreeNode::SetColText(const QString& text)
+{
+    if (!text.isEmpty() || m_own)
+        own().ColText = text;
+}
+
+void TTagTreeNode::SetList(int image, const QString& text)
+{
+    if (image >= 0 || !text.isEmpty() || m_own) {
+        own().ListImage = image;
+        own().ListText = text;
+    }
+}
+
+void TTagTreeNode::FollowRecord(bool editable, bool withUnits)
+{
+    m_follows = kFollowText | kFollowDefValue | (editable ? kEditableText : 0) | (withUnits ? kTextWithUnits : 0);
+    if (m_own) {
+        m_own->Text.clear();
+        m_own->DefValue.clear();
+    }
+}
 
 TTagTreeModel::TTagTreeModel(bool showUnits, bool editable, bool singleDevice, QObject* parent)
     : QAbstractItemModel(parent), m_showUnits(showUnits), m_singleDevice(singleDevice), m_editable(editable),
@@ -74,7 +161,7 @@ TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, co
     node->Parent = owner;
     node->Row = int(owner->Children.size());
     node->Order = m_nextOrder++;
-    node->Text = text;
+    node->SetText(text);
     node->NodeId = nodeId;
     node->ImageIndex = image;
     // Values grow when a cell is first written (hostCell): most nodes are
@@ -101,16 +188,6 @@ bool TTagTreeModel::isShown(TWQTagInfo& record, const TFilterWords& words) const
     if (std::any_of(words.Exclude.cbegin(), words.Exclude.cend(), occurs))
         return false;
     return !OnFilterTag || OnFilterTag(record);
-}
-
-QString TTagTreeModel::signalText(const TWQTagInfo& record) const
-{
-    if (m_editable)
-        return record.UserDescription;
-    QString text = TagInfoDescription(record);
-    if (m_showUnits && !record.UnitText.isEmpty())
-        text += QStringLiteral(", ") + TagInfoUnitText(record, 0);
-    return text;
 }
 
 void TTagTreeModel::BuildTree(TWQTagInfoList* list)
@@ -200,10 +277,10 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
                                      ? record.Path + u'\\' + record.ValueName + u'\\' + record.TypeCode
                                      : record.FullName;
         TTagTreeNode* node =
-            addNode(group, TTagNodeKind::Signal, signalText(record), TagTypeImageIndex(record.TypeIndex), signalId);
-        node->DefValue = record.DefaultValue;
+            addNode(group, TTagNodeKind::Signal, QString(), TagTypeImageIndex(record.TypeIndex), signalId);
         node->Check = nodeCheckOf(record.CheckState);
         node->Record = &record;
+        node->FollowRecord(m_editable, m_showUnits);
         record.Node = node;
         previous = &record;
     }
@@ -320,8 +397,13 @@ void TTagTreeModel::SaveEdits()
             node.Record->CheckState = kTagChecked;
         else if (node.Check == kNodeUnchecked)
             node.Record->CheckState = kTagUnchecked;
-        node.Record->UserDescription = node.Text;
-        node.Record->DefaultValue = node.DefValue;
+        // A text that follows the record stays as shown after the write.
+        const QString text = node.Text();
+        const QString value = node.DefValue();
+        node.Record->UserDescription = text;
+        node.Record->DefaultValue = value;
+        if (node.Text() != text)
+            node.SetText(text);
     });
 }
 
@@ -392,7 +474,7 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     auto node = std::make_unique<TTagTreeNode>();
     node->Kind = kind;
     node->Parent = owner;
-    node->Text = text;
+    node->SetText(text);
     node->NodeId = nodeId;
     node->ImageIndex = imageIndex;
     node->Record = record;
@@ -571,9 +653,8 @@ void TTagTreeModel::CellsChanged()
 
 void TTagTreeModel::SetHostCells(TTagTreeNode& node, const QString& text, int listImage, const QString& listText)
 {
-    node.ColText = text;
-    node.ListImage = listImage;
-    node.ListText = listText;
+    node.SetColText(text);
+    node.SetList(listImage, listText);
     emit dataChanged(IndexOf(&node, colText), IndexOf(&node, colList));
     resortLater(colText);
     resortLater(colList);
@@ -586,19 +667,19 @@ TTagCellStyle TTagTreeModel::CellStyle(const TTagTreeNode& node, int column) con
     TTagCellStyle style;
     switch (column) {
     case colSignal:
-        style.Text = node.Text;
+        style.Text = node.Text();
         break;
     case colNodeId:
         style.Text = node.NodeId;
         break;
     case colDefValue:
-        style.Text = node.DefValue;
+        style.Text = node.DefValue();
         break;
     case colText:
-        style.Text = node.ColText;
+        style.Text = node.ColText();
         break;
     case colList:
-        style.Text = node.ListText;
+        style.Text = node.ListText();
         break;
     default:
         style.Text = Value(node, column).toString();
@@ -676,17 +757,17 @@ QVariant TTagTreeModel::data(const QModelIndex& index, int role) const
         return check ? QVariant() : QVariant(CellStyle(*node, column).Text);
     case Qt::EditRole:
         if (column == colSignal)
-            return node->Text;
+            return node->Text();
         if (column == colDefValue)
-            return node->DefValue;
+            return node->DefValue();
         if (column >= kFixedColumns)
             return Value(*node, column);
         return CellStyle(*node, column).Text;
     case Qt::DecorationRole:
         if (column == colSignal && node->ImageIndex >= 0)
             return dmWQ().TagIcon(node->ImageIndex);
-        if (column == colList && node->ListImage >= 0)
-            return dmWQ().TagIcon(node->ListImage);
+        if (column == colList && node->ListImage() >= 0)
+            return dmWQ().TagIcon(node->ListImage());
         return {};
     case Qt::CheckStateRole:
         if (check) {
@@ -749,11 +830,11 @@ bool TTagTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     if (ValidateEdit && !ValidateEdit(*node, column, edited))
         return false;
     if (column == colSignal)
-        node->Text = edited.toString();
+        node->SetText(edited.toString());
     else if (column == colDefValue)
-        node->DefValue = edited.toString();
+        node->SetDefValue(edited.toString());
     else if (column == colText)
-        node->ColText = edited.toString();
+        node->SetColText(edited.toString());
     else if (!writeCell(*node, column, edited))
         return false;
     emit dataChanged(index, index);

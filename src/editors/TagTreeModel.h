@@ -38,29 +38,64 @@ enum class TTagNodeKind : quint8
 // the record's Node points back here until the next build.
 struct TTagTreeNode
 {
+    // The small fields first: they pack together (a node per signal per window).
     TTagNodeKind Kind = TTagNodeKind::Host;
-    TTagTreeNode* Parent = nullptr;
-    std::vector<std::unique_ptr<TTagTreeNode>> Children;
+    quint8 Check = kNodeUnchecked;
     // The position among the parent's children.
     int Row = 0;
     // The place among the siblings in the order the nodes were made; the
     // tree returns to it when no column sorts it.
     int Order = 0;
-    // The colSignal, colNodeId, colDefValue and colText cells.
-    QString Text;
-    QString NodeId;
-    QString DefValue;
-    QString ColText;
-    // The colList cell: a picture index and its description.
-    int ListImage = -1;
-    QString ListText;
     int ImageIndex = -1;
-    quint8 Check = kNodeUnchecked;
+    TTagTreeNode* Parent = nullptr;
+    std::vector<std::unique_ptr<TTagTreeNode>> Children;
+    // The colNodeId cell. Kept rather than made from the record: a rebuild
+    // looks up the last build's nodes by it after their list was reloaded.
+    QString NodeId;
     TWQTagInfo* Record = nullptr;
     // The cells of the columns hosts added, by added column. A signal's
     // cells are its record's (its HostValues or the host's own store)
     // instead: they outlive the rebuilds a filter change makes.
     std::vector<QVariant> Values;
+
+    // The colSignal, colDefValue, colText and colList cells (colList: a
+    // picture index and its description). A built signal's description and
+    // default value are its record's until edited: a copy of them in every
+    // node of every window would cost as much as the records themselves.
+    QString Text() const;
+    QString DefValue() const;
+    QString ColText() const;
+    QString ListText() const;
+    int ListImage() const;
+    void SetText(const QString& text);
+    void SetDefValue(const QString& value);
+    void SetColText(const QString& text);
+    void SetList(int image, const QString& text);
+    // The description and default value follow the record from now on; the
+    // description as a tree of those options shows it.
+    void FollowRecord(bool editable, bool withUnits);
+
+private:
+    struct TOwnTexts
+    {
+        QString Text;
+        QString DefValue;
+        QString ColText;
+        QString ListText;
+        int ListImage = -1;
+    };
+    enum : quint8
+    {
+        kFollowText = 1,
+        kFollowDefValue = 2,
+        kEditableText = 4,
+        kTextWithUnits = 8,
+    };
+    TOwnTexts& own();
+
+    // Only nodes with a text of their own have them.
+    std::unique_ptr<TOwnTexts> m_own;
+    quint8 m_follows = 0;
 };
 
 // How a cell is drawn; OnCustomDrawTag may change any of it.
@@ -233,7 +268,6 @@ private:
                           const QString& nodeId);
     TTagTreeNode* parentOrTop(TTagTreeNode* node) { return node ? node : &m_top; }
     bool isShown(TWQTagInfo& record, const TFilterWords& words) const;
-    QString signalText(const TWQTagInfo& record) const;
     void setSubtree(TTagTreeNode& node, quint8 check, bool notify);
     void recomputeAncestors(TTagTreeNode& node);
     quint8 childrenState(const TTagTreeNode& node) const;

@@ -125,3 +125,28 @@ TEST_F(WQTagInfoCache, EachChangeOfTheSignalsGivesTheNextRequestAFreshList)
         EXPECT_EQ(SharedTagInfo(config, true), after);
     }
 }
+
+TEST_F(WQTagInfoCache, EachWindowCopiesTheRecordsAsItsOwnLoadWouldWhicheverListWasAskedFirst)
+{
+    TWQTagInfoList all;
+    all.LoadFromConfig(config, false);
+    TWQTagInfoList collected;
+    collected.LoadFromConfig(config, true);
+    const std::vector<std::vector<bool>> orders = {
+        {false, true, true}, {true, false, true}, {true, true, false}, {true, true}};
+    for (const std::vector<bool>& order : orders) {
+        ForgetSharedTagInfo();
+        for (size_t window = 0; window < order.size(); ++window) {
+            const bool collectedOnly = order[window];
+            SCOPED_TRACE(testing::Message() << "order " << &order - orders.data() << ", window " << window);
+            TWQTagInfoList shown;
+            LoadSharedTagInfo(shown, config, collectedOnly);
+            EXPECT_EQ(records(shown), records(collectedOnly ? collected : all));
+            // A window ticks and edits its own copy; the next window sees none of it.
+            for (int i = 0; i < shown.Count(); ++i) {
+                shown.GetItem(i)->CheckState = collectedOnly ? kTagChecked : kTagUnchecked;
+                shown.GetItem(i)->UserDescription = QStringLiteral("правка");
+            }
+        }
+    }
+}

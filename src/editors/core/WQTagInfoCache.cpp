@@ -15,8 +15,9 @@ struct TEntry
     const TV730Config* Config = nullptr;
     quint64 Generation = 0;
     std::shared_ptr<const TWQTagInfoList> All;
-    // Made from All when first asked for.
-    std::shared_ptr<const TWQTagInfoList> Collected;
+    // Made from All when asked for and kept only while someone holds it:
+    // windows copy their records straight from All (copyCollected).
+    std::weak_ptr<const TWQTagInfoList> Collected;
 };
 
 // Enough for the configurations a session keeps open together (the main one,
@@ -44,19 +45,17 @@ TEntry& entryOf(TV730Config& config)
     auto all = std::make_shared<TWQTagInfoList>();
     all->LoadFromConfig(config, false);
     // The load reads the descriptions' file on first use, which stamps it.
-    kept.push_back({&config, config.GetTagListNoRefresh()->Generation(), std::move(all), nullptr});
+    kept.push_back({&config, config.GetTagListNoRefresh()->Generation(), std::move(all), {}});
     return kept.back();
 }
 
 // The switched-on signals, as a collected-only load makes them: the same
 // records unticked, in the same order.
-std::shared_ptr<const TWQTagInfoList> collectedOf(const TWQTagInfoList& all)
+void copyCollected(TWQTagInfoList& list, const TWQTagInfoList& all)
 {
-    auto collected = std::make_shared<TWQTagInfoList>();
-    collected->Assign(all, [](const TWQTagInfo& record) { return record.CheckState == kTagChecked; });
-    for (int i = 0; i < collected->Count(); ++i)
-        collected->GetItem(i)->CheckState = kTagUnchecked;
-    return collected;
+    list.Assign(all, [](const TWQTagInfo& record) { return record.CheckState == kTagChecked; });
+    for (int i = 0; i < list.Count(); ++i)
+        list.GetItem(i)->CheckState = kTagUnchecked;
 }
 
 } // namespace
@@ -66,14 +65,23 @@ std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config, bool co
     TEntry& entry = entryOf(config);
     if (!collectedOnly)
         return entry.All;
-    if (!entry.Collected)
-        entry.Collected = collectedOf(*entry.All);
-    return entry.Collected;
+    std::shared_ptr<const TWQTagInfoList> collected = entry.Collected.lock();
+    if (!collected) {
+        auto made = std::make_shared<TWQTagInfoList>();
+        copyCollected(*made, *entry.All);
+        entry.Collected = made;
+        collected = std::move(made);
+    }
+    return collected;
 }
 
 void LoadSharedTagInfo(TWQTagInfoList& list, TV730Config& config, bool collectedOnly)
 {
-    list.Assign(*SharedTagInfo(config, collectedOnly));
+    const TWQTagInfoList& all = *entryOf(config).All;
+    if (collectedOnly)
+        copyCollected(list, all);
+    else
+        list.Assign(all);
 }
 
 void ForgetSharedTagInfo()

@@ -13,11 +13,13 @@ class TWQTagInfoList;
 
 // The configuration's records as TWQTagInfoList::LoadFromConfig makes them
 // (the signal list is reconciled first); the same list while the signals
-// stay as they were, a fresh one after they change.
+// stay as they were, a fresh one after they change. Only the full list is
+// kept: the switched-on one is the same while someone still holds it.
 std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config, bool collectedOnly);
 
 // Fills the list with copies of the shared records, in display order,
-// linked to no tree node.
+// linked to no tree node; the switched-on ones are copied from the full
+// list, unticked.
 void LoadSharedTagInfo(TWQTagInfoList& list, TV730Config& config, bool collectedOnly);
 
 // Lets every kept list go (lists that windows still hold live on with them).

@@ -2,10 +2,13 @@
 
 #include "SortedUtilsUnit.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QHashFunctions>
+#include <QSharedData>
 #include <QString>
 #include <QVariant>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -61,8 +64,32 @@ enum TWQTagCheck : quint8
     kTagUnchecked = 3,
 };
 
-// Turns a signal's value into the text a view shows.
-using TTagValueFormatter = std::function<QString(const QVariant& value)>;
+// Turns a signal's value into the text a view shows. Every copy of a
+// record holds one, and a few formatters serve every signal: copies share
+// the function, one pointer each.
+class TTagValueFormatter
+{
+public:
+    TTagValueFormatter() = default;
+    TTagValueFormatter(std::nullptr_t) {}
+    template <typename TFunction>
+        requires std::invocable<const TFunction&, const QVariant&>
+                 && (!std::same_as<std::decay_t<TFunction>, TTagValueFormatter>)
+    TTagValueFormatter(TFunction function) : m_shared(new TShared(std::move(function)))
+    {
+    }
+
+    explicit operator bool() const { return m_shared; }
+    QString operator()(const QVariant& value) const { return m_shared->Function(value); }
+
+private:
+    struct TShared : QSharedData
+    {
+        explicit TShared(std::function<QString(const QVariant&)> function) : Function(std::move(function)) {}
+        const std::function<QString(const QVariant&)> Function;
+    };
+    QExplicitlySharedDataPointer<const TShared> m_shared;
+};
 
 struct TWQTagInfo
 {
@@ -87,10 +114,10 @@ struct TWQTagInfo
     quint8 TypeIndex = kTagTypeOther;
     quint8 GroupIndex = kTagGroupOther;
     quint8 CheckState = kTagCheckNone;
-    // The unit without prefix, for measures and analogue outputs only.
-    QString UnitText;
     // The power of ten of the shown value (3: kilo); 0 without a unit.
     qint8 Power = 0;
+    // The unit without prefix, for measures and analogue outputs only.
+    QString UnitText;
     TTagValueFormatter ValueFormatter;
     // The tree node that shows the record; null when it is not shown.
     TTagTreeNode* Node = nullptr;

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -356,14 +358,22 @@ void AssignTagValueFormatterByTables(TWQTagInfo& record)
         record.ValueFormatter = nullptr;
         return;
     }
-    record.ValueFormatter = [formatter](const QVariant& value) {
-        TWQDataItem item;
-        item.Value = item.Value2 = value.toDouble();
-        int state = kTagStateNormal;
-        QString text;
-        formatter(item, state, text);
-        return text;
-    };
+    // One text formatter per table formatter, shared by every record.
+    static std::mutex guard;
+    static std::map<TTagItemFormatter, TTagValueFormatter> made;
+    const std::lock_guard lock(guard);
+    TTagValueFormatter& shared = made[formatter];
+    if (!shared) {
+        shared = [formatter](const QVariant& value) {
+            TWQDataItem item;
+            item.Value = item.Value2 = value.toDouble();
+            int state = kTagStateNormal;
+            QString text;
+            formatter(item, state, text);
+            return text;
+        };
+    }
+    record.ValueFormatter = shared;
 }
 
 void FormatTagValue(const TWQTagInfo& record, const TWQDataItem& item, int& state, QString& text)

@@ -65,7 +65,7 @@ protected:
         QStringList texts;
         frame.Model()->ForEachNode([&texts](TTagTreeNode& node) {
             if (node.Kind == TTagNodeKind::Signal)
-                texts << node.Text;
+                texts << node.Text();
         });
         return texts;
     }

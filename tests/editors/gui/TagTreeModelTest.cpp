@@ -106,7 +106,7 @@ TEST_F(TagTreeModelConfig, AConfigurationShowsDevicesSlotsGroupsAndSignalsWithId
     const TWQTagInfo* energy = list.FindByID(5);
     ASSERT_NE(energy->Node, nullptr);
     EXPECT_EQ(energy->Node->Record, energy);
-    EXPECT_EQ(energy->Node->DefValue, "12");
+    EXPECT_EQ(energy->Node->DefValue(), "12");
     EXPECT_EQ(model.IndexOf(energy->Node, TTagTreeModel::colDefValue).data(), "12");
     EXPECT_EQ(model.IndexOf(energy->Node->Parent->Parent).data(Qt::DecorationRole).isNull(), false);
 }
@@ -325,6 +325,62 @@ TEST(TagTreeModel, EditableFramesShowUserDescriptionsBoldAndRemovalsGrey)
     EXPECT_FALSE(model.flags(plainIndex) & Qt::ItemIsEditable);
 }
 
+TEST(TagTreeModel, ASignalShowsItsTextsAsBuiltUntilEditedAndKeepsThemThroughASave)
+{
+    struct TCase
+    {
+        const char* what;
+        bool editable;
+        std::function<void(TTagTreeModel&, const QModelIndex&)> act;
+        // colSignal as shown and as edited, colDefValue, then the record's
+        // description and default value.
+        QStringList expected;
+    };
+    const auto edit = [](TTagTreeModel& model, const QModelIndex& index) {
+        ASSERT_TRUE(model.setData(index, "Свой ввод"));
+        ASSERT_TRUE(model.setData(index.siblingAtColumn(TTagTreeModel::colDefValue), "7"));
+    };
+    const TCase cases[] = {
+        {"built", false, [](TTagTreeModel&, const QModelIndex&) {},
+         {"Энергия, кВт*ч", "Энергия, кВт*ч", "5", "", "5"}},
+        {"made editable after the build", false,
+         [](TTagTreeModel& model, const QModelIndex&) { model.SetEditable(true); },
+         {"Энергия, кВт*ч", "Энергия, кВт*ч", "5", "", "5"}},
+        {"saved while not editable", false, [](TTagTreeModel& model, const QModelIndex&) { model.SaveEdits(); },
+         {"Энергия, кВт*ч", "Энергия, кВт*ч", "5", "Энергия, кВт*ч", "5"}},
+        {"editable, built", true, [](TTagTreeModel&, const QModelIndex&) {}, {"Энергия", "", "5", "", "5"}},
+        {"edited", true, edit, {"Свой ввод", "Свой ввод", "7", "", "5"}},
+        {"edited and saved", true,
+         [&edit](TTagTreeModel& model, const QModelIndex& index) {
+             edit(model, index);
+             model.SaveEdits();
+         },
+         {"Свой ввод", "Свой ввод", "7", "Свой ввод", "7"}},
+        {"edited blank and saved", true,
+         [](TTagTreeModel& model, const QModelIndex& index) {
+             ASSERT_TRUE(model.setData(index, "Свой"));
+             model.SaveEdits();
+             ASSERT_TRUE(model.setData(index, ""));
+             model.SaveEdits();
+         },
+         {"Энергия", "", "5", "", "5"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWQTagInfoList list;
+        TWQTagInfo* record = addRecord(list, "dev$1\\e\\AI");
+        record->DefaultValue = "5";
+        TTagTreeModel model(true, c.editable, false);
+        model.BuildTree(&list);
+        const QModelIndex index = model.IndexOf(record->Node);
+        c.act(model, index);
+        EXPECT_EQ(QStringList({index.data().toString(), index.data(Qt::EditRole).toString(),
+                               index.siblingAtColumn(TTagTreeModel::colDefValue).data().toString(),
+                               record->UserDescription, record->DefaultValue}),
+                  c.expected);
+    }
+}
+
 TEST(TagTreeModel, HostsAddColumnsNodesAndDrawing)
 {
     TWQTagInfoList list;
@@ -454,7 +510,7 @@ TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
     model.sort(-1);
     QStringList order;
     for (const auto& child : a->Node->Parent->Children)
-        order << child->Text;
+        order << child->Text();
     EXPECT_EQ(order, QStringList({"Альфа", "Яблоко", "Бета", "Гамма", "Дельта", "Эпсилон"}));
     model.RemoveNode(inserted);
     EXPECT_EQ(shownSignals(model), built);
