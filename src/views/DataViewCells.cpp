@@ -14,7 +14,9 @@ void TDataViewCells::Reset(const TWQTagInfoList& list)
         m_index.emplace_back(list.GetItem(i), i);
     std::sort(m_index.begin(), m_index.end());
     m_stamps.assign(count, kNoStamp);
-    m_values.assign(count, QString());
+    m_values.assign(count, TSpan());
+    m_valueChars.clear();
+    m_liveChars = 0;
     m_categories.assign(count, kNoCategory);
     m_texts.clear();
 }
@@ -30,8 +32,12 @@ QString TDataViewCells::Text(int position, TKind kind) const
 {
     if (!holds(position, kind))
         return {};
-    if (kind == Value)
-        return m_values[size_t(position)];
+    if (kind == Value) {
+        const TSpan span = m_values[size_t(position)];
+        return span.Size == 0 ? QString()
+                              : QString(reinterpret_cast<const QChar*>(m_valueChars.data() + span.From),
+                                        qsizetype(span.Size));
+    }
     if (kind == Time && m_stamps[size_t(position)] != kNoStamp)
         return UnixMicroToTextMicro(m_stamps[size_t(position)]);
     if (kind == Category && m_categories[size_t(position)] != kNoCategory)
@@ -47,7 +53,7 @@ void TDataViewCells::SetText(int position, TKind kind, const QString& text)
     if (!holds(position, kind))
         return;
     if (kind == Value) {
-        m_values[size_t(position)] = text;
+        setValue(position, text);
         return;
     }
     if (kind == Time)
@@ -86,4 +92,37 @@ void TDataViewCells::setSparse(int position, TKind kind, const QString& text)
         m_texts.erase(key(position, kind));
     else
         m_texts[key(position, kind)] = text;
+}
+
+void TDataViewCells::setValue(int position, const QString& text)
+{
+    TSpan& span = m_values[size_t(position)];
+    m_liveChars -= span.Size;
+    const size_t size = size_t(text.size());
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    if (size <= span.Size) {
+        // A value as long as the last one, as a live one mostly is, takes
+        // its place.
+        std::copy(chars, chars + size, m_valueChars.begin() + span.From);
+    } else {
+        span.Size = 0;
+        if (m_valueChars.size() + size > 2 * (m_liveChars + size) + kSlack)
+            compactValues();
+        span.From = quint32(m_valueChars.size());
+        m_valueChars.append(chars, size);
+    }
+    span.Size = quint32(size);
+    m_liveChars += size;
+}
+
+void TDataViewCells::compactValues()
+{
+    std::u16string chars;
+    chars.reserve(m_liveChars);
+    for (TSpan& span : m_values) {
+        const quint32 from = quint32(chars.size());
+        chars.append(m_valueChars, span.From, span.Size);
+        span.From = from;
+    }
+    m_valueChars = std::move(chars);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ public:
 private:
     static constexpr qint64 kNoStamp = std::numeric_limits<qint64>::min();
     static constexpr qint32 kNoCategory = std::numeric_limits<qint32>::min();
+    // The unused characters the values' text may hold beyond as many as the
+    // used ones, so that a small list does not compact on every value.
+    static constexpr size_t kSlack = 4096;
 
     bool holds(int position, TKind kind) const
     {
@@ -54,10 +58,26 @@ private:
     quint64 key(int position, TKind kind) const { return quint64(position) * kKinds + kind; }
     void setSparse(int position, TKind kind, const QString& text);
 
+    // A value's characters in the shared text.
+    struct TSpan
+    {
+        quint32 From = 0;
+        quint32 Size = 0;
+    };
+
+    void setValue(int position, const QString& text);
+    // Drops the characters no value holds any more.
+    void compactValues();
+
     // The records by address, with their positions.
     std::vector<std::pair<const TWQTagInfo*, int>> m_index;
     std::vector<qint64> m_stamps;
-    std::vector<QString> m_values;
+    // The values' texts one after another: a string apiece cost more than
+    // its text, and the strings of a refresh were left scattered among the
+    // freed ones of the values file it read.
+    std::u16string m_valueChars;
+    std::vector<TSpan> m_values;
+    size_t m_liveChars = 0;
     std::vector<qint32> m_categories;
     // The cells of the other kinds, and a time or category given as a text
     // no stamp or number stands for.

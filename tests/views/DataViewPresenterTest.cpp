@@ -482,6 +482,36 @@ TEST_F(DataViewPresenterTest, EveryKindOfCellReadsBackExactlyAfterTheFilterHides
     }
 }
 
+// Live values come in endlessly, longer and shorter than the last, on
+// shown and hidden rows: each one reads back as its last text.
+TEST_F(DataViewPresenterTest, ValuesReadBackExactlyHoweverOftenAndHowLongTheyChange)
+{
+    ASSERT_TRUE(presenter.Start());
+    std::vector<TWQTagInfo*> records;
+    for (const char* name : {"dev$3\\f\\AI", "dev$3\\x\\DO", "dev$3\\z\\DDO", "dev$3\\x\\CMD"})
+        records.push_back(&Record(name));
+    std::vector<QString> last;
+    for (const TWQTagInfo* record : records)
+        last.push_back(presenter.Cell(*record, presenter.colValue));
+    constexpr int kRounds = 6000;
+    for (int round = 0; round < kRounds; ++round) {
+        // The rows hidden for the first half, then shown.
+        if (round == 0 || round == kRounds / 2) {
+            tree.SetFilterText(round == 0 ? "+нет_такого_сигнала" : "");
+            tree.BuildTree(&presenter.Tags());
+            ASSERT_EQ(records[1]->Node != nullptr, round != 0);
+        }
+        const size_t which = size_t(round) % records.size();
+        // Lengths 0 to 12, the longest now and then.
+        last[which] = round % 13 == 0 ? QString()
+                                      : u'[' + QString::number(round * 7919 % 100000) + QString(round % 5, u'5') + u']';
+        presenter.SetCell(*records[which], presenter.colValue, last[which]);
+        for (size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(presenter.Cell(*records[i], presenter.colValue), last[i]) << round << ", " << i;
+    }
+    EXPECT_EQ(tree.Value(*records[1]->Node, presenter.colValue).toString(), last[1]);
+}
+
 // The time sorts by its date, not as text, and the value by its number; the
 // tree reads both from the view's cells.
 TEST_F(DataViewPresenterTest, SortingByTheTimeOrTheValueColumn)
