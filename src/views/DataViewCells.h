@@ -15,7 +15,8 @@ struct TWQTagInfo;
 // in the list as it was indexed. A view of every signal keeps a time, a
 // value and a category for nearly each one and the other cells for a few:
 // the time is kept as its stamp and shown when read, the category as its
-// number, the rest only where a cell holds a text.
+// number, the values in one text together, the rest only where a cell holds
+// a text.
 class TDataViewCells
 {
 public:

@@ -217,7 +217,8 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
             const TWQDataItem* item = values.FindItem(record.TagID, position, kAnyStamp);
             if (!item)
                 continue;
-            // Stored as the tree's StoreValue would, in the list's positions.
+            // Quietly, as the tree's StoreValue stores: the store keeps the
+            // list's positions.
             if (item->Stamp != 0)
                 m_cells.SetStamp(i, item->Stamp);
             int state = 0;
