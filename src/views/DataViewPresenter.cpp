@@ -89,6 +89,13 @@ TDataViewPresenter::TDataViewPresenter(TV730Config& config, TTagTreeModel& tree,
     m_tree.OnDrawTagCellAfter = [this](const TTagTreeNode& node, int column, TTagCellStyle& style) {
         DrawTagCell(node, column, style);
     };
+    m_tree.ReadRecordCell = [this](const TWQTagInfo& record, int column) {
+        const QString text = Cell(record, column);
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    };
+    m_tree.WriteRecordCell = [this](TWQTagInfo& record, int column, const QVariant& value) {
+        m_cells.SetText(m_cells.PositionOf(record), kindOf(column), value.toString());
+    };
     const TDateTime today(std::trunc(TDateTime::Now().Value()));
     m_from = today;
     m_to = TDateTime(today.Value() + 1);
@@ -115,8 +122,10 @@ TDataViewPresenter::~TDataViewPresenter()
         m_master->GetLinkPoint()->OnAPCI = nullptr;
         m_master.reset();
     }
-    // The tree may outlive the list it showed.
+    // The tree may outlive the list it showed, and the cells.
     m_tree.BuildTree(nullptr);
+    m_tree.ReadRecordCell = nullptr;
+    m_tree.WriteRecordCell = nullptr;
 }
 
 void TDataViewPresenter::stateChanged()
@@ -127,26 +136,25 @@ void TDataViewPresenter::stateChanged()
 
 // ---- Cells -------------------------------------------------------------------
 
+TDataViewCells::TKind TDataViewPresenter::kindOf(int column) const
+{
+    // In the order of the kinds.
+    const int columns[] = {colTime, colValue, colIecAddress, colIecStatus, colSwitching, colChanged, colCategory};
+    const auto found = std::find(std::begin(columns), std::end(columns), column);
+    return TDataViewCells::TKind(found - std::begin(columns));
+}
+
 QString TDataViewPresenter::Cell(const TWQTagInfo& record, int column) const
 {
-    const int added = column - TTagTreeModel::kFixedColumns;
-    if (added < 0 || added >= int(record.HostValues.size()))
-        return {};
-    return record.HostValues[size_t(added)].toString();
+    return m_cells.Text(m_cells.PositionOf(record), kindOf(column));
 }
 
 void TDataViewPresenter::SetCell(TWQTagInfo& record, int column, const QString& text)
 {
-    if (record.Node) {
+    if (record.Node)
         m_tree.SetValue(*record.Node, column, text);
-        return;
-    }
-    const int added = column - TTagTreeModel::kFixedColumns;
-    if (added < 0)
-        return;
-    if (int(record.HostValues.size()) <= added)
-        record.HostValues.resize(size_t(added) + 1);
-    record.HostValues[size_t(added)] = text;
+    else
+        m_cells.SetText(m_cells.PositionOf(record), kindOf(column), text);
 }
 
 int TDataViewPresenter::IecAddress(const TWQTagInfo& record) const
@@ -173,6 +181,7 @@ bool TDataViewPresenter::LoadTags()
 {
     try {
         LoadSharedTagInfo(m_tags, m_config, true);
+        m_cells.Reset(m_tags);
         if (ShowTags)
             ShowTags(&m_tags);
         else
@@ -196,11 +205,8 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
             m_changed.clear();
             m_changedTimer.stop();
             for (int i = 0; i < m_tags.Count(); ++i) {
-                TWQTagInfo& record = *m_tags.GetItem(i);
-                for (const int column : {colTime, colValue, colChanged}) {
-                    if (!Cell(record, column).isEmpty())
-                        m_tree.StoreValue(record, column, QString());
-                }
+                for (const auto kind : {TDataViewCells::Time, TDataViewCells::Value, TDataViewCells::Changed})
+                    m_cells.SetText(i, kind, QString());
             }
         }
         for (int i = 0; i < m_tags.Count(); ++i) {
@@ -211,13 +217,15 @@ bool TDataViewPresenter::LoadCurrentValues(bool clearFirst)
             const TWQDataItem* item = values.FindItem(record.TagID, position, kAnyStamp);
             if (!item)
                 continue;
+            // Quietly, as the tree's StoreValue stores: the store keeps the
+            // list's positions.
             if (item->Stamp != 0)
-                m_tree.StoreValue(record, colTime, UnixMicroToTextMicro(item->Stamp));
+                m_cells.SetStamp(i, item->Stamp);
             int state = 0;
             QString text;
             FormatTagValue(record, *item, state, text);
-            m_tree.StoreValue(record, colValue, text);
-            m_tree.StoreValue(record, colCategory, QString::number(state));
+            m_cells.SetText(i, TDataViewCells::Value, text);
+            m_cells.SetCategory(i, state);
         }
         // Every cell of a refresh stored quietly, the view told once per
         // parent: a notice per cell cost more than the values' reading.
@@ -419,9 +427,8 @@ void TDataViewPresenter::clearIecAddresses()
 {
     m_addresses.clear();
     for (int i = 0; i < m_tags.Count(); ++i) {
-        TWQTagInfo& record = *m_tags.GetItem(i);
-        if (!Cell(record, colIecAddress).isEmpty())
-            SetCell(record, colIecAddress, QString());
+        if (!m_cells.Text(i, TDataViewCells::IecAddress).isEmpty())
+            SetCell(*m_tags.GetItem(i), colIecAddress, QString());
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataViewCells.h"
 #include "DateUtils.h"
 #include "IEC104Apci.h"
 #include "IECAsduTypes.h"
@@ -178,11 +179,16 @@ private:
     QString numberText(const TWQTagInfo& record, double number) const;
     QString signalText(const TWQTagInfo& record) const;
     void stateChanged();
+    // The kind of an added column's cells; kKinds for another column.
+    TDataViewCells::TKind kindOf(int column) const;
 
     TV730Config& m_config;
     TTagTreeModel& m_tree;
     TArchViewData& m_archive;
     TWQTagInfoList m_tags;
+    // The cells of the added columns, by the list's positions; the tree
+    // reads and writes them here.
+    TDataViewCells m_cells;
     QString m_devName;
     QString m_updateTime;
     int m_mode = kModeCurrent;

@@ -421,6 +421,162 @@ TEST_F(DataViewPresenterTest, CellRules)
     EXPECT_FALSE(Style("dev$3\\x\\DO", TTagTreeModel::colSignal).Background.isValid());
 }
 
+// A row's cells outlive the rebuilds a filter makes, whether written while
+// it is shown or hidden, and read back as written through the view and the
+// tree alike.
+TEST_F(DataViewPresenterTest, EveryKindOfCellReadsBackExactlyAfterTheFilterHidesAndShowsItsRow)
+{
+    Put("/tmp/tags.xml", "<tag N=\"dev$3\\f\\AI\" V=\"12.5\" S=\"20261216100000:000123\" R=\"20261216100001\"/>\r\n");
+    ASSERT_TRUE(presenter.Start());
+    TWQTagInfo& ai = Record("dev$3\\f\\AI");
+    EXPECT_EQ(presenter.Cell(ai, presenter.colTime), "16.12.2026 10:00:00.000123");
+
+    struct TCase
+    {
+        int Column;
+        QString Text;
+        bool WhileHidden;
+    };
+    const TCase cases[] = {
+        {presenter.colTime, "16.12.2026 11:30:00", false},
+        {presenter.colValue, "[2,5]", false},
+        {presenter.colIecAddress, "102", false},
+        {presenter.colIecStatus, "IV ", false},
+        {presenter.colSwitching, "1", true},
+        {presenter.colChanged, "123456", true},
+        {presenter.colCategory, "-2", false},
+    };
+    auto check = [&](const char* when) {
+        for (const TCase& cell : cases) {
+            EXPECT_EQ(presenter.Cell(ai, cell.Column), cell.Text) << when << ", column " << cell.Column;
+            if (ai.Node) {
+                EXPECT_EQ(tree.Value(*ai.Node, cell.Column).toString(), cell.Text)
+                    << when << ", column " << cell.Column;
+            }
+        }
+    };
+    for (const TCase& cell : cases) {
+        if (!cell.WhileHidden)
+            presenter.SetCell(ai, cell.Column, cell.Text);
+    }
+    tree.SetFilterText("+нет_такого_сигнала");
+    tree.BuildTree(&presenter.Tags());
+    ASSERT_EQ(ai.Node, nullptr);
+    for (const TCase& cell : cases) {
+        if (cell.WhileHidden)
+            presenter.SetCell(ai, cell.Column, cell.Text);
+    }
+    check("hidden");
+    tree.SetFilterText("");
+    tree.BuildTree(&presenter.Tags());
+    ASSERT_NE(ai.Node, nullptr);
+    check("shown again");
+    // The neighbour's cells stay its own.
+    EXPECT_EQ(presenter.Cell(Record("dev$3\\x\\DO"), presenter.colIecStatus), "");
+    EXPECT_EQ(presenter.Cell(Record("dev$3\\x\\DO"), presenter.colTime), "");
+
+    // An empty text clears a cell of each kind.
+    for (const TCase& cell : cases) {
+        presenter.SetCell(ai, cell.Column, QString());
+        EXPECT_EQ(presenter.Cell(ai, cell.Column), "") << "column " << cell.Column;
+    }
+}
+
+// Live values come in endlessly, longer and shorter than the last, on
+// shown and hidden rows: each one reads back as its last text.
+TEST_F(DataViewPresenterTest, ValuesReadBackExactlyHoweverOftenAndHowLongTheyChange)
+{
+    ASSERT_TRUE(presenter.Start());
+    std::vector<TWQTagInfo*> records;
+    for (const char* name : {"dev$3\\f\\AI", "dev$3\\x\\DO", "dev$3\\z\\DDO", "dev$3\\x\\CMD"})
+        records.push_back(&Record(name));
+    std::vector<QString> last;
+    for (const TWQTagInfo* record : records)
+        last.push_back(presenter.Cell(*record, presenter.colValue));
+    constexpr int kRounds = 6000;
+    for (int round = 0; round < kRounds; ++round) {
+        // The rows hidden for the first half, then shown.
+        if (round == 0 || round == kRounds / 2) {
+            tree.SetFilterText(round == 0 ? "+нет_такого_сигнала" : "");
+            tree.BuildTree(&presenter.Tags());
+            ASSERT_EQ(records[1]->Node != nullptr, round != 0);
+        }
+        const size_t which = size_t(round) % records.size();
+        // Lengths 0 to 12, the longest now and then.
+        last[which] = round % 13 == 0 ? QString()
+                                      : u'[' + QString::number(round * 7919 % 100000) + QString(round % 5, u'5') + u']';
+        presenter.SetCell(*records[which], presenter.colValue, last[which]);
+        for (size_t i = 0; i < records.size(); ++i)
+            ASSERT_EQ(presenter.Cell(*records[i], presenter.colValue), last[i]) << round << ", " << i;
+    }
+    EXPECT_EQ(tree.Value(*records[1]->Node, presenter.colValue).toString(), last[1]);
+}
+
+// The time sorts by its date, not as text, and the value by its number; the
+// tree reads both from the view's cells.
+TEST_F(DataViewPresenterTest, SortingByTheTimeOrTheValueColumn)
+{
+    Put("/usr/moravel/cfg/tags.ini",
+        "[/Tags]\r\n1=dev$3\\a\\AI\r\n2=dev$3\\b\\AI\r\n3=dev$3\\c\\AI\r\n\r\n[/TagsOff]\r\n");
+    Put("/tmp/tags.xml", "<tag N=\"dev$3\\a\\AI\" V=\"10\" S=\"20261201093000:250000\" R=\"20261216100001\"/>\r\n"
+                         "<tag N=\"dev$3\\b\\AI\" V=\"9\" S=\"20261116120000\" R=\"20261216100001\"/>\r\n"
+                         "<tag N=\"dev$3\\c\\AI\" V=\"-3\" S=\"20261216080000\" R=\"20261216100001\"/>\r\n");
+    ASSERT_TRUE(presenter.Start());
+    const TTagTreeNode* parent = Record("dev$3\\a\\AI").Node->Parent;
+    ASSERT_EQ(parent, Record("dev$3\\c\\AI").Node->Parent);
+    ASSERT_EQ(parent->Children.size(), 3u);
+
+    const QStringList byTime = {"16.11.2026 12:00:00", "01.12.2026 09:30:00.250000", "16.12.2026 08:00:00"};
+    const QStringList byValue = {"-3", "9", "10"};
+    struct TCase
+    {
+        int Column;
+        Qt::SortOrder Order;
+        QStringList Shown;
+    };
+    const TCase cases[] = {
+        {presenter.colTime, Qt::AscendingOrder, byTime},
+        {presenter.colTime, Qt::DescendingOrder, {byTime[2], byTime[1], byTime[0]}},
+        {presenter.colValue, Qt::AscendingOrder, byValue},
+        {presenter.colValue, Qt::DescendingOrder, {byValue[2], byValue[1], byValue[0]}},
+    };
+    for (const TCase& sorted : cases) {
+        tree.sort(sorted.Column, sorted.Order);
+        const QModelIndex parentIndex = tree.IndexOf(parent);
+        QStringList shown;
+        for (int row = 0; row < tree.rowCount(parentIndex); ++row)
+            shown << tree.index(row, sorted.Column, parentIndex).data().toString();
+        EXPECT_EQ(shown, sorted.Shown) << "column " << sorted.Column << ", order " << sorted.Order;
+    }
+}
+
+// A refresh clears the time, the value and the changed mark of every signal
+// first; what the file no longer holds stays empty, the other cells stay.
+TEST_F(DataViewPresenterTest, ARefreshClearsTheTimeValueAndMarkOfSignalsTheFileNoLongerHolds)
+{
+    qint64 ticks = 1000;
+    TScopedTickSource clock([&] { return ticks; });
+    ASSERT_TRUE(presenter.Start());
+    TWQTagInfo& dout = Record("dev$3\\x\\DO");
+    presenter.SetCell(dout, presenter.colIecStatus, "ОК");
+    presenter.MarkChanged(dout);
+    ASSERT_TRUE(Style("dev$3\\x\\DO", presenter.colValue).Bold);
+    Put("/tmp/tags.xml", "<tag N=\"dev$3\\f\\AI\" V=\"7\" S=\"20261216110000\" R=\"20261216110001\"/>\r\n");
+    presenter.Refresh();
+
+    EXPECT_EQ(presenter.Cell(dout, presenter.colTime), "");
+    EXPECT_EQ(presenter.Cell(dout, presenter.colValue), "");
+    EXPECT_EQ(presenter.Cell(dout, presenter.colChanged), "");
+    EXPECT_FALSE(Style("dev$3\\x\\DO", presenter.colValue).Bold);
+    EXPECT_EQ(presenter.ChangedCount(), 0);
+    EXPECT_EQ(presenter.Cell(dout, presenter.colIecStatus), "ОК");
+    EXPECT_EQ(presenter.Cell(dout, presenter.colCategory), "0");
+    const QModelIndex time = tree.IndexOf(dout.Node, presenter.colTime);
+    EXPECT_EQ(time.data().toString(), "");
+    EXPECT_EQ(presenter.Cell(Record("dev$3\\f\\AI"), presenter.colTime), "16.12.2026 11:00:00");
+    EXPECT_EQ(presenter.Cell(Record("dev$3\\f\\AI"), presenter.colValue), "7");
+}
+
 TEST_F(DataViewPresenterTest, TheArchiveKindAsksForAPeriodFirstAndReadsNothingUntilThen)
 {
     ASSERT_TRUE(presenter.Start());
