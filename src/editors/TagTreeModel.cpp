@@ -43,21 +43,9 @@ QString signalText(const TWQTagInfo& record, bool editable, bool withUnits)
 
 // ---- Nodes -------------------------------------------------------------------
 
-const TTagTreeNode::TChildren& TTagTreeNode::Children() const
-{
-    static const TChildren none;
-    return m_extra ? m_extra->Children : none;
-}
-
 TTagTreeNode::TChildren& TTagTreeNode::MutableChildren()
 {
     return extra().Children;
-}
-
-const std::vector<QVariant>& TTagTreeNode::Values() const
-{
-    static const std::vector<QVariant> none;
-    return m_extra ? m_extra->Values : none;
 }
 
 std::vector<QVariant>& TTagTreeNode::MutableValues()

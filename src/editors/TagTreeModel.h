@@ -113,6 +113,19 @@ private:
     std::unique_ptr<TExtra> m_extra;
 };
 
+// Inline: the model's walks over the tree call these for every node.
+inline const TTagTreeNode::TChildren& TTagTreeNode::Children() const
+{
+    static const TChildren none;
+    return m_extra ? m_extra->Children : none;
+}
+
+inline const std::vector<QVariant>& TTagTreeNode::Values() const
+{
+    static const std::vector<QVariant> none;
+    return m_extra ? m_extra->Values : none;
+}
+
 // How a cell is drawn; OnCustomDrawTag may change any of it.
 struct TTagCellStyle
 {
