@@ -35,8 +35,8 @@ void forEachParentBelow(TTagTreeNode* top, Fn fn)
     while (!pending.empty()) {
         TTagTreeNode* parent = pending.back();
         pending.pop_back();
-        for (auto& child : parent->Children) {
-            if (child->Children.empty())
+        for (auto& child : parent->Children()) {
+            if (child->Children().empty())
                 continue;
             fn(child.get());
             pending.push_back(child.get());
@@ -257,7 +257,7 @@ void TframeTags::rememberExpanded()
     m_rememberTimer.stop();
     m_expanded.clear();
     m_model->ForEachNode([this](TTagTreeNode& node) {
-        if (!node.Children.empty() && m_tree->isExpanded(m_model->IndexOf(&node)))
+        if (!node.Children().empty() && m_tree->isExpanded(m_model->IndexOf(&node)))
             m_expanded.insert(node.NodeId);
     });
 }
@@ -269,7 +269,7 @@ void TframeTags::restoreView(const QString& focusedId, const QString& topId)
     TTagTreeNode* focused = nullptr;
     TTagTreeNode* top = nullptr;
     m_model->ForEachNode([&](TTagTreeNode& node) {
-        if (!node.Children.empty() && m_expanded.contains(node.NodeId))
+        if (!node.Children().empty() && m_expanded.contains(node.NodeId))
             m_tree->expand(m_model->IndexOf(&node));
         if (!focused && !focusedId.isEmpty() && node.NodeId == focusedId)
             focused = &node;

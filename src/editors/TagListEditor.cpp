@@ -587,8 +587,8 @@ TTagTreeNode* TTagListEditor::AddUserSignal(TTagTreeNode* focused, int typeIndex
     const QString groupId = devicePart + QStringLiteral("\\G") + QString::number(group);
 
     TTagTreeNode* groupNode = nullptr;
-    int row = int(anchor->Children.size());
-    for (const auto& child : anchor->Children) {
+    int row = int(anchor->Children().size());
+    for (const auto& child : anchor->Children()) {
         if (child->NodeId >= groupId) {
             if (child->NodeId == groupId)
                 groupNode = child.get();
@@ -640,12 +640,12 @@ TTagTreeNode* TTagListEditor::DeleteUserSignal(TTagTreeNode* node)
     node->Record->Node = nullptr;
     TTagTreeNode* parent = node->Parent;
     const int row = node->Row;
-    TTagTreeNode* next = row + 1 < int(parent->Children.size()) ? parent->Children[size_t(row + 1)].get() : nullptr;
+    TTagTreeNode* next = row + 1 < int(parent->Children().size()) ? parent->Children()[size_t(row + 1)].get() : nullptr;
     TTagTreeNode* focus = next && next->Kind == TTagNodeKind::Signal
                               ? next
-                              : (row > 0 ? parent->Children[size_t(row - 1)].get() : parent);
+                              : (row > 0 ? parent->Children()[size_t(row - 1)].get() : parent);
     m_model.RemoveNode(node);
-    if (parent->Children.empty() && parent->Kind == TTagNodeKind::Group) {
+    if (parent->Children().empty() && parent->Kind == TTagNodeKind::Group) {
         if (focus == parent)
             focus = parent->Parent && parent->Parent->Kind != TTagNodeKind::Host ? parent->Parent : nullptr;
         m_model.RemoveNode(parent);

@@ -43,77 +43,87 @@ QString signalText(const TWQTagInfo& record, bool editable, bool withUnits)
 
 // ---- Nodes -------------------------------------------------------------------
 
+TTagTreeNode::TChildren& TTagTreeNode::MutableChildren()
+{
+    return extra().Children;
+}
+
+std::vector<QVariant>& TTagTreeNode::MutableValues()
+{
+    return extra().Values;
+}
+
 QString TTagTreeNode::Text() const
 {
     if (m_follows & kFollowText)
         return signalText(*Record, m_follows & kEditableText, m_follows & kTextWithUnits);
-    return m_own ? m_own->Text : QString();
+    return m_extra ? m_extra->Text : QString();
 }
 
 QString TTagTreeNode::DefValue() const
 {
     if (m_follows & kFollowDefValue)
         return Record->DefaultValue;
-    return m_own ? m_own->DefValue : QString();
+    return m_extra ? m_extra->DefValue : QString();
 }
 
 QString TTagTreeNode::ColText() const
 {
-    return m_own ? m_own->ColText : QString();
+    return m_extra ? m_extra->ColText : QString();
 }
 
 QString TTagTreeNode::ListText() const
 {
-    return m_own ? m_own->ListText : QString();
+    return m_extra ? m_extra->ListText : QString();
 }
 
 int TTagTreeNode::ListImage() const
 {
-    return m_own ? m_own->ListImage : -1;
+    return m_extra ? m_extra->ListImage : -1;
 }
 
-TTagTreeNode::TOwnTexts& TTagTreeNode::own()
+TTagTreeNode::TExtra& TTagTreeNode::extra()
 {
-    if (!m_own)
-        m_own = std::make_unique<TOwnTexts>();
-    return *m_own;
+    if (!m_extra)
+        m_extra = std::make_unique<TExtra>();
+    return *m_extra;
 }
 
 void TTagTreeNode::SetText(const QString& text)
 {
     m_follows &= quint8(~kFollowText);
     // Nodes without a text of their own need no store.
-    if (!text.isEmpty() || m_own)
-        own().Text = text;
+    if (!text.isEmpty() || m_extra)
+        extra().Text = text;
 }
 
 void TTagTreeNode::SetDefValue(const QString& value)
 {
     m_follows &= quint8(~kFollowDefValue);
-    if (!value.isEmpty() || m_own)
-        own().DefValue = value;
+    if (!value.isEmpty() || m_extra)
+        extra().DefValue = value;
 }
 
 void TTagTreeNode::SetColText(const QString& text)
 {
-    if (!text.isEmpty() || m_own)
-        own().ColText = text;
+    if (!text.isEmpty() || m_extra)
+        extra().ColText = text;
 }
 
 void TTagTreeNode::SetList(int image, const QString& text)
 {
-    if (image >= 0 || !text.isEmpty() || m_own) {
-        own().ListImage = image;
-        own().ListText = text;
+    if (image >= 0 || !text.isEmpty() || m_extra) {
+        extra().ListImage = image;
+        extra().ListText = text;
     }
 }
 
 void TTagTreeNode::FollowRecord(bool editable, bool withUnits)
 {
     m_follows = kFollowText | kFollowDefValue | (editable ? kEditableText : 0) | (withUnits ? kTextWithUnits : 0);
-    if (m_own) {
-        m_own->Text.clear();
-        m_own->DefValue.clear();
+    if (m_extra) {
+        m_extra->Text.clear();
+        m_extra->DefValue.clear();
     }
 }
 
@@ -159,15 +169,16 @@ TTagTreeNode* TTagTreeModel::addNode(TTagTreeNode* parent, TTagNodeKind kind, co
     auto node = std::make_unique<TTagTreeNode>();
     node->Kind = kind;
     node->Parent = owner;
-    node->Row = int(owner->Children.size());
+    node->Row = int(owner->Children().size());
     node->Order = m_nextOrder++;
     node->SetText(text);
     node->NodeId = nodeId;
     node->ImageIndex = image;
     // Values grow when a cell is first written (hostCell): most nodes are
     // signals, whose cells are their records'.
-    owner->Children.push_back(std::move(node));
-    return owner->Children.back().get();
+    TTagTreeNode::TChildren& siblings = owner->MutableChildren();
+    siblings.push_back(std::move(node));
+    return siblings.back().get();
 }
 
 bool TTagTreeModel::isShown(TWQTagInfo& record, const TFilterWords& words) const
@@ -194,7 +205,7 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
 {
     beginResetModel();
     const auto done = qScopeGuard([this] { endResetModel(); });
-    m_top.Children.clear();
+    m_top.MutableChildren().clear();
     m_root = nullptr;
     m_list = list;
     m_nextOrder = 0;
@@ -284,7 +295,7 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
         record.Node = node;
         previous = &record;
     }
-    for (auto& top : m_top.Children)
+    for (auto& top : m_top.Children())
         updateBelow(*top);
     if (m_sortColumn >= 0)
         sortChildren(m_top);
@@ -294,10 +305,10 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
 
 quint8 TTagTreeModel::childrenState(const TTagTreeNode& node) const
 {
-    const quint8 first = node.Children.front()->Check;
+    const quint8 first = node.Children().front()->Check;
     if (first == kNodeNoState || first == kNodeMixed)
         return kNodeMixed;
-    for (const auto& child : node.Children) {
+    for (const auto& child : node.Children()) {
         if (child->Check != first)
             return kNodeMixed;
     }
@@ -306,9 +317,9 @@ quint8 TTagTreeModel::childrenState(const TTagTreeNode& node) const
 
 quint8 TTagTreeModel::updateBelow(TTagTreeNode& node)
 {
-    if (node.Children.empty())
+    if (node.Children().empty())
         return node.Check;
-    for (auto& child : node.Children)
+    for (auto& child : node.Children())
         updateBelow(*child);
     node.Check = childrenState(node);
     if (node.Record && node.Check != kNodeMixed)
@@ -318,14 +329,14 @@ quint8 TTagTreeModel::updateBelow(TTagTreeNode& node)
 
 void TTagTreeModel::UpdateParentChecks()
 {
-    for (auto& top : m_top.Children)
+    for (auto& top : m_top.Children())
         updateBelow(*top);
     notifySubtree(m_top);
 }
 
 void TTagTreeModel::setSubtree(TTagTreeNode& node, quint8 check, bool notify)
 {
-    for (auto& child : node.Children) {
+    for (auto& child : node.Children()) {
         child->Check = check;
         if (child->Record) {
             child->Record->CheckState = check == kNodeChecked ? kTagChecked : kTagUnchecked;
@@ -367,7 +378,7 @@ void TTagTreeModel::ToggleCheck(const QModelIndex& index)
         const QModelIndex topIndex = IndexOf(top);
         emit dataChanged(topIndex, topIndex.siblingAtColumn(columnCount() - 1));
     });
-    if (node->Children.empty()) {
+    if (node->Children().empty()) {
         if (node->Record && OnTagChecked)
             OnTagChecked(*node->Record, checked);
     } else {
@@ -414,11 +425,11 @@ namespace {
 // The node after this one in depth-first order; null after the last.
 TTagTreeNode* nextNode(TTagTreeNode* node)
 {
-    if (!node->Children.empty())
-        return node->Children.front().get();
+    if (!node->Children().empty())
+        return node->Children().front().get();
     for (TTagTreeNode* at = node; at->Parent; at = at->Parent) {
-        if (at->Row + 1 < int(at->Parent->Children.size()))
-            return at->Parent->Children[size_t(at->Row + 1)].get();
+        if (at->Row + 1 < int(at->Parent->Children().size()))
+            return at->Parent->Children()[size_t(at->Row + 1)].get();
     }
     return nullptr;
 }
@@ -427,9 +438,9 @@ TTagTreeNode* nextNode(TTagTreeNode* node)
 
 QModelIndex TTagTreeModel::Find(const QString& text, const QModelIndex& start) const
 {
-    if (m_top.Children.empty() || text.isEmpty())
+    if (m_top.Children().empty() || text.isEmpty())
         return {};
-    TTagTreeNode* first = m_top.Children.front().get();
+    TTagTreeNode* first = m_top.Children().front().get();
     TTagTreeNode* from = start.isValid() ? NodeOf(start) : first;
     const auto wrapped = [first](TTagTreeNode* node) {
         TTagTreeNode* next = nextNode(node);
@@ -444,9 +455,9 @@ QModelIndex TTagTreeModel::Find(const QString& text, const QModelIndex& start) c
 
 void TTagTreeModel::ForEachNode(const std::function<void(TTagTreeNode&)>& visit) const
 {
-    if (m_top.Children.empty())
+    if (m_top.Children().empty())
         return;
-    for (TTagTreeNode* node = m_top.Children.front().get(); node; node = nextNode(node))
+    for (TTagTreeNode* node = m_top.Children().front().get(); node; node = nextNode(node))
         visit(*node);
 }
 
@@ -454,7 +465,7 @@ TTagTreeNode* TTagTreeModel::AddHostNode(TTagTreeNode* parent, const QString& te
                                          TWQTagInfo* record)
 {
     TTagTreeNode* owner = parentOrTop(parent);
-    const int row = int(owner->Children.size());
+    const int row = int(owner->Children().size());
     beginInsertRows(owner == &m_top ? QModelIndex() : IndexOf(owner), row, row);
     TTagTreeNode* node = addNode(owner, TTagNodeKind::Host, text, imageIndex, QString());
     node->Record = record;
@@ -468,7 +479,7 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
                                         int imageIndex, const QString& nodeId, TWQTagInfo* record)
 {
     TTagTreeNode* owner = parentOrTop(parent);
-    const int count = int(owner->Children.size());
+    const int count = int(owner->Children().size());
     const int at = row < 0 || row > count ? count : row;
     beginInsertRows(owner == &m_top ? QModelIndex() : IndexOf(owner), at, at);
     auto node = std::make_unique<TTagTreeNode>();
@@ -480,8 +491,8 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
     node->Record = record;
     // In the built order the node comes before the one it is put before.
     if (at < count) {
-        node->Order = owner->Children[size_t(at)]->Order;
-        for (auto& sibling : owner->Children) {
+        node->Order = owner->Children()[size_t(at)]->Order;
+        for (auto& sibling : owner->Children()) {
             if (sibling->Order >= node->Order)
                 ++sibling->Order;
         }
@@ -489,9 +500,10 @@ TTagTreeNode* TTagTreeModel::InsertNode(TTagTreeNode* parent, int row, TTagNodeK
         node->Order = m_nextOrder++;
     }
     TTagTreeNode* inserted = node.get();
-    owner->Children.insert(owner->Children.begin() + at, std::move(node));
-    for (int i = at; i < int(owner->Children.size()); ++i)
-        owner->Children[size_t(i)]->Row = i;
+    TTagTreeNode::TChildren& siblings = owner->MutableChildren();
+    siblings.insert(siblings.begin() + at, std::move(node));
+    for (int i = at; i < int(siblings.size()); ++i)
+        siblings[size_t(i)]->Row = i;
     endInsertRows();
     if (m_sortColumn >= 0)
         m_resortTimer.start();
@@ -507,9 +519,10 @@ void TTagTreeModel::RemoveNode(TTagTreeNode* node)
     beginRemoveRows(owner == &m_top ? QModelIndex() : IndexOf(owner), at, at);
     if (node == m_root)
         m_root = nullptr;
-    owner->Children.erase(owner->Children.begin() + at);
-    for (int i = at; i < int(owner->Children.size()); ++i)
-        owner->Children[size_t(i)]->Row = i;
+    TTagTreeNode::TChildren& siblings = owner->MutableChildren();
+    siblings.erase(siblings.begin() + at);
+    for (int i = at; i < int(siblings.size()); ++i)
+        siblings[size_t(i)]->Row = i;
     endRemoveRows();
 }
 
@@ -527,17 +540,17 @@ QModelIndex TTagTreeModel::IndexOf(const TTagTreeNode* node, int column) const
 
 void TTagTreeModel::notifyRows(TTagTreeNode& parent)
 {
-    if (parent.Children.empty())
+    if (parent.Children().empty())
         return;
     const QModelIndex parentIndex = IndexOf(&parent);
-    emit dataChanged(index(0, 0, parentIndex), index(int(parent.Children.size()) - 1, columnCount() - 1, parentIndex));
+    emit dataChanged(index(0, 0, parentIndex), index(int(parent.Children().size()) - 1, columnCount() - 1, parentIndex));
 }
 
 void TTagTreeModel::notifySubtree(TTagTreeNode& node)
 {
     notifyRows(node);
-    for (auto& child : node.Children) {
-        if (!child->Children.empty())
+    for (auto& child : node.Children()) {
+        if (!child->Children().empty())
             notifySubtree(*child);
     }
 }
@@ -551,8 +564,8 @@ int TTagTreeModel::AddColumn(const QString& caption, bool editable)
     m_addedColumns.push_back({caption, editable});
     // Cells written so far keep their columns; nodes with none stay empty.
     ForEachNode([](TTagTreeNode& node) {
-        if (!node.Values.empty())
-            node.Values.emplace_back();
+        if (!node.Values().empty())
+            node.MutableValues().emplace_back();
     });
     endInsertColumns();
     return column;
@@ -585,7 +598,7 @@ QVariant TTagTreeModel::Value(const TTagTreeNode& node, int column) const
         return {};
     if (node.Record && ReadRecordCell)
         return ReadRecordCell(*node.Record, column);
-    const std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values;
+    const std::vector<QVariant>& values = node.Record ? node.Record->HostValues : node.Values();
     return added < int(values.size()) ? values[size_t(added)] : QVariant();
 }
 
@@ -603,10 +616,11 @@ bool TTagTreeModel::writeCell(TTagTreeNode& node, int column, const QVariant& va
 {
     if (node.Record)
         return writeCell(*node.Record, column, value);
-    QVariant* stored = hostCell(node.Values, column);
-    if (stored)
-        *stored = value;
-    return stored != nullptr;
+    // A frame's column needs no store made.
+    if (column < kFixedColumns || column >= columnCount())
+        return false;
+    *hostCell(node.MutableValues(), column) = value;
+    return true;
 }
 
 bool TTagTreeModel::writeCell(TWQTagInfo& record, int column, const QVariant& value)
@@ -718,9 +732,9 @@ QModelIndex TTagTreeModel::index(int row, int column, const QModelIndex& parent)
     const TTagTreeNode* owner = parent.isValid() ? NodeOf(parent) : &m_top;
     if (parent.isValid() && parent.column() != 0)
         return {};
-    if (row >= int(owner->Children.size()))
+    if (row >= int(owner->Children().size()))
         return {};
-    return createIndex(row, column, owner->Children[size_t(row)].get());
+    return createIndex(row, column, owner->Children()[size_t(row)].get());
 }
 
 QModelIndex TTagTreeModel::parent(const QModelIndex& child) const
@@ -734,10 +748,10 @@ QModelIndex TTagTreeModel::parent(const QModelIndex& child) const
 int TTagTreeModel::rowCount(const QModelIndex& parent) const
 {
     if (!parent.isValid())
-        return int(m_top.Children.size());
+        return int(m_top.Children().size());
     if (parent.column() != 0)
         return 0;
-    return int(NodeOf(parent)->Children.size());
+    return int(NodeOf(parent)->Children().size());
 }
 
 int TTagTreeModel::columnCount(const QModelIndex& /*parent*/) const
@@ -856,7 +870,7 @@ Qt::ItemFlags TTagTreeModel::flags(const QModelIndex& index) const
     } else if (isEditable(*node, index.column())) {
         flags |= Qt::ItemIsEditable;
     }
-    if (node->Children.empty())
+    if (node->Children().empty())
         flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
@@ -931,7 +945,9 @@ int compareKeys(const TSortKey& a, const TSortKey& b, const QCollator& collator)
 
 void TTagTreeModel::sortChildren(TTagTreeNode& node)
 {
-    std::vector<std::unique_ptr<TTagTreeNode>>& children = node.Children;
+    if (node.Children().empty())
+        return;
+    TTagTreeNode::TChildren& children = node.MutableChildren();
     if (children.size() > 1) {
         if (m_sortColumn < 0) {
             std::stable_sort(children.begin(), children.end(),
@@ -970,7 +986,7 @@ void TTagTreeModel::sortChildren(TTagTreeNode& node)
 void TTagTreeModel::resort()
 {
     m_resortTimer.stop();
-    if (m_top.Children.empty())
+    if (m_top.Children().empty())
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();

@@ -38,9 +38,16 @@ enum class TTagNodeKind : quint8
 // the record's Node points back here until the next build.
 struct TTagTreeNode
 {
+    using TChildren = std::vector<std::unique_ptr<TTagTreeNode>>;
+
     // The small fields first: they pack together (a node per signal per window).
     TTagNodeKind Kind = TTagNodeKind::Host;
     quint8 Check = kNodeUnchecked;
+
+private:
+    quint8 m_follows = 0;
+
+public:
     // The position among the parent's children.
     int Row = 0;
     // The place among the siblings in the order the nodes were made; the
@@ -48,15 +55,21 @@ struct TTagTreeNode
     int Order = 0;
     int ImageIndex = -1;
     TTagTreeNode* Parent = nullptr;
-    std::vector<std::unique_ptr<TTagTreeNode>> Children;
+    TWQTagInfo* Record = nullptr;
     // The colNodeId cell. Kept rather than made from the record: a rebuild
     // looks up the last build's nodes by it after their list was reloaded.
+    // A signal's is its record's name, shared rather than copied.
     QString NodeId;
-    TWQTagInfo* Record = nullptr;
-    // The cells of the columns hosts added, by added column. A signal's
-    // cells are its record's (its HostValues or the host's own store)
-    // instead: they outlive the rebuilds a filter change makes.
-    std::vector<QVariant> Values;
+
+    const TChildren& Children() const;
+    // Creates the store of a leaf that gets its first child.
+    TChildren& MutableChildren();
+    // The cells of the columns hosts added, by added column; empty until a
+    // cell is written. A signal's cells are its record's (its HostValues or
+    // the host's own store) instead: they outlive the rebuilds a filter
+    // change makes.
+    const std::vector<QVariant>& Values() const;
+    std::vector<QVariant>& MutableValues();
 
     // The colSignal, colDefValue, colText and colList cells (colList: a
     // picture index and its description). A built signal's description and
@@ -76,8 +89,12 @@ struct TTagTreeNode
     void FollowRecord(bool editable, bool withUnits);
 
 private:
-    struct TOwnTexts
+    // What most signals, the bulk of the nodes, do without: children, cells
+    // of their own, texts of their own. Made when first needed.
+    struct TExtra
     {
+        TChildren Children;
+        std::vector<QVariant> Values;
         QString Text;
         QString DefValue;
         QString ColText;
@@ -91,12 +108,23 @@ private:
         kEditableText = 4,
         kTextWithUnits = 8,
     };
-    TOwnTexts& own();
+    TExtra& extra();
 
-    // Only nodes with a text of their own have them.
-    std::unique_ptr<TOwnTexts> m_own;
-    quint8 m_follows = 0;
+    std::unique_ptr<TExtra> m_extra;
 };
+
+// Inline: the model's walks over the tree call these for every node.
+inline const TTagTreeNode::TChildren& TTagTreeNode::Children() const
+{
+    static const TChildren none;
+    return m_extra ? m_extra->Children : none;
+}
+
+inline const std::vector<QVariant>& TTagTreeNode::Values() const
+{
+    static const std::vector<QVariant> none;
+    return m_extra ? m_extra->Values : none;
+}
 
 // How a cell is drawn; OnCustomDrawTag may change any of it.
 struct TTagCellStyle
@@ -169,7 +197,7 @@ public:
 
     // Nodes.
     TTagTreeNode* Root() const { return m_root; }
-    int TopCount() const { return int(m_top.Children.size()); }
+    int TopCount() const { return int(m_top.Children().size()); }
     TTagTreeNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const TTagTreeNode* node, int column = 0) const;
     // Every node in depth-first order.

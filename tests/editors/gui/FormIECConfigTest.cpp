@@ -160,7 +160,7 @@ TEST_F(FormIECConfig, AReloadTellsTheTreeOncePerParentAndAFilterKeepsTheLoadedTi
         TTagTreeModel& tree = *dialog.Frame()->Model();
         QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Warning);
         int parents = 0;
-        tree.ForEachNode([&parents](TTagTreeNode& node) { parents += node.Children.empty() ? 0 : 1; });
+        tree.ForEachNode([&parents](TTagTreeNode& node) { parents += node.Children().empty() ? 0 : 1; });
 
         // A reload of the whole map is no notice per cell of every row.
         QSignalSpy changes(&tree, &QAbstractItemModel::dataChanged);
@@ -234,7 +234,7 @@ TEST_F(FormIECConfig, SortingByAMapColumnFollowsTheMapsCells)
         const auto order = [&] {
             const TTagTreeNode* node = tree.TagList()->FindByID(1)->Node;
             QList<int> ids;
-            for (const auto& sibling : node->Parent->Children)
+            for (const auto& sibling : node->Parent->Children())
                 ids << (sibling->Record ? sibling->Record->TagID : 0);
             return ids;
         };

@@ -211,7 +211,7 @@ TEST_F(FrameTags, TheStarKeyOpensEverythingBelowTheNodeAndARebuildKeepsItOpen)
 
     int opened = 0;
     frame.Model()->ForEachNode([&](TTagTreeNode& node) {
-        if (node.Children.empty())
+        if (node.Children().empty())
             return;
         ++opened;
         EXPECT_TRUE(tree.isExpanded(frame.Model()->IndexOf(&node))) << qPrintable(node.NodeId);

@@ -457,7 +457,7 @@ TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
     const TTagTreeNode* group = a->Node->Parent;
     const auto values = [&] {
         QStringList texts;
-        for (const auto& child : group->Children)
+        for (const auto& child : group->Children())
             texts << model.IndexOf(child.get(), value).data().toString();
         return texts;
     };
@@ -480,9 +480,9 @@ TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
     EXPECT_EQ(held.column(), value);
     model.ForEachNode([&model](TTagTreeNode& node) {
         EXPECT_EQ(model.NodeOf(model.IndexOf(&node)), &node);
-        EXPECT_EQ(node.Parent->Children[size_t(node.Row)].get(), &node);
+        EXPECT_EQ(node.Parent->Children()[size_t(node.Row)].get(), &node);
     });
-    EXPECT_EQ(other->Node->Parent->Children.size(), 1u);
+    EXPECT_EQ(other->Node->Parent->Children().size(), 1u);
 
     model.sort(value, Qt::DescendingOrder);
     EXPECT_EQ(values(), QStringList({"02.01.2025 10:00:00", "31.12.2024 23:00:00", "12,5", "3", "-1.5"}));
@@ -496,12 +496,12 @@ TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
     // Devices sort by their captions, and a rebuild stays sorted.
     model.sort(TTagTreeModel::colSignal, Qt::DescendingOrder);
     const TTagTreeNode* root = model.Root();
-    ASSERT_EQ(root->Children.size(), 2u);
-    EXPECT_EQ(root->Children[0]->NodeId, "dev$2");
-    EXPECT_EQ(model.IndexOf(group->Children[0].get()).data().toString(), "Эпсилон");
+    ASSERT_EQ(root->Children().size(), 2u);
+    EXPECT_EQ(root->Children()[0]->NodeId, "dev$2");
+    EXPECT_EQ(model.IndexOf(group->Children()[0].get()).data().toString(), "Эпсилон");
     model.BuildTree(&list);
-    EXPECT_EQ(model.Root()->Children[0]->NodeId, "dev$2");
-    EXPECT_EQ(model.IndexOf(a->Node->Parent->Children[0].get()).data().toString(), "Эпсилон");
+    EXPECT_EQ(model.Root()->Children()[0]->NodeId, "dev$2");
+    EXPECT_EQ(model.IndexOf(a->Node->Parent->Children()[0].get()).data().toString(), "Эпсилон");
 
     // A host's node put before another stays there in the built order.
     TTagTreeNode* inserted = model.InsertNode(a->Node->Parent, b->Node->Row, TTagNodeKind::Signal, "Яблоко", -1, "x");
@@ -509,7 +509,7 @@ TEST(TagTreeModel, SortingOrdersSiblingsKeepsTheTreeAndFollowsChangedCells)
     EXPECT_EQ(inserted->Row, 0);
     model.sort(-1);
     QStringList order;
-    for (const auto& child : a->Node->Parent->Children)
+    for (const auto& child : a->Node->Parent->Children())
         order << child->Text();
     EXPECT_EQ(order, QStringList({"Альфа", "Яблоко", "Бета", "Гамма", "Дельта", "Эпсилон"}));
     model.RemoveNode(inserted);
