@@ -524,7 +524,7 @@ TEST_F(DataViewPresenterTest, SortingByTheTimeOrTheValueColumn)
     ASSERT_TRUE(presenter.Start());
     const TTagTreeNode* parent = Record("dev$3\\a\\AI").Node->Parent;
     ASSERT_EQ(parent, Record("dev$3\\c\\AI").Node->Parent);
-    ASSERT_EQ(parent->Children.size(), 3u);
+    ASSERT_EQ(parent->Children().size(), 3u);
 
     const QStringList byTime = {"16.11.2026 12:00:00", "01.12.2026 09:30:00.250000", "16.12.2026 08:00:00"};
     const QStringList byValue = {"-3", "9", "10"};
