@@ -17,19 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TWQTagInfo record;
     record.FullName = Decode1251(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     list.ParseTagName(nullptr, record);
-    FuzzCheck(record.FullName.endsWith(record.TypeCode));
+    FuzzCheck(record.FullName.endsWith(record.TypeCode()));
     FuzzCheck(record.TypeIndex <= kTagTypeOther);
     FuzzCheck(record.GroupIndex <= kTagGroupSetPoints && record.GroupIndex != 7);
     // Without a configuration a caption holds only the modem's name and the
     // slot lines.
-    QString caption = record.DeviceCaption;
+    QString caption = record.DeviceCaption();
     if (caption.startsWith(QStringLiteral("GSM-модем")))
         caption.remove(0, 9);
     FuzzCheck(caption.isEmpty() || caption.startsWith(u'\n'));
-    FuzzCheck(record.Path.isEmpty() || record.Path.startsWith(QStringLiteral("slot$")));
+    FuzzCheck(record.Path().isEmpty() || record.Path().startsWith(QStringLiteral("slot$")));
     for (int extra = -30; extra <= 30; ++extra) {
         const QString unit = TagInfoUnitText(record, extra);
-        FuzzCheck(unit.isEmpty() == record.UnitText.isEmpty());
+        FuzzCheck(unit.isEmpty() == record.UnitText().isEmpty());
     }
     return 0;
 }

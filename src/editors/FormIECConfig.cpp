@@ -424,7 +424,7 @@ void TfrmIECConfig::drawCell(const TTagTreeNode& node, int column, TTagCellStyle
         }
     } else if (cell == kIECScale && (tag.TypeIndex == kTagTypeAI || tag.TypeIndex == kTagTypeAO)) {
         const int power = value.toInt();
-        if (!tag.UnitText.isEmpty()) {
+        if (!tag.UnitText().isEmpty()) {
             style.Text = TagInfoUnitText(tag, power - tag.Power);
         } else {
             for (const TIECScaleItem& item : IECScaleItems())

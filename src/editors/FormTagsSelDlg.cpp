@@ -175,7 +175,7 @@ std::optional<TV730SignalDescription> describeSignal(IV730ConfigRoot* root, cons
     TWQTagInfo record;
     record.FullName = name;
     parser.ParseTagName(config, record);
-    return TV730SignalDescription{TagInfoGroupName(record), record.DeviceCaption, record.Description};
+    return TV730SignalDescription{TagInfoGroupName(record), record.DeviceCaption(), record.Description};
 }
 
 } // namespace

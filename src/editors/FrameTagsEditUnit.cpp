@@ -75,7 +75,7 @@ std::unique_ptr<TWQTagInfoList> TframeTagsEdit::Merge(const std::vector<TWQTagIn
     for (TWQTagInfoList* source : sources) {
         for (int i = 0; i < source->Count(); ++i) {
             const TWQTagInfo* record = source->GetItem(i);
-            TWQTagInfo* same = merged->FindByParts(record->Path, record->ValueName, record->TypeCode);
+            TWQTagInfo* same = merged->FindByParts(record->Path(), record->ValueName(), record->TypeCode());
             if (same == nullptr) {
                 auto copy = std::make_unique<TWQTagInfo>(*record);
                 copy->TagID = 0;

@@ -385,11 +385,11 @@ QString TTagListEditor::SignalRefText(const TTagTreeNode& node, int tagId, QChar
         return letter.isNull() ? QString() : QStringLiteral("?") + letter + u'?';
     const TWQTagInfo* own = node.Record;
     QString prefix;
-    if (!own || referenced->DevicePart != own->DevicePart) {
+    if (!own || referenced->DevicePart() != own->DevicePart()) {
         // A caption's lines (device, slots) read as one path.
-        prefix = QString(referenced->DeviceCaption).replace(u'\n', u'/') + u'.';
+        prefix = QString(referenced->DeviceCaption()).replace(u'\n', u'/') + u'.';
     } else {
-        const QString line = firstDifferingLine(referenced->DeviceCaption, own->DeviceCaption);
+        const QString line = firstDifferingLine(referenced->DeviceCaption(), own->DeviceCaption());
         if (!line.isEmpty())
             prefix = line + u'.';
     }
@@ -603,12 +603,12 @@ TTagTreeNode* TTagListEditor::AddUserSignal(TTagTreeNode* focused, int typeIndex
     }
 
     auto record = std::make_unique<TWQTagInfo>();
-    record->DevicePart = devicePart;
-    record->DeviceCaption = anchor->Text();
+    record->SetNameParts({.DevicePart = devicePart,
+                          .DeviceCaption = anchor->Text(),
+                          .ValueName = devicePart + QStringLiteral("\\user$%d\\") + TagTypeCode(typeIndex),
+                          .TypeCode = TagTypeCode(typeIndex)});
     record->TypeIndex = quint8(typeIndex);
-    record->TypeCode = TagTypeCode(typeIndex);
     record->GroupIndex = group;
-    record->ValueName = devicePart + QStringLiteral("\\user$%d\\") + TagTypeCode(typeIndex);
     // The counter keeps new records in creation order in the sorted list.
     record->Description = QStringLiteral("Пользовательский сигнал\t")
                           + QStringLiteral("%1").arg(m_addedCount, 16, 16, QLatin1Char('0')).toUpper();
@@ -621,7 +621,7 @@ TTagTreeNode* TTagListEditor::AddUserSignal(TTagTreeNode* focused, int typeIndex
     added->Description = added->Description.section(u'\t', 0, 0);
 
     TTagTreeNode* node = m_model.InsertNode(groupNode, -1, TTagNodeKind::Signal, QString(),
-                                            TagTypeImageIndex(typeIndex), added->ValueName, added);
+                                            TagTypeImageIndex(typeIndex), added->ValueName(), added);
     node->Check = kNodeChecked;
     added->Node = node;
     m_modified = true;
@@ -700,7 +700,7 @@ void TTagListEditor::WriteToConfig()
     }
     for (TWQTagInfo* record : marked) {
         if (record->EditState == 1) {
-            TV730Tag* tag = tags->AddNew(record->ValueName);
+            TV730Tag* tag = tags->AddNew(record->ValueName());
             // The record is taken in under its final name and number, so
             // that a later write does not create it again.
             auto copy = std::make_unique<TWQTagInfo>(*record);

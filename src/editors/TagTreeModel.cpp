@@ -34,7 +34,7 @@ QString signalText(const TWQTagInfo& record, bool editable, bool withUnits)
     if (editable)
         return record.UserDescription;
     QString text = TagInfoDescription(record);
-    if (withUnits && !record.UnitText.isEmpty())
+    if (withUnits && !record.UnitText().isEmpty())
         text += QStringLiteral(", ") + TagInfoUnitText(record, 0);
     return text;
 }
@@ -246,18 +246,18 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
         record.Node = nullptr;
         if (!isShown(record, words))
             continue;
-        bool pathChanged = !previous || record.Path != previous->Path;
-        if (!m_singleDevice && (!previous || record.DevicePart != previous->DevicePart)) {
-            current = addNode(m_root, TTagNodeKind::Device, record.DeviceCaption,
-                              DeviceImageIndex(record.DevicePart), record.DevicePart);
+        bool pathChanged = !previous || record.Path() != previous->Path();
+        if (!m_singleDevice && (!previous || record.DevicePart() != previous->DevicePart())) {
+            current = addNode(m_root, TTagNodeKind::Device, record.DeviceCaption(),
+                              DeviceImageIndex(record.DevicePart()), record.DevicePart());
             previousLines.clear();
             currentGroup = -1;
             // The new device shows its own slots even where the previous
             // device's path was the same.
-            pathChanged = !record.Path.isEmpty();
+            pathChanged = !record.Path().isEmpty();
         }
         if (pathChanged) {
-            const QStringList lines = record.DeviceCaption.split(u'\n');
+            const QStringList lines = record.DeviceCaption().split(u'\n');
             // The index of the last line in common from the top (0 for none).
             int common = 0;
             const int shared = int(std::min(lines.size(), previousLines.size()));
@@ -267,8 +267,8 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
             }
             for (int up = int(previousLines.size()) - common - 1; up > 0 && current; --up)
                 current = current->Parent == &m_top ? nullptr : current->Parent;
-            const QStringList pieces = record.Path.split(u'/');
-            QString nodeId = record.DevicePart;
+            const QStringList pieces = record.Path().split(u'/');
+            QString nodeId = record.DevicePart();
             for (int line = common + 1, level = 0; line < lines.size(); ++line, ++level) {
                 nodeId += u'/' + (level < pieces.size() ? pieces[level] : QString());
                 current = addNode(current, TTagNodeKind::Slot, lines[line], kImageSlot, nodeId);
@@ -278,14 +278,14 @@ void TTagTreeModel::BuildTree(TWQTagInfoList* list)
         }
         if (record.GroupIndex != currentGroup) {
             currentGroup = record.GroupIndex;
-            const QString groupId = (record.Path.isEmpty() ? record.DevicePart
-                                                           : record.DevicePart + u'\\' + record.Path)
+            const QString groupId = (record.Path().isEmpty() ? record.DevicePart()
+                                                           : record.DevicePart() + u'\\' + record.Path())
                                     + QStringLiteral("\\G") + QString::number(currentGroup);
             group = addNode(current, TTagNodeKind::Group, TagInfoGroupName(record), GroupImageIndex(currentGroup),
                             groupId);
         }
         const QString signalId = m_singleDevice
-                                     ? record.Path + u'\\' + record.ValueName + u'\\' + record.TypeCode
+                                     ? record.Path() + u'\\' + record.ValueName() + u'\\' + record.TypeCode()
                                      : record.FullName;
         TTagTreeNode* node =
             addNode(group, TTagNodeKind::Signal, QString(), TagTypeImageIndex(record.TypeIndex), signalId);

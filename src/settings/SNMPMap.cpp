@@ -80,7 +80,7 @@ QString TSNMPMap::DisplayText(int row) const
     const TRow& r = m_rows[size_t(row)];
     if (!r.Record)
         return r.Name;
-    return r.Record->DeviceCaption + u'.' + TagInfoDescription(*r.Record);
+    return r.Record->DeviceCaption() + u'.' + TagInfoDescription(*r.Record);
 }
 
 bool TSNMPMap::UsedElsewhere(const TWQTagInfo& record, int row) const

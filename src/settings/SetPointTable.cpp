@@ -91,7 +91,7 @@ void TSetPointTable::BuildColumns(TTagSetTable& table)
     table.SetColumnWidth(column(kMaxField), 8);
     table.SetSortKeys({{column(kSortField), Qt::AscendingOrder}, {column(kNumberField), Qt::AscendingOrder}});
     table.OnFilterTag = [](TWQTagInfo& record) {
-        return record.TypeCode == QLatin1String("AI") || record.TypeCode == QLatin1String("AO");
+        return record.TypeCode() == QLatin1String("AI") || record.TypeCode() == QLatin1String("AO");
     };
     const int signal = column(TTagSetTable::kTagTextField);
     table.OnEmptyCellText = [signal](int, int shown) { return shown == signal ? kNoSignalText : QString(); };

@@ -694,7 +694,7 @@ bool TDataViewPresenter::SendTelecommand(TWQTagInfo& record, int value, bool sho
 QString TDataViewPresenter::signalText(const TWQTagInfo& record) const
 {
     const QString description = TagInfoDescription(record);
-    return record.DeviceCaption + u'.' + (description.isEmpty() ? record.Description : description);
+    return record.DeviceCaption() + u'.' + (description.isEmpty() ? record.Description : description);
 }
 
 void TDataViewPresenter::IecCommandState(int address, int stationAddress, int stationKey, TTCState state)

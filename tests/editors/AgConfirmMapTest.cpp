@@ -44,8 +44,8 @@ TEST_F(AgConfirmMap, LoadsRowsUpToTheFirstGapAndSavesEveryRow)
     EXPECT_EQ(map.RowCount(), 2);
 
     TWQTagInfo discrete, measure;
-    discrete.TypeCode = QStringLiteral("DI");
-    measure.TypeCode = QStringLiteral("AI");
+    discrete.SetNameParts({.TypeCode = QStringLiteral("DI")});
+    measure.SetNameParts({.TypeCode = QStringLiteral("AI")});
     EXPECT_TRUE(table.OnFilterTag(discrete));
     EXPECT_FALSE(table.OnFilterTag(measure));
 }

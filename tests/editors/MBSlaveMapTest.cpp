@@ -20,7 +20,7 @@ protected:
             auto* record = new TWQTagInfo;
             record->FullName = QStringLiteral("dev$1\\i\\AI");
             record->TagID = 1;
-            record->DeviceCaption = QStringLiteral("Счётчик 1");
+            record->SetNameParts({.DeviceCaption = QStringLiteral("Счётчик 1")});
             record->Description = QStringLiteral("Ток; фаза A");
             table->TagList().Add(record);
         }

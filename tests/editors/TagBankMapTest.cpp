@@ -101,7 +101,7 @@ TEST_F(TagBankMap, TheButtonsStopAtTenRowsButAStoredMapStaysWhole)
 
     TWQTagInfo record;
     for (const auto& [type, offered] : {std::pair("DO", true), {"DDO", true}, {"DI", false}, {"AI", false}}) {
-        record.TypeCode = QString::fromLatin1(type);
+        record.SetNameParts({.TypeCode = QString::fromLatin1(type)});
         EXPECT_EQ(TTagBankMap::OfferSignal(record), offered) << type;
         EXPECT_EQ(table.OnFilterTag(record), offered) << type;
     }

@@ -36,7 +36,7 @@ protected:
         auto* record = new TWQTagInfo;
         record->FullName = QString::fromUtf8(name);
         record->TagID = table.TagList().Count() + 1;
-        record->DeviceCaption = QString::fromUtf8(device);
+        record->SetNameParts({.DeviceCaption = QString::fromUtf8(device)});
         record->Description = QString::fromUtf8(description);
         record->UserDescription = user;
         table.TagList().Add(record);

@@ -15,10 +15,10 @@ QString records(const TWQTagInfoList& list)
     QStringList lines;
     for (int i = 0; i < list.Count(); ++i) {
         const TWQTagInfo& r = *list.GetItem(i);
-        lines << QStringList{r.FullName, QString::number(r.TagID), QString::number(r.RemovalMark), r.DevicePart,
-                             r.Path, r.ValueName, r.TypeCode, r.DeviceCaption, r.Description, r.UserDescription,
+        lines << QStringList{r.FullName, QString::number(r.TagID), QString::number(r.RemovalMark), r.DevicePart(),
+                             r.Path(), r.ValueName(), r.TypeCode(), r.DeviceCaption(), r.Description, r.UserDescription,
                              r.DefaultValue, QString::number(r.TypeIndex), QString::number(r.GroupIndex),
-                             QString::number(r.CheckState), r.UnitText, QString::number(r.Power)}
+                             QString::number(r.CheckState), r.UnitText(), QString::number(r.Power)}
                      .join(u'|');
     }
     return lines.join(u'\n');
@@ -82,10 +82,11 @@ TEST_F(WQTagInfoCache, EachChangeOfTheSignalsGivesTheNextRequestAFreshList)
         std::function<QString(TWQTagInfoList&)> shown;
         const char* expected;
     };
-    const auto record = [](const char* name, QString TWQTagInfo::*field) {
+    // A field or an accessor of the named record.
+    const auto record = [](const char* name, auto field) {
         return [name, field](TWQTagInfoList& list) {
             const TWQTagInfo* found = list.FindByName(name);
-            return found ? found->*field : QStringLiteral("-");
+            return found ? QString(std::invoke(field, *found)) : QStringLiteral("-");
         };
     };
     const auto tagsOf = [](TV730Config& config) { return config.GetTagList(); };

@@ -15,16 +15,16 @@ QString parsed(const QString& fullName, TV730Config* config = nullptr)
     TWQTagInfo record;
     record.FullName = fullName;
     list.ParseTagName(config, record);
-    return QStringList{record.DevicePart,
-                       record.Path,
-                       record.ValueName,
-                       record.TypeCode,
+    return QStringList{record.DevicePart(),
+                       record.Path(),
+                       record.ValueName(),
+                       record.TypeCode(),
                        QString::number(record.TypeIndex),
                        QString::number(record.GroupIndex),
                        record.Description,
-                       record.UnitText,
+                       record.UnitText(),
                        QString::number(record.Power),
-                       record.DeviceCaption}
+                       record.DeviceCaption()}
         .join(u'|');
 }
 
@@ -91,7 +91,7 @@ TEST(WQTagInfo, UnitTextsTakeThePrefixOfTheirPowerOrAnExponent)
     };
     for (const auto& c : cases) {
         TWQTagInfo record;
-        record.UnitText = QString::fromUtf8(c.unit);
+        record.SetNameParts({.UnitText = QString::fromUtf8(c.unit)});
         record.Power = qint8(c.power);
         EXPECT_EQ(TagInfoUnitText(record, c.extra), QString::fromUtf8(c.expected)) << c.unit << c.extra;
     }
@@ -208,16 +208,16 @@ TEST_F(WQTagInfoList, TheConfigurationGivesCaptionsDescriptionsAndStates)
 
     const TWQTagInfo* self = list.FindByName("self\\inside\\t\\AI");
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(self->DeviceCaption, "Контроллер");
+    EXPECT_EQ(self->DeviceCaption(), "Контроллер");
     EXPECT_EQ(self->CheckState, kTagUnchecked);
     const TWQTagInfo* input = list.FindByID(5);
     EXPECT_EQ(input->UserDescription, "Напряжение ввода");
     EXPECT_EQ(input->DefaultValue, "220");
     EXPECT_EQ(TagInfoDescription(*input), "Напряжение ввода");
     EXPECT_EQ(TagInfoGroupName(*input), "Измерения");
-    EXPECT_EQ(list.FindByID(4)->DeviceCaption, "МЭК 104");
+    EXPECT_EQ(list.FindByID(4)->DeviceCaption(), "МЭК 104");
     EXPECT_EQ(list.FindByID(4)->Description, "Состояние обмена с устройством");
-    EXPECT_EQ(list.FindByID(3)->DeviceCaption, "Неизвестное устройство rim$99");
+    EXPECT_EQ(list.FindByID(3)->DeviceCaption(), "Неизвестное устройство rim$99");
     EXPECT_EQ(list.FindByID(6), nullptr);
     EXPECT_EQ(list.FindByParts("slot$01", "l$1\\i", "AI"), list.FindByID(1));
     EXPECT_EQ(list.FindByParts("", "l$1\\i", "AI"), nullptr);
@@ -229,7 +229,7 @@ TEST_F(WQTagInfoList, TheConfigurationGivesCaptionsDescriptionsAndStates)
     EXPECT_EQ(list.FindByID(6)->CheckState, kTagUnchecked);
     EXPECT_EQ(list.FindByID(6)->DefaultValue, "50");
     EXPECT_EQ(list.FindByID(5)->CheckState, kTagChecked);
-    EXPECT_EQ(list.FindByID(7)->DevicePart, "self");
+    EXPECT_EQ(list.FindByID(7)->DevicePart(), "self");
     QStringList byId;
     for (int i = 0; i < list.Count(); ++i)
         byId << QString::number(list.GetItemByID(i)->TagID);
@@ -273,7 +273,7 @@ TEST_F(WQTagInfoList, ASignalSetLoadsInItsOwnNumbersWithItsDescriptions)
     EXPECT_EQ(energy->UserDescription, "Из списка");
     EXPECT_EQ(energy->DefaultValue, "7");
     EXPECT_EQ(energy->CheckState, kTagChecked);
-    EXPECT_EQ(energy->DeviceCaption, "");
+    EXPECT_EQ(energy->DeviceCaption(), "");
     const TWQTagInfo* own = list.FindByName("dev$3\\i\\AI");
     EXPECT_EQ(own->UserDescription, "Свой ток");
     EXPECT_EQ(own->CheckState, kTagUnchecked);
@@ -319,10 +319,10 @@ TEST_F(WQTagInfoList, ASignalDescribedAloneIsTheRecordTheWholeLoadHolds)
         if (!record)
             return QStringLiteral("none");
         return QStringList{record->FullName, QString::number(record->TagID), QString::number(record->RemovalMark),
-                           record->UserDescription, record->DefaultValue, record->DevicePart, record->Path,
-                           record->ValueName, record->TypeCode, record->DeviceCaption, record->Description,
+                           record->UserDescription, record->DefaultValue, record->DevicePart(), record->Path(),
+                           record->ValueName(), record->TypeCode(), record->DeviceCaption(), record->Description,
                            QString::number(record->TypeIndex), QString::number(record->GroupIndex),
-                           record->UnitText, QString::number(record->Power), QString::number(record->CheckState)}
+                           record->UnitText(), QString::number(record->Power), QString::number(record->CheckState)}
             .join(u'|');
     };
     TWQTagInfoList whole;

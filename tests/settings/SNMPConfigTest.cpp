@@ -75,7 +75,7 @@ TEST_F(SNMPConfigTest, LoadingTakesTheFirstLineOfEachKeyFromOneTo64)
                                       {8, "dev$77\\q\\AI"},
                                       {9, "dev$3\\i$1\\DI"},
                                       {64, "dev$10\\v\\AI"}}));
-    EXPECT_EQ(map.DisplayText(4), map.Row(4).Record->DeviceCaption + "." + TagInfoDescription(*map.Row(4).Record));
+    EXPECT_EQ(map.DisplayText(4), map.Row(4).Record->DeviceCaption() + "." + TagInfoDescription(*map.Row(4).Record));
 
     // An untouched empty map writes 64 keys with nothing after "=".
     map.Load("");

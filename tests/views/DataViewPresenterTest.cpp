@@ -801,7 +801,7 @@ TEST_F(DataViewIecTest, ADOCommandIsSelectedThenExecutedAndReported)
     presenter.TuMenuClick(dout, false);
     ASSERT_TRUE(WaitForBoxes(2));
     EXPECT_EQ(BoxTexts()[0], "Переключение уже выполняется.");
-    const QString device = dout.DeviceCaption;
+    const QString device = dout.DeviceCaption();
     EXPECT_EQ(BoxTexts()[1], "Состояние сигнала \"" + device + "." + TagInfoDescription(dout) + "\" успешно передано.");
     EXPECT_EQ(presenter.Cell(dout, presenter.colSwitching), "");
     const std::vector<std::string> asdus = SlaveAsdus();
@@ -824,7 +824,7 @@ TEST_F(DataViewIecTest, ARefusedExecuteShowsTheFailure)
     const size_t before = slave.ReceivedAsdus().size();
     presenter.TuMenuClick(ddo, false);
     ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_EQ(BoxTexts()[0], "Не удалось передать состояние сигнала \"" + ddo.DeviceCaption + "."
+    EXPECT_EQ(BoxTexts()[0], "Не удалось передать состояние сигнала \"" + ddo.DeviceCaption() + "."
                                  + TagInfoDescription(ddo) + "\".");
     EXPECT_EQ(env.Boxes.Boxes()[0].Icon(), MB_ICONERROR);
     // A double command: off.

@@ -20,7 +20,7 @@ void TAgConfirmMap::BuildColumns(TTagSetTable& table)
     const int band = table.AddBand(QString(), false);
     table.SetBandHeadersVisible(false);
     table.AddTagColumn(band, QStringLiteral("Сигнал"));
-    table.OnFilterTag = [](TWQTagInfo& record) { return record.TypeCode == QLatin1String("DI"); };
+    table.OnFilterTag = [](TWQTagInfo& record) { return record.TypeCode() == QLatin1String("DI"); };
 }
 
 bool TAgConfirmMap::LoadMap(const QString& text)

@@ -659,8 +659,8 @@ void TIECMapModel::SetTicked(int row, bool ticked)
     const TWQTagInfo& tag = *state.Tag;
     if (!isTypeChosen(Cell(row, kIECFormat)))
         setNumber(row, kIECFormat, IECDefaultFormat(tag.TypeIndex));
-    if (tag.TypeIndex == kTagTypeDO && !HasAddress(row) && isIECDevice(tag.DevicePart)) {
-        const std::optional<int> address = numberAfterDollar(tag.ValueName);
+    if (tag.TypeIndex == kTagTypeDO && !HasAddress(row) && isIECDevice(tag.DevicePart())) {
+        const std::optional<int> address = numberAfterDollar(tag.ValueName());
         if (address && *address >= 0 && !IECUsedAddresses().IsUsed(*address))
             setAddress(row, *address);
     }
@@ -725,8 +725,8 @@ void TIECMapModel::ApplyZRVAddressing()
     std::vector<int> pins;
     for (int row = 0; row < RowCount(); ++row) {
         const TWQTagInfo& tag = *m_rows[size_t(row)].Tag;
-        if (tag.DevicePart == QStringLiteral("self") && tag.Path.startsWith(QStringLiteral("slot$"))
-            && tag.ValueName.startsWith(QStringLiteral("pin$"))) {
+        if (tag.DevicePart() == QStringLiteral("self") && tag.Path().startsWith(QStringLiteral("slot$"))
+            && tag.ValueName().startsWith(QStringLiteral("pin$"))) {
             setAddress(row, -1);
             pins.push_back(row);
         }
@@ -735,8 +735,8 @@ void TIECMapModel::ApplyZRVAddressing()
         const TWQTagInfo& tag = *m_rows[size_t(row)].Tag;
         if (tag.RemovalMark != 0)
             continue;
-        const qint64 slot = numberAfterDollar(tag.Path).value_or(0);
-        const qint64 pin = numberAfterDollar(tag.ValueName).value_or(0);
+        const qint64 slot = numberAfterDollar(tag.Path()).value_or(0);
+        const qint64 pin = numberAfterDollar(tag.ValueName()).value_or(0);
         if (slot < 0 || pin <= 0)
             continue;
         const qint64 address = (slot - 1) * 256 + pin - 1;

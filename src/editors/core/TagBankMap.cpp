@@ -38,7 +38,7 @@ void TTagBankMap::BuildColumns(TTagSetTable& table)
 
 bool TTagBankMap::OfferSignal(const TWQTagInfo& record)
 {
-    return record.TypeCode == QLatin1String("DO") || record.TypeCode == QLatin1String("DDO");
+    return record.TypeCode() == QLatin1String("DO") || record.TypeCode() == QLatin1String("DDO");
 }
 
 bool TTagBankMap::LoadMap(const QString& text)

@@ -448,8 +448,8 @@ QString TTagSetTable::TagDisplayText(const QString& name, bool withDeviceCaption
     if (!record)
         return name;
     QString text;
-    if (withDeviceCaption && !record->DeviceCaption.isEmpty())
-        text = record->DeviceCaption + QStringLiteral(", ");
+    if (withDeviceCaption && !record->DeviceCaption().isEmpty())
+        text = record->DeviceCaption() + QStringLiteral(", ");
     return text + (record->UserDescription.isEmpty() ? record->Description : record->UserDescription);
 }
 

@@ -364,7 +364,7 @@ QString TagInfoDescription(const TWQTagInfo& record)
 
 QString TagInfoUnitText(const TWQTagInfo& record, int extraPower)
 {
-    if (record.UnitText.isEmpty())
+    if (record.UnitText().isEmpty())
         return {};
     static const std::array<std::pair<int, const char*>, 21> prefixes = {{
         {24, "И"}, {21, "З"},  {18, "Э"},  {15, "П"},  {12, "Т"},   {9, "Г"},    {6, "М"},
@@ -374,9 +374,9 @@ QString TagInfoUnitText(const TWQTagInfo& record, int extraPower)
     const int power = extraPower + record.Power;
     for (const auto& [value, prefix] : prefixes) {
         if (value == power)
-            return text(prefix) + record.UnitText;
+            return text(prefix) + record.UnitText();
     }
-    return record.UnitText + (power > 0 ? QStringLiteral(" E+") : QStringLiteral(" E")) + QString::number(power);
+    return record.UnitText() + (power > 0 ? QStringLiteral(" E+") : QStringLiteral(" E")) + QString::number(power);
 }
 
 int GroupImageIndex(int group)
@@ -450,6 +450,31 @@ TGeneratedDescription GenerateTagDescription(const QString& valueName)
     return generateDescription(valueName);
 }
 
+// ---- The record ------------------------------------------------------------
+
+const TWQTagPlace& TWQTagInfo::emptyPlace()
+{
+    static const TWQTagPlace empty;
+    return empty;
+}
+
+const TWQTagValueKind& TWQTagInfo::emptyValueKind()
+{
+    static const TWQTagValueKind empty;
+    return empty;
+}
+
+TWQTagNameParts TWQTagInfo::NameParts() const
+{
+    return {DevicePart(), Path(), DeviceCaption(), ValueName(), TypeCode(), UnitText()};
+}
+
+void TWQTagInfo::SetNameParts(const TWQTagNameParts& parts)
+{
+    Place = TWQTagPlacePtr(new TWQTagPlace(parts.DevicePart, parts.Path, parts.DeviceCaption));
+    ValueKind = TWQTagValueKindPtr(new TWQTagValueKind(parts.ValueName, parts.TypeCode, parts.UnitText));
+}
+
 // ---- The list ----------------------------------------------------------------
 
 namespace {
@@ -465,12 +490,15 @@ int compareText(const QString& a, const QString& b)
 
 int compareDisplay(const TWQTagInfo* a, const TWQTagInfo* b)
 {
-    if (const int c = CompareOrdered(a->DevicePart != kSelf, b->DevicePart != kSelf))
-        return c;
-    if (const int c = compareText(a->DevicePart, b->DevicePart))
-        return c;
-    if (const int c = compareText(a->Path, b->Path))
-        return c;
+    // Records of one load share the place of their device's slot path.
+    if (a->Place != b->Place) {
+        if (const int c = CompareOrdered(a->DevicePart() != kSelf, b->DevicePart() != kSelf))
+            return c;
+        if (const int c = compareText(a->DevicePart(), b->DevicePart()))
+            return c;
+        if (const int c = compareText(a->Path(), b->Path()))
+            return c;
+    }
     if (const int c = CompareOrdered(a->GroupIndex, b->GroupIndex))
         return c;
     if (const int c = CompareOrdered(a->TypeIndex, b->TypeIndex))
@@ -486,11 +514,11 @@ int compareDisplay(const TWQTagInfo* a, const TWQTagInfo* b)
 
 int compareParts(const TWQTagInfo* a, const TWQTagInfo* b)
 {
-    if (const int c = compareText(a->Path, b->Path))
+    if (const int c = compareText(a->Path(), b->Path()))
         return c;
-    if (const int c = compareText(a->ValueName, b->ValueName))
+    if (const int c = compareText(a->ValueName(), b->ValueName()))
         return c;
-    return compareText(a->TypeCode, b->TypeCode);
+    return compareText(a->TypeCode(), b->TypeCode());
 }
 
 } // namespace
@@ -579,15 +607,13 @@ TWQTagInfo* TWQTagInfoList::FindByName(const QString& fullName)
 TWQTagInfo* TWQTagInfoList::FindByParts(const QString& path, const QString& valueName, const QString& typeCode)
 {
     TWQTagInfo& key = *m_list.SearchItem();
-    key.Path = path;
-    key.ValueName = valueName;
-    key.TypeCode = typeCode;
+    key.SetNameParts({.Path = path, .ValueName = valueName, .TypeCode = typeCode});
     return m_list.Find(nullptr, index(kByParts));
 }
 
 TWQTagInfo* TWQTagInfoList::FindSimilar(const TWQTagInfo& record)
 {
-    return FindByParts(record.Path, record.ValueName, record.TypeCode);
+    return FindByParts(record.Path(), record.ValueName(), record.TypeCode());
 }
 
 TV730TypedDynList* TWQTagInfoList::ownerList(TV730Config& config, const QString& familyPrefix,
@@ -639,6 +665,33 @@ bool TWQTagInfoList::holdsDevice(TV730Config& config, const TWQTagInfo& record)
     return list && list->FindByName(key.Id.isEmpty() ? firstPart : key.Id);
 }
 
+TWQTagPlacePtr TWQTagInfoList::placeOf(QString devicePart, QString path, QString caption)
+{
+    if (!m_loading)
+        return TWQTagPlacePtr(new TWQTagPlace(std::move(devicePart), std::move(path), std::move(caption)));
+    if (m_lastPlace && m_lastPlace->DevicePart == devicePart && m_lastPlace->Path == path
+        && m_lastPlace->DeviceCaption == caption)
+        return m_lastPlace;
+    std::array<QString, 3> key{std::move(devicePart), std::move(path), std::move(caption)};
+    auto known = m_places.find(key);
+    if (known == m_places.end())
+        known = m_places.emplace(key, TWQTagPlacePtr(new TWQTagPlace(key[0], key[1], key[2]))).first;
+    m_lastPlace = known->second;
+    return m_lastPlace;
+}
+
+TWQTagValueKindPtr TWQTagInfoList::valueKindOf(QString valueName, QString typeCode, QString unitText)
+{
+    if (!m_loading)
+        return TWQTagValueKindPtr(
+            new TWQTagValueKind(std::move(valueName), std::move(typeCode), std::move(unitText)));
+    std::array<QString, 3> key{std::move(valueName), std::move(typeCode), std::move(unitText)};
+    auto known = m_valueKinds.find(key);
+    if (known == m_valueKinds.end())
+        known = m_valueKinds.emplace(key, TWQTagValueKindPtr(new TWQTagValueKind(key[0], key[1], key[2]))).first;
+    return known->second;
+}
+
 void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
 {
     // The name is walked in place, without splitting it into a list: a load
@@ -646,12 +699,12 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     const QString& fullName = record.FullName;
     const qsizetype typeAt = fullName.lastIndexOf(u'\\') + 1;
     record.TypeIndex = TagTypeIndexFromCode(QStringView(fullName).sliced(typeAt));
-    record.TypeCode = record.TypeIndex < kTagTypeOther ? typeCodeText(record.TypeIndex) : fullName.sliced(typeAt);
+    QString typeCode = record.TypeIndex < kTagTypeOther ? typeCodeText(record.TypeIndex) : fullName.sliced(typeAt);
     record.GroupIndex = TagInfoGroupIndex(&record);
 
-    record.DevicePart.clear();
-    record.DeviceCaption.clear();
-    record.Path.clear();
+    QString devicePart;
+    QString caption;
+    QString path;
     // The parts before the type code; none for a name without a separator.
     QStringView working = typeAt == 0 ? QStringView() : QStringView(fullName).first(typeAt - 1);
     const qsizetype firstEnd = working.indexOf(u'\\');
@@ -666,30 +719,30 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
             firstPart = m_sharedFirstPart = firstView.toString();
     }
     if (modem)
-        record.DevicePart = kSelf;
+        devicePart = kSelf;
     else if (typeAt > 0) {
-        record.DevicePart = firstPart;
+        devicePart = firstPart;
         working = firstEnd < 0 ? QStringView() : working.sliced(firstEnd + 1);
     }
 
     if (config && m_loading && !m_captionPart.isNull() && firstPart == m_captionPart)
-        record.DeviceCaption = m_caption;
+        caption = m_caption;
     else if (config) {
         const TDeviceKey key = deviceKey(firstPart);
         TV730TypedDynList* list = ownerList(*config, key.Family, record.FullName);
         const TV730TypedDynListNode* node =
-            list ? list->FindByName(key.Id.isEmpty() ? record.DevicePart : key.Id) : nullptr;
+            list ? list->FindByName(key.Id.isEmpty() ? devicePart : key.Id) : nullptr;
         if (node)
-            record.DeviceCaption = node->Description();
+            caption = node->Description();
         else if (modem)
-            record.DeviceCaption = QStringLiteral("GSM-модем");
+            caption = QStringLiteral("GSM-модем");
         else
-            record.DeviceCaption = QStringLiteral("Неизвестное устройство ") + record.DevicePart;
+            caption = QStringLiteral("Неизвестное устройство ") + devicePart;
         // Signals come grouped by device: a load looks each one up once.
         m_captionPart = firstPart;
-        m_caption = record.DeviceCaption;
+        m_caption = caption;
     } else if (modem)
-        record.DeviceCaption = QStringLiteral("GSM-модем");
+        caption = QStringLiteral("GSM-модем");
 
     // The slot parts lead what is left of the name.
     qsizetype slotsLength = 0;
@@ -703,47 +756,49 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
         rest = rest.sliced(partEnd + 1);
     }
     const QStringView slotParts = working.first(slotsLength);
-    if (m_loading && !slotParts.isEmpty() && slotParts == m_slotsText && record.DeviceCaption == m_slotsBase) {
+    if (m_loading && !slotParts.isEmpty() && slotParts == m_slotsText && caption == m_slotsBase) {
         // The device's next signal in the same slot: its path and caption.
-        record.Path = m_slotsPath;
-        record.DeviceCaption = m_slotsCaption;
+        path = m_slotsPath;
+        caption = m_slotsCaption;
         working = working.sliced(slotsLength);
     } else {
-        const QString base = record.DeviceCaption;
+        const QString base = caption;
         while (working.startsWith(kSlotPrefix)) {
             const qsizetype partEnd = working.indexOf(u'\\');
             const QStringView number = (partEnd < 0 ? working : working.first(partEnd)).sliced(kSlotPrefix.size());
-            record.DeviceCaption += QStringLiteral("\nСлот ");
-            record.DeviceCaption += number;
-            record.Path += u'\\' + kSlotPrefix;
+            caption += QStringLiteral("\nСлот ");
+            caption += number;
+            path += u'\\' + kSlotPrefix;
             if (number.size() == 1)
-                record.Path += u'0';
-            record.Path += number;
+                path += u'0';
+            path += number;
             working = partEnd < 0 ? QStringView() : working.sliced(partEnd + 1);
         }
-        if (!record.Path.isEmpty())
-            record.Path.remove(0, 1);
+        if (!path.isEmpty())
+            path.remove(0, 1);
         if (m_loading && !slotParts.isEmpty()) {
             m_slotsText = slotParts.toString();
             m_slotsBase = base;
-            m_slotsPath = record.Path;
-            m_slotsCaption = record.DeviceCaption;
+            m_slotsPath = path;
+            m_slotsCaption = caption;
         }
     }
-    share(m_sharedDevicePart, record.DevicePart);
-    share(m_sharedPath, record.Path);
-    share(m_sharedCaption, record.DeviceCaption);
+    share(m_sharedDevicePart, devicePart);
+    share(m_sharedPath, path);
+    share(m_sharedCaption, caption);
+    record.Place = placeOf(std::move(devicePart), std::move(path), std::move(caption));
 
     // Null when empty, as a join of no parts is.
-    const TGeneratedDescription generated = describe(working, record.ValueName);
+    QString valueName;
+    const TGeneratedDescription generated = describe(working, valueName);
 
-    record.UnitText.clear();
+    QString unitText;
     record.Power = 0;
     record.Description = generated.Description;
     switch (record.GroupIndex) {
     case kTagGroupMeasures:
     case kTagGroupAnalogOutputs:
-        record.UnitText = generated.Unit;
+        unitText = generated.Unit;
         record.Power = generated.Unit.isEmpty() ? 0 : qint8(generated.Power);
         break;
     case kTagGroupSystem:
@@ -758,6 +813,7 @@ void TWQTagInfoList::ParseTagName(TV730Config* config, TWQTagInfo& record)
     default:
         break;
     }
+    record.ValueKind = valueKindOf(std::move(valueName), std::move(typeCode), std::move(unitText));
     AssignTagValueFormatter(record);
 }
 
@@ -769,6 +825,9 @@ void TWQTagInfoList::endLoad()
     m_cachedList = nullptr;
     m_descriptions.clear();
     m_slotsText = QString();
+    m_places.clear();
+    m_valueKinds.clear();
+    m_lastPlace.reset();
 }
 
 void TWQTagInfoList::adoptInDisplayOrder(std::vector<std::unique_ptr<TWQTagInfo>>& records)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <concepts>
 #include <functional>
 #include <memory>
@@ -91,6 +92,52 @@ private:
     QExplicitlySharedDataPointer<const TShared> m_shared;
 };
 
+// The texts a signal's name parts read as. Records hold them in two shared
+// blocks that never change: the place (every signal of a device's slot path
+// reads the same) and the value kind (every signal of a value name and type
+// reads the same, whatever its device), so that the many copies of a
+// configuration's records hold two pointers each rather than six texts.
+struct TWQTagNameParts
+{
+    // Initialised, so that a caller names only the parts it sets.
+    QString DevicePart = {};
+    // The slot parts joined with "\", each number of two digits.
+    QString Path = {};
+    // The device's description and one line "Слот N" per slot part.
+    QString DeviceCaption = {};
+    QString ValueName = {};
+    QString TypeCode = {};
+    // The unit without prefix, for measures and analogue outputs only.
+    QString UnitText = {};
+};
+
+struct TWQTagPlace : QSharedData
+{
+    TWQTagPlace() = default;
+    TWQTagPlace(QString devicePart, QString path, QString deviceCaption)
+        : DevicePart(std::move(devicePart)), Path(std::move(path)), DeviceCaption(std::move(deviceCaption))
+    {
+    }
+    QString DevicePart;
+    QString Path;
+    QString DeviceCaption;
+};
+
+struct TWQTagValueKind : QSharedData
+{
+    TWQTagValueKind() = default;
+    TWQTagValueKind(QString valueName, QString typeCode, QString unitText)
+        : ValueName(std::move(valueName)), TypeCode(std::move(typeCode)), UnitText(std::move(unitText))
+    {
+    }
+    QString ValueName;
+    QString TypeCode;
+    QString UnitText;
+};
+
+using TWQTagPlacePtr = QExplicitlySharedDataPointer<const TWQTagPlace>;
+using TWQTagValueKindPtr = QExplicitlySharedDataPointer<const TWQTagValueKind>;
+
 struct TWQTagInfo
 {
     QString FullName;
@@ -101,13 +148,9 @@ struct TWQTagInfo
     // 0 as loaded; the tag list window marks its own additions (1) and
     // deletions (2).
     quint8 EditState = 0;
-    QString DevicePart;
-    // The slot parts joined with "\", each number of two digits.
-    QString Path;
-    QString ValueName;
-    QString TypeCode;
-    // The device's description and one line "Слот N" per slot part.
-    QString DeviceCaption;
+    // Null: every part empty.
+    TWQTagPlacePtr Place;
+    TWQTagValueKindPtr ValueKind;
     QString Description;
     QString UserDescription;
     QString DefaultValue;
@@ -116,14 +159,28 @@ struct TWQTagInfo
     quint8 CheckState = kTagCheckNone;
     // The power of ten of the shown value (3: kilo); 0 without a unit.
     qint8 Power = 0;
-    // The unit without prefix, for measures and analogue outputs only.
-    QString UnitText;
     TTagValueFormatter ValueFormatter;
     // The tree node that shows the record; null when it is not shown.
     TTagTreeNode* Node = nullptr;
     // The cells of the columns the tree's host added, by added column; kept
     // here rather than in the node, which the next rebuild destroys.
     std::vector<QVariant> HostValues;
+
+    const QString& DevicePart() const { return place().DevicePart; }
+    const QString& Path() const { return place().Path; }
+    const QString& DeviceCaption() const { return place().DeviceCaption; }
+    const QString& ValueName() const { return valueKind().ValueName; }
+    const QString& TypeCode() const { return valueKind().TypeCode; }
+    const QString& UnitText() const { return valueKind().UnitText; }
+    TWQTagNameParts NameParts() const;
+    // Gives the record blocks of its own with these texts.
+    void SetNameParts(const TWQTagNameParts& parts);
+
+private:
+    const TWQTagPlace& place() const { return Place ? *Place : emptyPlace(); }
+    const TWQTagValueKind& valueKind() const { return ValueKind ? *ValueKind : emptyValueKind(); }
+    static const TWQTagPlace& emptyPlace();
+    static const TWQTagValueKind& emptyValueKind();
 };
 
 // ---- Hooks installed by the data views ------------------------------------
@@ -289,6 +346,17 @@ private:
     QString m_slotsCaption;
     QString m_captionPart;
     QString m_caption;
+    // The blocks of one load by their texts, so that equal parts share one;
+    // the place of the last record first, as signals come grouped by device.
+    struct TPartsHash
+    {
+        size_t operator()(const std::array<QString, 3>& texts) const { return qHashRange(texts.begin(), texts.end()); }
+    };
+    std::unordered_map<std::array<QString, 3>, TWQTagPlacePtr, TPartsHash> m_places;
+    std::unordered_map<std::array<QString, 3>, TWQTagValueKindPtr, TPartsHash> m_valueKinds;
+    TWQTagPlacePtr m_lastPlace;
+    TWQTagPlacePtr placeOf(QString devicePart, QString path, QString caption);
+    TWQTagValueKindPtr valueKindOf(QString valueName, QString typeCode, QString unitText);
     // The last parsed device part and path, whose data equal ones share.
     QString m_sharedDevicePart;
     QString m_sharedPath;

@@ -48,11 +48,11 @@ int TArchViewData::captionWidth(const QString& caption) const
 void TArchViewData::AddSignal(const TWQTagInfo& record)
 {
     if (isMeasurement(record.TypeIndex)) {
-        QString caption = record.DeviceCaption + u'.' + TagInfoDescription(record);
+        QString caption = record.DeviceCaption() + u'.' + TagInfoDescription(record);
         const QString unit = TagInfoUnitText(record, 0);
         if (!unit.isEmpty())
             caption += u'.' + unit;
-        AddRow({record.TagID, TagInfoImageIndex(record), caption, 0, record.DeviceCaption});
+        AddRow({record.TagID, TagInfoImageIndex(record), caption, 0, record.DeviceCaption()});
         return;
     }
     if (!isEvent(record.TypeIndex) || m_eventSignals.count(record.FullName))
@@ -149,7 +149,7 @@ void TArchViewData::addEventRows(const TWQTagInfo& record)
         TArchEventLine line;
         line.Item = item;
         line.Stamp = UnixMicroToTextMicro(item->Stamp);
-        line.Device = record.DeviceCaption;
+        line.Device = record.DeviceCaption();
         FormatTagValue(record, *item, line.State, line.Text);
         if (record.TypeIndex == kTagTypeDI || record.TypeIndex == kTagTypeDO)
             line.Text = TagInfoDescription(record) + QStringLiteral(": Установлено \"") + line.Text + u'"';

@@ -327,7 +327,7 @@ void FormatSensorStatus(const TWQDataItem& item, int& state, QString& text)
 
 TTagItemFormatter ChooseTagValueFormatter(const TWQTagInfo& record)
 {
-    const QString& name = record.ValueName;
+    const QString& name = record.ValueName();
     const quint8 group = record.GroupIndex;
     if (group == kTagGroupDiscreteInputs || group == kTagGroupDiscreteOutputs || group == kTagGroupSetPoints) {
         if (TTagItemFormatter found = lookUp(discreteTable(), name))

@@ -114,7 +114,7 @@ TEST_F(FormTagsSelDlg, DialogsOnOneConfigurationShareItsDescriptionsUntilASignal
         const TWQTagInfo* first = a.TagList()->FindByName("dev$3\\slot$1\\l$1\\i\\AI");
         const TWQTagInfo* second = b.TagList()->FindByName("dev$3\\slot$1\\l$1\\i\\AI");
         return first && second && first != second && first->Description.constData() == second->Description.constData()
-               && first->DeviceCaption.constData() == second->DeviceCaption.constData();
+               && first->DeviceCaption().constData() == second->DeviceCaption().constData();
     };
     TfrmTagSelDlg first(nullptr, {}, {}, nullptr, false);
     TfrmTagSelDlg second(nullptr, {}, {}, nullptr, false);

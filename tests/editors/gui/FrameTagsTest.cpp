@@ -53,7 +53,9 @@ protected:
         record->FullName = name;
         record->TagID = list.Count() + 1;
         list.ParseTagName(nullptr, *record);
-        record->DeviceCaption.prepend(record->DevicePart);
+        TWQTagNameParts parts = record->NameParts();
+        parts.DeviceCaption.prepend(parts.DevicePart);
+        record->SetNameParts(parts);
         record->Description = description;
         record->CheckState = check;
         list.Add(record);

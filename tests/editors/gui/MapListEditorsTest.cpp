@@ -230,7 +230,7 @@ TEST_F(MapListEditors, ASignalMapShowsItsSignalsAtOnceAndThePickerOffersEverySig
     whole.LoadFromConfig(config, true);
     const auto display = [&whole](const char* name) {
         const TWQTagInfo* record = whole.FindByName(QString::fromUtf8(name));
-        return record ? record->DeviceCaption + ", " + TagInfoDescription(*record) : QString();
+        return record ? record->DeviceCaption() + ", " + TagInfoDescription(*record) : QString();
     };
     auto* property = properties.AddNew<TV730AgConfirmMapProperty>(&config, "ts", "Основные", "Сигналы", "", "3");
     property->SetText("[1]\r\nTagName=dev$3\\i$1\\DI\r\n\r\n[2]\r\nTagName=dev$3\\o$1\\DO\r\n\r\n");

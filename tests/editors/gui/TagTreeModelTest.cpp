@@ -42,7 +42,9 @@ TWQTagInfo* addRecord(TWQTagInfoList& list, const QString& fullName, const QStri
     record->TagID = list.Count() + 1;
     list.ParseTagName(nullptr, *record);
     // Without a configuration a device has no caption: the part stands in.
-    record->DeviceCaption.prepend(record->DevicePart);
+    TWQTagNameParts parts = record->NameParts();
+    parts.DeviceCaption.prepend(parts.DevicePart);
+    record->SetNameParts(parts);
     if (!description.isEmpty())
         record->Description = description;
     record->CheckState = check;

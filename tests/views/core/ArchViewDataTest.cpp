@@ -26,9 +26,8 @@ TWQTagInfo Measure(qint32 id, const QString& description)
     record.TagID = id;
     record.FullName = QStringLiteral("dev$3\\m$%1\\AI").arg(id);
     record.TypeIndex = kTagTypeAI;
-    record.DeviceCaption = QStringLiteral("Счетчик 1");
+    record.SetNameParts({.DeviceCaption = QStringLiteral("Счетчик 1"), .UnitText = QStringLiteral("Вт")});
     record.UserDescription = description;
-    record.UnitText = QStringLiteral("Вт");
     record.Power = 3;
     return record;
 }
@@ -132,7 +131,7 @@ TEST_F(ArchViewData, BulkChangesLayOutOnceAndEventsComeInTimeOrderWithTheirTexts
     ASSERT_EQ(view.Events().size(), 2u);
     const QString description = TagInfoDescription(*input);
     EXPECT_EQ(view.Events()[0].Stamp, "14.12.2026 12:00:00");
-    EXPECT_EQ(view.Events()[0].Device, input->DeviceCaption);
+    EXPECT_EQ(view.Events()[0].Device, input->DeviceCaption());
     EXPECT_TRUE(view.Events()[0].Text.startsWith(description + ": Установлено \""));
     EXPECT_TRUE(view.Events()[0].Text.endsWith(u'"'));
     EXPECT_EQ(view.Events()[1].Stamp, "15.12.2026 08:00:00");
