@@ -40,34 +40,50 @@ protected:
 
 } // namespace
 
-TEST_F(WQTagInfoCache, TheSharedListsAreTheConfigurationsLoadsAndStayWhileTheSignalsDo)
+TEST_F(WQTagInfoCache, TheSharedListIsTheConfigurationsLoadAndStaysWhileTheSignalsDo)
 {
+    TWQTagInfoList own;
+    own.LoadFromConfig(config, false);
+    const std::shared_ptr<const TWQTagInfoList> shared = SharedTagInfo(config);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(records(*shared), records(own));
+    EXPECT_EQ(own.Count(), 7);
+
+    // Reading the signals changes nothing.
+    tags().FindTag("dev$3\\e\\AI");
+    tags().GetExtInfo()->GetName(3);
+    EXPECT_EQ(SharedTagInfo(config), shared);
+
+    const auto sourceOf = [&shared](const QString& fullName) -> const TWQTagInfo* {
+        for (int i = 0; i < shared->Count(); ++i) {
+            if (shared->GetItem(i)->FullName == fullName)
+                return shared->GetItem(i);
+        }
+        return nullptr;
+    };
     for (const bool collectedOnly : {false, true}) {
-        TWQTagInfoList own;
-        own.LoadFromConfig(config, collectedOnly);
-        const std::shared_ptr<const TWQTagInfoList> shared = SharedTagInfo(config, collectedOnly);
-        ASSERT_TRUE(shared);
-        EXPECT_EQ(records(*shared), records(own)) << collectedOnly;
-        EXPECT_EQ(own.Count(), collectedOnly ? 6 : 7);
-
-        // Reading the signals changes nothing.
-        tags().FindTag("dev$3\\e\\AI");
-        tags().GetExtInfo()->GetName(3);
-        EXPECT_EQ(SharedTagInfo(config, collectedOnly), shared);
-
+        SCOPED_TRACE(collectedOnly);
+        TWQTagInfoList loaded;
+        loaded.LoadFromConfig(config, collectedOnly);
+        EXPECT_EQ(loaded.Count(), collectedOnly ? 6 : 7);
         // A window's copy holds the shared texts themselves: nothing parsed
         // again, and no tree node of anyone else's.
         TWQTagInfoList copy;
         copy.LoadFromConfig(config, !collectedOnly);
-        shared->GetItem(0)->Node = reinterpret_cast<TTagTreeNode*>(&copy);
+        for (int i = 0; i < shared->Count(); ++i)
+            shared->GetItem(i)->Node = reinterpret_cast<TTagTreeNode*>(&copy);
         LoadSharedTagInfo(copy, config, collectedOnly);
-        shared->GetItem(0)->Node = nullptr;
-        EXPECT_EQ(records(copy), records(own));
-        EXPECT_EQ(copy.GetItem(0)->Node, nullptr);
-        for (int i = 0; i < copy.Count(); ++i)
-            EXPECT_EQ(copy.GetItem(i)->Description.constData(), shared->GetItem(i)->Description.constData());
-        // Its records are its own, and so are its look-ups.
-        EXPECT_NE(copy.GetItem(0), shared->GetItem(0));
+        for (int i = 0; i < shared->Count(); ++i)
+            shared->GetItem(i)->Node = nullptr;
+        EXPECT_EQ(records(copy), records(loaded));
+        for (int i = 0; i < copy.Count(); ++i) {
+            const TWQTagInfo* source = sourceOf(copy.GetItem(i)->FullName);
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(copy.GetItem(i)->Node, nullptr);
+            EXPECT_EQ(copy.GetItem(i)->Description.constData(), source->Description.constData());
+            // Its records are its own, and so are its look-ups.
+            EXPECT_NE(copy.GetItem(i), source);
+        }
         EXPECT_EQ(copy.FindByID(3)->UserDescription, "Напряжение ввода");
     }
 }
@@ -112,18 +128,20 @@ TEST_F(WQTagInfoCache, EachChangeOfTheSignalsGivesTheNextRequestAFreshList)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.change);
         config.Reset();
-        const std::shared_ptr<const TWQTagInfoList> before = SharedTagInfo(config, true);
+        const std::shared_ptr<const TWQTagInfoList> before = SharedTagInfo(config);
         c.make(config);
-        const std::shared_ptr<const TWQTagInfoList> after = SharedTagInfo(config, true);
+        const std::shared_ptr<const TWQTagInfoList> after = SharedTagInfo(config);
         EXPECT_NE(after, before);
         TWQTagInfoList shown;
         LoadSharedTagInfo(shown, config, true);
         EXPECT_EQ(c.shown(shown), c.expected);
         TWQTagInfoList loaded;
-        loaded.LoadFromConfig(config, true);
+        loaded.LoadFromConfig(config, false);
         EXPECT_EQ(records(*after), records(loaded));
+        loaded.LoadFromConfig(config, true);
+        EXPECT_EQ(records(shown), records(loaded));
         // And then it stays.
-        EXPECT_EQ(SharedTagInfo(config, true), after);
+        EXPECT_EQ(SharedTagInfo(config), after);
     }
 }
 

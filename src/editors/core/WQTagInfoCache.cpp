@@ -15,9 +15,6 @@ struct TEntry
     const TV730Config* Config = nullptr;
     quint64 Generation = 0;
     std::shared_ptr<const TWQTagInfoList> All;
-    // Made from All when asked for and kept only while someone holds it:
-    // windows copy their records straight from All (copyCollected).
-    std::weak_ptr<const TWQTagInfoList> Collected;
 };
 
 // Enough for the configurations a session keeps open together (the main one,
@@ -45,7 +42,7 @@ TEntry& entryOf(TV730Config& config)
     auto all = std::make_shared<TWQTagInfoList>();
     all->LoadFromConfig(config, false);
     // The load reads the descriptions' file on first use, which stamps it.
-    kept.push_back({&config, config.GetTagListNoRefresh()->Generation(), std::move(all), {}});
+    kept.push_back({&config, config.GetTagListNoRefresh()->Generation(), std::move(all)});
     return kept.back();
 }
 
@@ -60,19 +57,9 @@ void copyCollected(TWQTagInfoList& list, const TWQTagInfoList& all)
 
 } // namespace
 
-std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config, bool collectedOnly)
+std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config)
 {
-    TEntry& entry = entryOf(config);
-    if (!collectedOnly)
-        return entry.All;
-    std::shared_ptr<const TWQTagInfoList> collected = entry.Collected.lock();
-    if (!collected) {
-        auto made = std::make_shared<TWQTagInfoList>();
-        copyCollected(*made, *entry.All);
-        entry.Collected = made;
-        collected = std::move(made);
-    }
-    return collected;
+    return entryOf(config).All;
 }
 
 void LoadSharedTagInfo(TWQTagInfoList& list, TV730Config& config, bool collectedOnly)

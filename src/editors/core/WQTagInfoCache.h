@@ -11,11 +11,11 @@ class TWQTagInfoList;
 // window. A shared list is never changed; a window shows, ticks and edits a
 // copy of it (LoadSharedTagInfo), which costs no parse and no sort.
 
-// The configuration's records as TWQTagInfoList::LoadFromConfig makes them
-// (the signal list is reconciled first); the same list while the signals
-// stay as they were, a fresh one after they change. Only the full list is
-// kept: the switched-on one is the same while someone still holds it.
-std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config, bool collectedOnly);
+// The configuration's records as TWQTagInfoList::LoadFromConfig(config,
+// false) makes them (the signal list is reconciled first); the same list
+// while the signals stay as they were, a fresh one after they change. Only
+// this full list is kept: the switched-on records are copied from it.
+std::shared_ptr<const TWQTagInfoList> SharedTagInfo(TV730Config& config);
 
 // Fills the list with copies of the shared records, in display order,
 // linked to no tree node; the switched-on ones are copied from the full
