@@ -14,6 +14,7 @@
 #include "Cp1251.h"
 #include "WQDataList.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -76,7 +77,10 @@ int main(int argc, char** argv)
     int walked = 0;
     const double list = BestMs(runs, [&] {
         TWQDataList values;
-        values.AddReport(bytes, 46006, resolve, noText);
+        QBuffer report;
+        report.setData(bytes);
+        report.open(QIODevice::ReadOnly);
+        values.AddReport(report, 46006, resolve, noText);
         walked = 0;
         for (qint32 tag = 1; tag <= kSignals; ++tag) {
             int position = -1;

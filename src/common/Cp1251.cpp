@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -11,6 +12,10 @@ struct Tables
     std::array<char16_t, 256> toUnicode {};
     // Indexed by UTF-16 code unit; 0 marks "no byte" except for U+0000 itself.
     std::array<unsigned char, 65536> fromUnicode {};
+    // Every character of the code page is in the Basic Multilingual Plane:
+    // three UTF-8 bytes at most.
+    std::array<std::array<char, 3>, 256> toUtf8 {};
+    std::array<unsigned char, 256> toUtf8Size {};
 
     Tables()
     {
@@ -27,6 +32,10 @@ struct Tables
             const char16_t c = decoded.at(i).unicode();
             toUnicode[i] = c;
             fromUnicode[c] = static_cast<unsigned char>(i);
+            const QByteArray utf8 = QString(QChar(c)).toUtf8();
+            Q_ASSERT(utf8.size() <= 3);
+            std::copy(utf8.begin(), utf8.end(), toUtf8[i].begin());
+            toUtf8Size[i] = static_cast<unsigned char>(utf8.size());
         }
     }
 };
@@ -47,6 +56,12 @@ QString Decode1251(QByteArrayView bytes)
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = QChar(map[static_cast<unsigned char>(bytes[i])]);
     return result;
+}
+
+QByteArrayView Utf8Of1251Byte(unsigned char byte)
+{
+    const Tables& t = tables();
+    return QByteArrayView(t.toUtf8[byte].data(), t.toUtf8Size[byte]);
 }
 
 char Encode1251Char(QChar c)

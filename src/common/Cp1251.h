@@ -19,5 +19,9 @@ QByteArray Encode1251(QStringView text);
 // Encode1251 writes no "?" in place of one.
 bool IsEncodable1251(QStringView text);
 
+// The UTF-8 bytes of the character a Windows-1251 byte decodes to, for
+// readers that hand a file's text on as UTF-8 without holding it as UTF-16.
+QByteArrayView Utf8Of1251Byte(unsigned char byte);
+
 // The Windows-1251 byte of one character, or '?' when it has none.
 char Encode1251Char(QChar c);

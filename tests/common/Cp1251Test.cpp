@@ -10,6 +10,11 @@ TEST(Cp1251, EveryByteRoundTrips)
     const QString text = Decode1251(all);
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(Encode1251(text), all);
+    // The UTF-8 a reader hands on carries the same characters, 0x98 too.
+    QByteArray utf8;
+    for (int i = 0; i < 256; ++i)
+        utf8 += Utf8Of1251Byte(static_cast<unsigned char>(i));
+    EXPECT_EQ(QString::fromUtf8(utf8), text);
 }
 
 TEST(Cp1251, KnownLetters)

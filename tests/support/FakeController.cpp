@@ -127,8 +127,12 @@ bool FakeController::GetFile(const QString& localFolder, const QString& remoteFo
     if (!begin(Op::GetFile, QStringLiteral("Чтение данных."), quiet))
         return false;
     CreateFolderPath(localFolder);
-    const QByteArray bytes = readAll(existingFile(remoteFolder + fileName));
-    writeAll(SafeJoinName(localFolder, fileName), bytes);
+    // Copied by the system, as a transfer streams a file: a large report
+    // goes through no buffer the size of the file.
+    const QString source = existingFile(remoteFolder + fileName);
+    const QString target = SafeJoinName(localFolder, fileName);
+    if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(source, target))
+        throw EVX730Excetion(copyErrorText());
     return true;
 }
 

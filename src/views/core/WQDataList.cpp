@@ -150,11 +150,9 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
     }
     if (!file.open(QIODevice::ReadOnly))
         throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл %1.").arg(localPath));
-    const QByteArray bytes = file.readAll();
-    file.close();
     TV730TagList* tags = config.GetTagList();
     AddReport(
-        bytes, day,
+        file, day,
         [tags](const QString& fullName) -> std::optional<qint32> {
             const TV730Tag* tag = tags ? tags->FindTag(fullName) : nullptr;
             return tag ? std::optional<qint32>(tag->Number()) : std::nullopt;
@@ -164,7 +162,7 @@ bool TWQDataList::ParseReport(TV730Config& config, const QString& localPath, qin
     return true;
 }
 
-void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
+void TWQDataList::AddReport(QIODevice& report, qint32 day, const TTagResolver& resolveTag,
                             const TRecordTextMaker& makeText, const TReportLineFilter& mayHold)
 {
     // Items wait until the whole report has read well: a broken one adds
@@ -200,10 +198,10 @@ void TWQDataList::AddReport(const QByteArray& bytes, qint32 day, const TTagResol
         items.push_back(std::move(item));
     };
     if (mayHold) {
-        for (const QXmlStreamAttributes& record : ReadReportRecordsOfLines(bytes, mayHold))
+        for (const QXmlStreamAttributes& record : ReadReportRecordsOfLines(ReadWholeReport(report), mayHold))
             take(record);
     } else {
-        ForEachReportRecord(bytes, take);
+        ForEachReportRecord(report, take);
     }
     TBulkAppend bulk(m_items);
     for (std::unique_ptr<TWQDataItem>& item : items)

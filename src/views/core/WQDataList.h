@@ -85,9 +85,9 @@ public:
     using TTagResolver = std::function<std::optional<qint32>(const QString& fullName)>;
     // The text shown after the value of a record with the code.
     using TRecordTextMaker = std::function<QString(qint32 code, const QXmlStreamAttributes& record)>;
-    // Appends the usable records of the report's bytes (see ParseReport).
-    // With a filter, only the lines it lets through.
-    void AddReport(const QByteArray& bytes, qint32 day, const TTagResolver& resolveTag,
+    // Appends the usable records of a report open for reading (see
+    // ParseReport). With a filter, only the lines it lets through.
+    void AddReport(QIODevice& report, qint32 day, const TTagResolver& resolveTag,
                    const TRecordTextMaker& makeText, const TReportLineFilter& mayHold = {});
 
 private:

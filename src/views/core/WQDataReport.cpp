@@ -5,8 +5,14 @@
 #include "V730Exception.h"
 #include "V730TypedNodes.h"
 
+#include <QBuffer>
+#include <QFileDevice>
+#include <QIODevice>
 #include <QStringList>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,48 +21,151 @@ QString attr(const QXmlStreamAttributes& record, const char* name)
     return record.value(QLatin1StringView(name)).toString();
 }
 
-// The lines of the text (each without its line break) with a cut last line
-// dropped.
-std::vector<QStringView> reportLines(const QString& text)
+// Where the last line of the text starts and ends (before its break): a
+// final line break ends the last line, it starts no empty one.
+std::pair<qsizetype, qsizetype> lastLine(QByteArrayView bytes)
 {
-    std::vector<QStringView> lines;
-    const QStringView all(text);
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < all.size(); ++i) {
-        if (all[i] != u'\r' && all[i] != u'\n')
-            continue;
-        lines.push_back(all.sliced(start, i - start));
-        if (all[i] == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    // A final line break ends the last line; it starts no empty one.
-    if (start < all.size())
-        lines.push_back(all.sliced(start));
-    if (!lines.empty()) {
-        const QStringView last = lines.back().trimmed();
-        if (!last.isEmpty() && !(last.startsWith(u'<') && last.endsWith(u'>')))
-            lines.pop_back();
-    }
-    return lines;
+    qsizetype end = bytes.size();
+    if (end > 0 && bytes[end - 1] == '\n')
+        --end;
+    if (end > 0 && bytes[end - 1] == '\r' && (end == bytes.size() || bytes[end] == '\n'))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && bytes[start - 1] != '\r' && bytes[start - 1] != '\n')
+        --start;
+    return {start, end};
 }
 
-// The lines from first to end inside "<b>" ... "</b>", one a line.
-QString wrappedLines(const std::vector<QStringView>& lines, size_t first, size_t end)
+// A last line that holds more than blanks and is not a whole element is cut
+// off: the controller was still writing it.
+bool isCutLine(QByteArrayView line)
 {
-    qsizetype size = 9;
-    for (size_t i = first; i < end; ++i)
-        size += lines[i].size() + 1;
-    QString text;
-    text.reserve(size);
-    text += QStringLiteral("<b>\n");
-    for (size_t i = first; i < end; ++i) {
-        text += lines[i];
-        text += u'\n';
-    }
-    text += QStringLiteral("</b>");
-    return text;
+    // Blanks as the text's own: a no-break space (0xA0) is one.
+    const QString text = Decode1251(line).trimmed();
+    return !text.isEmpty() && !(text.startsWith(u'<') && text.endsWith(u'>'));
 }
+
+[[noreturn]] void raiseReadError(const QIODevice& report)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&report);
+    throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл %1.").arg(file ? file->fileName() : QString()));
+}
+
+// The length of the report without its cut last line, read back from the
+// end a block at a time until the last line's start is found.
+qint64 keptLength(QIODevice& report)
+{
+    const qint64 size = report.size();
+    QByteArray tail;
+    qint64 from = size;
+    for (;;) {
+        const qint64 block = std::min<qint64>(from, 4096);
+        from -= block;
+        if (!report.seek(from))
+            raiseReadError(report);
+        const QByteArray read = report.read(block);
+        if (read.size() != block)
+            raiseReadError(report);
+        tail.prepend(read);
+        const auto [start, end] = lastLine(tail);
+        if (start > 0 || from == 0)
+            return isCutLine(QByteArrayView(tail).sliced(start, end - start)) ? from + start : size;
+    }
+}
+
+// What the XML reader reads of a report: "<b>\n", the kept lines each ended
+// by "\n" (a "\r\n" or a lone "\r" becomes one), then "</b>", as UTF-8.
+// Read from the file and converted a piece at a time as the reader asks, so
+// that a report of many megabytes is never held whole, as bytes or as text.
+class TWrappedReport : public QIODevice
+{
+public:
+    TWrappedReport(QIODevice& report, qint64 kept) : m_report(report), m_left(kept), m_piece("<b>\n")
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return true; }
+
+    // Only a lower bound: the lines still to convert are not counted.
+    qint64 bytesAvailable() const override
+    {
+        return QIODevice::bytesAvailable() + (m_piece.size() - m_read) + (m_closed ? 0 : kClosing.size());
+    }
+
+    // Whether the report could not be read to the end of its kept lines.
+    bool Failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 written = 0;
+        while (written < maxSize) {
+            if (m_read == m_piece.size() && !nextPiece())
+                break;
+            const qint64 n = std::min(maxSize - written, qint64(m_piece.size() - m_read));
+            std::memcpy(data + written, m_piece.constData() + m_read, size_t(n));
+            m_read += n;
+            written += n;
+        }
+        return written;
+    }
+
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr QByteArrayView kClosing = "</b>";
+    static constexpr qint64 kPieceBytes = 64 * 1024;
+
+    // The next piece of the text; false at its end.
+    bool nextPiece()
+    {
+        m_piece.resize(0);
+        m_read = 0;
+        if (m_left == 0 || m_failed) {
+            if (m_closed)
+                return false;
+            // The last line gets the break a final line of the file lacks.
+            if (!m_endsLine)
+                m_piece += '\n';
+            m_piece += kClosing;
+            m_closed = true;
+            return true;
+        }
+        m_raw.resize(std::min(m_left, kPieceBytes));
+        if (m_report.read(m_raw.data(), m_raw.size()) != m_raw.size()) {
+            // The reader meets a text ended early; the caller raises.
+            m_failed = true;
+            return nextPiece();
+        }
+        m_left -= m_raw.size();
+        m_endsLine = m_raw.back() == '\r' || m_raw.back() == '\n';
+        for (const char c : std::as_const(m_raw)) {
+            if (c == '\n' && m_afterReturn) {
+                m_afterReturn = false;
+                continue;
+            }
+            m_afterReturn = c == '\r';
+            if (m_afterReturn)
+                m_piece += '\n';
+            else if (uchar(c) < 0x80)
+                m_piece += c;
+            else
+                m_piece += Utf8Of1251Byte(uchar(c));
+        }
+        return true;
+    }
+
+    QIODevice& m_report;
+    qint64 m_left;
+    QByteArray m_raw;
+    QByteArray m_piece;
+    qsizetype m_read = 0;
+    bool m_endsLine = true;
+    bool m_afterReturn = false;
+    bool m_failed = false;
+    bool m_closed = false;
+};
 
 // lineShift: the lines of the file before the text the reader read.
 [[noreturn]] void raiseParseError(const QXmlStreamReader& reader, qint64 lineShift)
@@ -108,28 +217,45 @@ void readRecords(QXmlStreamReader& reader, const TReportRecordTaker& take, bool&
 
 } // namespace
 
-void ForEachReportRecord(const QByteArray& bytes, const TReportRecordTaker& take)
+void ForEachReportRecord(QIODevice& report, const TReportRecordTaker& take)
 {
-    const QString text = Decode1251(bytes);
-    const std::vector<QStringView> lines = reportLines(text);
-    QXmlStreamReader reader(wrappedLines(lines, 0, lines.size()));
+    const qint64 kept = keptLength(report);
+    if (!report.seek(0))
+        raiseReadError(report);
+    TWrappedReport text(report, kept);
+    QXmlStreamReader reader(&text);
     bool walking = true;
     readRecords(reader, take, walking);
+    if (text.Failed())
+        raiseReadError(report);
     if (reader.hasError())
         raiseParseError(reader, 0);
 }
 
 std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes)
 {
+    QBuffer report;
+    report.setData(bytes);
+    report.open(QIODevice::ReadOnly);
     std::vector<QXmlStreamAttributes> records;
-    ForEachReportRecord(bytes, [&records](const QXmlStreamAttributes& record) { records.push_back(record); });
+    ForEachReportRecord(report, [&records](const QXmlStreamAttributes& record) { records.push_back(record); });
     return records;
+}
+
+QByteArray ReadWholeReport(QIODevice& report)
+{
+    QByteArray bytes = report.readAll();
+    if (bytes.size() != report.size())
+        raiseReadError(report);
+    return bytes;
 }
 
 std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& bytes, const TReportLineFilter& mayHold)
 {
     std::vector<QByteArrayView> lines;
-    const QByteArrayView text(bytes);
+    QByteArrayView text(bytes);
+    if (const auto [start, end] = lastLine(text); isCutLine(text.sliced(start, end - start)))
+        text = text.first(start);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n')
@@ -139,14 +265,8 @@ std::vector<QXmlStreamAttributes> ReadReportRecordsOfLines(const QByteArray& byt
             ++i;
         start = i + 1;
     }
-    lines.push_back(text.sliced(start));
-    if (lines.back().isEmpty())
-        lines.pop_back();
-    if (!lines.empty()) {
-        const QByteArrayView last = lines.back().trimmed();
-        if (!last.isEmpty() && !(last.startsWith('<') && last.endsWith('>')))
-            lines.pop_back();
-    }
+    if (start < text.size())
+        lines.push_back(text.sliced(start));
     std::vector<QXmlStreamAttributes> records;
     bool walking = true;
     for (size_t n = 0; n < lines.size() && walking; ++n) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QXmlStreamAttributes>
 
@@ -23,12 +24,18 @@ class TV730Config;
 // well-formed once the cut last line is dropped and a root is put around it.
 std::vector<QXmlStreamAttributes> ReadReportRecords(const QByteArray& bytes);
 
-// ReadReportRecords handing each record over as it is read, so that a large
-// report is never held as attribute sets all at once. The error is raised
-// after the records before it were handed over: a reader that must add
-// nothing from a broken file keeps what it takes aside until the end.
+// ReadReportRecords of a report open for reading (a file), handing each
+// record over as it is read, so that a large report is never held whole, as
+// bytes, text or attribute sets. The error is raised after the records
+// before it were handed over: a reader that must add nothing from a broken
+// file keeps what it takes aside until the end. A file that cannot be read
+// raises "Не удалось прочитать файл <name>.".
 using TReportRecordTaker = std::function<void(const QXmlStreamAttributes& record)>;
-void ForEachReportRecord(const QByteArray& bytes, const TReportRecordTaker& take);
+void ForEachReportRecord(QIODevice& report, const TReportRecordTaker& take);
+
+// The bytes of a report open for reading, for the readers of its lines.
+// Raises "Не удалось прочитать файл <name>." when they cannot be read.
+QByteArray ReadWholeReport(QIODevice& report);
 
 // Whether a line of a report (its bytes, trimmed) may hold a record that a
 // reader wants.

@@ -6,6 +6,8 @@
 #include "WQDataList.h"
 #include "WQDataReport.h"
 
+#include <QFile>
+
 #include <cmath>
 #include <functional>
 
@@ -284,6 +286,84 @@ TEST_F(WQDataList, LongReportsReadAsOneText)
     } catch (const EVX730Excetion& e) {
         EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.25002 п.")) << e.Message().toStdString();
     }
+}
+
+// A report is read from its file a piece at a time and its last line from
+// the end a block at a time: what lands on a border reads as anywhere else.
+TEST_F(WQDataList, ReportsReadTheSameWhereverTheFilesPiecesEnd)
+{
+    const qsizetype piece = 64 * 1024;
+    const qsizetype block = 4096;
+    // A first record padded so that its line ends at the given byte.
+    const auto endingAt = [](qsizetype end) {
+        const QByteArray record = "<r N=\"s0\"/>";
+        return record + QByteArray(end - record.size(), ' ');
+    };
+    const QByteArray cutLong = "<r N=\"" + QByteArray(2 * block, 'x');
+    const QByteArray wholeLong = "<r N=\"" + QByteArray(2 * block, 'w') + "\"/>";
+    struct TCase
+    {
+        const char* name;
+        QByteArray text;
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {"CR LF over the border", endingAt(piece - 1) + "\r\n<r N=\"s1\"/>\r\n", {"s0", "s1"}},
+        {"CR at the border, then an empty line", endingAt(piece - 1) + "\r\r<r N=\"s1\"/>", {"s0", "s1"}},
+        {"cut last line longer than a block", "<r N=\"s0\"/>\r\n" + cutLong, {"s0"}},
+        {"cut last line of a block exactly", "<r N=\"s0\"/>\r\n" + cutLong.first(block), {"s0"}},
+        {"cut last line starting on a block's border", "<r N=\"s0\"/>\r\n" + cutLong.first(block - 2) + "\r\n", {"s0"}},
+        {"cut last line after the border's LF", "<r N=\"s0\"/>\r\n" + cutLong.first(block - 3) + "\r\n", {"s0"}},
+        {"whole last element longer than a block", "<r N=\"s0\"/>\r\n" + wholeLong,
+         {"s0", QString(QByteArray(2 * block, 'w'))}},
+        {"a cut line is all there is", cutLong, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RecordNames(ReadReportRecords(c.text)), c.expected);
+    }
+
+    // Letters that become two bytes each, over every border.
+    const QString letters(piece, u'я');
+    const QByteArray named = "<r N=\"" + QByteArray(piece, '\xFF') + "\"/>\r\n<r N=\"s1\"/>";
+    EXPECT_EQ(RecordNames(ReadReportRecords(named)), QStringList({letters, "s1"}));
+
+    // An error after the border is at its line of the file.
+    try {
+        ReadReportRecords(endingAt(piece - 1) + "\r\n<r N=\"s1\"/>\r\n<r N=\"x\" V=1/>\r\n");
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_TRUE(e.Message().startsWith("Ошибка при разборе отчета: c.4 п.")) << e.Message().toStdString();
+    }
+}
+
+// A file whose reading fails after its last line was read.
+class TFailingReport : public QFile
+{
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return pos() == 0 ? -1 : QFile::readData(data, maxSize); }
+};
+
+TEST_F(WQDataList, AReportThatCannotBeReadRaisesAndHandsOverNothing)
+{
+    const QString path = home.Path() + QStringLiteral("values.xml");
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("<r N=\"dev$3\\i$1\\DI\" V=\"1\"/>\r\n<r N=\"dev$3\\i$1\\DI\" V=\"2\"/>\r\n");
+    written.close();
+    TFailingReport report(path);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    int handed = 0;
+    try {
+        ForEachReportRecord(report, [&handed](const QXmlStreamAttributes&) { ++handed; });
+        ADD_FAILURE() << "no exception";
+    } catch (const EVX730Excetion& e) {
+        EXPECT_EQ(e.Message(), "Не удалось прочитать файл " + path + ".");
+    }
+    EXPECT_EQ(handed, 0);
 }
 
 TEST_F(WQDataList, MissingLocalFileIsShownAndRaised)
