@@ -51,26 +51,36 @@ bool isCutLine(QByteArrayView line)
     throw EVX730Excetion(QStringLiteral("Не удалось прочитать файл %1.").arg(file ? file->fileName() : QString()));
 }
 
-// The length of the report without its cut last line, read back from the
-// end a block at a time until the last line's start is found.
+// count bytes of the report from a position.
+QByteArray readAt(QIODevice& report, qint64 from, qint64 count)
+{
+    if (!report.seek(from))
+        raiseReadError(report);
+    QByteArray bytes = report.read(count);
+    if (bytes.size() != count)
+        raiseReadError(report);
+    return bytes;
+}
+
+// The length of the report without its cut last line. The last line's start
+// is looked for back from the end a block at a time, and only that line is
+// read whole.
 qint64 keptLength(QIODevice& report)
 {
     const qint64 size = report.size();
-    QByteArray tail;
-    qint64 from = size;
-    for (;;) {
-        const qint64 block = std::min<qint64>(from, 4096);
-        from -= block;
-        if (!report.seek(from))
-            raiseReadError(report);
-        const QByteArray read = report.read(block);
-        if (read.size() != block)
-            raiseReadError(report);
-        tail.prepend(read);
-        const auto [start, end] = lastLine(tail);
-        if (start > 0 || from == 0)
-            return isCutLine(QByteArrayView(tail).sliced(start, end - start)) ? from + start : size;
+    // Enough of the end to hold the final line break.
+    const QByteArray ending = readAt(report, std::max<qint64>(0, size - 2), std::min<qint64>(size, 2));
+    const qint64 lineEnd = size - ending.size() + lastLine(ending).second;
+    qint64 lineStart = lineEnd;
+    while (lineStart > 0) {
+        const qint64 from = std::max<qint64>(0, lineStart - 4096);
+        const QByteArray block = readAt(report, from, lineStart - from);
+        const auto at = std::find_if(block.rbegin(), block.rend(), [](char c) { return c == '\r' || c == '\n'; });
+        lineStart = from + (block.rend() - at);
+        if (at != block.rend())
+            break;
     }
+    return isCutLine(readAt(report, lineStart, lineEnd - lineStart)) ? lineStart : size;
 }
 
 // What the XML reader reads of a report: "<b>\n", the kept lines each ended
