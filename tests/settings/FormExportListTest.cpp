@@ -65,6 +65,29 @@ TEST_F(FormExportListTest, ADeletedTaskIsAskedAboutAtClosingInLocalMode)
     EXPECT_TRUE(list.SectionExists("/exports/list/4"));
 }
 
+// A task added to the list shows its name and type whole, as the loaded
+// ones do.
+TEST_F(FormExportListTest, ColumnsWidenToWhatANewTaskShows)
+{
+    TfrmExportList window(config);
+    window.show();
+    window.Action("mnuAdd")->trigger();
+    const int row = window.FocusedRow();
+    const QModelIndex type = window.Model().index(row, window.Model().SectionOf(TTypedListColumn::Type));
+    const QModelIndex name = window.Model().index(row, window.Model().SectionOf(TTypedListColumn::Description));
+    window.Grid()->closePersistentEditor(type);
+    const TImageColumnItems& types = window.Editor().TypeItems();
+    const qsizetype converter = types.Descriptions.indexOf("Преобразователь портов");
+    ASSERT_GE(converter, 0) << types.Descriptions.join(", ").toStdString();
+    ASSERT_TRUE(window.Model().setData(type, types.Values.at(converter)));
+    ASSERT_TRUE(window.Model().setData(name, "Преобразователь портов для связи с центром сбора"));
+    for (const QModelIndex& cell : {type, name}) {
+        const QString text = cell.data().toString();
+        EXPECT_GT(window.Grid()->columnWidth(cell.column()), window.Grid()->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
+}
+
 TEST_F(FormExportListTest, TheFocusedTaskShowsItsPortAndItsLinkedPort)
 {
     TfrmExportList window(config);
