@@ -7,6 +7,7 @@
 #include "V730ErrorBox.h"
 #include "V730Exception.h"
 #include "V730IniFile.h"
+#include "V730ModelText.h"
 #include "V730PropertyList.h"
 #include "V730ScalarProperties.h"
 
@@ -30,13 +31,6 @@ const QString kEditButton = QStringLiteral("edit");
 
 const QColor kErrorBackground(255, 255, 128);
 const QColor kDifferentText(128, 128, 128);
-
-// The group text without its numeric sort prefix.
-QString GroupCaption(const QString& group)
-{
-    const qsizetype bar = group.indexOf(QLatin1Char('|'));
-    return bar < 0 ? group : group.mid(bar + 1);
-}
 
 QString CategoryName(const QString& caption)
 {
@@ -192,7 +186,7 @@ void TPropertyInspectorModel::addRows(TV730PropertyList& list)
         TRow* row = nullptr;
         const QString display = property.GetDisplayText();
         if (build) {
-            const QString caption = GroupCaption(property.Group());
+            const QString caption = GetTextAfterBar(property.Group());
             if (category == nullptr || caption != categoryCaption) {
                 auto made = std::make_unique<TRow>();
                 made->Caption = caption;

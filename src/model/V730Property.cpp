@@ -187,11 +187,9 @@ bool TV730CustomProperty::GetReadOnly() const
 
 QString TV730CustomProperty::GetDisplayCaption() const
 {
-    const qsizetype bar = m_caption.indexOf(u'|');
-    // The 1-based position of the bar plus one must stay below the length.
-    if (bar >= 0 && bar + 2 < m_caption.size())
-        return m_caption.mid(bar + 1);
-    return m_caption;
+    // A caption that ends at its bar has no text to show but its prefix.
+    const QString text = GetTextAfterBar(m_caption);
+    return text.isEmpty() ? m_caption : text;
 }
 
 QString TV730CustomProperty::GetSection(const QString& objectSection) const

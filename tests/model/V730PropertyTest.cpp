@@ -49,9 +49,12 @@ TEST(V730Property, DisplayCaptionAndSectionForms)
     } cases[] = {
         {"10|Скорость", "Скорость"},
         {"Скорость", "Скорость"},
-        {"10|", "10|"},        // the caption ends right after its bar
-        {"10|Я", "10|Я"},      // one character after the bar is not enough
+        {"10|", "10|"}, // the caption ends right after its bar
+        {"01|", "01|"},
+        {"01|k", "k"},
+        {"02|w", "w"},
         {"10|Ок", "Ок"},
+        {"|x", "x"},
         {"|Текст", "Текст"},
         {"1|2|3", "2|3"},
     };
