@@ -18,6 +18,9 @@ namespace {
 
 const QString kTempFolderPrefix = QStringLiteral("usf");
 const QString kHiddenInfoFile = QStringLiteral("$info$.ini");
+// Where the descriptor below tells the program to leave commands for the
+// controller's software.
+const QString kCommandFolder = QStringLiteral("$tmp$");
 
 // The descriptor a local configuration shows as its primary.ini: the
 // controller folders are placeholders, so the model's files lie in the
@@ -33,14 +36,22 @@ const QString kPrimaryIni = QStringLiteral(
     "Userware = $userware$\r\n"
     "Configuration = $cfg$\r\n"
     "Storage = $store$\r\n"
-    "Command = $tmp$\r\n"
+    "Command = ") + kCommandFolder + QStringLiteral("\r\n"
     "[Version]\r\n"
     "Version = -\r\n"
     "Date = -");
 
+// A controller path's folder names, whichever separator it uses.
+QStringList pathParts(const QString& controllerPath)
+{
+    QString path = controllerPath;
+    path.replace(u'\\', u'/');
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
 [[noreturn]] void notSupported()
 {
-    throw EVX730Excetion(QStringLiteral("Функция не поддерживается для локальной конфигурации!"));
+    throw EVX730LocalConfigExcetion(QStringLiteral("Функция не поддерживается для локальной конфигурации!"));
 }
 
 // Replaces the target in one rename, so a failed copy leaves what was there.
@@ -95,9 +106,7 @@ QString TLocalLink::MapPath(const QString& controllerPath) const
 {
     if (controllerPath.startsWith(QStringLiteral("\\\\")))
         throw EVX730Excetion(QStringLiteral("Недопустимый путь к файлу: \"%1\"").arg(controllerPath));
-    QString path = controllerPath;
-    path.replace(u'\\', u'/');
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    const QStringList parts = pathParts(controllerPath);
     if (parts.isEmpty())
         return m_folder->path();
     return SafeJoinPath(m_folder->path(), parts.join(u'/'));
@@ -125,6 +134,11 @@ int TLocalLink::GetFile(const QString& localFolder, const QString& remoteFolder,
 
 int TLocalLink::SendFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName, bool)
 {
+    // A file in the command folder is a command that only the controller's
+    // software carries out: a local configuration has none, and the file
+    // would stay in the user's archive as if it had been obeyed.
+    if (pathParts(remoteFolder).value(0) == kCommandFolder)
+        notSupported();
     const QString folder = MapPath(remoteFolder);
     const QString target = SafeJoinName(folder, fileName);
     if (!CreateFolderPath(folder) || !copyReplacing(SafeJoinName(localFolder, fileName), target))

@@ -66,6 +66,15 @@ public:
     using EVX730Excetion::EVX730Excetion;
 };
 
+// An operation that only a connected controller can do, refused while the
+// program edits a local configuration file. Its text says all the user
+// needs: the error box shows it in place of the failed action's context.
+class EVX730LocalConfigExcetion : public EVX730Excetion
+{
+public:
+    using EVX730Excetion::EVX730Excetion;
+};
+
 // The silent abort: an exception that unwinds an action without any message.
 // The program-wide display of uncaught exceptions shows nothing for it or for
 // its descendants.

@@ -1,6 +1,7 @@
 #include "AuthUsersEditor.h"
 
 #include "Cp1251.h"
+#include "Globalv.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 #include "V730Info.h"
@@ -443,7 +444,9 @@ void TAuthUsersEditor::writeRows()
     // Every row and the command are checked before anything reaches the
     // model: a refusal leaves the model as it was.
     checkRows(*auth);
-    const QStringList deleted = m_deletedIds;
+    // A local configuration file has no module to tell: what it keeps of
+    // the users is the list itself.
+    const QStringList deleted = LocalConfigMode ? QStringList() : m_deletedIds;
     QString changePath;
     QString command;
     if (!deleted.isEmpty()) {
@@ -466,7 +469,7 @@ void TAuthUsersEditor::writeRows()
     }
     // A user already gone (a write that failed after removing it) is no
     // error: its line is still owed to the module.
-    for (const QString& id : deleted)
+    for (const QString& id : std::as_const(m_deletedIds))
         users->Delete(id);
     if (!m_config.SaveAll())
         throw EVX730Excetion(QString());

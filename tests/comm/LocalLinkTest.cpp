@@ -266,6 +266,25 @@ TEST_F(LocalLinkTest, ControllerOnlyOperationsAreRefused)
     EXPECT_EQ(link.Tunnel(attributes), 130);
 }
 
+// The descriptor's command folder is where the controller's software picks
+// up commands: without it a file sent there would only land in the archive.
+TEST_F(LocalLinkTest, FilesForTheCommandFolderAreRefusedAndTheArchiveKeepsItsEntries)
+{
+    MakeZip(Path("c.vx730cfg"), {{"$cfg$/a.ini", "a"}});
+    TLocalLink link(Path("c.vx730cfg"));
+    WriteFileBytes(Path("console_file.txt"), "RebootOS\r\nEND;");
+    for (const char* folder : {"$tmp$/", "/$tmp$", "\\$tmp$\\RaRaV\\", "$tmp$//PlcStat/"}) {
+        EXPECT_EQ(Message([&] { link.SendFile(LocalFolder(), folder, "console_file.txt", false); }),
+                  "Функция не поддерживается для локальной конфигурации!")
+            << folder;
+    }
+    EXPECT_EQ(link.Commit(), 0);
+    EXPECT_EQ(ZipListing(Path("c.vx730cfg")), "VX730 Configuration File\n$cfg$/=\n$cfg$/a.ini=a\n");
+    // A folder only named like it is the configuration's own.
+    EXPECT_EQ(link.SendFile(LocalFolder(), "/$cfg$/$tmp$/", "console_file.txt", false), 0);
+    EXPECT_EQ(link.SendFile(LocalFolder(), "/$tmp$x/", "console_file.txt", false), 0);
+}
+
 TEST_F(LocalLinkTest, MapPathKeepsInsideFolder)
 {
     MakeZip(Path("c.vx730cfg"), {{"a.ini", ""}});

@@ -204,6 +204,20 @@ TEST_F(AuthUsersEditorTest, DeletingTwoStoredUsersSendsTheirIdsLastFirst)
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"Web*"}, QDir::Files).isEmpty());
 }
 
+// A local configuration file has no module to obey a command: the users go
+// from the list, and the command folder stays as it was.
+TEST_F(AuthUsersEditorTest, DeletingAUserOfALocalConfigurationSendsNoCommand)
+{
+    LocalConfigMode = true;
+    ASSERT_TRUE(editor.Load()) << errors.join("\n").toStdString();
+    editor.Delete(1); // Id 3
+    ASSERT_TRUE(editor.Write()) << errors.join("\n").toStdString();
+    EXPECT_TRUE(commandFiles().isEmpty());
+    EXPECT_FALSE(controllerIni(kAuthFile).SectionExists("/sub/cfg/auth/3"));
+    EXPECT_TRUE(editor.DeletedIds().isEmpty());
+    EXPECT_FALSE(editor.Modified());
+}
+
 TEST_F(AuthUsersEditorTest, AWriteWithoutDeletionsSendsNoCommand)
 {
     ASSERT_TRUE(editor.Load()) << errors.join("\n").toStdString();

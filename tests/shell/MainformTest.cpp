@@ -2,6 +2,7 @@
 
 #include "AccessPrm.h"
 #include "ConfigArchive.h"
+#include "ControllerServiceCommands.h"
 #include "Cp1251.h"
 #include "DeviceListModel.h"
 #include "EditorWindows.h"
@@ -9,6 +10,7 @@
 #include "LinkFactory.h"
 #include "LocalLink.h"
 #include "GlobalGuard.h"
+#include "InputText.h"
 #include "LogPane.h"
 #include "StatusPane.h"
 #include "PluginHost.h"
@@ -50,6 +52,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -917,6 +920,43 @@ protected:
     TLinkFactory Links;
     TV730Protocol Facade {TV730ProtocolServices(), Links};
 };
+
+// A local configuration file has no controller to obey a command: the
+// commands say so, and the file keeps what it held.
+TEST_F(MainformLocalFileTest, ControllerCommandsOfALocalConfigurationAreRefusedAndLeaveTheFile)
+{
+    auto window = startLocal();
+    const QByteArray before = ReadFileBytes(File);
+    const struct
+    {
+        const char* item;
+        std::function<void()> answer;
+    } commands[] = {
+        {"mnuRestartSoft", [this] { Dialogs.AnswerNextBox(IDOK); }},
+        {"mnuPowerOff",
+         [this] {
+             Dialogs.AnswerNextBox(IDOK);
+             Dialogs.AnswerNextDialog([](QDialog& dialog) {
+                 dynamic_cast<TInputTextForm&>(dialog).Edit()->setText(TControllerServiceCommands::kPowerOffWord);
+                 return int(QDialog::Accepted);
+             });
+         }},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.item);
+        command.answer();
+        const qsizetype shown = Dialogs.Boxes().size();
+        window->MenuModel().Click(command.item);
+        ASSERT_EQ(Dialogs.Boxes().size(), shown + 2) << "the question, then the refusal";
+        const TMessageBoxRequest& refusal = Dialogs.Boxes().last();
+        EXPECT_EQ(refusal.Icon(), MB_ICONERROR);
+        EXPECT_EQ(refusal.Text, "Функция не поддерживается для локальной конфигурации!");
+        EXPECT_TRUE(LocalConfigMode);
+    }
+    EXPECT_EQ(ReadFileBytes(File), before);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(ReadFileBytes(File), before);
+}
 
 // "Да" to the window's question at exit writes as the window's "Запись"
 // does: the value reaches the file, the unpacked copy goes, the log closes.

@@ -23,7 +23,8 @@ QString FormCaption(const QWidget* sender)
 
 QString ErrorBoxText(std::exception& error, const QString& context)
 {
-    if (dynamic_cast<const EVX730AccessDenied*>(&error) || context.isEmpty())
+    if (dynamic_cast<const EVX730AccessDenied*>(&error) || dynamic_cast<const EVX730LocalConfigExcetion*>(&error)
+        || context.isEmpty())
         return ExceptionMessage(error);
     if (!ExclusiveMode)
         return context;
