@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -42,6 +43,29 @@ QMessageBox::ButtonRole ButtonRole(int answer)
     default:
         return QMessageBox::ActionRole;
     }
+}
+
+// The box wraps a long text at the last place a line may break, and the
+// text rules let a line break after any "/" or "-" of a word: a path came out
+// cut after its first folder. Word joiners after them inside a path make it
+// one word, which the box widens for as far as it may grow; a path longer
+// than that is still broken anywhere.
+QString pathsKeptWhole(const QString& text)
+{
+    static const QRegularExpression path(QStringLiteral("\\S*/\\S*"));
+    QString shown;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& match : path.globalMatch(text)) {
+        shown += QStringView(text).mid(done, match.capturedStart() - done);
+        const QString word = match.captured();
+        for (qsizetype i = 0; i < word.size(); ++i) {
+            shown += word[i];
+            if ((word[i] == u'/' || word[i] == u'-') && i + 1 < word.size())
+                shown += QChar(0x2060);
+        }
+        done = match.capturedEnd();
+    }
+    return shown + text.mid(done);
 }
 
 } // namespace
@@ -109,7 +133,7 @@ int TQtDialogPresenter::MessageBox(const TMessageBoxRequest& request)
     QMessageBox box(request.Owner ? request.Owner : MainFormWindow);
     box.setWindowTitle(request.Caption);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QString(request.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.setText(pathsKeptWhole(QString(request.Text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
     box.setIcon(BoxIcon(request.Icon()));
 
     const QList<int> answers = ButtonSetAnswers(request.Flags);

@@ -6,9 +6,11 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,8 @@ int RunQtBox(const TMessageBoxRequest& request, const QString& press, TSeenBox& 
         auto* box = qobject_cast<QMessageBox*>(&modal);
         ASSERT_NE(box, nullptr);
         seen.Title = box->windowTitle();
-        seen.Text = box->text();
+        // Word joiners only steer where the lines break.
+        seen.Text = box->text().remove(QChar(0x2060));
         seen.Icon = box->icon();
         seen.Format = box->textFormat();
         for (QAbstractButton* button : box->buttons())
@@ -122,6 +125,63 @@ TEST(DialogService, QtBoxShowsTheRequestAndAnswersByTheButtonPressed)
         sortedSeen.sort();
         sortedWanted.sort();
         EXPECT_EQ(sortedSeen, sortedWanted);  // the platform's style orders the buttons
+    }
+}
+
+// Where the box's label ends its lines: the text of each line as laid out
+// at the label's width.
+QStringList shownLines(const QLabel& label)
+{
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines << label.text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A path in a long message stays on one line, as it fits in the box; a text
+// that is no path still wraps.
+TEST(DialogService, QtBoxKeepsAPathOnOneLine)
+{
+    const QString path = "/tmp/plcmdm_0.xml";
+    const QString longPath = "/usr/moravel/cfg/devices/stations/substation-110kV/meters/archive/arh_20261218.xml";
+    const struct
+    {
+        QString text;
+        QStringList whole;
+    } cases[] = {
+        {"Не удалось выполнить загрузку конфигурации.\r\nОшибка разбора отчёта в строке 12, столбце 7 (файл "
+             + path + ").",
+         {path}},
+        {"Не удалось прочитать файл " + longPath + ".", {longPath}},
+        {"Файлы " + path + " и " + longPath + " не найдены.", {path, longPath}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        TQtDialogPresenter qt;
+        TScopedDialogPresenter install(qt);
+        QStringList lines;
+        DriveNextModal([&](QWidget& modal) {
+            auto* label = modal.findChild<QLabel*>("qt_msgbox_label");
+            ASSERT_NE(label, nullptr);
+            lines = shownLines(*label);
+            static_cast<QMessageBox&>(modal).accept();
+        });
+        CurrentDialogPresenter().MessageBox({nullptr, "Ошибка", c.text, MB_OK | MB_ICONERROR});
+        EXPECT_GT(lines.size(), 1) << "the text is long enough to wrap";
+        for (const QString& whole : c.whole) {
+            bool found = false;
+            for (const QString& line : lines)
+                found = found || line.contains(whole);
+            EXPECT_TRUE(found) << whole.toStdString() << " in " << lines.join(" | ").toStdString();
+        }
     }
 }
 
