@@ -84,6 +84,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -638,9 +639,37 @@ QByteArray padded(const QString& label, int width)
     return label.leftJustified(width).toUtf8();
 }
 
-QString metText(bool met)
+// A figure of the run, or none when the run did not take it (a run of one
+// window, a stalled tree command).
+std::optional<double> figure(const TFigures& f, const QString& key)
 {
-    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
+    const auto found = f.find(key);
+    return found == f.end() ? std::nullopt : std::optional<double>(found->second);
+}
+
+// The ratio of two figures, when the run took both.
+std::optional<double> ratio(std::optional<double> numerator, std::optional<double> denominator)
+{
+    return numerator && denominator ? std::optional<double>(*numerator / *denominator) : std::nullopt;
+}
+
+// Whether the figure meets its target; a figure not taken is not judged.
+template<typename TMet>
+QString verdict(std::optional<double> figure, TMet met)
+{
+    if (!figure)
+        return QStringLiteral("not measured");
+    return met(*figure) ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
+
+auto under(double limit)
+{
+    return [limit](double figure) { return figure < limit; };
+}
+
+QString ratioText(std::optional<double> ratio)
+{
+    return ratio ? QStringLiteral("%1x").arg(*ratio, 0, 'f', 2) : QStringLiteral("-");
 }
 
 // A figure, or the stall that stopped it.
@@ -735,19 +764,19 @@ int main(int argc, char** argv)
     const TFigures& first = all.front();
     for (const TWindow& each : kWindows) {
         const QString key = QStringLiteral("win ") + QLatin1String(each.Key);
-        const double small = value(first, key);
+        const std::optional<double> small = figure(first, key);
         QString line = QStringLiteral("%1 under %2 ms at %3 devices: %4")
                            .arg(QString::fromUtf8(each.Label))
                            .arg(kWindowTargetMs)
                            .arg(sizes.front())
-                           .arg(metText(small < kWindowTargetMs));
+                           .arg(verdict(small, under(kWindowTargetMs)));
         if (all.size() >= 2) {
-            const double growth = value(all.back(), key) / small;
-            line += QStringLiteral("; %1x at %2 devices, within %3x: %4")
-                        .arg(growth, 0, 'f', 2)
+            const std::optional<double> growth = ratio(figure(all.back(), key), small);
+            line += QStringLiteral("; %1 at %2 devices, within %3x: %4")
+                        .arg(ratioText(growth))
                         .arg(sizes.back())
                         .arg(kLinearFactor)
-                        .arg(metText(growth <= kLinearFactor));
+                        .arg(verdict(growth, [](double factor) { return factor <= kLinearFactor; }));
         }
         std::printf("  %s\n", qPrintable(line));
     }
@@ -756,12 +785,13 @@ int main(int argc, char** argv)
                                                         {"collapse of the root", "collapse"}};
     for (const auto& [label, key] : tree)
         std::printf("  %s under %.0f ms at %d devices: %s\n", label, kTreeTargetMs, sizes.back(),
-                    qPrintable(metText(value(last, QString::fromLatin1(key)) < kTreeTargetMs)));
+                    qPrintable(verdict(figure(last, QString::fromLatin1(key)), under(kTreeTargetMs))));
     for (size_t i = 0; i < all.size(); ++i) {
-        const double ratio = value(all[i], "rss_all") / value(all[i], "rss_loaded");
+        const std::optional<double> memory = ratio(figure(all[i], "rss_all"), figure(all[i], "rss_loaded"));
         std::printf("  memory with every window open under %.0f times the loaded configuration's at %d devices "
-                    "(%.2fx): %s\n",
-                    kMemoryFactor, sizes[i], ratio, qPrintable(metText(ratio < kMemoryFactor)));
+                    "(%s): %s\n",
+                    kMemoryFactor, sizes[i], qPrintable(ratioText(memory)),
+                    qPrintable(verdict(memory, under(kMemoryFactor))));
     }
     return 0;
 }
