@@ -331,6 +331,11 @@ bool TV730CustomObject::SetPublished(const QString& /*name*/, const QVariant& /*
 bool TV730CustomObject::DownloadFile(const QString& localFolder, const QString& remoteFolder, const QString& fileName)
 {
     Q_ASSERT(MainFormProtocol);
+    // An object made before a freeing of the same file (another configuration
+    // over the same folder, or one freed while this one loads) fetches into a
+    // copy still on the freeing's list: the removal must come first, whatever
+    // protocol does the fetch, or it takes the fresh copy.
+    AwaitLocalCopyRemovals();
     TV730ProgressScope progress(m_root, QStringLiteral("Чтение ") + GetCaption());
     return MainFormProtocol->GetFile(localFolder, remoteFolder, fileName, false);
 }

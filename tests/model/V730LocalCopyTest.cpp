@@ -181,6 +181,30 @@ TEST_F(V730LocalCopySave, ASavedObjectSendsItsCopyAndAnUnwritableTextChangesNoth
     EXPECT_EQ(entriesOf(QFileInfo(local).path()), QStringList({"3.ini"}));
 }
 
+// An object made before a freeing of the same file and first read while that
+// freeing's removals are still pending (here still being gathered, so that
+// they certainly come after the read): the fetch waits for them, whatever
+// protocol fetches. Otherwise they take the fresh copy, and the next save,
+// which merges into the copy, drops the keys the object does not know.
+TEST_F(V730LocalCopySave, AnObjectFirstReadDuringAFreeingKeepsTheCopyItFetched)
+{
+    const QString file = QStringLiteral("/usr/moravel/cfg/links/3.ini");
+    PutControllerText(file, QStringLiteral("[/links/cfg/3]\r\nspeed=19200\r\nunknown=kept\r\n"));
+    auto early = NewObject<TTestComLink>(QStringLiteral("3"));
+    auto freed = NewObject<TTestComLink>(QStringLiteral("3"));
+    ASSERT_TRUE(freed->EnsureLoaded());
+    {
+        const TLocalCopyRemovals freeing;
+        freed.reset();
+        ASSERT_TRUE(early->EnsureLoaded());
+    }
+    AwaitLocalCopyRemovals();
+    EXPECT_TRUE(QFileInfo::exists(early->LocalFile()));
+    early->SetValue(QStringLiteral("speed"), QStringLiteral("300"));
+    EXPECT_TRUE(early->Save());
+    EXPECT_EQ(ControllerIni(file).ReadString(QStringLiteral("/links/cfg/3"), QStringLiteral("unknown"), {}), "kept");
+}
+
 TEST_F(V730LocalCopySave, AConfigurationReadRightAfterAFreeingKeepsItsCopies)
 {
     TScopedGlobal<bool> remote(LocalConfigMode, false);

@@ -13,6 +13,9 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 
 const QString kBar = QString(QChar(TTagListEditor::kOperandSeparator));
@@ -61,15 +64,18 @@ protected:
             record.TagID = answer;
             return true;
         };
-        EXPECT_TRUE(editor->LoadFromConfig(false));
+        // Every case goes on from the loaded rows: without them it ends here,
+        // with the load's message, instead of crashing on a missing row.
+        if (!editor->LoadFromConfig(false))
+            throw std::runtime_error("load failed: " + errors.join(u'\n').toStdString());
         return *editor;
     }
 
     TTagTreeNode& row(int tagId)
     {
         TWQTagInfo* record = editor->Records().FindByID(tagId);
-        EXPECT_NE(record, nullptr);
-        EXPECT_NE(record->Node, nullptr);
+        if (!record || !record->Node)
+            throw std::runtime_error("no row of signal " + std::to_string(tagId));
         return *record->Node;
     }
     QString cell(int tagId, int column) { return model.Value(row(tagId), column).toString(); }
