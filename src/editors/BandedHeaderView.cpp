@@ -74,6 +74,18 @@ int TBandedHeaderView::CaptionSectionWidth(int section) const
     return WrappedCaptionWidth(option.fontMetrics, caption, m_captionLines) + 2 * margin;
 }
 
+QSize TBandedHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+    // The base measures the caption on one line.
+    int width = m_captionLines > 1 ? CaptionSectionWidth(logicalIndex) : size.width();
+    // As much room as Qt's own header keeps for its sort indicator.
+    if (SortMarkOf)
+        width += size.height() + style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    size.setWidth(width);
+    return size;
+}
+
 QSize TBandedHeaderView::sizeHint() const
 {
     QSize size = QHeaderView::sizeHint();

@@ -70,6 +70,9 @@ signals:
     void captionClicked(int section, Qt::KeyboardModifiers modifiers);
 
 protected:
+    // A caption needs its wrapped width, and the room of the sort mark where
+    // sections show one.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;

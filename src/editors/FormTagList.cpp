@@ -2,6 +2,7 @@
 
 #include "CalcEdit.h"
 #include "ChildCloseBoxes.h"
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FloatFormat.h"
 #include "FormTagsSelDlg.h"
@@ -421,11 +422,24 @@ void TfrmTags::Write()
 void TfrmTags::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The formula column takes 60 % of the tree, whatever its size.
+    // The formula column takes 60 % of the tree, but leaves the signals the
+    // room their names need, and keeps its caption's.
     QTreeView* tree = m_frame->tlTags();
+    QHeaderView* header = tree->header();
+    const int room = tree->viewport()->width();
     for (const auto& column : m_editor->Columns()) {
-        if (column.Width < 0)
-            tree->header()->resizeSection(column.Column, tree->viewport()->width() * 6 / 10);
+        if (column.Width >= 0)
+            continue;
+        int others = 0;
+        for (int section = 0; section < header->count(); ++section) {
+            if (section == column.Column || header->isSectionHidden(section))
+                continue;
+            others += header->sectionResizeMode(section) == QHeaderView::Stretch
+                          ? ColumnContentsWidth(*tree, section)
+                          : header->sectionSize(section);
+        }
+        header->resizeSection(column.Column, std::max(ColumnContentsWidth(*tree, column.Column),
+                                                      std::min(room * 6 / 10, room - others)));
     }
 }
 

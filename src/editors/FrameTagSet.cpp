@@ -1,6 +1,7 @@
 #include "FrameTagSet.h"
 
 #include "BandedHeaderView.h"
+#include "ColumnFit.h"
 #include "DialogService.h"
 #include "FixedColumnsTableView.h"
 #include "FormTagsSelDlg.h"
@@ -16,6 +17,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -249,6 +252,17 @@ void TfrmTagSet::ApplyColumns()
         m_grid->setColumnWidth(int(i), columns[i].WidthInW * w);
     }
     fitColumns();
+    ClaimRoom();
+}
+
+std::vector<int> TfrmTagSet::shownColumns() const
+{
+    std::vector<int> shown;
+    for (int i = 0; i < int(m_table.Columns().size()); ++i) {
+        if (!m_grid->isColumnHidden(i))
+            shown.push_back(i);
+    }
+    return shown;
 }
 
 void TfrmTagSet::fitColumns()
@@ -256,27 +270,48 @@ void TfrmTagSet::fitColumns()
     const int room = m_grid->viewport()->width();
     if (!m_fit || room <= 0)
         return;
-    // The widths keep their proportions and together fill the grid.
+    // The widths keep the table's proportions and together fill the grid,
+    // but none below what its caption and the rows in view need: what those
+    // columns take beyond their share comes from the columns with room to
+    // spare, and with too little room the grid scrolls.
     const std::vector<TTagSetColumn>& columns = m_table.Columns();
+    const std::vector<int> shown = shownColumns();
     int total = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (!m_grid->isColumnHidden(int(i)))
-            total += columns[i].WidthInW;
-    }
+    for (int i : shown)
+        total += columns[size_t(i)].WidthInW;
     if (total <= 0)
         return;
-    int used = 0;
-    int last = -1;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (m_grid->isColumnHidden(int(i)))
-            continue;
-        const int width = room * columns[i].WidthInW / total;
-        m_grid->setColumnWidth(int(i), width);
-        used += width;
-        last = int(i);
+    std::map<int, int> needs;
+    std::map<int, int> widths;
+    int sum = 0;
+    int slack = 0;
+    for (int i : shown) {
+        needs[i] = ColumnContentsWidth(*m_grid, i);
+        widths[i] = std::max(needs[i], room * columns[size_t(i)].WidthInW / total);
+        sum += widths[i];
+        slack += widths[i] - needs[i];
     }
-    if (last >= 0)
-        m_grid->setColumnWidth(last, m_grid->columnWidth(last) + room - used);
+    const int over = std::min(sum - room, slack);
+    int used = 0;
+    for (int i : shown) {
+        if (over > 0)
+            widths[i] -= int(qint64(over) * (widths[i] - needs[i]) / slack);
+        used += widths[i];
+    }
+    if (used < room)
+        widths[shown.back()] += room - used;
+    for (int i : shown)
+        m_grid->setColumnWidth(i, widths[i]);
+}
+
+void TfrmTagSet::ClaimRoom()
+{
+    if (!m_fit || !isVisible())
+        return;
+    int needed = 0;
+    for (int i : shownColumns())
+        needed += ColumnContentsWidth(*m_grid, i);
+    WidenWindowFor(*this, needed + width() - m_grid->viewport()->width());
 }
 
 bool TfrmTagSet::eventFilter(QObject* watched, QEvent* event)

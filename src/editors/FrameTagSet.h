@@ -2,6 +2,7 @@
 
 #include "TagSetModel.h"
 #include "TagSetTable.h"
+#include "WindowRoom.h"
 
 #include <QWidget>
 
@@ -17,7 +18,7 @@ class TV730Config;
 // pick columns and the two buttons of the signal column (choose in the
 // signal choice dialog, clear). The map editors place it in their dialogs
 // and build their columns through the table's operations.
-class TfrmTagSet final : public QWidget
+class TfrmTagSet final : public QWidget, public IContentRoom
 {
     Q_OBJECT
 
@@ -41,6 +42,9 @@ public:
     void ApplyColumns();
     // Keeps the column widths set instead of fitting them to the frame.
     void SetFitColumns(bool fit);
+    // Fitted columns need their captions and the rows in view: the window
+    // widens, within its bounds, until they have it.
+    void ClaimRoom() override;
 
     void SetFrameEnabled(bool enabled);
     // Keeps the columns of band 0 at the left while the others scroll.
@@ -69,6 +73,7 @@ protected:
 private:
     // The band row over the captions, unless the table hides it.
     void showBandHeaders();
+    std::vector<int> shownColumns() const;
     void fitColumns();
 
     TTagSetTable m_table;

@@ -1,6 +1,7 @@
 #include "FrameTagsUnit.h"
 
 #include "BandedHeaderView.h"
+#include "ColumnFit.h"
 #include "FixedColumnsTreeView.h"
 
 #include "DialogService.h"
@@ -20,6 +21,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -136,6 +140,30 @@ TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions
     };
     connect(m_tree, &QTreeView::expanded, this, remember);
     connect(m_tree, &QTreeView::collapsed, this, remember);
+    m_roomTimer.setSingleShot(true);
+    m_roomTimer.setInterval(0);
+    m_roomTimer.callOnTimeout(this, [this] {
+        const TRoomCause cause = std::exchange(m_roomCause, TRoomCause::Squeezed);
+        if (cause == TRoomCause::Rows) {
+            ClaimRoom();
+            return;
+        }
+        if (!isVisible())
+            return;
+        // Values that change on every refresh widen their columns, never
+        // the window the user sized.
+        if (cause == TRoomCause::Cells)
+            WidenColumnsToContents(*m_tree);
+        WidenPaneFor(*this, WantedWidth(), false);
+    });
+    connect(m_tree, &QTreeView::expanded, this, [this] { scheduleRoom(TRoomCause::Rows); });
+    // A column shown or hidden changes what the frame shows, as a host's
+    // change of mode does.
+    connect(m_tree->header(), &QHeaderView::sectionResized, this, [this](int, int oldSize, int newSize) {
+        if ((oldSize == 0) != (newSize == 0))
+            scheduleRoom(TRoomCause::Rows);
+    });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleRoom(TRoomCause::Cells); });
     // What is left to remember is read from the view before a rebuild
     // forgets it.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { flushRemembered(); });
@@ -229,6 +257,47 @@ void TframeTags::LoadTagList(TWQTagInfoList* list)
         rememberExpanded();
     }
     restoreView(focusedId, topId);
+    scheduleRoom(TRoomCause::Rows);
+}
+
+void TframeTags::scheduleRoom(TRoomCause cause)
+{
+    m_roomCause = std::max(m_roomCause, cause);
+    m_roomTimer.start();
+}
+
+int TframeTags::WantedWidth()
+{
+    const QFontMetrics metrics(m_filter->font());
+    // A line edit's width beyond the text it is made to show.
+    const int editChrome = m_filter->sizeHint().width() - 17 * metrics.horizontalAdvance(u'x');
+    const QWidget* panel = m_filter->parentWidget();
+    const int filter = panel->sizeHint().width() - m_filter->sizeHint().width()
+                       + metrics.horizontalAdvance(kFilterHint) + editChrome;
+    return std::max(ColumnsWidth(*m_tree) + width() - m_tree->width(), filter);
+}
+
+void TframeTags::ClaimRoom()
+{
+    if (!isVisible())
+        return;
+    WidenColumnsToContents(*m_tree);
+    const int wanted = WantedWidth();
+    if (!WidenPaneFor(*this, wanted, true))
+        WidenWindowFor(*this, wanted);
+}
+
+void TframeTags::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleRoom(TRoomCause::Rows);
+}
+
+void TframeTags::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A neighbour pane that appeared may have squeezed the tree.
+    scheduleRoom(TRoomCause::Squeezed);
 }
 
 void TframeTags::rebuild()

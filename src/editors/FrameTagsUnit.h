@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TagTreeModel.h"
+#include "WindowRoom.h"
 
 #include <QSet>
 #include <QString>
@@ -25,7 +26,7 @@ class TWQTagInfoList;
 // that survives rebuilds. Many windows embed it; they hook the model's
 // events to filter signals, learn of ticks and draw cells, and use tlTags
 // directly. The frame never owns the shown list.
-class TframeTags final : public QWidget
+class TframeTags final : public QWidget, public IContentRoom
 {
     Q_OBJECT
 
@@ -97,8 +98,20 @@ public:
 
     static QString FilterHelpText();
 
+    // The columns widen to their captions and the texts in view, and the
+    // frame to its columns and the filter's hint, by widening its window: a
+    // pane beside others takes at most half its splitter. The frame claims
+    // this room again when it shows other rows and when rows open; changed
+    // cells widen their columns, and a squeezed pane takes its room back
+    // from its neighbours, without widening the window.
+    void ClaimRoom() override;
+    // The frame's width that shows its columns and the filter's hint whole.
+    int WantedWidth();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Rebuilds the tree over the same list, keeping the edits made in it.
@@ -111,6 +124,12 @@ private:
     void restoreView(const QString& focusedId, const QString& topId);
     void search();
     void updateMenu();
+    // What asks for room, least first: a neighbour pane that squeezed the
+    // tree takes room back from the neighbours alone; changed cells also
+    // widen their columns; other rows shown may also widen the window.
+    enum class TRoomCause { Squeezed, Cells, Rows };
+    // Claims room at the end of the event that changed what is shown.
+    void scheduleRoom(TRoomCause cause);
 
     TTagTreeModel* m_model;
     TFixedColumnsTreeView* m_tree;
@@ -129,4 +148,6 @@ private:
     // Set while the frame itself expands or collapses nodes.
     bool m_ownExpansion = false;
     QTimer m_rememberTimer;
+    QTimer m_roomTimer;
+    TRoomCause m_roomCause = TRoomCause::Squeezed;
 };

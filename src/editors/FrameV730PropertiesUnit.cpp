@@ -135,6 +135,7 @@ void TframeProperties::rowsReset()
 {
     inspProps->expandAll();
     fitDivider();
+    ClaimRoom();
 }
 
 bool TframeProperties::eventFilter(QObject* watched, QEvent* event)
@@ -218,6 +219,19 @@ int TframeProperties::WidthFor(int valueWidth) const
     // The names column may take three fifths of the grid.
     const int grid = std::max(names + valueWidth, (names * 5 + 2) / 3);
     return grid + inspProps->verticalScrollBar()->sizeHint().width() + 2 * inspProps->frameWidth();
+}
+
+int TframeProperties::WantedWidth() const
+{
+    const QAbstractItemView* grid = inspProps;
+    const int values = grid->sizeHintForColumn(1) + 2 * grid->fontMetrics().horizontalAdvance(u' ');
+    return WidthFor(std::min(values, kMaxValueWidth));
+}
+
+void TframeProperties::ClaimRoom()
+{
+    if (m_model->rowCount() > 0 && !m_dividerDragged)
+        WidenWindowFor(*this, WantedWidth());
 }
 
 void TframeProperties::RowButtonClick(const QModelIndex& index, int button)

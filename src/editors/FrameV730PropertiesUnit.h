@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowRoom.h"
+
 #include <QWidget>
 
 class QModelIndex;
@@ -14,7 +16,7 @@ class TV730PropertyList;
 // rows are those all of them have, and an edit goes to every one. The frame
 // never frees a list; a host clears the frame before it frees a list shown.
 // A host that must react to edits sets the lists' own change event.
-class TframeProperties final : public QWidget
+class TframeProperties final : public QWidget, public IContentRoom
 {
     Q_OBJECT
 
@@ -58,6 +60,13 @@ public:
     // The frame's width that shows every name whole beside a value column of
     // at least valueWidth.
     int WidthFor(int valueWidth) const;
+    // The frame's width that shows every name and value shown whole, a long
+    // value up to kMaxValueWidth.
+    int WantedWidth() const;
+    static constexpr int kMaxValueWidth = 400;
+    // The window widens, within its bounds, until every name and value shown
+    // is whole; the grid claims this room whenever it shows other rows.
+    void ClaimRoom() override;
 
     // A button of a button row, only while exactly one list is shown: the
     // clear button of an indication mode empties it, any other opens the

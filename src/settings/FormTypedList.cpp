@@ -171,9 +171,11 @@ TfrmTypedList::TfrmTypedList(TV730Config& config, TTypedListTraits traits, const
         ShowV730Error(this, error, context);
     });
     m_model->SetEditErrorReporter([this](std::exception& error) { ShowV730Error(this, error); });
-    // A list loaded empty fits its columns to the captions alone: what a new
-    // row is given must widen them, or its name and type show cut.
+    // A list loaded empty fits its columns to the captions alone: a new row,
+    // and what it is given, must widen them, or its name and type show cut
+    // (the name's editor too, which opens at the column's width).
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { FitColumnsToContents(*m_grid); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsToContents(*m_grid); });
     editor.Events().BeforeParametersFreed = [this] {
         m_parameters->Clear();
         if (m_portParameters)

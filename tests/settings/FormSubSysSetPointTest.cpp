@@ -9,9 +9,11 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -56,6 +58,14 @@ TEST_F(FormSubSysSetPointTest, OpensWithItsBandsColumnsAndToolbarAndLoadsOnceSho
                            "Параметры контроля", "Параметры контроля"}));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0, 1).data().toString(), "1");
+    // The columns share the grid out, each keeping its caption and sort mark.
+    QCoreApplication::processEvents();
+    const QTableView* grid = window.Frame()->dxDBGrid1();
+    for (int column = 0; column < model.columnCount(); ++column) {
+        if (!grid->isColumnHidden(column)) {
+            EXPECT_GE(grid->columnWidth(column), grid->horizontalHeader()->sectionSizeHint(column)) << column;
+        }
+    }
     EXPECT_EQ(window.Header()->pnlDevName()->text(), "Подстанция - УСПД");
     EXPECT_EQ(window.ImportExportButton()->toolTip(), "Импорт, экспорт ...");
     QStringList items;

@@ -214,4 +214,21 @@ TEST_F(FormTypedListTest, TheAccountsStartANewRowWithItsParameters)
     EXPECT_NE(window.Grid()->indexWidget(at(window, 2, Col::Description)), nullptr);
 }
 
+// A list loaded empty has columns as wide as their captions: the first row's
+// name, and the editor that opens on it, must not show cut.
+TEST_F(FormTypedListTest, TheFirstAccountOfAnEmptyListOpensItsNameWhole)
+{
+    put("/usr/moravel/cfg/mbox/list.ini", "[/mbox/list]\r\nnextid=1\r\n");
+    TfrmAccountList window(config);
+    window.show();
+    ASSERT_EQ(window.Model().rowCount(), 0);
+    window.Action("mnuAdd")->trigger();
+    const QModelIndex name = at(window, 0, Col::Description);
+    const QWidget* editor = window.Grid()->indexWidget(name);
+    ASSERT_NE(editor, nullptr);
+    const int text = window.Grid()->fontMetrics().horizontalAdvance(name.data().toString());
+    EXPECT_GE(window.Grid()->columnWidth(name.column()), text) << name.data().toString().toStdString();
+    EXPECT_GE(editor->width(), text);
+}
+
 } // namespace

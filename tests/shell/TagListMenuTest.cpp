@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -25,6 +26,8 @@
 #include <QTreeView>
 
 namespace {
+
+const QString kLongName = "Энергия, показание зафиксированное на начало суток, тариф 1 (A абсолютная)";
 
 // The main window's menu and window registry around the real tag list.
 class TagListMenuTest : public TagConfigTest
@@ -57,6 +60,7 @@ protected:
 
 TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
 {
+    PutExtInfo("[/Tags/ExtInfo/1]\r\nName=" + kLongName + "\r\n");
     menu.Click("mnuTags");
     TfrmTags* tags = instance("0");
     ASSERT_NE(tags, nullptr) << dialogs.Boxes().size();
@@ -86,6 +90,20 @@ TEST_F(TagListMenuTest, EachModeOpensOnceFromItsMenuItem)
     // Switched-off signals stay out of calculation mode.
     EXPECT_EQ(calc->Editor().Records().FindByID(4)->Node, nullptr);
     EXPECT_NE(tags->Editor().Records().FindByID(4)->Node, nullptr);
+
+    // The wide formula column leaves the signals the room their names need,
+    // and every caption shows whole.
+    calc->Frame()->ExpandAll();
+    QCoreApplication::processEvents();
+    QTreeView* tree = calc->Frame()->tlTags();
+    const QModelIndex longest = calc->Frame()->Model()->IndexOf(calc->Editor().Records().FindByID(1)->Node);
+    ASSERT_EQ(longest.data().toString(), kLongName);
+    EXPECT_GE(tree->columnWidth(0) - tree->visualRect(longest).left(), tree->fontMetrics().horizontalAdvance(kLongName));
+    for (int column = 0; column < tree->header()->count(); ++column) {
+        if (!tree->isColumnHidden(column)) {
+            EXPECT_GE(tree->columnWidth(column), tree->header()->sectionSizeHint(column)) << column;
+        }
+    }
 
     menu.Click("mnuTags");
     EXPECT_EQ(area->currentSubWindow()->widget(), tags) << "the open window comes forward";

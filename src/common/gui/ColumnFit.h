@@ -15,3 +15,12 @@ void LimitColumnFitSample(QHeaderView& header);
 // The column (every column) as wide as its caption and the sample need.
 void FitColumnToContents(QAbstractItemView& view, int column);
 void FitColumnsToContents(QAbstractItemView& view);
+// What the column's caption and the sample of its cells need.
+int ColumnContentsWidth(QAbstractItemView& view, int column);
+// Every shown column at least as wide as its caption and the sample need;
+// a width given to a column stays as its minimum. A stretched column takes
+// what the others leave, and one the user sized by dragging keeps its size.
+void WidenColumnsToContents(QAbstractItemView& view);
+// The width the view needs to show its shown columns whole, a stretched
+// column taking what its caption and the sample need.
+int ColumnsWidth(QAbstractItemView& view);

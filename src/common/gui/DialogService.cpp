@@ -1,9 +1,12 @@
 #include "DialogService.h"
 
+#include "WindowRoom.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <map>
 
@@ -157,6 +160,9 @@ int TQtDialogPresenter::MessageBox(const TMessageBoxRequest& request)
 
 int TQtDialogPresenter::ExecDialog(QDialog& dialog)
 {
+    // The room its lists need is known once the dialog is laid out, which
+    // the first turn of its own event loop sees.
+    QTimer::singleShot(0, &dialog, [&dialog] { ClaimRoomForContents(dialog); });
     return dialog.exec();
 }
 

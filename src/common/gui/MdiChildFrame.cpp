@@ -1,5 +1,7 @@
 #include "MdiChildFrame.h"
 
+#include "WindowRoom.h"
+
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -22,5 +24,6 @@ QMdiSubWindow* ShowInMdiArea(QMdiArea& area, QWidget& window)
         frame->move(std::clamp(at.x(), 0, std::max(0, room.width() - frame->width())),
                     std::clamp(at.y(), 0, std::max(0, room.height() - frame->height())));
     }
+    ClaimRoomForContents(window);
     return frame;
 }

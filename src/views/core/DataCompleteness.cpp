@@ -73,6 +73,11 @@ TWQTagInfoList& CompletenessTemplateTags()
             auto record = std::make_unique<TWQTagInfo>();
             record->FullName = fullName;
             list.ParseTagName(nullptr, *record);
+            // Parsed without a configuration the device has no name; the
+            // ticks choose the values of every device.
+            TWQTagNameParts parts = record->NameParts();
+            parts.DeviceCaption = kTemplateDeviceCaption;
+            record->SetNameParts(parts);
             record->CheckState = kTagChecked;
             list.Add(record.release());
         };

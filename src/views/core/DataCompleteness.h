@@ -21,10 +21,12 @@ class TWQTagInfoList;
 // The ten value names of the table (profiles 0 to 3, fixed readings 4 to 9).
 const std::array<QString, 10>& CompletenessSignalNames();
 
-// The value names the user may tick, under a device "dev$1": the four
-// profiles, then the six fixed readings of tariffs 0 to 8. Made once per run,
-// all ticked; the ticks stay in the records for the rest of the run.
+// The value names the user may tick, under a device "dev$1" that stands for
+// every device (kTemplateDeviceCaption): the four profiles, then the six
+// fixed readings of tariffs 0 to 8. Made once per run, all ticked; the ticks
+// stay in the records for the rest of the run.
 TWQTagInfoList& CompletenessTemplateTags();
+inline const QString kTemplateDeviceCaption = QStringLiteral("Все устройства");
 
 class TDevStatsList
 {

@@ -1,5 +1,7 @@
 #include "ColumnFit.h"
 
+#include "ChildWindowRoom.h"
+
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -40,18 +42,7 @@ int textWidth(const QAbstractItemView& view, const QString& text)
 
 TEST(ColumnFit, ColumnsFitTheCaptionAndTheFirstRowsNotARowFarBelow)
 {
-    const struct
-    {
-        const char* Kind;
-        std::function<QAbstractItemView*()> Make;
-        std::function<QHeaderView*(QAbstractItemView&)> Header;
-    } views[] = {
-        {"table", [] { return new QTableView; },
-         [](QAbstractItemView& view) { return static_cast<QTableView&>(view).horizontalHeader(); }},
-        {"tree", [] { return new QTreeView; },
-         [](QAbstractItemView& view) { return static_cast<QTreeView&>(view).header(); }},
-    };
-    for (const auto& kind : views) {
+    for (const TItemViewKind& kind : ItemViewKinds()) {
         SCOPED_TRACE(kind.Kind);
         const std::unique_ptr<QStandardItemModel> model = longList();
         const std::unique_ptr<QAbstractItemView> view(kind.Make());

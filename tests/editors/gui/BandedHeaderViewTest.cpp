@@ -142,3 +142,23 @@ TEST(BandedHeaderView, TwoCaptionLinesMakeTheHeaderHigher)
     ProbeHeader::Init(*header, &option, 1);
     EXPECT_EQ(option.text, "A");
 }
+
+// Sections that show sort marks keep room for the mark beside the caption,
+// as much as Qt's own header keeps for its sort indicator; others do not.
+TEST(BandedHeaderView, AFittedSectionHasRoomForItsSortMark)
+{
+    const QString caption = QStringLiteral("Номер");
+    QStandardItemModel model(1, 1);
+    model.setHorizontalHeaderLabels({caption});
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(&model);
+    plain.setSortIndicatorShown(true);
+    plain.setSortIndicator(0, Qt::AscendingOrder);
+
+    THeaderedView tree(caption);
+    const int unmarked = tree.header->sectionSizeHint(0);
+    EXPECT_GE(unmarked, tree.header->CaptionSectionWidth(0));
+    tree.header->SortMarkOf = [](int) { return std::optional<Qt::SortOrder>(Qt::AscendingOrder); };
+    EXPECT_GE(tree.header->sectionSizeHint(0), plain.sectionSizeHint(0));
+    EXPECT_GT(tree.header->sectionSizeHint(0), unmarked);
+}

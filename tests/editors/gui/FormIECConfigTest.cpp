@@ -360,7 +360,14 @@ TEST_F(FormIECConfig, TheBufferIsACheckBoxTheGroupsHaveABandAndTheFirstBandStays
         // are still where they were, and the cells under them are not hit.
         dialog.resize(900, 500);
         dialog.show();
+        // Once shown, the tree widens its columns to their texts; the dialog
+        // then leaves room beside the fixed band for the columns that scroll.
         QTest::qWait(0);
+        QCoreApplication::processEvents();
+        const int band = view->header()->sectionPosition(dialog.TreeColumn(kIECFormat))
+                         + view->columnWidth(dialog.TreeColumn(kIECFormat));
+        dialog.resize(std::max(900, band + 400), 500);
+        QCoreApplication::processEvents();
         const QModelIndex address = cellOf(dialog, 1, kIECAddress);
         const QRect before = view->visualRect(address);
         view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());

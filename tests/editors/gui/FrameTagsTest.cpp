@@ -1,4 +1,6 @@
 #include "FrameTagsUnit.h"
+#include "ChildWindowRoom.h"
+#include "MdiChildFrame.h"
 #include "MessageBoxes.h"
 #include "TempHome.h"
 #include "ToolProcess.h"
@@ -379,4 +381,43 @@ TEST_F(FrameTags, EditsInTheTreeOutliveTheFilter)
     model.SaveEdits();
     EXPECT_EQ(list.FindByName(name)->DefaultValue, "7");
     EXPECT_EQ(list.FindByName(name)->UserDescription, "Ток ввода");
+}
+
+// A signal tree beside another pane of a child window that chose a narrow
+// size: the window widens and the tree's pane takes up to half of it, so
+// that the names in view and the filter's hint show whole.
+TEST(FrameTagsRoom, ATreePaneWidensForItsNamesUpToHalfItsWindow)
+{
+    TChildWindowRoom room;
+    room.Area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+    QSplitter* splitter = room.Splitter;
+    auto* frame = new TframeTags(splitter, false, false, false);
+    splitter->addWidget(frame);
+    splitter->addWidget(new QWidget);
+    splitter->setStretchFactor(1, 1);
+
+    TWQTagInfoList list;
+    const QString longest = "Энергия, показание зафиксированное тариф 1 (A абсолютная)";
+    for (const QString& description : {QString("Мощность средняя за 30 мин (A+)"), longest}) {
+        auto* record = new TWQTagInfo;
+        record->FullName = QString("dev$1\\r$%1\\AI").arg(list.Count());
+        record->TagID = list.Count() + 1;
+        list.ParseTagName(nullptr, *record);
+        record->Description = description;
+        list.Add(record);
+    }
+    frame->LoadTagList(&list);
+    ShowInMdiArea(room.Area, *room.Window);
+    QCoreApplication::processEvents();
+    frame->ExpandAll();
+    QCoreApplication::processEvents();
+
+    QTreeView* tree = frame->tlTags();
+    const QModelIndex signal = frame->Model()->IndexOf(list.FindByName("dev$1\\r$1\\AI")->Node);
+    ASSERT_EQ(signal.data().toString(), longest);
+    EXPECT_GE(tree->viewport()->width() - tree->visualRect(signal).left(), tree->fontMetrics().horizontalAdvance(longest));
+    const QLineEdit* filter = frame->dxFilter();
+    EXPECT_GE(filter->width(), filter->fontMetrics().horizontalAdvance(filter->placeholderText()));
+    EXPECT_LE(frame->width(), splitter->width() / 2) << "the neighbour keeps half the window";
 }

@@ -6,14 +6,17 @@
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
 
+#include "ChildWindowRoom.h"
 #include "DialogService.h"
 #include "GlobalGuard.h"
+#include "MdiChildFrame.h"
 #include "V730ModelHost.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -414,4 +417,49 @@ TEST_F(FrameV730PropertiesTest, NamesAndValuesStayInViewWhateverTheWidth)
     }
     EXPECT_EQ(meter.Props.Get("Timeout").GetValue(), 7);
     EXPECT_EQ(frame->DividerPos(), TframeProperties::kDividerPos) << "the host's divider stays its wish";
+}
+
+// A grid beside a list in a child window that chose a narrow size: the
+// window widens, within the main window's area, until every name and value
+// shows whole, at its opening and when the grid shows another list.
+TEST(FramePropertiesRoom, AChildWindowWidensForTheNamesAndValuesItsGridShows)
+{
+    TChildWindowRoom room;
+    room.Area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+    QSplitter* splitter = room.Splitter;
+    splitter->addWidget(new QTreeView);
+    auto* frame = new TframeProperties;
+    splitter->addWidget(frame);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    TMeter meter;
+    meter.Props.AddNew<TV730StringProperty>("Cause", "9|Дополнительные", "1|Причина генерации общего опроса",
+                                            nullptr, "Ответ на общий опрос станции");
+    TMeter other;
+    other.Props.AddNew<TV730StringProperty>("Community", "9|Основные", "1|Строка сообщества для записи в агент",
+                                            nullptr, "Собственный список параметров");
+    const auto expectWhole = [frame](const QString& name) {
+        QTreeView* grid = frame->inspProps;
+        for (const int column : {0, 1}) {
+            const QModelIndex cell = frame->Model().IndexOfName(name, column);
+            ASSERT_TRUE(cell.isValid());
+            const QRect rect = grid->visualRect(cell);
+            const int text = grid->fontMetrics().horizontalAdvance(cell.data().toString());
+            EXPECT_GE(grid->columnWidth(column) - (rect.left() - grid->columnViewportPosition(column)), text)
+                << cell.data().toString().toStdString();
+            EXPECT_LE(grid->columnViewportPosition(column) + grid->columnWidth(column), grid->viewport()->width());
+        }
+    };
+    frame->ShowPropertyList(&meter.Props);
+    QMdiSubWindow* child = ShowInMdiArea(room.Area, *room.Window);
+    QCoreApplication::processEvents();
+    expectWhole("Cause");
+    EXPECT_LE(child->width(), room.Area.viewport()->width());
+
+    frame->ShowPropertyList(&other.Props);
+    QCoreApplication::processEvents();
+    expectWhole("Community");
+    frame->Clear();
 }

@@ -56,7 +56,10 @@ TEST_F(NodeSettingsMenuTest, TheSchemeAndServiceWindowsOpenFromTheirItems)
     auto* telecontrol = dynamic_cast<TfrmTCConfig*>(front());
     ASSERT_NE(telecontrol, nullptr);
     EXPECT_EQ(telecontrol->windowTitle(), "Конфигурация телеуправления");
-    EXPECT_EQ(telecontrol->size(), QSize(900, 520)) << "its frame opens at the window's own size";
+    // Its frame opens at the window's own size, wider where its list's
+    // columns need the room.
+    EXPECT_GE(telecontrol->width(), 900);
+    EXPECT_EQ(telecontrol->height(), 520);
     Model.Click("mnuTCConfig");
     EXPECT_EQ(front(), telecontrol);
 

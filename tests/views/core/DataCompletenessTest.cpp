@@ -94,6 +94,9 @@ TEST_F(DataCompleteness, TemplateHoldsTheProfilesAndTheFixedReadingsOfNineTariff
     EXPECT_NE(list.FindByName("dev$1\\dt$30\\export\\r\\p\\AI"), nullptr);
     EXPECT_NE(list.FindByName("dev$1\\r$8\\fix\\abs\\r\\e\\AI"), nullptr);
     EXPECT_EQ(list.FindByName("dev$1\\r$9\\fix\\abs\\r\\e\\AI"), nullptr);
+    // One device node stands for every device, and says so.
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.GetItem(i)->DeviceCaption(), "Все устройства") << i;
 }
 
 TEST_F(DataCompleteness, PresetsFollowTheCalendarWithWeeksFromMonday)
