@@ -430,14 +430,7 @@ void TfrmTags::resizeEvent(QResizeEvent* event)
     for (const auto& column : m_editor->Columns()) {
         if (column.Width >= 0)
             continue;
-        int others = 0;
-        for (int section = 0; section < header->count(); ++section) {
-            if (section == column.Column || header->isSectionHidden(section))
-                continue;
-            others += header->sectionResizeMode(section) == QHeaderView::Stretch
-                          ? ColumnContentsWidth(*tree, section)
-                          : header->sectionSize(section);
-        }
+        const int others = SectionsWidth(*tree) - header->sectionSize(column.Column);
         header->resizeSection(column.Column, std::max(ColumnContentsWidth(*tree, column.Column),
                                                       std::min(room * 6 / 10, room - others)));
     }

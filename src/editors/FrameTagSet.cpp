@@ -18,8 +18,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <map>
-
 namespace {
 
 // The pictures of a check column's three states: a box, a box with a tick
@@ -281,27 +279,29 @@ void TfrmTagSet::fitColumns()
         total += columns[size_t(i)].WidthInW;
     if (total <= 0)
         return;
-    std::map<int, int> needs;
-    std::map<int, int> widths;
+    std::vector<int> needs(columns.size());
+    std::vector<int> widths(columns.size());
     int sum = 0;
     int slack = 0;
     for (int i : shown) {
-        needs[i] = ColumnContentsWidth(*m_grid, i);
-        widths[i] = std::max(needs[i], room * columns[size_t(i)].WidthInW / total);
-        sum += widths[i];
-        slack += widths[i] - needs[i];
+        const size_t c = size_t(i);
+        needs[c] = ColumnContentsWidth(*m_grid, i);
+        widths[c] = std::max(needs[c], room * columns[c].WidthInW / total);
+        sum += widths[c];
+        slack += widths[c] - needs[c];
     }
     const int over = std::min(sum - room, slack);
     int used = 0;
     for (int i : shown) {
+        const size_t c = size_t(i);
         if (over > 0)
-            widths[i] -= int(qint64(over) * (widths[i] - needs[i]) / slack);
-        used += widths[i];
+            widths[c] -= int(qint64(over) * (widths[c] - needs[c]) / slack);
+        used += widths[c];
     }
     if (used < room)
-        widths[shown.back()] += room - used;
+        widths[size_t(shown.back())] += room - used;
     for (int i : shown)
-        m_grid->setColumnWidth(i, widths[i]);
+        m_grid->setColumnWidth(i, widths[size_t(i)]);
 }
 
 void TfrmTagSet::ClaimRoom()

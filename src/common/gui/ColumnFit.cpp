@@ -106,11 +106,11 @@ void WidenColumnsToContents(QAbstractItemView& view)
     }
 }
 
-int ColumnsWidth(QAbstractItemView& view)
+int SectionsWidth(QAbstractItemView& view)
 {
     QHeaderView* header = columnHeader(view);
     if (!header)
-        return view.width();
+        return view.viewport()->width();
     LimitColumnFitSample(*header);
     int width = 0;
     for (int section = 0; section < header->count(); ++section) {
@@ -120,6 +120,12 @@ int ColumnsWidth(QAbstractItemView& view)
                      ? ColumnContentsWidth(view, section)
                      : header->sectionSize(section);
     }
+    return width;
+}
+
+int ColumnsWidth(QAbstractItemView& view)
+{
+    int width = SectionsWidth(view);
     if (auto* table = qobject_cast<QTableView*>(&view); table && !table->verticalHeader()->isHidden())
         width += table->verticalHeader()->width();
     const QScrollBar* rows = view.verticalScrollBar();

@@ -21,6 +21,9 @@ int ColumnContentsWidth(QAbstractItemView& view, int column);
 // a width given to a column stays as its minimum. A stretched column takes
 // what the others leave, and one the user sized by dragging keeps its size.
 void WidenColumnsToContents(QAbstractItemView& view);
-// The width the view needs to show its shown columns whole, a stretched
-// column taking what its caption and the sample need.
+// The width the shown columns take, a stretched column taking what its
+// caption and the sample need.
+int SectionsWidth(QAbstractItemView& view);
+// The width the view needs to show its shown columns whole: theirs, its
+// frame and its scroll bar.
 int ColumnsWidth(QAbstractItemView& view);
