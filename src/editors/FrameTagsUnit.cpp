@@ -154,7 +154,7 @@ TframeTags::TframeTags(QWidget* owner, bool showUnits, bool editableDescriptions
         // the window the user sized.
         if (cause == TRoomCause::Cells)
             WidenColumnsToContents(*m_tree);
-        WidenPaneFor(*this, WantedWidth(), false);
+        WidenPaneFor(*this, wantedWidth(), false);
     });
     connect(m_tree, &QTreeView::expanded, this, [this] { scheduleRoom(TRoomCause::Rows); });
     // A column shown or hidden changes what the frame shows, as a host's
@@ -266,7 +266,7 @@ void TframeTags::scheduleRoom(TRoomCause cause)
     m_roomTimer.start();
 }
 
-int TframeTags::WantedWidth()
+int TframeTags::wantedWidth()
 {
     const QFontMetrics metrics(m_filter->font());
     // A line edit's width beyond the text it is made to show.
@@ -282,7 +282,7 @@ void TframeTags::ClaimRoom()
     if (!isVisible())
         return;
     WidenColumnsToContents(*m_tree);
-    const int wanted = WantedWidth();
+    const int wanted = wantedWidth();
     if (!WidenPaneFor(*this, wanted, true))
         WidenWindowFor(*this, wanted);
 }

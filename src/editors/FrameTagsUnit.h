@@ -105,8 +105,6 @@ public:
     // cells widen their columns, and a squeezed pane takes its room back
     // from its neighbours, without widening the window.
     void ClaimRoom() override;
-    // The frame's width that shows its columns and the filter's hint whole.
-    int WantedWidth();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,6 +128,8 @@ private:
     enum class TRoomCause { Squeezed, Cells, Rows };
     // Claims room at the end of the event that changed what is shown.
     void scheduleRoom(TRoomCause cause);
+    // The frame's width that shows its columns and the filter's hint whole.
+    int wantedWidth();
 
     TTagTreeModel* m_model;
     TFixedColumnsTreeView* m_tree;

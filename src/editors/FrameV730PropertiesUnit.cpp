@@ -221,17 +221,17 @@ int TframeProperties::WidthFor(int valueWidth) const
     return grid + inspProps->verticalScrollBar()->sizeHint().width() + 2 * inspProps->frameWidth();
 }
 
-int TframeProperties::WantedWidth() const
+int TframeProperties::wantedWidth() const
 {
     const QAbstractItemView* grid = inspProps;
     const int values = grid->sizeHintForColumn(1) + 2 * grid->fontMetrics().horizontalAdvance(u' ');
-    return WidthFor(std::min(values, kMaxValueWidth));
+    return WidthFor(std::min(values, 400));
 }
 
 void TframeProperties::ClaimRoom()
 {
     if (m_model->rowCount() > 0 && !m_dividerDragged)
-        WidenWindowFor(*this, WantedWidth());
+        WidenWindowFor(*this, wantedWidth());
 }
 
 void TframeProperties::RowButtonClick(const QModelIndex& index, int button)

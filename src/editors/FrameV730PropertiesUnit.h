@@ -60,10 +60,6 @@ public:
     // The frame's width that shows every name whole beside a value column of
     // at least valueWidth.
     int WidthFor(int valueWidth) const;
-    // The frame's width that shows every name and value shown whole, a long
-    // value up to kMaxValueWidth.
-    int WantedWidth() const;
-    static constexpr int kMaxValueWidth = 400;
     // The window widens, within its bounds, until every name and value shown
     // is whole; the grid claims this room whenever it shows other rows.
     void ClaimRoom() override;
@@ -77,6 +73,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frame's width that shows every name and value shown whole, a long
+    // value up to 400 px.
+    int wantedWidth() const;
     void fitDivider();
     void rowsReset();
     void scheduleRebuild();
