@@ -31,19 +31,23 @@ QWidget* frameOf(QWidget& content)
     return content.window();
 }
 
-// Whether the user dragged one of the splitter's dividers. The splitter is
-// watched from the first time it is asked about; a window asks at opening,
-// before the user can drag anything.
+// From now on, notes whether the user drags one of the splitter's dividers.
+void watchDividers(QSplitter& splitter)
+{
+    if (splitter.property(kSizedByUser).isValid())
+        return;
+    splitter.setProperty(kSizedByUser, false);
+    QObject::connect(&splitter, &QSplitter::splitterMoved, &splitter,
+                     [&splitter] { splitter.setProperty(kSizedByUser, true); });
+}
+
+// Whether the user dragged one of the splitter's dividers. A window's
+// splitters are watched from its opening, before the user can drag
+// anything; one that appears later, from the first time it is asked about.
 bool sizedByUser(QSplitter& splitter)
 {
-    const QVariant sized = splitter.property(kSizedByUser);
-    if (!sized.isValid()) {
-        splitter.setProperty(kSizedByUser, false);
-        QObject::connect(&splitter, &QSplitter::splitterMoved, &splitter,
-                         [&splitter] { splitter.setProperty(kSizedByUser, true); });
-        return false;
-    }
-    return sized.toBool();
+    watchDividers(splitter);
+    return splitter.property(kSizedByUser).toBool();
 }
 
 struct TPane
@@ -115,6 +119,10 @@ bool headerShown(QAbstractItemView& view)
 
 void ClaimRoomForContents(QWidget& window)
 {
+    // A pane with room enough at opening asks about its splitter only when
+    // it next claims room, after the user may have dragged its divider.
+    for (QSplitter* splitter : window.findChildren<QSplitter*>())
+        watchDividers(*splitter);
     for (QAbstractItemView* view : window.findChildren<QAbstractItemView*>()) {
         if (!view->isVisibleTo(&window) || !headerShown(*view) || insideContentRoom(*view, window))
             continue;

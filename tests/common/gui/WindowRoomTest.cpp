@@ -4,10 +4,14 @@
 #include "MdiChildFrame.h"
 
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -48,8 +52,10 @@ TEST(WindowRoom, ListsOfAChildWindowOpenWithTheirCaptionsAndCellsWhole)
         view->setModel(model.get());
         QHeaderView& header = *kind.Header(*view);
         header.setStretchLastSection(true);
-        for (int column = 0; column < 3; ++column)
+        for (int column = 0; column < 2; ++column)
             header.resizeSection(column, 30);
+        // Wider than its caption and cells need.
+        header.resizeSection(2, 300);
         window->resize(150, 200);
 
         ShowInMdiArea(room.Area, *window);
@@ -58,7 +64,7 @@ TEST(WindowRoom, ListsOfAChildWindowOpenWithTheirCaptionsAndCellsWhole)
         for (const QString& text : {QString("Дата изменения"), kDate})
             EXPECT_GT(header.sectionSize(1), metrics.horizontalAdvance(text)) << text.toStdString();
         EXPECT_GT(header.sectionSize(0), metrics.horizontalAdvance("arh_20261210.xml"));
-        EXPECT_GE(header.sectionSize(2), 30) << "a width given stays as the least";
+        EXPECT_GE(header.sectionSize(2), 300) << "a width given stays as the least";
         EXPECT_LE(header.sectionViewportPosition(3) + metrics.horizontalAdvance("Размер"), view->viewport()->width())
             << "the window widened for its columns";
         EXPECT_LE(window->parentWidget()->width(), room.Area.viewport()->width());
@@ -69,5 +75,67 @@ TEST(WindowRoom, ListsOfAChildWindowOpenWithTheirCaptionsAndCellsWhole)
         QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, QPoint(header.sectionViewportPosition(2) - 1, 5));
         ClaimRoomForContents(*window);
         EXPECT_EQ(header.sectionSize(1), 40);
+    }
+}
+
+// A child window whose list needs more than a narrow main window's area
+// shows grows to the area's width and no further, moved left as far as it
+// must to stay whole.
+TEST(WindowRoom, AChildWindowGrowsOnlyWithinTheMainWindowsArea)
+{
+    TChildWindowRoom room;
+    room.Area.resize(400, 300);
+    room.Area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+    QStandardItemModel model(1, 1);
+    auto* view = new QTableView;
+    room.Splitter->addWidget(view);
+    view->setModel(&model);
+    room.Window->resize(150, 200);
+    QMdiSubWindow* child = ShowInMdiArea(room.Area, *room.Window);
+    QCoreApplication::processEvents();
+    const int area = room.Area.viewport()->width();
+    ASSERT_LT(child->width(), area);
+    child->move(area - child->width(), 0);
+
+    model.setHorizontalHeaderLabels({"Дата последнего изменения файла"});
+    model.setItem(0, 0, new QStandardItem(QString(120, u'W')));
+    ClaimRoomForContents(*room.Window);
+    EXPECT_EQ(child->width(), area) << "as wide as the area shows";
+    EXPECT_GE(child->x(), 0);
+    EXPECT_LE(child->x() + child->width(), area);
+}
+
+// The user dragged the divider to narrow a pane: a later claim of its
+// content, whether it would widen the window or take from the neighbours,
+// leaves the pane and the window as the user left them. The pane had room
+// enough at opening, so nothing but the drag tells the claim to hold back.
+TEST(WindowRoom, APaneWhoseDividerTheUserDraggedKeepsItsWidth)
+{
+    const std::pair<const char*, std::function<void(QWidget&)>> claims[] = {
+        {"widening the window", [](QWidget& content) { WidenWindowFor(content, 900); }},
+        {"taking from the neighbours", [](QWidget& content) { WidenPaneFor(content, 900, true); }},
+    };
+    for (const auto& [claim, claimRoom] : claims) {
+        SCOPED_TRACE(claim);
+        TChildWindowRoom room;
+        room.Area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+        QStandardItemModel model(1, 1);
+        auto* view = new QTreeView;
+        room.Splitter->addWidget(view);
+        room.Splitter->addWidget(new QWidget);
+        view->setModel(&model);
+        QMdiSubWindow* child = ShowInMdiArea(room.Area, *room.Window);
+        QCoreApplication::processEvents();
+        const int opened = view->width();
+
+        DragDivider(*room.Splitter, 1, -100);
+        const int dragged = view->width();
+        ASSERT_LT(dragged, opened);
+        const int window = child->width();
+        claimRoom(*view);
+        EXPECT_EQ(view->width(), dragged);
+        EXPECT_EQ(child->width(), window);
     }
 }

@@ -23,12 +23,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 namespace {
 
@@ -383,41 +386,118 @@ TEST_F(FrameTags, EditsInTheTreeOutliveTheFilter)
     EXPECT_EQ(list.FindByName(name)->UserDescription, "Ток ввода");
 }
 
+namespace {
+
+// A signal tree in a child window that chose a narrow size, alone or beside
+// another pane, over signals of the descriptions.
+class FrameTagsRoom : public ::testing::Test
+{
+protected:
+    FrameTagsRoom()
+    {
+        room.Area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+        room.Splitter->addWidget(frame);
+    }
+
+    void besideAnotherPane()
+    {
+        room.Splitter->addWidget(new QWidget);
+        room.Splitter->setStretchFactor(1, 1);
+    }
+
+    void open(const QStringList& descriptions)
+    {
+        for (const QString& description : descriptions) {
+            auto* record = new TWQTagInfo;
+            record->FullName = nameOf(list.Count());
+            record->TagID = list.Count() + 1;
+            list.ParseTagName(nullptr, *record);
+            record->Description = description;
+            list.Add(record);
+        }
+        frame->LoadTagList(&list);
+        child = ShowInMdiArea(room.Area, *room.Window);
+        QCoreApplication::processEvents();
+        frame->ExpandAll();
+        QCoreApplication::processEvents();
+    }
+
+    static QString nameOf(int signal) { return QString("dev$1\\r$%1\\AI").arg(signal); }
+    TTagTreeNode& nodeOf(int signal) { return *list.FindByName(nameOf(signal))->Node; }
+    // Whether the text has its room in the row of the signal.
+    bool shownWhole(int signal, const QString& text)
+    {
+        const QTreeView* tree = frame->tlTags();
+        const QModelIndex index = frame->Model()->IndexOf(&nodeOf(signal));
+        return tree->viewport()->width() - tree->visualRect(index).left() >= tree->fontMetrics().horizontalAdvance(text);
+    }
+    int panesWidth() const
+    {
+        const QList<int> sizes = room.Splitter->sizes();
+        return std::accumulate(sizes.begin(), sizes.end(), 0);
+    }
+
+    TWQTagInfoList list;
+    TChildWindowRoom room;
+    TframeTags* frame = new TframeTags(room.Splitter, false, false, false);
+    QMdiSubWindow* child = nullptr;
+};
+
+const QString kLongName = "Энергия, показание зафиксированное тариф 1 (A абсолютная)";
+
+} // namespace
+
 // A signal tree beside another pane of a child window that chose a narrow
 // size: the window widens and the tree's pane takes up to half of it, so
 // that the names in view and the filter's hint show whole.
-TEST(FrameTagsRoom, ATreePaneWidensForItsNamesUpToHalfItsWindow)
+TEST_F(FrameTagsRoom, ATreePaneWidensForItsNamesUpToHalfItsWindow)
 {
-    TChildWindowRoom room;
-    room.Area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
-    QSplitter* splitter = room.Splitter;
-    auto* frame = new TframeTags(splitter, false, false, false);
-    splitter->addWidget(frame);
-    splitter->addWidget(new QWidget);
-    splitter->setStretchFactor(1, 1);
-
-    TWQTagInfoList list;
-    const QString longest = "Энергия, показание зафиксированное тариф 1 (A абсолютная)";
-    for (const QString& description : {QString("Мощность средняя за 30 мин (A+)"), longest}) {
-        auto* record = new TWQTagInfo;
-        record->FullName = QString("dev$1\\r$%1\\AI").arg(list.Count());
-        record->TagID = list.Count() + 1;
-        list.ParseTagName(nullptr, *record);
-        record->Description = description;
-        list.Add(record);
-    }
-    frame->LoadTagList(&list);
-    ShowInMdiArea(room.Area, *room.Window);
-    QCoreApplication::processEvents();
-    frame->ExpandAll();
-    QCoreApplication::processEvents();
-
-    QTreeView* tree = frame->tlTags();
-    const QModelIndex signal = frame->Model()->IndexOf(list.FindByName("dev$1\\r$1\\AI")->Node);
-    ASSERT_EQ(signal.data().toString(), longest);
-    EXPECT_GE(tree->viewport()->width() - tree->visualRect(signal).left(), tree->fontMetrics().horizontalAdvance(longest));
+    besideAnotherPane();
+    open({"Мощность средняя за 30 мин (A+)", kLongName});
+    EXPECT_TRUE(shownWhole(1, kLongName));
     const QLineEdit* filter = frame->dxFilter();
     EXPECT_GE(filter->width(), filter->fontMetrics().horizontalAdvance(filter->placeholderText()));
-    EXPECT_LE(frame->width(), splitter->width() / 2) << "the neighbour keeps half the window";
+    EXPECT_LE(frame->width(), room.Splitter->width() / 2) << "the neighbour keeps half the window";
+}
+
+// Where the main window's area is too narrow for the window to grow enough,
+// the tree's pane takes half the splitter and no more.
+TEST_F(FrameTagsRoom, ATreePaneTakesNoMoreThanHalfItsSplitter)
+{
+    room.Area.resize(700, 700);
+    besideAnotherPane();
+    open({kLongName + ", " + kLongName});
+    EXPECT_EQ(child->width(), room.Area.viewport()->width()) << "the window grew as far as it may";
+    ASSERT_LT(2 * frame->minimumSizeHint().width(), panesWidth());
+    EXPECT_FALSE(shownWhole(0, kLongName + ", " + kLongName));
+    EXPECT_LE(2 * frame->width(), panesWidth());
+    EXPECT_GE(2 * frame->width() + 1, panesWidth()) << "the pane has its half";
+}
+
+// Names too short to set the width: the filter's hint does, and the window
+// widens until the filter shows it whole.
+TEST_F(FrameTagsRoom, TheFilterShowsItsHintWholeWhereTheNamesAreShort)
+{
+    room.Window->resize(160, 300);
+    open({"Ток", "Ток"});
+    const QLineEdit* filter = frame->dxFilter();
+    EXPECT_GE(filter->width(), filter->fontMetrics().horizontalAdvance(filter->placeholderText()));
+}
+
+// A changed cell widens its column where the window's room allows, never
+// the window the user may have sized.
+TEST_F(FrameTagsRoom, AChangedCellWidensItsColumnNotTheWindow)
+{
+    const int column = frame->Model()->AddColumn("Значение", false);
+    open({"Ток"});
+    const int opened = child->width();
+    const QString value(60, u'W');
+    ASSERT_GT(frame->tlTags()->fontMetrics().horizontalAdvance(value), opened);
+
+    frame->Model()->SetValue(nodeOf(0), column, value);
+    QCoreApplication::processEvents();
+    QTreeView* tree = frame->tlTags();
+    EXPECT_GE(tree->columnWidth(column), tree->fontMetrics().horizontalAdvance(value));
+    EXPECT_EQ(child->width(), opened);
 }

@@ -5,6 +5,7 @@
 #include <QMdiArea>
 #include <QSplitter>
 #include <QTableView>
+#include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -28,6 +29,17 @@ struct TChildWindowRoom
     QWidget* Window = new QWidget;
     QSplitter* Splitter = new QSplitter(Window);
 };
+
+// Drags the divider before the splitter's pane at the index by dx pixels,
+// with the mouse as the user does.
+inline void DragDivider(QSplitter& splitter, int index, int dx)
+{
+    QSplitterHandle* handle = splitter.handle(index);
+    const QPoint from = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, from);
+    QTest::mouseMove(handle, from + QPoint(dx, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, from + QPoint(dx, 0));
+}
 
 // The two kinds of list with a column header, for what holds for both.
 struct TItemViewKind
