@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -78,32 +80,45 @@ TEST(WindowRoom, ListsOfAChildWindowOpenWithTheirCaptionsAndCellsWhole)
     }
 }
 
-// A child window whose list needs more than a narrow main window's area
-// shows grows to the area's width and no further, moved left as far as it
-// must to stay whole.
-TEST(WindowRoom, AChildWindowGrowsOnlyWithinTheMainWindowsArea)
+// A window whose list needs more than its room grows to the room's width
+// and no further, moved left as far as it must to stay whole: a child
+// window within a narrow main window's area, a dialog within the screen.
+TEST(WindowRoom, AWindowGrowsOnlyWithinItsRoom)
 {
-    TChildWindowRoom room;
-    room.Area.resize(400, 300);
-    room.Area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
-    QStandardItemModel model(1, 1);
-    auto* view = new QTableView;
-    room.Splitter->addWidget(view);
-    view->setModel(&model);
-    room.Window->resize(150, 200);
-    QMdiSubWindow* child = ShowInMdiArea(room.Area, *room.Window);
-    QCoreApplication::processEvents();
-    const int area = room.Area.viewport()->width();
-    ASSERT_LT(child->width(), area);
-    child->move(area - child->width(), 0);
+    for (const bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "a dialog" : "a child window");
+        TChildWindowRoom room;
+        room.Area.resize(400, 300);
+        QStandardItemModel model(1, 1);
+        auto* view = new QTableView;
+        room.Splitter->addWidget(view);
+        view->setModel(&model);
+        room.Window->resize(150, 200);
+        // A dialog is no child of the area, which would free it.
+        std::unique_ptr<QWidget> ownDialog;
+        QWidget* frame = room.Window;
+        QRect bounds;
+        if (dialog) {
+            ownDialog.reset(room.Window);
+            room.Window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(room.Window));
+            bounds = room.Window->screen()->availableGeometry();
+        } else {
+            room.Area.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&room.Area));
+            frame = ShowInMdiArea(room.Area, *room.Window);
+            bounds = room.Area.viewport()->rect();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_LT(frame->frameGeometry().width(), bounds.width());
+        frame->move(bounds.right() + 1 - frame->frameGeometry().width(), bounds.top());
 
-    model.setHorizontalHeaderLabels({"Дата последнего изменения файла"});
-    model.setItem(0, 0, new QStandardItem(QString(120, u'W')));
-    ClaimRoomForContents(*room.Window);
-    EXPECT_EQ(child->width(), area) << "as wide as the area shows";
-    EXPECT_GE(child->x(), 0);
-    EXPECT_LE(child->x() + child->width(), area);
+        model.setHorizontalHeaderLabels({"Дата последнего изменения файла"});
+        model.setItem(0, 0, new QStandardItem(QString(120, u'W')));
+        ClaimRoomForContents(*room.Window);
+        EXPECT_EQ(frame->frameGeometry().width(), bounds.width()) << "as wide as its room";
+        EXPECT_TRUE(bounds.contains(frame->frameGeometry()));
+    }
 }
 
 // The user dragged the divider to narrow a pane: a later claim of its
