@@ -9,6 +9,11 @@
 
 TFixedColumnsTableView::TFixedColumnsTableView(QWidget* parent) : QTableView(parent)
 {
+    // The bar counts pixels, as the fixed band does: by whole columns, the
+    // handle of a grid a few pixels too wide jumped a column's share of its
+    // track while the view moved by those pixels, and a scrolled cell's
+    // pixel position set as the bar's value threw the view to its end.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The header's fixed sections are drawn anew after every scroll.
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (m_fixed > 0)

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The pictures of a check column's three states: a box, a box with a tick
@@ -193,6 +195,17 @@ TfrmTagSet::TfrmTagSet(QWidget* owner)
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setFixedWidth(16);
     connect(m_model, &QAbstractItemModel::modelReset, this, &TfrmTagSet::ApplyColumns);
+    // A load appends its rows one by one after the reset laid the columns
+    // out: the sample of rows the widths need is there only at its end.
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(0);
+    m_fitTimer.callOnTimeout(this, [this] {
+        fitColumns();
+        if (std::exchange(m_rowsArrived, false))
+            ClaimRoom();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { scheduleFit(true); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { scheduleFit(false); });
     m_grid->viewport()->installEventFilter(this);
     m_grid->installEventFilter(this);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -292,16 +305,31 @@ void TfrmTagSet::fitColumns()
     }
     const int over = std::min(sum - room, slack);
     int used = 0;
+    // Each column gives up its part of the surplus rounded so that the
+    // parts add up to the whole: rounded down one by one, they left the
+    // columns a few pixels wider than the grid, and a scroll bar for them.
+    qint64 spared = 0;
+    int given = 0;
     for (int i : shown) {
         const size_t c = size_t(i);
-        if (over > 0)
-            widths[c] -= int(qint64(over) * (widths[c] - needs[c]) / slack);
+        if (over > 0) {
+            spared += widths[c] - needs[c];
+            const int upTo = int(over * spared / slack);
+            widths[c] -= upTo - given;
+            given = upTo;
+        }
         used += widths[c];
     }
     if (used < room)
         widths[size_t(shown.back())] += room - used;
     for (int i : shown)
         m_grid->setColumnWidth(i, widths[size_t(i)]);
+}
+
+void TfrmTagSet::scheduleFit(bool rowsArrived)
+{
+    m_rowsArrived = m_rowsArrived || rowsArrived;
+    m_fitTimer.start();
 }
 
 void TfrmTagSet::ClaimRoom()

@@ -4,6 +4,7 @@
 #include "TagSetTable.h"
 #include "WindowRoom.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -75,9 +76,14 @@ private:
     void showBandHeaders();
     std::vector<int> shownColumns() const;
     void fitColumns();
+    // Fits the columns again at the end of the event that changed cells or
+    // brought rows, which also claim room for what they show.
+    void scheduleFit(bool rowsArrived);
 
     TTagSetTable m_table;
     TTagSetModel* m_model;
     TFixedColumnsTableView* m_grid;
     bool m_fit = true;
+    QTimer m_fitTimer;
+    bool m_rowsArrived = false;
 };

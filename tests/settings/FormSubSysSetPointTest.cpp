@@ -3,6 +3,7 @@
 #include "FormSubSysSetPoint.h"
 #include "FrameTagSet.h"
 #include "HeaderPanel.h"
+#include "MdiChildFrame.h"
 #include "ScriptedDialogPresenter.h"
 #include "TagSetModel.h"
 
@@ -11,12 +12,18 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -133,4 +140,61 @@ TEST_F(FormSubSysSetPointTest, ExportProposesTheRegistryNameAndImportReadsTheFil
     const TTagSetDataSet& data = window.Frame()->Table().GetDataSet();
     EXPECT_EQ(data.Value(0, data.FieldIndex("TAG")).toString(), "dev$10\\i$1\\AI");
     EXPECT_EQ(dialogs.Boxes().size(), 2);
+}
+
+// The grid opens in the main window's area: where its columns fit, they
+// fill it with every caption and cell whole and no horizontal scroll bar;
+// where they do not, the bar's handle stands where the view is, and a step
+// of the bar moves the view by as much as the handle.
+TEST_F(FormSubSysSetPointTest, TheGridsScrollBarIsInStepWithItsViewAtOpening)
+{
+    setList("[1]\r\nResID=4\r\nCmpF=3\r\nMin=1\r\nMax=2\r\nTag=dev$10\\i$1\\AI\r\n[2]\r\nResID=1\r\n");
+    for (const auto& [areaWidth, fits] : {std::pair{1280, true}, std::pair{600, false}}) {
+        SCOPED_TRACE(areaWidth);
+        QMdiArea area;
+        area.resize(areaWidth, 630);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        auto* window = new TfrmSubSysSetPoint(&config, QStringLiteral("Уставки"));
+        ShowInMdiArea(area, *window);
+        window->LoadTable();
+        // The columns fit at the end of the load, and the view lays them out
+        // in the event after.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        QTableView* grid = window->Frame()->dxDBGrid1();
+        const QHeaderView& header = *grid->horizontalHeader();
+        // What the cells need, as the view measures them.
+        const QAbstractItemView& cells = *grid;
+        QScrollBar* bar = grid->horizontalScrollBar();
+        int columns = 0;
+        int needed = 0;
+        int firstShown = -1;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            if (grid->isColumnHidden(column))
+                continue;
+            const int need = std::max(header.sectionSizeHint(column), cells.sizeHintForColumn(column));
+            EXPECT_GE(grid->columnWidth(column), need) << "caption and cells whole in " << column;
+            columns += grid->columnWidth(column);
+            needed += need;
+            if (firstShown < 0)
+                firstShown = column;
+        }
+        ASSERT_EQ(needed <= grid->viewport()->width(), fits);
+        EXPECT_EQ(grid->columnAt(0), firstShown);
+        EXPECT_EQ(bar->value(), header.offset());
+        if (fits) {
+            EXPECT_EQ(columns, grid->viewport()->width());
+            EXPECT_FALSE(bar->isVisible());
+            continue;
+        }
+        ASSERT_TRUE(bar->isVisible());
+        for (const auto step : {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderToMaximum}) {
+            bar->triggerAction(step);
+            EXPECT_EQ(bar->value(), header.offset()) << step;
+        }
+        EXPECT_EQ(header.offset() + grid->viewport()->width(), columns)
+            << "at the end of the bar, the end of the last column";
+    }
 }

@@ -426,6 +426,14 @@ TEST_F(TagMapEditors, BankMarksDrawTheirThreeStatesAndTurnOnAClick)
     EXPECT_EQ(grid.indexAt(before.center()), signal);
     EXPECT_GE(grid.indexAt(QPoint(before.right() + 3, before.center().y())).column(), first + 1)
         << "a scrolled mark lies right of the signal";
+    // Moving to the last mark that went under the signal brings it back
+    // beside it.
+    const int under = grid.columnAt(before.right() + 3) - 1;
+    ASSERT_GT(under, first);
+    const QModelIndex hiddenMark = frame.Model()->index(0, under);
+    grid.scrollTo(hiddenMark);
+    EXPECT_GT(grid.visualRect(hiddenMark).left(), before.right());
+    EXPECT_EQ(grid.indexAt(grid.visualRect(hiddenMark).center()), hiddenMark);
     const QString keep = qEnvironmentVariable("OVX_SCREENSHOT_BANK_SCROLLED");
     if (!keep.isEmpty())
         bank.grab().save(keep);
