@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QAbstractScrollArea>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 
 namespace {
@@ -43,6 +45,25 @@ TBandedHeaderView::TBandedHeaderView(QWidget* parent) : QHeaderView(Qt::Horizont
 {
     setDefaultAlignment(Qt::AlignCenter);
     setSectionsClickable(false);
+    followScrolls();
+}
+
+bool TBandedHeaderView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        followScrolls();
+    return QHeaderView::event(event);
+}
+
+void TBandedHeaderView::followScrolls()
+{
+    disconnect(m_scrolls);
+    // A scroll moves the drawn pixels and draws only the strip it uncovers,
+    // but a band's caption kept in sight and the fixed sections stand where
+    // the whole scroll puts them.
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(parentWidget()))
+        m_scrolls = connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
+                            qOverload<>(&QWidget::update));
 }
 
 void TBandedHeaderView::SetBands(std::function<int(int section)> bandOf, std::function<QString(int band)> caption)

@@ -76,6 +76,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -88,6 +89,10 @@ private:
     // Where a section is drawn: the fixed ones ignore the scrolling.
     int drawnPosition(int section) const;
 
+    // Draws the header anew after every scroll of the view it heads.
+    void followScrolls();
+
+    QMetaObject::Connection m_scrolls;
     int m_fixed = 0;
     int m_pressed = -1;
     int m_captionLines = 1;

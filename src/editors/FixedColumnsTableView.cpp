@@ -14,11 +14,6 @@ TFixedColumnsTableView::TFixedColumnsTableView(QWidget* parent) : QTableView(par
     // track while the view moved by those pixels, and a scrolled cell's
     // pixel position set as the bar's value threw the view to its end.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // The header's fixed sections are drawn anew after every scroll.
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_fixed > 0)
-            horizontalHeader()->viewport()->update();
-    });
 }
 
 void TFixedColumnsTableView::SetFixedColumns(int count)

@@ -8,14 +8,7 @@
 #include <QScrollBar>
 #include <QStyleOption>
 
-TFixedColumnsTreeView::TFixedColumnsTreeView(QWidget* parent) : QTreeView(parent)
-{
-    // The header's fixed sections are drawn anew after every scroll.
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (m_fixed > 0)
-            header()->viewport()->update();
-    });
-}
+TFixedColumnsTreeView::TFixedColumnsTreeView(QWidget* parent) : QTreeView(parent) {}
 
 void TFixedColumnsTreeView::SetFixedColumns(int count)
 {

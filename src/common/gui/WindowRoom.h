@@ -22,6 +22,7 @@ protected:
 // Called once the window is shown: every list of the window gets columns at
 // least as wide as their captions and a sample of their cells, the window
 // widens for them, and every IContentRoom of the window claims its room.
+// From then on, a divider the user drags keeps its panes out of later claims.
 void ClaimRoomForContents(QWidget& window);
 
 // The content becomes width wide, as far as its window may grow: each

@@ -1,11 +1,19 @@
 #include "BandedHeaderView.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyleOptionHeader>
+#include <QTableView>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -161,4 +169,71 @@ TEST(BandedHeaderView, AFittedSectionHasRoomForItsSortMark)
     tree.header->SortMarkOf = [](int) { return std::optional<Qt::SortOrder>(Qt::AscendingOrder); };
     EXPECT_GE(tree.header->sectionSizeHint(0), plain.sectionSizeHint(0));
     EXPECT_GT(tree.header->sectionSizeHint(0), unmarked);
+}
+
+namespace {
+
+// The region a widget was drawn in since the last look.
+class TPaintedRegion final : public QObject
+{
+public:
+    explicit TPaintedRegion(QWidget& widget) { widget.installEventFilter(this); }
+    QRegion Take() { return std::exchange(m_region, {}); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion m_region;
+};
+
+} // namespace
+
+// A scroll moves the header's drawn pixels and draws only the strip it
+// uncovers, while a band's caption, kept in sight over the band's shown
+// part, moves with every scroll: the band row is drawn anew as a whole, in
+// a tree and in a table.
+TEST(BandedHeaderView, AScrollDrawsTheWholeBandRowAnew)
+{
+    const std::pair<const char*, std::function<QAbstractItemView*(TBandedHeaderView*&)>> views[] = {
+        {"tree",
+         [](TBandedHeaderView*& header) {
+             auto* view = new QTreeView;
+             view->setHeader(header = new TBandedHeaderView(view));
+             return view;
+         }},
+        {"table",
+         [](TBandedHeaderView*& header) {
+             auto* view = new QTableView;
+             view->setHorizontalHeader(header = new TBandedHeaderView(view));
+             return view;
+         }},
+    };
+    for (const auto& [kind, make] : views) {
+        SCOPED_TRACE(kind);
+        QStandardItemModel model(1, 6);
+        TBandedHeaderView* header = nullptr;
+        const std::unique_ptr<QAbstractItemView> view(make(header));
+        view->setModel(&model);
+        header->SetBands([](int) { return 0; }, [](int) { return QStringLiteral("Параметры контроля"); });
+        for (int section = 0; section < model.columnCount(); ++section)
+            header->resizeSection(section, 150);
+        view->resize(400, 200);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        TPaintedRegion painted(*header->viewport());
+        QApplication::processEvents();
+        painted.Take();
+
+        view->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        ASSERT_GT(header->offset(), 0);
+        QApplication::processEvents();
+        const QRegion bandRow(0, 0, header->viewport()->width(), header->height() / 2);
+        EXPECT_TRUE((bandRow - painted.Take()).isEmpty());
+    }
 }
