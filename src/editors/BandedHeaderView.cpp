@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include <QFontMetrics>
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>

@@ -470,7 +470,7 @@ TEST_F(FrameTagsRoom, ATreePaneTakesNoMoreThanHalfItsSplitter)
     open({kLongName + ", " + kLongName});
     EXPECT_EQ(child->width(), room.Area.viewport()->width()) << "the window grew as far as it may";
     ASSERT_LT(2 * frame->minimumSizeHint().width(), panesWidth());
-    EXPECT_FALSE(shownWhole(0, kLongName + ", " + kLongName));
+    ASSERT_FALSE(shownWhole(0, kLongName + ", " + kLongName)) << "the name needs more than half";
     EXPECT_LE(2 * frame->width(), panesWidth());
     EXPECT_GE(2 * frame->width() + 1, panesWidth()) << "the pane has its half";
 }
