@@ -32,6 +32,7 @@
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Config.h"
 #include "V730Global.h"
 #include "V730IniFile.h"
@@ -62,6 +63,9 @@ const QString kControllerConfig = QStringLiteral("/usr/moravel/cfg");
 
 bool putInstallation()
 {
+    // The controller has no subsystem list: it runs the default subsystems
+    // of the shipped types.
+    UseShippedTypes(QStringLiteral("sub"));
     QString types = ScaleMeterTypesText();
     QString model = QStringLiteral("[/Tags]\r\n");
     for (int i = 1; i <= kSignalsPerMeter; ++i)

@@ -19,6 +19,7 @@
 #include "Globalv.h"
 #include "TagTreeModel.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Config.h"
 #include "V730ModelInit.h"
 #include "V730TagList.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the device types into %s\n", qPrintable(ConfigFolder()));
         return 1;
     }
+    UseShippedTypes(QStringLiteral("sub"));
     controller.PutFile(QStringLiteral("/usr/moravel/primary.ini"),
                        "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"
                        "[Version]\r\nVersion=2.0.2.4\r\n");

@@ -23,7 +23,6 @@
 #include "V730TagList.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
 #include <cstdio>
 
@@ -89,9 +88,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the device types into %s\n", qPrintable(ConfigFolder()));
         return 1;
     }
-    QDir().mkpath(ConfigFolder() + QStringLiteral("Local/cfg/sub"));
-    WriteFileBytes(ConfigFolder() + QStringLiteral("Local/cfg/sub/types.ini"),
-                   ReadFileBytes(QStringLiteral(OVX_SUB_TYPES)));
+    UseShippedTypes(QStringLiteral("sub"));
     controller.PutFile(QStringLiteral("/usr/moravel/primary.ini"),
                        "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"
                        "[Version]\r\nVersion=2.0.2.4\r\n");

@@ -45,6 +45,7 @@
 #include "TagMapEditors.h"
 #include "TagTreeModel.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730BlobProperties.h"
 #include "V730Config.h"
 #include "V730Global.h"
@@ -118,6 +119,9 @@ QString meterSignal(int i)
 
 bool putInstallation()
 {
+    // The controller has no subsystem list: it runs the default subsystems
+    // of the shipped types.
+    UseShippedTypes(QStringLiteral("sub"));
     QString types = ScaleMeterTypesText();
     types += QStringLiteral("[/devices/types/5]\r\ntype=%1\r\nroottype=%1\r\ndeftype=%1\r\ndescription=Modbus\r\n"
                             "program=modbus\r\norder=5\r\ntagmodel=\r\n")

@@ -96,6 +96,17 @@ TV730CustomSubSystem* findSubSystem(TV730Config& config, const QString& name)
     return list ? list->FindByName(name) : nullptr;
 }
 
+// The conversion a row's cell stores: its code, on a double signal of the
+// type the code converts; null for none.
+const TConversion* storedConversion(const QString& code, const TWQTagInfo& record)
+{
+    for (const TConversion& conversion : kConversions) {
+        if (code == QLatin1String(conversion.Code))
+            return record.TypeIndex == conversion.RowType ? &conversion : nullptr;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TTagListEditor::TTagListEditor(TV730Config& config, TTagTreeModel& model, int mode)
@@ -528,7 +539,12 @@ bool TTagListEditor::ChooseOperand(TTagTreeNode& node, int button)
         parts << QString();
     TWQTagInfo chosen;
     chosen.TagID = parts[button].trimmed().toInt();
-    const auto switchedOn = [](TWQTagInfo& record) { return record.CheckState != kTagUnchecked; };
+    // The dialog's records are its own, all unticked: the window's record
+    // of the same signal tells whether it is switched on.
+    const auto switchedOn = [this](TWQTagInfo& record) {
+        const TWQTagInfo* own = record.TagID > 0 ? m_records->FindByID(record.TagID) : nullptr;
+        return own != nullptr && own->CheckState != kTagUnchecked;
+    };
     if (!ChooseTag(chosen, switchedOn))
         return false;
     if (chosen.TagID == node.Record->TagID) {
@@ -682,13 +698,11 @@ void TTagListEditor::WriteToConfig()
         EndEdit();
     if (CalcMode()) {
         for (TTagTreeNode* row : signalRows()) {
-            if (cell(*row, colFormula).contains(u'?')) {
-                if (FocusCell && row->Record->Node == row)
-                    FocusCell(row, colFormula);
-                throw EVX730Excetion(QStringLiteral("Заданы не все операнды"));
-            }
+            if (cell(*row, colFormula).contains(u'?'))
+                refuseRow(*row, colFormula, QStringLiteral("Заданы не все операнды"));
         }
     }
+    checkRuleSubSystems();
     m_model.SaveEdits();
     TV730TagList* tags = m_config.GetTagList();
 
@@ -764,6 +778,46 @@ void TTagListEditor::WriteToConfig()
         throw EVX730Excetion(failed);
     }
     m_modified = false;
+}
+
+void TTagListEditor::refuseRow(TTagTreeNode& row, int column, const QString& text)
+{
+    if (FocusCell && row.Record->Node == &row)
+        FocusCell(&row, column);
+    throw EVX730Excetion(text);
+}
+
+void TTagListEditor::checkRuleSubSystems()
+{
+    if (CalcMode()) {
+        const bool calc = dynamic_cast<TV730CalcSubSystem*>(findSubSystem(m_config, kCalcSubSystem)) != nullptr;
+        const bool logic = dynamic_cast<TV730LogicSubSystem*>(findSubSystem(m_config, kLogicSubSystem)) != nullptr;
+        for (TTagTreeNode* row : signalRows()) {
+            const int code = FunctionCode(*row);
+            if (code < 0 || (code <= kLogicBase ? calc : logic))
+                continue;
+            const QString function = FunctionText(cell(*row, colFunction));
+            refuseRow(*row, colFunction,
+                      code <= kLogicBase
+                          ? QStringLiteral("Нет подсистемы расчета сигналов \"%1\": функция \"%2\" не может быть "
+                                           "записана")
+                                .arg(kCalcSubSystem, function)
+                          : QStringLiteral("Нет подсистемы логического вывода \"%1\": функция \"%2\" не может "
+                                           "быть записана")
+                                .arg(kLogicSubSystem, function));
+        }
+        return;
+    }
+    for (TTagTreeNode* row : signalRows()) {
+        const TConversion* conversion = storedConversion(cell(*row, colConversion), *row->Record);
+        if (!conversion
+            || dynamic_cast<TV730DoubleTagConvertSubSystem*>(findSubSystem(m_config, text(conversion->SubSystem))))
+            continue;
+        refuseRow(*row, colConversion,
+                  QStringLiteral("Нет подсистемы преобразования \"%1\": преобразование \"%2\" не может быть "
+                                 "записано")
+                      .arg(text(conversion->SubSystem), text(conversion->Text).trimmed()));
+    }
 }
 
 void TTagListEditor::storeCalcRules()
@@ -846,8 +900,7 @@ void TTagListEditor::storePairConversions()
         subsystem->ClearRules();
         const QString kind = text(conversion.Kind);
         for (auto& [key, row] : rows) {
-            if (cell(*row, colConversion) != QLatin1String(conversion.Code)
-                || row->Record->TypeIndex != conversion.RowType)
+            if (storedConversion(cell(*row, colConversion), *row->Record) != &conversion)
                 continue;
             TV730DoubleTagConvert* rule = subsystem->AddRule();
             rule->SetValue(kind + "On", nameOfId(cell(*row, colOnId).toInt()));

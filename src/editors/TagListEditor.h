@@ -119,8 +119,9 @@ public:
     TTagTreeNode* DeleteUserSignal(TTagTreeNode* node);
 
     // Stores every edit in the model and saves the configuration; raises
-    // "Заданы не все операнды" before storing anything, and "Не удалось
-    // записать изменения" when the configuration could not be saved.
+    // "Заданы не все операнды", or that a rule's subsystem is missing, before
+    // storing anything (focusing the row), and "Не удалось записать
+    // изменения" when the configuration could not be saved.
     void WriteToConfig();
     // Refresh: everything is read again from the controller.
     void Refresh();
@@ -155,6 +156,10 @@ private:
     void showCalcRules();
     void showLogicRules();
     void showPairConversions();
+    [[noreturn]] void refuseRow(TTagTreeNode& row, int column, const QString& text);
+    // A row whose rule has no subsystem to go to stops the write: the rule
+    // would be lost while the write reports success.
+    void checkRuleSubSystems();
     void storeCalcRules();
     void storePairConversions();
     QString nameOfId(int tagId);

@@ -140,6 +140,18 @@ bool TV730SubSystemList::LoadFromIniFile(TV730IniFile& ini)
     return true;
 }
 
+void TV730SubSystemList::AfterLoad()
+{
+    // The controller runs its default subsystems without a list file too (a
+    // new configuration has none): a missing file reads as an empty one, and
+    // is written only when the list is stored.
+    if (IsMissing()) {
+        TV730IniFile empty;
+        LoadFromIniFile(empty);
+    }
+    TV730TypedDynList::AfterLoad();
+}
+
 void TV730SubSystemList::adjustStartEntries()
 {
     auto* start = dynamic_cast<TV730StartSubSystem*>(FindByName(QStringLiteral("start")));

@@ -113,6 +113,9 @@ public:
     bool LoadFromIniFile(TV730IniFile& ini) override;
     bool Save() override;
 
+protected:
+    void AfterLoad() override;
+
 private:
     void addDefaultEntries(TV730IniFile& ini);
     bool controllerHas(const QString& fileName);

@@ -277,14 +277,22 @@ void TSetPointTable::writeField(const QString& section, const QString& key, cons
     m_ini.WriteString(section, key, IniValueAsReadBack(text));
 }
 
-void TSetPointTable::ApplyToModel()
+QString TSetPointTable::ApplyToModel()
 {
     StoreSetPoints();
     showHeader();
-    if (TV730CustomSubSystem* subsystem = setPointSubSystem()) {
-        subsystem->SetValue(kSetPointList, MemIniToText(&m_ini));
-        subsystem->Modified(nullptr);
-    }
+    TV730CustomSubSystem* subsystem = setPointSubSystem();
+    if (!subsystem)
+        return QStringLiteral("в конфигурации нет подсистемы уставок \"setpoint\"");
+    // A list entry of a type that no description makes a set-point
+    // subsystem has no table to keep.
+    if (!subsystem->FindProperty(kSetPointList))
+        return QStringLiteral("тип %1 подсистемы уставок \"setpoint\" не описан в типах подсистем как тип "
+                              "уставок")
+            .arg(subsystem->ModelCode());
+    subsystem->SetValue(kSetPointList, MemIniToText(&m_ini));
+    subsystem->Modified(nullptr);
+    return {};
 }
 
 bool TSetPointTable::Write()
@@ -297,12 +305,21 @@ bool TSetPointTable::Write()
             MB_OK | MB_ICONERROR);
         return false;
     }
+    QString unstored;
     try {
-        ApplyToModel();
+        unstored = ApplyToModel();
+        // The rest of the configuration is saved all the same.
         if (m_config == nullptr || !m_config->SaveAll())
             throw EVX730Excetion(failure);
     } catch (std::exception& error) {
         ShowV730Error(m_owner, error, failure);
+        return false;
+    }
+    if (!unstored.isEmpty() && !m_table.GetDataSet().IsEmpty()) {
+        ask(m_caption + QStringLiteral(" - Ошибка"),
+            QStringLiteral("Таблица уставок не записана: %1.\r\nОстальные изменения конфигурации записаны.")
+                .arg(unstored),
+            MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

@@ -76,10 +76,12 @@ public:
     // The grid into the memory INI file: section n per row, surplus numbered
     // sections erased, other sections kept.
     void StoreSetPoints();
-    // The grid into the subsystem's "SetPointList"; failures raise.
-    void ApplyToModel();
-    // Applies and saves the configuration; false after the failure box, and
-    // for a table of a newer version.
+    // The grid into the subsystem's "SetPointList"; failures raise. Empty, or
+    // why the configuration has no place for the table.
+    QString ApplyToModel();
+    // Applies and saves the configuration; false after the failure box, for
+    // a table of a newer version, and after the box that says the rows could
+    // not be stored (the rest of the configuration is saved).
     bool Write();
     // Forgets what was read and loads again.
     TShowResult Refresh();

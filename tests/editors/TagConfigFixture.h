@@ -11,6 +11,7 @@
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Config.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
@@ -25,6 +26,7 @@ class TagConfigTest : public ::testing::Test
 protected:
     TagConfigTest()
     {
+        UseShippedTypes("sub");
         PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n");
         PutLocal("exports/types.ini", "[exports/types/1]\r\ntype=0\r\n");
         PutController("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"

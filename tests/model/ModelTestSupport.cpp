@@ -65,6 +65,7 @@ void TTestRoot::AddNodeChange(const TV730NodeChange& change)
 ModelObjectTest::ModelObjectTest()
 {
     ModelHost().SetLogHandler([this](const QString& line) { log << line; });
+    UseShippedTypes(QStringLiteral("sub"));
     PutPrimary(QStringLiteral("SoftwareType=VX730\r\n"));
 }
 
@@ -128,14 +129,6 @@ void ModelObjectTest::PutStartEntries(const QStringList& entries)
 void ModelObjectTest::PutControllerText(const QString& path, const QString& text)
 {
     controller.PutFile(path, Encode1251(text));
-}
-
-void ModelObjectTest::UseShippedTypes(const QString& family)
-{
-    const QString relative = "Local/cfg/" + family + "/types.ini";
-    QDir().mkpath(ConfigFolder() + "Local/cfg/" + family);
-    WriteFileBytes(ConfigFolder() + relative,
-                   ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/" + relative));
 }
 
 QString ModelObjectTest::FailureOf(const std::function<void()>& action)

@@ -6,6 +6,7 @@
 #include "ItemNames.h"
 #include "QVFSAdapter.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Info.h"
 #include "V730ModelHost.h"
 #include "V730ModelInit.h"
@@ -105,9 +106,6 @@ protected:
     void PutStartEntries(const QStringList& entries);
     // Writes a controller file from text (Windows-1251, lines as given).
     void PutControllerText(const QString& path, const QString& text);
-    // The program's own types.ini of the family (data/Local/cfg/<family>)
-    // installed below the temporary program folder.
-    static void UseShippedTypes(const QString& family);
     // The message of the program's exception that the action raises, or
     // "<no exception>".
     static QString FailureOf(const std::function<void()>& action);

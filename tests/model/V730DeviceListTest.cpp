@@ -7,7 +7,6 @@
 #include "V730IniFile.h"
 #include "V730UsersProcesses.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace {
@@ -30,10 +29,6 @@ protected:
     V730DeviceList()
     {
         putPrimary("VX730");
-        const QString sub = ConfigFolder() + "Local/cfg/sub/";
-        QDir().mkpath(sub);
-        WriteFileBytes(sub + "types.ini", ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR"))
-                                                        + "/../../data/Local/cfg/sub/types.ini"));
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/devices/types.ini", kDeviceTypes, false, false));
         PutControllerText("/usr/moravel/cfg/sub/list.ini", "[/sub/list]\r\nnextid=1\r\n[/sub/list/start]\r\ntype=1\r\n");
     }

@@ -187,6 +187,32 @@ TEST_F(V730SubSystems, CalculationAndLogicEntriesNeedTheirTypeAndTheirFile)
     }
 }
 
+// A new configuration has no list file: the controller runs the default
+// subsystems all the same, so the list holds them as for an empty file, and
+// loading writes no file.
+TEST_F(V730SubSystems, AMissingListFileSuppliesTheDefaultEntriesAsAnEmptyOne)
+{
+    PutControllerText("/usr/moravel/cfg/sub/raroze.ini", kCalcRules);
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "empty file" : "no file");
+        if (present)
+            PutControllerText(kListFile, "");
+        else
+            QFile::remove(controller.LocalPath(kListFile));
+        TV730Config config;
+        TV730SubSystemList& list = subsystems(config);
+        QStringList ids;
+        for (int i = 0; i < list.GetCount(); ++i)
+            ids << list.GetItem(i)->Id();
+        EXPECT_EQ(ids, QStringList({"control", "controltu", "raroze", "do2ddo", "ddo2do", "di2ddi", "ddi2di",
+                                    "setpoint"}));
+        EXPECT_EQ(list.FindByName("setpoint")->ClassName(), "TV730SubSystemSetPoint");
+        EXPECT_EQ(list.IsMissing(), !present);
+        EXPECT_FALSE(list.GetChanged());
+        EXPECT_EQ(QFile::exists(controller.LocalPath(kListFile)), present);
+    }
+}
+
 TEST_F(V730SubSystems, TypeDescriptionsTakeAnyCodeAndMakeNoDefaultType)
 {
     PutTypes("[/other]\r\ntype=1\r\n[/sub/types/control]\r\ntype=4\r\ndescription=X\r\nprogram=agent\r\n"

@@ -29,9 +29,7 @@ protected:
 
     AuthUsersFixture()
     {
-        QDir().mkpath(ConfigFolder() + "Local/cfg/sub");
-        WriteFileBytes(ConfigFolder() + "Local/cfg/sub/types.ini",
-                       ReadFileBytes(qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/../../data/Local/cfg/sub/types.ini"));
+        UseShippedTypes("sub");
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/devices/types.ini",
                                    "[devices/types/1]\r\ntype=0\r\ndescription=Контроллер\r\n", false, false));
         put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"

@@ -14,8 +14,8 @@ class ExportPoolFixture : public TypedListFixture
 protected:
     ExportPoolFixture()
     {
-        useShippedTypes(QStringLiteral("exports"));
-        useShippedTypes(QStringLiteral("plc"));
+        UseShippedTypes(QStringLiteral("exports"));
+        UseShippedTypes(QStringLiteral("plc"));
         // The pools' signal template, which saving the pools reads.
         WriteFileBytes(ConfigFolder() + "Local/cfg/plc/pooltags",
                        ReadFileBytes(qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/../../data/Local/cfg/plc/pooltags"));

@@ -23,7 +23,7 @@ protected:
     GprsParamsFixture() { putFiles(); }
     void putFiles()
     {
-        useShippedTypes("srv");
+        UseShippedTypes("srv");
         put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"
                                         "Configuration=/usr/moravel/cfg\r\nCommand=/usr/moravel/cmd\r\n"
                                         "[Version]\r\nVersion=2.1.0.4\r\n");

@@ -16,7 +16,7 @@ class NodeSettingsFixture : public ProcessListFixture
 protected:
     NodeSettingsFixture()
     {
-        useShippedTypes(QStringLiteral("srv"));
+        UseShippedTypes(QStringLiteral("srv"));
         put(kTelecontrolFile, "[/sub/cfg/controltu]\r\nschema=2\r\nEnableControl=1\r\nDefaultMin=500\r\n"
                               "[/sub/cfg/controltu/schema/2/valon]\r\n1=1\r\n");
         put("/usr/moravel/cfg/srv/list.ini", "[/srv/list/srvtimesynchro]\r\ntype=2\r\ndescription=Время\r\n"

@@ -36,7 +36,7 @@ protected:
     ProcessListFixture()
     {
         for (const char* family : {"sub"})
-            useShippedTypes(QString::fromLatin1(family));
+            UseShippedTypes(QString::fromLatin1(family));
         putLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Контроллер\r\n");
         put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"
                                         "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
@@ -72,13 +72,6 @@ protected:
     static void putLocal(const QString& relativePath, const QString& text)
     {
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/" + relativePath, text, false, false));
-    }
-    static void useShippedTypes(const QString& family)
-    {
-        const QString relative = "Local/cfg/" + family + "/types.ini";
-        QDir().mkpath(ConfigFolder() + "Local/cfg/" + family);
-        WriteFileBytes(ConfigFolder() + relative,
-                       ReadFileBytes(qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/../../data/" + relative));
     }
 
     TScopedV730Model v730model;

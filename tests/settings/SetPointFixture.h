@@ -18,7 +18,7 @@ protected:
     {
         // Saving the configuration reconciles the signals with every list.
         for (const char* family : {"plc", "sync", "exports", "links", "mbox"})
-            useShippedTypes(QString::fromLatin1(family));
+            UseShippedTypes(QString::fromLatin1(family));
         putLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n");
         put("/usr/moravel/cfg/devices/list.ini", "[devices/list]\r\nnextid=11\r\n"
                                                  "[devices/list/self]\r\ntype=1\r\ndescription=УСПД\r\n"

@@ -9,6 +9,7 @@
 #include "V730MemIni.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <string_view>
@@ -226,6 +227,89 @@ TEST_F(SetPointTableTest, AFailedSaveIsShown)
     EXPECT_FALSE(setPoint.Write());
     ASSERT_EQ(dialogs.Boxes().size(), 1);
     EXPECT_EQ(dialogs.Boxes()[0].Text, "Не удалось выполнить запись конфигурации.");
+}
+
+// A new configuration has no list of subsystems: the set points are there all
+// the same, and the rows written reach their own file.
+TEST_F(SetPointTableTest, RowsOfAConfigurationWithoutAListOfSubsystemsAreWrittenAndReadBack)
+{
+    const TScopedGlobal<bool> localMode(LocalConfigMode, true);
+    const QString listFile = QStringLiteral("/usr/moravel/cfg/sub/list.ini");
+    ASSERT_TRUE(QFile::remove(controller.LocalPath(listFile)));
+    ASSERT_TRUE(QFile::remove(controller.LocalPath(kSetPointFile)));
+    ASSERT_EQ(setPoint.LoadTable(), TSetPointTable::TShowResult::Shown);
+    ASSERT_TRUE(setPoint.Add());
+    TTagSetDataSet& data = table.GetDataSet();
+    data.MoveTo(0);
+    data.Edit();
+    table.SetPickValue("CmpF", "3");
+    table.SetFieldText("Min", "1,5");
+    table.SetFieldText("Max", "7");
+    table.SetTag("dev$3\\i$2\\AI");
+    data.Post();
+    ASSERT_TRUE(setPoint.Add());
+
+    ASSERT_TRUE(setPoint.Write()) << (dialogs.Boxes().isEmpty() ? QString() : dialogs.Boxes().back().Text).toStdString();
+    EXPECT_TRUE(dialogs.Boxes().isEmpty());
+    TV730IniFile file = controllerIni(kSetPointFile);
+    EXPECT_EQ(file.ReadString("/sub/cfg/setpoint/SPMap/2", "Tag", ""), "dev$3\\i$2\\AI");
+
+    ASSERT_EQ(setPoint.Refresh(), TSetPointTable::TShowResult::Shown);
+    EXPECT_EQ(column("ResID"), QStringList({"1", "2"}));
+    EXPECT_EQ(column("TAG"), QStringList({"dev$3\\i$2\\AI", "dev$3\\i$2\\AI"}));
+    EXPECT_EQ(column("CmpF"), QStringList({"3", "3"}));
+    EXPECT_EQ(column("Min"), QStringList({"1.5", "1.5"}));
+}
+
+// Rows that the configuration has no place for are not reported as written;
+// the rest of the configuration is saved all the same.
+TEST_F(SetPointTableTest, RowsWithoutAPlaceInTheConfigurationAreReportedAndTheRestIsSaved)
+{
+    const TScopedGlobal<bool> localMode(LocalConfigMode, true);
+    const struct
+    {
+        const char* name;
+        const char* types;
+        const char* reason;
+    } cases[] = {
+        {"no set-point type", "[/sub/types/1]\r\ntype=1\r\n",
+         "тип 8 подсистемы уставок \"setpoint\" не описан в типах подсистем как тип уставок"},
+        {"the set points taken out of the list", nullptr, "в конфигурации нет подсистемы уставок \"setpoint\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shown = dialogs.Boxes().size();
+        config.Reset();
+        if (c.types)
+            putLocal("sub/types.ini", QString::fromUtf8(c.types));
+        auto* list = dynamic_cast<TV730SubSystemList*>(config.GetSubSystems());
+        ASSERT_NE(list, nullptr);
+        if (!c.types) {
+            ASSERT_TRUE(list->Delete("setpoint"));
+        }
+        ASSERT_EQ(setPoint.LoadTable(), TSetPointTable::TShowResult::Shown);
+        ASSERT_TRUE(setPoint.Add());
+        TV730CustomSubSystem* start = list->FindByName("start");
+        ASSERT_NE(start, nullptr);
+        start->SetDescription(QString::fromUtf8(c.name));
+
+        EXPECT_FALSE(setPoint.Write());
+        ASSERT_EQ(dialogs.Boxes().size(), shown + 1);
+        const TMessageBoxRequest& box = dialogs.Boxes().last();
+        EXPECT_EQ(box.Caption, "Уставки - Ошибка");
+        EXPECT_EQ(box.Icon(), MB_ICONERROR);
+        EXPECT_EQ(box.Text, QStringLiteral("Таблица уставок не записана: %1.\r\n"
+                                           "Остальные изменения конфигурации записаны.")
+                                .arg(QString::fromUtf8(c.reason)));
+        EXPECT_EQ(controllerIni("/usr/moravel/cfg/sub/list.ini").ReadString("/sub/list/start", "description", ""),
+                  QString::fromUtf8(c.name));
+    }
+    // An empty table loses nothing and says nothing.
+    dialogs.AnswerNextBox(IDYES);
+    ASSERT_TRUE(setPoint.ClearAll());
+    const qsizetype shown = dialogs.Boxes().size();
+    EXPECT_TRUE(setPoint.Write());
+    EXPECT_EQ(dialogs.Boxes().size(), shown);
 }
 
 TEST(SetPointFileName, IsTheRegistryNameMadeOnePlainName)

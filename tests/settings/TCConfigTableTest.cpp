@@ -17,7 +17,7 @@ protected:
     TCConfigTableTest()
     {
         for (const char* family : {"plc", "sync", "exports", "links", "mbox"})
-            useShippedTypes(QString::fromLatin1(family));
+            UseShippedTypes(QString::fromLatin1(family));
         putLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n");
         put("/usr/moravel/cfg/devices/list.ini", "[devices/list]\r\nnextid=11\r\n"
                                                  "[devices/list/self]\r\ntype=1\r\ndescription=УСПД\r\n"

@@ -29,8 +29,8 @@ class TypedListFixture : public ::testing::Test
 protected:
     TypedListFixture()
     {
-        for (const char* family : {"links", "sync", "mbox"})
-            useShippedTypes(QString::fromLatin1(family));
+        for (const char* family : {"links", "sync", "mbox", "sub"})
+            UseShippedTypes(QString::fromLatin1(family));
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/devices/types.ini",
                                    "[devices/types/1]\r\ntype=0\r\ndescription=Контроллер\r\n", false, false));
         put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"
@@ -66,13 +66,6 @@ protected:
         TV730IniFile ini;
         ini.SetText(Decode1251(controller.FileBytes(path)));
         return ini;
-    }
-    static void useShippedTypes(const QString& family)
-    {
-        const QString relative = "Local/cfg/" + family + "/types.ini";
-        QDir().mkpath(ConfigFolder() + "Local/cfg/" + family);
-        WriteFileBytes(ConfigFolder() + relative,
-                       ReadFileBytes(qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/../../data/" + relative));
     }
 
     TScopedV730Model v730model;

@@ -12,6 +12,7 @@
 #include "QtTestPrinters.h"
 #include "ScriptedDialogPresenter.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Config.h"
 #include "V730Exception.h"
 #include "V730Global.h"
@@ -36,6 +37,7 @@ class ControllerServiceCommandsTest : public ::testing::Test
 protected:
     ControllerServiceCommandsTest()
     {
+        UseShippedTypes("sub");
         PutLocal("devices/types.ini", "[devices/types/128]\r\ntype=128\r\ndescription=VX730\r\n"
                                       "[devices/types/102]\r\ntype=102\r\ndescription=Счетчик\r\n");
         PutController("/usr/moravel/primary.ini",

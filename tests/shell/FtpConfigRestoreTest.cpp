@@ -46,13 +46,8 @@ protected:
         // The signal list (tags.ini) and the subsystem list (sub/list.ini)
         // are missing: the model takes them for empty ones.
         PutRemote("/usr/moravel/store/RaRaV/net.xml", "<net/>");
-        for (const char* family : {"devices", "exports", "links"}) {
-            const QString relative = QStringLiteral("Local/cfg/%1/types.ini").arg(QString::fromLatin1(family));
-            QDir().mkpath(QFileInfo(ConfigFolder() + relative).path());
-            WriteFileBytes(ConfigFolder() + relative,
-                           ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR")) + "/../../data/"
-                                         + relative));
-        }
+        for (const char* family : {"devices", "exports", "links", "sub"})
+            UseShippedTypes(QString::fromLatin1(family));
         client.SetTimeout(3000);
         RegisterFTPLink(factory, client);
         services.Settings.AccessProtocol = 2;

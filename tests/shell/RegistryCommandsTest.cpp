@@ -62,11 +62,8 @@ protected:
         controller.PutFile("/usr/moravel/cfg/sub/start.ini", "[/sub/cfg/start/1]\r\nCmd=/usr/moravel/bin/RS485NoEcho\r\n");
         controller.PutFile("/usr/moravel/store/RaRaV/net.xml", "<net/>");
         controller.PutFile("/etc/ppp/options", "lock");
-        for (const char* family : {"devices", "exports", "links"}) {
-            const QString relative = QStringLiteral("Local/cfg/%1/types.ini").arg(QString::fromLatin1(family));
-            QDir().mkpath(QFileInfo(ConfigFolder() + relative).path());
-            WriteFileBytes(ConfigFolder() + relative, ReadFileBytes(sourceData(relative)));
-        }
+        for (const char* family : {"devices", "exports", "links", "sub"})
+            UseShippedTypes(QString::fromLatin1(family));
         WriteFileBytes(ConfigFolder() + "empty.vx730cfg", ReadFileBytes(sourceData("empty.vx730cfg")));
         QDir().mkpath(RegistryDirOf(kIdB));
         WriteFileBytes(RegistryDirOf(kIdB) + "K0.zrvcfg", "zrv archive");

@@ -252,6 +252,40 @@ TEST_F(TagListMenuTest, OperandGlyphsChooseAndTheCalculatorFillsA)
     EXPECT_TRUE(editor.Modified());
 }
 
+// The glyph's choice offers the switched-on signals of every device, and the
+// chosen one becomes the operand.
+TEST_F(TagListMenuTest, TheOperandChoiceOffersTheSwitchedOnSignals)
+{
+    menu.Click("mnuTagsCalc");
+    TfrmTags* calc = instance("1");
+    ASSERT_NE(calc, nullptr);
+    TTagListEditor& editor = calc->Editor();
+    TTagTreeModel* model = calc->Frame()->Model();
+    QTreeView* tree = calc->Frame()->tlTags();
+    TTagTreeNode* node = editor.Records().FindByID(2)->Node;
+    ASSERT_TRUE(model->setData(model->IndexOf(node, editor.colFunction), "1001", Qt::EditRole));
+    const QModelIndex formula = model->IndexOf(node, editor.colFormula);
+    tree->setCurrentIndex(formula);
+    tree->edit(formula);
+    QToolButton* x = chooserButton(*tree, 0);
+    ASSERT_NE(x, nullptr);
+
+    QStringList offered;
+    dialogs.AnswerNextDialog([&offered](QDialog& dialog) {
+        TWQTagInfoList& list = *dynamic_cast<TfrmTagSelDlg&>(dialog).TagList();
+        for (int i = 0; i < list.Count(); ++i) {
+            if (list.GetItem(i)->Node != nullptr)
+                offered << list.GetItem(i)->FullName;
+        }
+        return choosing("dev$10\\i$1\\DDI")(dialog);
+    });
+    x->click();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({"dev$10\\i$1\\DDI", "dev$3\\i$1\\AI", "dev$3\\i$1\\DI"}));
+    EXPECT_EQ(model->IndexOf(node, editor.colOperands).data(Qt::EditRole).toString().section(QChar(TTagListEditor::kOperandSeparator), 0, 0),
+              "3");
+}
+
 TEST_F(TagListMenuTest, OnOffButtonsChooseAndARefusedUploadIsRaised)
 {
     menu.Click("mnuTags");

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "V730Global.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +25,13 @@ void WriteFileBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+void UseShippedTypes(const QString& family)
+{
+    const QString relative = "Local/cfg/" + family + "/types.ini";
+    QDir().mkpath(ConfigFolder() + "Local/cfg/" + family);
+    WriteFileBytes(ConfigFolder() + relative, ReadFileBytes(QStringLiteral(OVX_SUPPORT_DIR "/../../data/") + relative));
 }
 
 int FileMode(const QString& path)

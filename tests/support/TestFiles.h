@@ -21,6 +21,9 @@ std::set<QString> FileNames(const QString& folder);
 // Records a failure for each of the names whose file in `folder` differs in
 // any byte from the one in `other`.
 void ExpectSameFileBytes(const std::set<QString>& names, const QString& folder, const QString& other);
+// The program's own types.ini of the family (data/Local/cfg/<family>)
+// installed below the program folder that ConfigFolder names.
+void UseShippedTypes(const QString& family);
 // The permission bits (0777) of the file; -1 when it does not exist.
 int FileMode(const QString& path);
 // The process's umask set to mask for the life of the object.

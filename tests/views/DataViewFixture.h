@@ -10,6 +10,7 @@
 
 #include "Cp1251.h"
 #include "FileUtils.h"
+#include "TestFiles.h"
 #include "V730Debug.h"
 
 #include <QString>
@@ -23,6 +24,7 @@ protected:
 
     DataViewFixture()
     {
+        UseShippedTypes("sub");
         PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n");
         PutLocal("links/types.ini", "[/links/types/1]\r\ntype=1\r\nroottype=1\r\ndeftype=1\r\ndescription=TCP сервер\r\n"
                                     "[/links/types/2]\r\ntype=2\r\nroottype=2\r\ndeftype=2\r\ndescription=TCP клиент\r\n");

@@ -7,6 +7,7 @@
 #include "FileUtils.h"
 #include "FormDataCompleteness.h"
 #include "FrameArchView.h"
+#include "TestFiles.h"
 #include "WQTagInfoList.h"
 
 #include <QAbstractItemModelTester>
@@ -44,6 +45,7 @@ class FormDataCompletenessTest : public ::testing::Test
 protected:
     FormDataCompletenessTest()
     {
+        UseShippedTypes("sub");
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/devices/types.ini",
                                    "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n", false, false));
         Put("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"

@@ -5,6 +5,7 @@
 #include "DateUtils.h"
 #include "FileUtils.h"
 #include "FrameArchView.h"
+#include "TestFiles.h"
 #include "WQTagInfoList.h"
 
 #include <QAbstractItemModelTester>
@@ -31,6 +32,7 @@ class FrameArchViewTest : public ::testing::Test
 protected:
     FrameArchViewTest()
     {
+        UseShippedTypes("sub");
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/devices/types.ini",
                                    "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n", false, false));
         Put("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"

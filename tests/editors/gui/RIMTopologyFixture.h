@@ -39,6 +39,7 @@ protected:
     {
         UseShippedTypes("plc");
         UseShippedTypes("devices");
+        UseShippedTypes("sub");
         Put("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"
                                         "Command=/usr/moravel/cmd\r\nStorage=/usr/moravel/data\r\n"
                                         "Userware=/usr/moravel/bin\r\n[Version]\r\nVersion=2.0.2.4\r\n");

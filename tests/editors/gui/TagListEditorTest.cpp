@@ -3,16 +3,17 @@
 #include "FloatFormat.h"
 #include "QtTestPrinters.h"
 #include "TagListEditor.h"
-#include "TestFiles.h"
 #include "V730Exception.h"
 #include "V730Rules.h"
 #include "V730SubSystems.h"
 #include "V730TagList.h"
+#include "WQTagInfoCache.h"
 #include "WQTagValues.h"
 
 #include <QAbstractItemModelTester>
-#include <QDir>
+#include <QFile>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -27,10 +28,6 @@ class TagListEditorTest : public TagConfigTest
 protected:
     TagListEditorTest()
     {
-        QDir().mkpath(ConfigFolder() + "Local/cfg/sub");
-        WriteFileBytes(ConfigFolder() + "Local/cfg/sub/types.ini",
-                       ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR"))
-                                     + "/../../data/Local/cfg/sub/types.ini"));
         PutController("/usr/moravel/cfg/sub/list.ini", "");
         PutController("/usr/moravel/cfg/sub/raroze.ini", "[/sub/cfg/raroze]\r\n");
         PutController("/usr/moravel/cfg/sub/zirured.ini", "[/sub/cfg/zirured]\r\n");
@@ -52,8 +49,9 @@ protected:
         };
         editor->ChooseTag = [this](TWQTagInfo& record, const std::function<bool(TWQTagInfo&)>& filter) {
             offered.clear();
+            // The dialog's own list: the switched-on signals, unticked.
             TWQTagInfoList all;
-            all.LoadFromConfig(config, false);
+            LoadSharedTagInfo(all, config, true);
             for (int i = 0; i < all.Count(); ++i) {
                 if (filter(*all.GetItem(i)))
                     offered << all.GetItem(i)->TagID;
@@ -285,17 +283,79 @@ TEST_F(TagListEditorTest, AMissingOperandStopsTheWriteBeforeAnythingIsStored)
     EXPECT_EQ(readBack("raroze", {"DstTag"}), QStringList());
 }
 
+// A rule whose subsystem the configuration lacks would be lost: the write is
+// refused before anything is stored, naming what is missing, with the row
+// focused. Rows without a function or conversion still write.
 TEST_F(TagListEditorTest, WithoutRuleSubsystemsNothingIsStoredOrReported)
 {
     QFile::remove(controller.LocalPath("/usr/moravel/cfg/sub/raroze.ini"));
     QFile::remove(controller.LocalPath("/usr/moravel/cfg/sub/zirured.ini"));
-    TTagListEditor& calc = open(TTagListEditor::kCalcMode);
-    ASSERT_TRUE(edit(2, calc.colFunction, "0"));
-    model.SetValue(row(2), calc.colOperands, "1");
-    calc.UpdateFormula(row(2));
-    EXPECT_NO_THROW(calc.WriteToConfig());
-    EXPECT_TRUE(errors.isEmpty());
+    // An entry of a type that converts nothing stands in for the conversion.
+    PutController("/usr/moravel/cfg/sub/list.ini", "[/sub/list/di2ddi]\r\ntype=3\r\n");
+    const struct
+    {
+        const char* name;
+        int mode;
+        int row;
+        std::function<void(TTagListEditor&)> set;
+        const char* message;
+    } cases[] = {
+        {"calculation", TTagListEditor::kCalcMode, 2,
+         [this](TTagListEditor& calc) {
+             ASSERT_TRUE(edit(2, calc.colFunction, "0"));
+             model.SetValue(row(2), calc.colOperands, "1");
+             calc.UpdateFormula(row(2));
+         },
+         "Нет подсистемы расчета сигналов \"raroze\": функция \"AX + B\" не может быть записана"},
+        {"logic", TTagListEditor::kCalcMode, 4,
+         [this](TTagListEditor& calc) {
+             ASSERT_TRUE(edit(4, calc.colFunction, "1005"));
+             model.SetValue(row(4), calc.colOperands, "3" + kBar + "11");
+             calc.UpdateFormula(row(4));
+         },
+         "Нет подсистемы логического вывода \"zirured\": функция \"НЕ(X И Y)\" не может быть записана"},
+        {"conversion", TTagListEditor::kTagListMode, 9,
+         [this](TTagListEditor& list) {
+             ASSERT_TRUE(edit(9, list.colConversion, "2003"));
+             model.SetValue(row(9), list.colOnId, "3");
+             model.SetValue(row(9), list.colOffId, "4");
+         },
+         "Нет подсистемы преобразования \"di2ddi\": преобразование \"2xDI->1xDDI\" не может быть записано"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        config.Reset();
+        TTagListEditor& editor = open(c.mode);
+        TTagTreeNode* focused = nullptr;
+        int focusedColumn = -1;
+        editor.FocusCell = [&](TTagTreeNode* node, int column) {
+            focused = node;
+            focusedColumn = column;
+        };
+        // A description edit, which a write would store.
+        ASSERT_TRUE(edit(1, TTagTreeModel::colSignal, c.name));
+        c.set(editor);
+        const int sends = controller.CallCount(FakeController::Op::SendFile);
+        try {
+            editor.WriteToConfig();
+            FAIL() << "no error";
+        } catch (const EVX730Excetion& e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(focused, &row(c.row));
+        EXPECT_EQ(focusedColumn, c.mode == TTagListEditor::kCalcMode ? editor.colFunction : editor.colConversion);
+        EXPECT_EQ(controller.CallCount(FakeController::Op::SendFile), sends);
+        EXPECT_TRUE(errors.isEmpty());
+    }
     EXPECT_FALSE(controller.Exists("/usr/moravel/cfg/sub/raroze.ini"));
+    EXPECT_EQ(TV730Config().GetTagList()->GetExtInfo()->GetName(1), "Ток");
+
+    // Without a function or conversion the same window writes.
+    config.Reset();
+    TTagListEditor& calc = open(TTagListEditor::kCalcMode);
+    ASSERT_TRUE(edit(1, TTagTreeModel::colSignal, "Ток 1"));
+    EXPECT_NO_THROW(calc.WriteToConfig());
+    EXPECT_EQ(TV730Config().GetTagList()->GetExtInfo()->GetName(1), "Ток 1");
 }
 
 TEST_F(TagListEditorTest, PairConversionsAreRebuiltInTagTextOrder)

@@ -11,6 +11,7 @@
 #include "GlobalGuard.h"
 #include "Globalv.h"
 #include "TempHome.h"
+#include "TestFiles.h"
 #include "V730Config.h"
 #include "V730Global.h"
 #include "V730ModelHost.h"
@@ -26,6 +27,7 @@ class DataConfigTest : public ::testing::Test
 protected:
     DataConfigTest()
     {
+        UseShippedTypes("sub");
         PutLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Счётчик\r\n");
         PutController("/usr/moravel/primary.ini",
                       "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\nConfiguration=/usr/moravel/cfg\r\n"

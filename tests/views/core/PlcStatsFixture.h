@@ -24,7 +24,7 @@ class PlcStatsFixture : public ::testing::Test
 protected:
     PlcStatsFixture()
     {
-        for (const char* family : {"plc", "devices"})
+        for (const char* family : {"plc", "devices", "sub"})
             CopyFolderTree(qEnvironmentVariable("OVX_TEST_SOURCE_DIR") + "/../../data/Local/cfg/" + family,
                            ConfigFolder() + "Local/cfg/" + family);
         Put("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\nName=КП-7\r\n[Path]\r\n"
