@@ -540,10 +540,11 @@ bool TTagListEditor::ChooseOperand(TTagTreeNode& node, int button)
     TWQTagInfo chosen;
     chosen.TagID = parts[button].trimmed().toInt();
     // The dialog's records are its own, all unticked: the window's record
-    // of the same signal tells whether it is switched on.
+    // of the same signal tells whether it is switched on, and whether the
+    // user deleted it here (it goes at the write, and its operand with it).
     const auto switchedOn = [this](TWQTagInfo& record) {
         const TWQTagInfo* own = record.TagID > 0 ? m_records->FindByID(record.TagID) : nullptr;
-        return own != nullptr && own->CheckState != kTagUnchecked;
+        return own != nullptr && own->CheckState != kTagUnchecked && own->EditState != 2;
     };
     if (!ChooseTag(chosen, switchedOn))
         return false;

@@ -206,7 +206,9 @@ TEST_F(V730SubSystems, AMissingListFileSuppliesTheDefaultEntriesAsAnEmptyOne)
             ids << list.GetItem(i)->Id();
         EXPECT_EQ(ids, QStringList({"control", "controltu", "raroze", "do2ddo", "ddo2do", "di2ddi", "ddi2di",
                                     "setpoint"}));
-        EXPECT_EQ(list.FindByName("setpoint")->ClassName(), "TV730SubSystemSetPoint");
+        const TV730CustomSubSystem* setPoints = list.FindByName("setpoint");
+        ASSERT_NE(setPoints, nullptr);
+        EXPECT_EQ(setPoints->ClassName(), "TV730SubSystemSetPoint");
         EXPECT_EQ(list.IsMissing(), !present);
         EXPECT_FALSE(list.GetChanged());
         EXPECT_EQ(QFile::exists(controller.LocalPath(kListFile)), present);

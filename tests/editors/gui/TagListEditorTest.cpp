@@ -212,7 +212,7 @@ TEST_F(TagListEditorTest, FunctionEditsNormaliseTheRowAndPermissionsFollow)
     EXPECT_EQ(model.CellStyle(row(2), calc.colFormula).Background, QColor(255, 255, 128));
 }
 
-TEST_F(TagListEditorTest, OperandChoiceRefusesTheRowItself)
+TEST_F(TagListEditorTest, OperandChoiceOffersTheSwitchedOnSignalsAndRefusesTheRowItself)
 {
     TTagListEditor& calc = open(TTagListEditor::kCalcMode);
     answer = 3;
@@ -234,6 +234,26 @@ TEST_F(TagListEditorTest, OperandChoiceRefusesTheRowItself)
     EXPECT_EQ(preselected, 3);
     EXPECT_EQ(errors, QStringList({"Недопустимый операнд"}));
     EXPECT_EQ(cell(2, calc.colOperands), "3" + kBar + "4");
+
+    // A user signal deleted in the window is gone at the next write: it is
+    // no operand, though the configuration still has it switched on.
+    TTagTreeNode* user = calc.AddUserSignal(&row(1), kTagTypeAI);
+    ASSERT_NE(user, nullptr);
+    calc.WriteToConfig();
+    TWQTagInfo* created = nullptr;
+    for (int i = 0; i < calc.Records().Count(); ++i) {
+        if (calc.Records().GetItem(i)->FullName.contains("user$"))
+            created = calc.Records().GetItem(i);
+    }
+    ASSERT_NE(created, nullptr);
+    ASSERT_NE(created->Node, nullptr);
+    const int createdId = created->TagID;
+    answer = 0;
+    calc.ChooseOperand(row(2), 0);
+    EXPECT_TRUE(offered.contains(createdId));
+    calc.DeleteUserSignal(created->Node);
+    calc.ChooseOperand(row(2), 0);
+    EXPECT_FALSE(offered.contains(createdId));
 }
 
 TEST_F(TagListEditorTest, CalculationRulesAreWrittenAndReadBack)
