@@ -46,6 +46,23 @@ protected:
     }
 
     TfrmTags* instance(const char* mode) { return dynamic_cast<TfrmTags*>(registry.Instance("TfrmTags", mode)); }
+    // The calculation window from its menu item, with the function set on
+    // the row of signal 2 and that row's formula editor open.
+    TfrmTags* openFormula(const QString& function)
+    {
+        menu.Click("mnuTagsCalc");
+        TfrmTags* calc = instance("1");
+        if (calc == nullptr)
+            return nullptr;
+        TTagListEditor& editor = calc->Editor();
+        TTagTreeModel* model = calc->Frame()->Model();
+        TTagTreeNode* node = editor.Records().FindByID(2)->Node;
+        EXPECT_TRUE(model->setData(model->IndexOf(node, editor.colFunction), function, Qt::EditRole));
+        const QModelIndex formula = model->IndexOf(node, editor.colFormula);
+        calc->Frame()->tlTags()->setCurrentIndex(formula);
+        calc->Frame()->tlTags()->edit(formula);
+        return calc;
+    }
 
     TScopedGlobal<TV730Config*> current{CurrentConfig, &config};
     TScriptedDialogPresenter dialogs;
@@ -210,18 +227,13 @@ QToolButton* chooserButton(QTreeView& tree, int button)
 
 TEST_F(TagListMenuTest, OperandGlyphsChooseAndTheCalculatorFillsA)
 {
-    menu.Click("mnuTagsCalc");
-    TfrmTags* calc = instance("1");
+    TfrmTags* calc = openFormula("0");
     ASSERT_NE(calc, nullptr);
     TTagListEditor& editor = calc->Editor();
     TTagTreeModel* model = calc->Frame()->Model();
     QTreeView* tree = calc->Frame()->tlTags();
     TTagTreeNode* node = editor.Records().FindByID(2)->Node;
-    ASSERT_TRUE(model->setData(model->IndexOf(node, editor.colFunction), "0", Qt::EditRole));
-
     const QModelIndex formula = model->IndexOf(node, editor.colFormula);
-    tree->setCurrentIndex(formula);
-    tree->edit(formula);
     QToolButton* x = chooserButton(*tree, 0);
     ASSERT_NE(x, nullptr);
     EXPECT_FALSE(x->icon().isNull());
@@ -256,18 +268,9 @@ TEST_F(TagListMenuTest, OperandGlyphsChooseAndTheCalculatorFillsA)
 // chosen one becomes the operand.
 TEST_F(TagListMenuTest, TheOperandChoiceOffersTheSwitchedOnSignals)
 {
-    menu.Click("mnuTagsCalc");
-    TfrmTags* calc = instance("1");
+    TfrmTags* calc = openFormula("1001");
     ASSERT_NE(calc, nullptr);
-    TTagListEditor& editor = calc->Editor();
-    TTagTreeModel* model = calc->Frame()->Model();
-    QTreeView* tree = calc->Frame()->tlTags();
-    TTagTreeNode* node = editor.Records().FindByID(2)->Node;
-    ASSERT_TRUE(model->setData(model->IndexOf(node, editor.colFunction), "1001", Qt::EditRole));
-    const QModelIndex formula = model->IndexOf(node, editor.colFormula);
-    tree->setCurrentIndex(formula);
-    tree->edit(formula);
-    QToolButton* x = chooserButton(*tree, 0);
+    QToolButton* x = chooserButton(*calc->Frame()->tlTags(), 0);
     ASSERT_NE(x, nullptr);
 
     QStringList offered;
@@ -282,8 +285,9 @@ TEST_F(TagListMenuTest, TheOperandChoiceOffersTheSwitchedOnSignals)
     x->click();
     offered.sort();
     EXPECT_EQ(offered, QStringList({"dev$10\\i$1\\DDI", "dev$3\\i$1\\AI", "dev$3\\i$1\\DI"}));
-    EXPECT_EQ(model->IndexOf(node, editor.colOperands).data(Qt::EditRole).toString().section(QChar(TTagListEditor::kOperandSeparator), 0, 0),
-              "3");
+    TTagListEditor& editor = calc->Editor();
+    const QModelIndex operands = calc->Frame()->Model()->IndexOf(editor.Records().FindByID(2)->Node, editor.colOperands);
+    EXPECT_EQ(operands.data(Qt::EditRole).toString().section(QChar(TTagListEditor::kOperandSeparator), 0, 0), "3");
 }
 
 TEST_F(TagListMenuTest, OnOffButtonsChooseAndARefusedUploadIsRaised)
