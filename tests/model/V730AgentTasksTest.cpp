@@ -17,7 +17,6 @@ class V730AgentTasks : public ModelObjectTest
 protected:
     V730AgentTasks()
     {
-        UseShippedTypes("sub");
         UseShippedTypes("sync");
         PutStarter();
     }

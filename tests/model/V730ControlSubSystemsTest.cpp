@@ -18,7 +18,6 @@ class V730ControlSubSystems : public ModelObjectTest
 protected:
     V730ControlSubSystems()
     {
-        UseShippedTypes("sub");
         PutControllerText(kListFile, "[/sub/list]\r\nnextid=1\r\n");
     }
 

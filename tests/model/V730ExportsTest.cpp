@@ -22,7 +22,6 @@ protected:
     V730Exports()
     {
         UseShippedTypes("exports");
-        UseShippedTypes("sub");
         PutStarter();
     }
 

@@ -31,7 +31,6 @@ protected:
     V730PlcII()
     {
         PutStarter();
-        UseShippedTypes("sub");
         QDir().mkpath(ConfigFolder() + "Local/cfg/plc");
         EXPECT_TRUE(SaveTextToFile(ConfigFolder() + "Local/cfg/plc/types.ini", kPoolTypes, false, false));
     }

@@ -24,8 +24,6 @@ class V730SubSystems : public ModelObjectTest
 protected:
     V730SubSystems()
     {
-        PutTypes(QString::fromLatin1(ReadFileBytes(QString::fromLocal8Bit(qgetenv("OVX_TEST_SOURCE_DIR"))
-                                                   + "/../../data/Local/cfg/sub/types.ini")));
         PutControllerText("/usr/moravel/primary.ini", "[Main]\r\nSoftwareType=VX730\r\n[Path]\r\n"
                                                       "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
                                                       "[Version]\r\nVersion=2.0.2.4\r\n");

@@ -35,8 +35,7 @@ class ProcessListFixture : public ::testing::Test
 protected:
     ProcessListFixture()
     {
-        for (const char* family : {"sub"})
-            UseShippedTypes(QString::fromLatin1(family));
+        UseShippedTypes("sub");
         putLocal("devices/types.ini", "[devices/types/1]\r\ntype=0\r\ndescription=Контроллер\r\n");
         put("/usr/moravel/primary.ini", "[Main]\r\nName=Подстанция\r\nSoftwareType=VX730\r\n[Path]\r\n"
                                         "Configuration=/usr/moravel/cfg\r\nUserware=/usr/moravel/bin\r\n"
